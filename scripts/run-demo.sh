@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Starts Zalkor on the demo database in local mode, in a home of its own under
+# the build folder so the demo never touches the user's real settings.
+set -euo pipefail
+build=${1:-build}
+home=${2:-$build/demo-home}
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  cat >&2 <<MSG
+Zalkor is a desktop program and needs a display, but neither DISPLAY nor
+WAYLAND_DISPLAY is set. Start it in a virtual display instead:
+
+    xvfb-run -a -s "-screen 0 1600x1000x24" make run
+
+MSG
+  exit 1
+fi
+mkdir -p "$home"
+if [[ -x demo/setup-demo.sh ]]; then
+  bash demo/setup-demo.sh "$home"
+fi
+export XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
+exec "$build/zalkor/Zalkor"

@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Runs every test of a build with CTest, offscreen, inside a throwaway
+# PostgreSQL cluster so the database tests exercise both engines.
+set -euo pipefail
+build=${1:-build-test}
+here=$(cd "$(dirname "$0")" && pwd)
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:strict_string_checks=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressions=0}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+jobs=$(nproc)
+cd "$build"
+# pg_virtualenv creates a cluster, exports PGHOST/PGPORT/PGUSER/PGPASSWORD/PGDATABASE
+# for the command and removes the cluster afterwards.
+exec pg_virtualenv -v 15 ctest --output-on-failure -j "$jobs"
