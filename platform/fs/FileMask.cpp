@@ -1,0 +1,74 @@
+#include "platform/fs/FileMask.h"
+
+#include <QDir>
+
+#include <vector>
+
+namespace zk::fs {
+
+namespace {
+
+// name[i..] against mask[j..], by dynamic programming over both positions.
+bool plainMatch(const QString &name, const QString &mask)
+{
+    const qsizetype n = name.size();
+    const qsizetype m = mask.size();
+    // row[i] = name[i..] matches mask[j..] for the current j, computed from j = m down.
+    std::vector<char> next(static_cast<size_t>(n + 1), 0);
+    std::vector<char> row(static_cast<size_t>(n + 1), 0);
+    next[static_cast<size_t>(n)] = 1;
+    for (qsizetype j = m - 1; j >= 0; --j) {
+        const QChar c = mask.at(j);
+        for (qsizetype i = n; i >= 0; --i) {
+            const auto ui = static_cast<size_t>(i);
+            bool r = false;
+            if (c == QLatin1Char('*')) {
+                r = next[ui] || (i < n && row[ui + 1]);
+            } else if (c == QLatin1Char('?')) {
+                // One character, or none where the name ends or its extension begins.
+                r = (i < n && next[ui + 1]) || ((i == n || name.at(i) == QLatin1Char('.')) && next[ui]);
+            } else {
+                r = i < n && name.at(i) == c && next[ui + 1];
+            }
+            row[ui] = r ? 1 : 0;
+        }
+        std::swap(row, next);
+    }
+    return next[0] != 0;
+}
+
+} // namespace
+
+bool matchesFileMask(const QString &name, const QString &mask)
+{
+    const QString n = name.toCaseFolded();
+    const QString m = mask.toCaseFolded();
+    if (m.isEmpty())
+        return false;
+    if (plainMatch(n, m))
+        return true;
+    if (m.endsWith(QLatin1String(".*")))
+        return plainMatch(n, m.chopped(2));
+    if (m.endsWith(QLatin1Char('.')) && m != QLatin1String(".") && m != QLatin1String(".."))
+        return !n.contains(QLatin1Char('.')) && plainMatch(n, m.chopped(1));
+    return false;
+}
+
+bool hasWildcards(const QString &text)
+{
+    return text.contains(QLatin1Char('*')) || text.contains(QLatin1Char('?'));
+}
+
+QStringList entriesMatching(const QString &folder, const QString &mask)
+{
+    const QStringList names = QDir(folder).entryList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    QStringList result;
+    for (const QString &name : names) {
+        if (matchesFileMask(name, mask))
+            result.append(name);
+    }
+    return result;
+}
+
+} // namespace zk::fs

@@ -1,0 +1,34 @@
+#pragma once
+#include "platform/shell/ChildProcess.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace zk::shell {
+
+// The desktop's opener (default "xdg-open", or $ZALKOR_OPENER) and mail program
+// (default "xdg-email", or $ZALKOR_MAILER). Tests and the settings may set others;
+// an empty text returns to the default.
+QString openerProgram();
+void setOpenerProgram(const QString &program);
+QString mailProgram();
+void setMailProgram(const QString &program);
+
+// True for the only addresses the program opens from record text: http, https and
+// mailto (scheme compared without regard to case).
+bool isOpenableAddress(const QString &address);
+
+// Opens a local file or folder with the desktop's program for it. Codes: 2 when the
+// file does not exist, 31 when there is no opener, else those of startDetached().
+StartResult openDocument(const QString &localPath);
+
+// Opens an http, https or mailto address; any other text gives 31 and starts nothing.
+StartResult openAddress(const QString &address);
+
+// Opens a new message of the desktop's mail program with the files attached
+// (xdg-email --attach FILE for each). Recipients that start with "-" are dropped.
+// Codes: 2 when a file does not exist, 31 when there is no mail program.
+StartResult sendFilesByMail(const QStringList &localFiles, const QString &subject = QString(),
+                            const QString &body = QString(), const QStringList &recipients = QStringList());
+
+} // namespace zk::shell
