@@ -15,8 +15,8 @@ MSG
   exit 1
 fi
 mkdir -p "$home"
-if [[ -x demo/setup-demo.sh ]]; then
-  bash demo/setup-demo.sh "$home"
+if [[ -f demo/setup-demo.sh ]]; then
+  bash demo/setup-demo.sh "$build" "$home"
 fi
 export XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
 exec "$build/zalkor/Zalkor"

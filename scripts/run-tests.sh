@@ -10,6 +10,6 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$here/lsan.supp:print_suppressi
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 jobs=$(nproc)
 cd "$build"
-# pg_virtualenv creates a cluster, exports PGHOST/PGPORT/PGUSER/PGPASSWORD/PGDATABASE
+# pg_virtualenv creates a cluster (-t: in a temporary folder, so runs never collide), exports PGHOST/PGPORT/PGUSER/PGPASSWORD/PGDATABASE
 # for the command and removes the cluster afterwards.
-exec pg_virtualenv -v 15 ctest --output-on-failure -j "$jobs"
+exec pg_virtualenv -t -v 15 ctest --output-on-failure -j "$jobs"

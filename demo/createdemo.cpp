@@ -1,0 +1,341 @@
+// zalkor-demo: creates the demo database of a sheet-metal shop.
+//
+//   zalkor-demo --local FOLDER            SQLite file in FOLDER (local mode)
+//   zalkor-demo --server HOST[:PORT] --alias DB [--login NAME]
+//                                         PostgreSQL; the password comes from $PGPASSWORD
+//   --records N                           number of parts (default 60)
+//   --force                               drop and recreate existing demo tables
+//
+// The data is made from fixed lists with a fixed seed, so every run gives the
+// same records.
+#include "platform/db/Connection.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QRandomGenerator>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTextStream>
+
+using namespace zk::db;
+
+namespace {
+
+QTextStream err(stderr);
+
+ColumnDef col(const char *name, const char *type, bool notNull = false)
+{
+    return {QString::fromUtf8(name), ColumnType::parse(QString::fromLatin1(type)), notNull};
+}
+
+struct DemoTable
+{
+    QString name;
+    QList<ColumnDef> columns;
+    QStringList indexFields; // indexed for searching
+};
+
+QList<DemoTable> demoTables()
+{
+    return {
+        {QStringLiteral("Teile"),
+         {col("ZKID", "AUTOINC"), col("ZKLock", "BOOLEAN"), col("ZKParent", "INTEGER"),
+          col("Artikelnummer", "SHORTSTRING(30)"), col("Benennung", "SHORTSTRING(60)"),
+          col("Werkstoff", "SHORTSTRING(30)"), col("Dicke", "DECIMAL(8,2)"),
+          col("Laenge", "DECIMAL(10,2)"), col("Breite", "DECIMAL(10,2)"),
+          col("Gewicht", "DECIMAL(10,3)"), col("Oberflaeche", "SHORTSTRING(30)"),
+          col("Kunde", "SHORTSTRING(60)"), col("Zeichnungsnummer", "SHORTSTRING(30)"),
+          col("Erstellt", "DATE"), col("Ersteller", "SHORTSTRING(30)"),
+          col("Bemerkung", "MEMO")},
+         {QStringLiteral("Artikelnummer")}},
+        {QStringLiteral("Zeichnungen"),
+         {col("ZKID", "AUTOINC"), col("ZKLock", "BOOLEAN"), col("ZKParent", "INTEGER"),
+          col("Zeichnungsnummer", "SHORTSTRING(30)"), col("Benennung", "SHORTSTRING(60)"),
+          col("Revision", "SHORTSTRING(5)"), col("Format", "SHORTSTRING(5)"),
+          col("Massstab", "SHORTSTRING(10)"), col("Werkstoff", "SHORTSTRING(30)"),
+          col("Gezeichnet", "SHORTSTRING(30)"), col("Datum", "DATE"),
+          col("Geprueft", "SHORTSTRING(30)"), col("Freigegeben", "BOOLEAN"),
+          col("Bemerkung", "MEMO")},
+         {QStringLiteral("Zeichnungsnummer")}},
+        {QStringLiteral("Auftraege"),
+         {col("ZKID", "AUTOINC"), col("ZKLock", "BOOLEAN"), col("ZKParent", "INTEGER"),
+          col("Auftragsnummer", "SHORTSTRING(30)"), col("Kunde", "SHORTSTRING(60)"),
+          col("Projekt", "SHORTSTRING(60)"), col("Artikelnummer", "SHORTSTRING(30)"),
+          col("Menge", "INTEGER"), col("Termin", "DATE"), col("Status", "SHORTSTRING(15)"),
+          col("Kostenstelle", "SHORTSTRING(15)"), col("Bemerkung", "MEMO")},
+         {QStringLiteral("Auftragsnummer")}},
+    };
+}
+
+const QStringList kBenennungen = {
+    QStringLiteral("Winkel"), QStringLiteral("Halter"), QStringLiteral("Abdeckblech"),
+    QStringLiteral("Konsole"), QStringLiteral("Lasche"), QStringLiteral("Gehäusedeckel"),
+    QStringLiteral("Montageplatte"), QStringLiteral("Seitenwand"), QStringLiteral("Bodenblech"),
+    QStringLiteral("Rückwand"), QStringLiteral("Strebe"), QStringLiteral("Flansch"),
+    QStringLiteral("Schutzgitter"), QStringLiteral("Kabelkanal"), QStringLiteral("Tür links"),
+    QStringLiteral("Tür rechts"), QStringLiteral("Versteifung"), QStringLiteral("Lüftungsblech")};
+const QStringList kWerkstoffe = {
+    QStringLiteral("S235JR"), QStringLiteral("DC01"), QStringLiteral("1.4301"),
+    QStringLiteral("AlMg3"), QStringLiteral("S355J2"), QStringLiteral("1.4571"),
+    QStringLiteral("DX51D+Z275")};
+const QList<double> kDicken = {0.8, 1.0, 1.5, 2.0, 2.5, 3.0, 4.0, 5.0, 6.0, 8.0};
+const QStringList kOberflaechen = {
+    QStringLiteral("roh"), QStringLiteral("verzinkt"), QStringLiteral("pulverbeschichtet RAL 7035"),
+    QStringLiteral("gebürstet"), QStringLiteral("eloxiert"), QStringLiteral("lackiert RAL 5010")};
+const QStringList kKunden = {
+    QStringLiteral("Maschinenbau Keller GmbH"), QStringLiteral("Hofmann Anlagenbau"),
+    QStringLiteral("Stahlbau Brenner KG"), QStringLiteral("Fördertechnik Wiese GmbH"),
+    QStringLiteral("Elektro Schäfer AG"), QStringLiteral("Lüftungsbau Großmann")};
+const QStringList kMitarbeiter = {
+    QStringLiteral("M. Weber"), QStringLiteral("S. Krüger"), QStringLiteral("T. Öztürk"),
+    QStringLiteral("A. Schmidt"), QStringLiteral("J. Becker")};
+const QStringList kStatus = {
+    QStringLiteral("angelegt"), QStringLiteral("in Arbeit"), QStringLiteral("gefertigt"),
+    QStringLiteral("geliefert")};
+const QStringList kFormate = {QStringLiteral("A4"), QStringLiteral("A3"), QStringLiteral("A2"),
+                              QStringLiteral("A1")};
+const QStringList kMassstaebe = {QStringLiteral("1:1"), QStringLiteral("1:2"), QStringLiteral("1:5"),
+                                 QStringLiteral("2:1")};
+
+template<typename T>
+const T &pick(QRandomGenerator &rng, const QList<T> &list)
+{
+    return list.at(int(rng.bounded(quint32(list.size()))));
+}
+
+double densityOf(const QString &werkstoff)
+{
+    if (werkstoff.startsWith(QLatin1String("Al")))
+        return 2.7;
+    if (werkstoff.startsWith(QLatin1String("1.4")))
+        return 7.9;
+    return 7.85;
+}
+
+bool insertRow(Connection &db, const QString &table, const QStringList &fields, const QVariantList &values)
+{
+    const Dialect &d = db.dialect();
+    QStringList names, marks;
+    for (const QString &f : fields) {
+        names << d.quoteName(f);
+        marks << QStringLiteral("?");
+    }
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(d.quoteName(table), names.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
+    const Result r = db.exec(sql, values);
+    if (!r)
+        err << "Fehler beim Schreiben in " << table << ": " << r.error.text << Qt::endl;
+    return r.ok;
+}
+
+bool fill(Connection &db, int parts)
+{
+    QRandomGenerator rng(4711);
+    const QDate start(2024, 1, 8);
+    QStringList drawingNumbers;
+    // Drawings first: parts refer to them by number.
+    const int drawings = qMax(1, parts * 2 / 3);
+    for (int i = 1; i <= drawings; ++i) {
+        const QString nr = QStringLiteral("Z-%1-%2").arg(2024 + (i - 1) / 400).arg(i, 4, 10, QLatin1Char('0'));
+        drawingNumbers << nr;
+        const QDate datum = start.addDays(i * 3 % 700);
+        const bool frei = rng.bounded(4) != 0;
+        if (!insertRow(db, QStringLiteral("Zeichnungen"),
+                       {QStringLiteral("ZKLock"), QStringLiteral("Zeichnungsnummer"), QStringLiteral("Benennung"),
+                        QStringLiteral("Revision"), QStringLiteral("Format"), QStringLiteral("Massstab"),
+                        QStringLiteral("Werkstoff"), QStringLiteral("Gezeichnet"), QStringLiteral("Datum"),
+                        QStringLiteral("Geprueft"), QStringLiteral("Freigegeben"), QStringLiteral("Bemerkung")},
+                       {false, nr, pick(rng, kBenennungen), QString(QChar(u'A' + int(rng.bounded(4)))),
+                        pick(rng, kFormate), pick(rng, kMassstaebe), pick(rng, kWerkstoffe), pick(rng, kMitarbeiter),
+                        datum, frei ? pick(rng, kMitarbeiter) : QString(), frei,
+                        frei ? QString() : QStringLiteral("Prüfung ausstehend")}))
+            return false;
+    }
+    for (int i = 1; i <= parts; ++i) {
+        const QString werkstoff = pick(rng, kWerkstoffe);
+        const double dicke = pick(rng, kDicken);
+        const double laenge = 50 + 10 * rng.bounded(200);
+        const double breite = 20 + 5 * rng.bounded(120);
+        const double gewicht = std::round(laenge * breite * dicke * densityOf(werkstoff) / 1000.0) / 1000.0;
+        const bool locked = i % 17 == 0;
+        if (!insertRow(db, QStringLiteral("Teile"),
+                       {QStringLiteral("ZKLock"), QStringLiteral("Artikelnummer"), QStringLiteral("Benennung"),
+                        QStringLiteral("Werkstoff"), QStringLiteral("Dicke"), QStringLiteral("Laenge"),
+                        QStringLiteral("Breite"), QStringLiteral("Gewicht"), QStringLiteral("Oberflaeche"),
+                        QStringLiteral("Kunde"), QStringLiteral("Zeichnungsnummer"), QStringLiteral("Erstellt"),
+                        QStringLiteral("Ersteller"), QStringLiteral("Bemerkung")},
+                       {locked, QStringLiteral("T-%1").arg(10000 + i), pick(rng, kBenennungen), werkstoff, dicke,
+                        laenge, breite, gewicht, pick(rng, kOberflaechen), pick(rng, kKunden),
+                        drawingNumbers.at(int(rng.bounded(quint32(drawingNumbers.size())))),
+                        start.addDays(i * 5 % 700), pick(rng, kMitarbeiter),
+                        locked ? QStringLiteral("Freigegeben, Änderungen nur über den Konstruktionsleiter.")
+                               : QString()}))
+            return false;
+    }
+    const int orders = qMax(1, parts / 3);
+    for (int i = 1; i <= orders; ++i) {
+        if (!insertRow(db, QStringLiteral("Auftraege"),
+                       {QStringLiteral("ZKLock"), QStringLiteral("ZKParent"), QStringLiteral("Auftragsnummer"),
+                        QStringLiteral("Kunde"), QStringLiteral("Projekt"), QStringLiteral("Artikelnummer"),
+                        QStringLiteral("Menge"), QStringLiteral("Termin"), QStringLiteral("Status"),
+                        QStringLiteral("Kostenstelle"), QStringLiteral("Bemerkung")},
+                       {false, int(1 + rng.bounded(quint32(parts))), QStringLiteral("A-24-%1").arg(500 + i),
+                        pick(rng, kKunden), QStringLiteral("Projekt %1").arg(QChar(u'A' + i % 26)),
+                        QStringLiteral("T-%1").arg(10001 + int(rng.bounded(quint32(parts)))),
+                        int(5 + 5 * rng.bounded(40)), start.addDays(30 + i * 11 % 600), pick(rng, kStatus),
+                        QStringLiteral("KST-%1").arg(100 + int(rng.bounded(5)) * 10), QString()}))
+            return false;
+    }
+    return true;
+}
+
+// A trigger definition holds statements of its own, which the connection's
+// one-statement rule refuses; it is fixed text of this program, so it goes to
+// the driver directly.
+bool runDefinition(Connection &db, const QString &sql)
+{
+    QSqlQuery q(db.database());
+    if (q.exec(sql))
+        return true;
+    err << q.lastError().text() << Qt::endl;
+    return false;
+}
+
+// The audit trail of a table: the nested table "<Table>:Audit Log" with the
+// time, the login and the kind of each change ("I", "U", "D") beside a copy of
+// the record's fields, written by triggers as the server writes it for audited
+// tables.
+bool createAuditLog(Connection &db, const DemoTable &table)
+{
+    const Dialect &d = db.dialect();
+    const QString logName = Dialect::nestedName(table.name, QStringLiteral("Audit Log"));
+    QList<ColumnDef> columns = {col("Audit Changed At", "TIMESTAMP"), col("Audit User ID", "SHORTSTRING(50)"),
+                                col("Audit Update Type", "SHORTSTRING(1)")};
+    QStringList fields;
+    for (ColumnDef c : table.columns) {
+        if (c.type.kind == ColumnKind::AutoInc)
+            c.type = ColumnType::of(ColumnKind::Integer);
+        columns << c;
+        fields << d.quoteName(c.name);
+    }
+    if (!db.dropTable(logName) || !db.createTable(logName, columns))
+        return false;
+    const QString head = QStringLiteral("%1, %2, %3, ").arg(d.quoteName(QStringLiteral("Audit Changed At")),
+                                                             d.quoteName(QStringLiteral("Audit User ID")),
+                                                             d.quoteName(QStringLiteral("Audit Update Type")));
+    auto rowOf = [&](const QString &prefix) {
+        QStringList values;
+        for (const ColumnDef &c : table.columns)
+            values << prefix + QLatin1Char('.') + d.quoteName(c.name);
+        return values.join(QStringLiteral(", "));
+    };
+    const QString base = d.foldName(table.name);
+    if (db.engine() == Engine::SQLite) {
+        const struct { const char *event, *type, *row; } triggers[] = {
+            {"INSERT", "I", "NEW"}, {"UPDATE", "U", "NEW"}, {"DELETE", "D", "OLD"}};
+        for (const auto &t : triggers) {
+            const QString sql =
+                QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 BEGIN INSERT INTO %4 (%5%6) "
+                               "VALUES (strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime'), 'LOCAL', '%7', %8); END")
+                    .arg(d.quoteName(base + QStringLiteral("_audit_") + QString::fromLatin1(t.type).toLower()),
+                         QString::fromLatin1(t.event), d.quoteName(table.name), d.quoteName(logName), head,
+                         fields.join(QStringLiteral(", ")), QString::fromLatin1(t.type),
+                         rowOf(QString::fromLatin1(t.row)));
+            if (!runDefinition(db, sql))
+                return false;
+        }
+        return true;
+    }
+    const QString function = d.quoteName(base + QStringLiteral("_audit"));
+    const QString body =
+        QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
+                       "'BEGIN IF TG_OP = ''DELETE'' THEN INSERT INTO %2 (%3%4) VALUES (localtimestamp, session_user, ''D'', %5); "
+                       "RETURN OLD; END IF; INSERT INTO %2 (%3%4) VALUES (localtimestamp, session_user, "
+                       "CASE TG_OP WHEN ''INSERT'' THEN ''I'' ELSE ''U'' END, %6); RETURN NEW; END'")
+            .arg(function, QString(d.quoteName(logName)).replace(QLatin1Char('\''), QStringLiteral("''")), head,
+                 fields.join(QStringLiteral(", ")), rowOf(QStringLiteral("OLD")), rowOf(QStringLiteral("NEW")));
+    return runDefinition(db, body)
+        && runDefinition(db, QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 "
+                                  "FOR EACH ROW EXECUTE FUNCTION %3()")
+                       .arg(d.quoteName(base + QStringLiteral("_audit")), d.quoteName(table.name), function));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Legt die Demo-Datenbank von Zalkor an."));
+    parser.addHelpOption();
+    const QCommandLineOption local(QStringLiteral("local"), QStringLiteral("Datenbankordner (SQLite)."),
+                                   QStringLiteral("folder"));
+    const QCommandLineOption server(QStringLiteral("server"), QStringLiteral("Server host[:port] (PostgreSQL)."),
+                                    QStringLiteral("server"));
+    const QCommandLineOption alias(QStringLiteral("alias"), QStringLiteral("Datenbankname auf dem Server."),
+                                   QStringLiteral("alias"));
+    const QCommandLineOption login(QStringLiteral("login"), QStringLiteral("Anmeldename am Server."),
+                                   QStringLiteral("login"));
+    const QCommandLineOption records(QStringLiteral("records"), QStringLiteral("Anzahl der Teile."),
+                                     QStringLiteral("n"), QStringLiteral("60"));
+    const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Vorhandene Demo-Tabellen neu anlegen."));
+    parser.addOptions({local, server, alias, login, records, force});
+    parser.process(app);
+
+    ConnectionSettings settings;
+    if (parser.isSet(local)) {
+        settings.engine = Engine::SQLite;
+        settings.folder = parser.value(local);
+    } else if (parser.isSet(server)) {
+        settings.engine = Engine::PostgreSQL;
+        settings.serverName = parser.value(server);
+        settings.alias = parser.value(alias);
+        settings.login = parser.value(login);
+        settings.password = qEnvironmentVariable("PGPASSWORD");
+    } else {
+        err << "Bitte --local ORDNER oder --server HOST[:PORT] --alias DATENBANK angeben." << Qt::endl;
+        return 2;
+    }
+    settings.description = QStringLiteral("zalkor-demo");
+
+    auto db = Connection::create(settings);
+    if (!db->open()) {
+        err << "Keine Verbindung zur Datenbank: " << db->lastError().text << Qt::endl;
+        return 1;
+    }
+    const QList<DemoTable> tables = demoTables();
+    bool exists = false;
+    for (const DemoTable &t : tables)
+        exists = exists || db->tableExists(t.name);
+    if (exists && !parser.isSet(force)) {
+        QTextStream(stdout) << "Demo-Datenbank ist bereits vorhanden." << Qt::endl;
+        return 0;
+    }
+    Transaction tx(*db);
+    for (const DemoTable &t : tables) {
+        db->dropTable(Dialect::nestedName(t.name, QStringLiteral("Audit Log")));
+        if (!db->dropTable(t.name) || !db->createTable(t.name, t.columns)) {
+            err << "Tabelle " << t.name << " konnte nicht angelegt werden: " << db->lastError().text << Qt::endl;
+            return 1;
+        }
+        for (const QString &field : t.indexFields) {
+            if (!db->createIndex(t.name, QStringLiteral("%1_%2").arg(t.name, field), {field})) {
+                err << "Index auf " << t.name << " konnte nicht angelegt werden: " << db->lastError().text << Qt::endl;
+                return 1;
+            }
+        }
+    }
+    // Parts keep an audit trail.
+    if (!createAuditLog(*db, tables.first())) {
+        err << "Audit-Tabelle konnte nicht angelegt werden: " << db->lastError().text << Qt::endl;
+        return 1;
+    }
+    if (!fill(*db, parser.value(records).toInt()) || !tx.commit()) {
+        err << "Demo-Daten konnten nicht geschrieben werden." << Qt::endl;
+        return 1;
+    }
+    QTextStream(stdout) << "Demo-Datenbank angelegt: " << db->target() << Qt::endl;
+    return 0;
+}

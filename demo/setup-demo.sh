@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Lays out the demo home for `make run`: the database folder with the demo
+# database (SQLite, local mode), its masks and table settings, and a settings
+# file pointing at them. Existing files are kept, so a user's changes to the
+# demo survive the next `make run`.
+set -euo pipefail
+build=$1
+home=$2
+here=$(cd "$(dirname "$0")" && pwd)
+dbdir="$home/database"
+userdir="$home/data/Zalkor"
+mkdir -p "$dbdir" "$userdir"
+"$build/demo/zalkor-demo" --local "$dbdir" >/dev/null
+# Masks, table settings and the rights file of the demo.
+if [[ -d "$here/database" ]]; then
+  cp -rn "$here/database/." "$dbdir/"
+fi
+if [[ -d "$here/masks" ]]; then
+  mkdir -p "$userdir/Masken"
+  cp -rn "$here/masks/." "$userdir/Masken/"
+fi
+# The settings file: local mode on the demo database folder.
+if [[ ! -f "$userdir/Zalkor.ini" && -f "$here/Zalkor.ini.in" ]]; then
+  sed -e "s|@DBDIR@|$dbdir/|g" -e "s|@USERDIR@|$userdir/|g" "$here/Zalkor.ini.in" > "$userdir/Zalkor.ini"
+fi

@@ -1,0 +1,135 @@
+#include "platform/db/SqliteConnection.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+
+namespace zk::db {
+
+bool SqliteConnection::openDriver()
+{
+    const QString folder = m_settings.folder;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return fail(ErrorKind::ConnectionFailed, QStringLiteral("Der Datenbankordner \"%1\" existiert nicht.").arg(folder));
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    if (!m_db.isValid())
+        return fail(ErrorKind::ConnectionFailed, QStringLiteral("Der Datenbanktreiber QSQLITE fehlt."));
+    const QString file = m_settings.fileName.isEmpty() ? kLocalDatabaseFile : m_settings.fileName;
+    m_db.setDatabaseName(QDir(folder).filePath(file));
+    if (m_settings.sqlTimeoutMs > 0)
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_settings.sqlTimeoutMs));
+    if (!m_db.open()) {
+        DbError e = fromSqlError(m_db.lastError(), {});
+        e.kind = ErrorKind::ConnectionFailed;
+        e.text = QStringLiteral("Die Datenbank \"%1\" lässt sich nicht öffnen: %2").arg(m_db.databaseName(), e.text);
+        return fail(e);
+    }
+    return true;
+}
+
+bool SqliteConnection::afterOpen()
+{
+    const Result r = exec(QStringLiteral("SELECT sqlite_version()"));
+    if (!r.ok)
+        return false;
+    m_serverVersion = QLatin1String("SQLite ") + r.value().toString();
+    return true;
+}
+
+QString SqliteConnection::master(const QString &schema) const
+{
+    return schema.isEmpty() ? QStringLiteral("sqlite_master")
+                            : m_dialect.quoteName(schema) + QLatin1String(".sqlite_master");
+}
+
+QStringList SqliteConnection::tablesImpl(const QString &schema)
+{
+    const Result r = exec(QLatin1String("SELECT name FROM ") + master(schema)
+                          + QLatin1String(" WHERE type IN ('table', 'view') AND name NOT LIKE 'sqlite!_%' ESCAPE '!'"
+                                          " AND name <> ? COLLATE NOCASE ORDER BY name COLLATE NOCASE"),
+                          {QString::fromLatin1(kFieldDescTable)});
+    QStringList names;
+    for (const QVariantList &row : r.rows)
+        names << row.at(0).toString();
+    return names;
+}
+
+bool SqliteConnection::tableExistsImpl(const QString &table, const QString &schema)
+{
+    const Result r = exec(QLatin1String("SELECT count(*) FROM ") + master(schema)
+                          + QLatin1String(" WHERE type IN ('table', 'view') AND name = ? COLLATE NOCASE"),
+                          {table});
+    return r.ok && r.value().toInt() > 0;
+}
+
+QList<ColumnInfo> SqliteConnection::readColumns(const QString &table, const QString &schema)
+{
+    const QString pragma = schema.isEmpty() ? QStringLiteral("PRAGMA table_info(%1)")
+                                            : QStringLiteral("PRAGMA ") + m_dialect.quoteName(schema)
+                                                  + QLatin1String(".table_info(%1)");
+    const Result r = exec(pragma.arg(m_dialect.quoteName(table)));
+    QList<ColumnInfo> columns;
+    int keyColumns = 0;
+    for (const QVariantList &row : r.rows)
+        keyColumns += row.at(5).toInt() > 0 ? 1 : 0;
+    for (const QVariantList &row : r.rows) {
+        ColumnInfo c;
+        c.name = row.at(1).toString();
+        c.declaredType = row.at(2).toString();
+        c.type = ColumnType::parse(c.declaredType);
+        c.notNull = row.at(3).toInt() != 0;
+        // An INTEGER PRIMARY KEY alone is the row id: numbered by the engine.
+        if (keyColumns == 1 && row.at(5).toInt() > 0 && c.declaredType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
+            c.type = ColumnType::of(ColumnKind::AutoInc);
+            c.notNull = true;
+        }
+        columns << c;
+    }
+    return columns;
+}
+
+void SqliteConnection::afterDropTable(const QString &table, const QString &schema)
+{
+    if (schema.isEmpty() && tableExistsImpl(QString::fromLatin1(kFieldDescTable), {}))
+        exec(QStringLiteral("DELETE FROM zk_field_desc WHERE table_name = ? COLLATE NOCASE"), {table});
+}
+
+bool SqliteConnection::lockTable(const QString &table, bool wait)
+{
+    Q_UNUSED(table)
+    Q_UNUSED(wait)
+    return isOpen();
+}
+
+bool SqliteConnection::unlockTable(const QString &table)
+{
+    Q_UNUSED(table)
+    return isOpen();
+}
+
+QString SqliteConnection::fieldDescription(const QString &table, const QString &field)
+{
+    if (!tableExists(QString::fromLatin1(kFieldDescTable)))
+        return {};
+    const Result r = exec(QStringLiteral("SELECT description FROM zk_field_desc"
+                                         " WHERE table_name = ? COLLATE NOCASE AND field_name = ? COLLATE NOCASE"),
+                          {table, field});
+    return r.value().toString();
+}
+
+bool SqliteConnection::setFieldDescription(const QString &table, const QString &field, const QString &description)
+{
+    if (!exec(QStringLiteral("CREATE TABLE IF NOT EXISTS zk_field_desc ("
+                             "table_name TEXT NOT NULL COLLATE NOCASE, "
+                             "field_name TEXT NOT NULL COLLATE NOCASE, "
+                             "description TEXT, "
+                             "PRIMARY KEY (table_name, field_name))"))
+             .ok)
+        return false;
+    return exec(QStringLiteral("INSERT INTO zk_field_desc (table_name, field_name, description) VALUES (?, ?, ?)"
+                               " ON CONFLICT (table_name, field_name) DO UPDATE SET description = excluded.description"),
+                {table, field, description})
+        .ok;
+}
+
+} // namespace zk::db

@@ -1,0 +1,34 @@
+#pragma once
+#include "platform/db/Connection.h"
+
+namespace zk::db {
+
+// Local mode: one SQLite file in the database folder. Internal; create it through
+// Connection::create().
+class SqliteConnection final : public Connection
+{
+public:
+    explicit SqliteConnection(const ConnectionSettings &settings) : Connection(settings) {}
+    ~SqliteConnection() override = default;
+
+    bool lockTable(const QString &table, bool wait = false) override;
+    bool unlockTable(const QString &table) override;
+    QString fieldDescription(const QString &table, const QString &field) override;
+    bool setFieldDescription(const QString &table, const QString &field, const QString &description) override;
+
+    // The dictionary table of field descriptions.
+    static constexpr const char *kFieldDescTable = "zk_field_desc";
+
+protected:
+    bool openDriver() override;
+    bool afterOpen() override;
+    QStringList tablesImpl(const QString &schema) override;
+    QList<ColumnInfo> readColumns(const QString &table, const QString &schema) override;
+    bool tableExistsImpl(const QString &table, const QString &schema) override;
+    void afterDropTable(const QString &table, const QString &schema) override;
+
+private:
+    QString master(const QString &schema) const;
+};
+
+} // namespace zk::db
