@@ -1,0 +1,195 @@
+// The connection page against a real PostgreSQL server: server and database
+// discovery, and a clear password of an old file that still connects after
+// it has been sealed.
+#include "RecordingHost.h"
+
+#include "core/ConfigDlg.h"
+#include "core/RadioGroup.h"
+#include "core/Secrets.h"
+
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/testdatabase.h"
+#include "tests/support/testhome.h"
+
+#include <platform/db/Connection.h>
+#include <platform/fs/PathMap.h>
+#include <platform/ini/IniFile.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTableView>
+#include <QtTest>
+
+namespace {
+
+QStringList comboItems(const QComboBox *c)
+{
+    QStringList out;
+    for (int i = 0; i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
+}
+
+} // namespace
+
+class TestConfigServer : public QObject
+{
+    Q_OBJECT
+
+private:
+    struct Env
+    {
+        zk::test::TestHome home;
+        zk::test::ScriptedDialogs dialogs;
+        RecordingHost host;
+        QString userFolder;
+        std::unique_ptr<TfrmConfig> dlg;
+
+        Env()
+        {
+            userFolder = home.dataHome() + QStringLiteral("/Zalkor/");
+            QDir().mkpath(userFolder);
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.configHome());
+            zk::fs::pathMap().clear();
+        }
+        ~Env() { dlg.reset(); }
+        QString iniPath() const { return userFolder + QStringLiteral("Zalkor.ini"); }
+        TfrmConfig *open()
+        {
+            dlg.reset();
+            ConfigContext ctx;
+            ctx.userFolder = userFolder;
+            ctx.host = &host;
+            dlg = std::make_unique<TfrmConfig>(ctx);
+            return dlg.get();
+        }
+    };
+
+private slots:
+    void serverAndAliasDiscovery();
+    void clearPasswordStillConnects();
+    void historiesOnlyInServerMode();
+};
+
+void TestConfigServer::serverAndAliasDiscovery()
+{
+    ZK_TEST_DATABASE(db, QStringLiteral("postgresql"));
+    const zk::db::ConnectionSettings s = db.createLogin(QStringLiteral("zkcfg"), QStringLiteral("Pass wort;1"));
+    QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+    Env env;
+    TfrmConfig *cfg = env.open();
+
+    // Local mode: the server fields are off.
+    QVERIFY(!cfg->btnServerScan->isEnabled());
+    QVERIFY(!cfg->btnScanAlias->isEnabled());
+    cfg->cbDBServer->setChecked(true);
+    QVERIFY(cfg->btnServerScan->isEnabled());
+
+    // The test server listens on TCP at the port of the PG* variables.
+    cfg->rbServerProtokoll->setItemIndex(0);
+    cfg->btnServerScanClick();
+    QVERIFY2(comboItems(cfg->cbNXDBServerName).contains(s.serverName),
+             qPrintable(comboItems(cfg->cbNXDBServerName).join(QLatin1Char(',')) + QStringLiteral(" / ") + s.serverName));
+
+    cfg->cbNXDBServerName->setEditText(s.serverName);
+    QVERIFY(cfg->btnScanAlias->isEnabled());
+    cfg->edNXUserlogin->setText(s.login);
+    cfg->edNXUserPassword->setText(s.password);
+    cfg->btnScanAliasClick();
+    QVERIFY(env.dialogs.calls().isEmpty());
+    QVERIFY(comboItems(cfg->cbNXDBAlias).contains(db.databaseName()));
+    QCOMPARE(comboItems(cfg->cbNXDBBackupAlias), comboItems(cfg->cbNXDBAlias));
+    QVERIFY(!comboItems(cfg->cbNXDBAlias).contains(QStringLiteral("template0")));
+
+    // A wrong password is reported without the password in the text.
+    cfg->edNXUserPassword->setText(QStringLiteral("falsch-XYZ"));
+    cfg->btnScanAliasClick();
+    QCOMPARE(env.dialogs.calls().size(), 1);
+    QVERIFY(!env.dialogs.texts().first().contains(QStringLiteral("falsch-XYZ")));
+
+    // No server name: the German hint, nothing else.
+    env.dialogs.clear();
+    cfg->cbNXDBServerName->clear();
+    cfg->cbNXDBServerName->setEditText(QString());
+    cfg->btnScanAliasClick();
+    QCOMPARE(env.dialogs.texts(), QStringList{QStringLiteral(
+                                      "Keine Datenbank Server gefunden.\n\rBitte stellen Sie sicher das der "
+                                      "Datenbankserver installiert und aktiv ist.")});
+}
+
+void TestConfigServer::clearPasswordStillConnects()
+{
+    ZK_TEST_DATABASE(db, QStringLiteral("postgresql"));
+    const zk::db::ConnectionSettings s = db.createLogin(QStringLiteral("zkold"), QStringLiteral("alt-Passwort 7"));
+    QVERIFY2(db.error().isEmpty(), qPrintable(db.error()));
+    Env env;
+    QFile f(env.iniPath());
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QStringLiteral("[Configuration]\r\nDBConnect=0\r\nServer_Protocol=0\r\nDBServer=%1\r\nDBSAlias=%2\r\n"
+                           "Userlogin=%3\r\nUserpasswort=%4\r\nSQLTimOut=3000\r\n")
+                .arg(s.serverName, db.databaseName(), s.login, s.password)
+                .toUtf8());
+    f.close();
+
+    QStringList outcomes;
+    env.host.onConnect = [&] {
+        // What the data module does with the store's settings.
+        zk::db::ConnectionSettings c;
+        c.engine = zk::db::Engine::PostgreSQL;
+        c.serverName = frmConfig->cbNXDBServerName->currentText();
+        c.alias = frmConfig->cbNXDBAlias->currentText();
+        c.login = frmConfig->edNXUserlogin->text();
+        c.password = frmConfig->edNXUserPassword->text();
+        c.protocol = zk::db::Protocol(frmConfig->rbServerProtokoll->itemIndex());
+        c.sqlTimeoutMs = frmConfig->spNXSQLTimeout->value();
+        auto conn = zk::db::Connection::create(c);
+        outcomes << (conn->open() ? QStringLiteral("ok") : conn->lastError().text);
+    };
+    env.open();
+    QCOMPARE(outcomes, QStringList{QStringLiteral("ok")});
+    QByteArray bytes;
+    {
+        QFile r(env.iniPath());
+        QVERIFY(r.open(QIODevice::ReadOnly));
+        bytes = r.readAll();
+    }
+    QVERIFY(!bytes.contains(s.password.toUtf8()));
+    QVERIFY(bytes.contains("Userpasswort=ZKENC1:"));
+
+    env.open(); // the sealed value connects just the same
+    QCOMPARE(outcomes, (QStringList{QStringLiteral("ok"), QStringLiteral("ok")}));
+}
+
+void TestConfigServer::historiesOnlyInServerMode()
+{
+    Env env;
+    TfrmConfig *cfg = env.open();
+    cfg->setActivePage(2);
+    QVERIFY(!cfg->cxGridZKSQL->isEnabled());
+    QVERIFY(!cfg->btnSuchhistorie->isEnabled());
+    QCOMPARE(env.host.historyRequests, 0);
+    cfg->cbDBServer->setChecked(true);
+    cfg->setActivePage(0);
+    cfg->setActivePage(2);
+    QVERIFY(cfg->cxGridZKSQL->isEnabled());
+    QVERIFY(cfg->btnChatverlauf->isEnabled());
+    QCOMPARE(cfg->cxGridZKSQL->model(), &env.host.searches);
+    QVERIFY(cfg->cxGridZKChat->model() == nullptr); // the chat and configuration grids stay closed
+    // While the main window is busy nothing is opened.
+    const int requests = env.host.historyRequests;
+    IsBusy = true;
+    cfg->setActivePage(0);
+    cfg->setActivePage(2);
+    IsBusy = false;
+    QVERIFY(cfg->cxGridZKSQL->model() == nullptr);
+    QCOMPARE(env.host.historyRequests, requests);
+}
+
+QTEST_MAIN(TestConfigServer)
+#include "tst_configserver.moc"
