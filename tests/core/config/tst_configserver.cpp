@@ -94,7 +94,11 @@ void TestConfigServer::serverAndAliasDiscovery()
     // The test server listens on TCP at the port of the PG* variables.
     cfg->rbServerProtokoll->setItemIndex(0);
     cfg->btnServerScanClick();
-    QVERIFY2(comboItems(cfg->cbNXDBServerName).contains(s.serverName),
+    // The scan names a server on the default port by its host alone.
+    QString expected = s.serverName;
+    if (expected.endsWith(QLatin1String(":5432")))
+        expected.chop(5);
+    QVERIFY2(comboItems(cfg->cbNXDBServerName).contains(expected),
              qPrintable(comboItems(cfg->cbNXDBServerName).join(QLatin1Char(',')) + QStringLiteral(" / ") + s.serverName));
 
     cfg->cbNXDBServerName->setEditText(s.serverName);
