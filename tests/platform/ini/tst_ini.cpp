@@ -1,3 +1,4 @@
+#include "tests/support/filesizelimit.h"
 #include "platform/ini/FontStyle.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ini/ValueList.h"
@@ -40,29 +41,7 @@ IniFile fromBytes(const QByteArray &bytes)
     return ini;
 }
 
-// Lowers the file-size limit so that writes fail as on a full disk (also for
-// root, whom folder permissions do not stop).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using zk::test::FileSizeLimit;
 
 // Settings as an administrator writes them by hand: odd spacing, comments,
 // raw paths and lists, duplicates, a key before the first section.

@@ -1,3 +1,4 @@
+#include "tests/support/filesizelimit.h"
 #include "platform/text/Encoding.h"
 #include "platform/text/German.h"
 #include "platform/text/TextFile.h"
@@ -30,29 +31,7 @@ QByteArray readAll(const QString &path)
     return f.readAll();
 }
 
-// Lowers the file-size limit so that writes fail as on a full disk (this also
-// works for root, whom folder permissions do not stop).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int) = nullptr;
-};
+using zk::test::FileSizeLimit;
 
 } // namespace
 
