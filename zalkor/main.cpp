@@ -1,16 +1,30 @@
-#include <QApplication>
-#include <QMainWindow>
+// Zalkor: the single-instance guard, then the main block of the application
+// core, then the message loop.
 
-#include "core/version.h"
+#include "core/Morrin.h"
+#include "core/ProgramStartup.h"
+#include "core/SingleInstance.h"
+
+#include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zalkor"));
-    QApplication::setApplicationVersion(QStringLiteral(ZALKOR_VERSION_TEXT));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Zalkor"));
-    window.resize(1024, 768);
-    window.show();
+    QApplication::setOrganizationName(QStringLiteral("Ostrand"));
+
+    // Before any window: a second start brings the running Zalkor forward and ends.
+    SingleInstanceGuard guard;
+    if (guard.acquire() == SingleInstanceGuard::Outcome::AlreadyRunning)
+        return 0;
+    QObject::connect(&guard, &SingleInstanceGuard::activationRequested, [] {
+        if (Morrin)
+            Morrin->BringToFront();
+    });
+
+    ProgramStartup startup(app.arguments().mid(1));
+    startup.createWindows();
+    startup.presentIntro();
+    startup.finish();
     return app.exec();
 }

@@ -1,0 +1,770 @@
+#include "core/Morrin.h"
+
+#include "core/Busy.h"
+#include "core/ConfigDlg.h"
+#include "core/DM1.h"
+#include "core/HelperSettings.h"
+#include "core/LookAndFeel.h"
+#include "core/MainGlobals.h"
+#include "core/MakerInfo.h"
+#include "core/Morvutil.h"
+#include "core/RadioGroup.h"
+
+#include "platform/dde/Server.h"
+#include "platform/fs/Folders.h"
+#include "platform/fs/PathMap.h"
+#include "platform/ini/IniFile.h"
+#include "platform/shell/Desktop.h"
+#include "platform/text/Encoding.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAbstractButton>
+#include <QRadioButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QThread>
+#include <QTimer>
+#include <QToolBar>
+
+#include <system_error>
+#include <utility>
+
+TMorrin *Morrin = nullptr;
+
+namespace {
+
+const QString kConfiguration = QStringLiteral("Configuration");
+const QString kTabHintProperty = QStringLiteral("zkTabHint");
+
+QString withDelimiter(const QString &path)
+{
+    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
+        return path;
+    return path + QLatin1Char('/');
+}
+
+QString fileNamePart(const QString &path)
+{
+    return path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
+}
+
+// The data module's settings as the settings store holds them now.
+DatabaseSettings databaseSettingsFromConfig(const TfrmConfig &c)
+{
+    DatabaseSettings s;
+    s.local = c.cbDBLocal->isChecked();
+    s.databaseFolder = c.beDBPfad->text();
+    s.serverName = c.cbNXDBServerName->currentText();
+    s.alias = c.cbNXDBAlias->currentText();
+    s.protocol = c.rbServerProtokoll->itemIndex();
+    s.login = c.edNXUserlogin->text();
+    s.loginPassword = c.edNXUserPassword->text();
+    s.databaseUser = c.edDBUser->text();
+    s.sqlTimeoutMs = c.spNXSQLTimeout->value();
+    s.userFolder = UserFolder;
+    try {
+        s.windowsUser = GetUserNameText();
+    } catch (const std::system_error &) {
+        s.windowsUser.clear();
+    }
+    s.maskFolder = c.ZKMaskenPfad->text();
+    s.chatLineCount = c.speChatLineCount->value();
+    return s;
+}
+
+QPixmap indicatorPixmap(const QColor &color)
+{
+    QPixmap pm(14, 14);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(color.darker(160), 1));
+    p.setBrush(color);
+    p.drawEllipse(QRectF(1.5, 1.5, 11, 11));
+    return pm;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+// Free routines
+
+std::optional<QString> UrlToOpen(const QString &Url)
+{
+    QString url = Url.trimmed();
+    if (url.isEmpty())
+        return std::nullopt;
+    // Only a real mail address becomes "mailto:"; "a@b" inside some other text
+    // (a file path, an address with a scheme) stays what it is.
+    static const QRegularExpression mail(QStringLiteral("^[^@\\s:/\\\\<>\"]+@[^@\\s:/\\\\<>\"]+\\.[^@\\s:/\\\\<>\".]+$"));
+    if (url.contains(QLatin1Char('@')) && mail.match(url).hasMatch())
+        url = QStringLiteral("mailto:") + url;
+    else if (url.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        url = QStringLiteral("http://") + url;
+    if (!zk::shell::isOpenableAddress(url))
+        return std::nullopt;
+    return url;
+}
+
+bool OpenUrl(const QString &Url, QWidget *owner)
+{
+    Q_UNUSED(owner)
+    const std::optional<QString> url = UrlToOpen(Url);
+    if (!url)
+        return false;
+    return zk::shell::openAddress(*url).ok();
+}
+
+QString BuiltCaptionText(const QString &maskTitle, const QString &cadPath)
+{
+    QString caption = QStringLiteral("Zalkor ") + ProductVersionText + QStringLiteral("  B") + BuildNumber
+        + QString(6, QLatin1Char(' ')) + maskTitle + QString(3, QLatin1Char(' '));
+    if (!cadPath.isEmpty())
+        caption += QStringLiteral("Ablagepfad: ") + cadPath + QString(5, QLatin1Char(' '));
+    return caption + QStringLiteral("Tabelle");
+}
+
+QString BatchCommand(const QString &name, const QString &settingsFile, const zk::ini::IniFile *tableSettings)
+{
+    const QString section = QStringLiteral("Batch");
+    QString command = zk::ini::IniFile(settingsFile).readString(section, name);
+    if (command.isEmpty() && tableSettings)
+        command = tableSettings->readString(section, name);
+    return command;
+}
+
+MaskChild::~MaskChild() = default;
+MaskHost::~MaskHost() = default;
+LastRunHandler::~LastRunHandler() = default;
+DdeCommandHandler::~DdeCommandHandler() = default;
+
+// ---------------------------------------------------------------------------
+// Creation
+
+TMorrin::TMorrin(const QStringList &arguments, QWidget *parent)
+    : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("Morrin"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Zalkor"));
+    resize(1024, 768);
+    if (!Morrin)
+        Morrin = this;
+    if (ProductVersionText.isEmpty())
+        SetProductVersionFromBuild();
+
+    buildFrame();
+    buildStatusBar();
+    buildTimers();
+    buildActions();
+    buildMenus();
+    buildBars();
+    connectCommands();
+    FormCreate(arguments);
+    UpdateMenuItems();
+}
+
+TMorrin::~TMorrin()
+{
+    // The mask windows and the data module go while this window is still
+    // whole: their last signals must not reach a half-destroyed frame.
+    m_closing = true;
+    MainAdvOfficeMDITabSet->disconnect(this);
+    MainAdvOfficeMDITabSet->viewport()->removeEventFilter(this);
+    delete std::exchange(MainAdvOfficeMDITabSet, nullptr);
+    if (DataM1 == m_dataModule)
+        DataM1 = nullptr;
+    delete std::exchange(m_dataModule, nullptr);
+    if (Morrin == this)
+        Morrin = nullptr;
+}
+
+void TMorrin::FormCreate(const QStringList &arguments)
+{
+    // 2. Busy until the settings store has loaded the settings.
+    IsBusy = true;
+    StartFailed = false;
+
+    // 3. Folders: a new user folder gets its subfolders "DB" and "Grid".
+    UserFolder = withDelimiter(zk::fs::userFolder());
+    CommonFolder = withDelimiter(zk::fs::commonFolder());
+    if (!QFileInfo(UserFolder).isDir()) {
+        QDir().mkpath(UserFolder + QStringLiteral("DB"));
+        QDir().mkpath(UserFolder + QStringLiteral("Grid"));
+    }
+    if (!QFileInfo(CommonFolder).isDir())
+        CommonFolder = UserFolder;
+
+    // 5. Every program started from Zalkor finds the user folder here.
+    qputenv("Zalkor", UserFolder.toLocal8Bit());
+
+    // 6. The settings file; 7. database folder and stored build.
+    SettingsIniFile = SettingsFileFromArguments(arguments, QStringLiteral("Zalkor.ini"));
+    {
+        const zk::ini::IniFile ini(settingsFile());
+        // Windows paths of the file go through the path map, which the
+        // settings store fills again when it loads.
+        for (const auto &[prefix, folder] : ini.readSectionValues(QStringLiteral("PathMap")))
+            zk::fs::pathMap().add(prefix, folder);
+        const QString folder = ini.readString(kConfiguration, QStringLiteral("DatenbankPfad"),
+                                              UserFolder + QStringLiteral("DB")).trimmed();
+        m_databaseFolder = folder.isEmpty() ? QString() : withDelimiter(zk::fs::pathMap().toLocal(folder));
+        m_storedBuild = ini.readString(kConfiguration, QStringLiteral("Built"), BuildNumber);
+    }
+    if (m_storedBuild != BuildNumber)
+        QFile::remove(menuIniFile());
+    else
+        loadBarLayout();
+
+    // 8. The user's table in the user database is named after the login.
+    try {
+        ValidUser = TDataM1::GetValidZKUser(GetUserNameText());
+    } catch (const std::system_error &) {
+        ValidUser = TDataM1::GetValidZKUser(QString());
+    }
+
+    // 9. The data module reads its settings from the store when it connects.
+    m_dataModule = new TDataM1(this, this);
+    if (!DataM1)
+        DataM1 = m_dataModule;
+    m_dataModule->setSettingsSource([] {
+        return frmConfig ? databaseSettingsFromConfig(*frmConfig) : DatabaseSettings{};
+    });
+    m_dataModule->setMaskHost(this);
+
+    m_macros.setParent(this);
+    m_macros.setSettings([] { return frmConfig ? HelperSettingsFromConfig(*frmConfig) : HelperSettings{}; });
+    m_macros.setContext([this]() -> RecordContext * { return activeMaskChild(); });
+
+    // 11. A missing database folder is said at once; nothing of the last run
+    // is restored then.
+    if (m_databaseFolder.isEmpty() || !QFileInfo(m_databaseFolder).isDir()) {
+        zk::ui::error(this, QStringLiteral("Datenbankpfad ") + m_databaseFolder + QStringLiteral(" nicht gefunden."));
+        StartFailed = true;
+    }
+
+    // 13. Panel 3 in red for a user without administrator rights.
+    if (!IsUserAdmin()) {
+        QPalette pal = statusPanel(3)->palette();
+        pal.setColor(QPalette::WindowText, Qt::red);
+        statusPanel(3)->setPalette(pal);
+    }
+
+    startDdeServer();
+}
+
+QString TMorrin::menuIniFile() const
+{
+    return UserFolder + QStringLiteral("Menu.ini");
+}
+
+QString TMorrin::settingsFile() const
+{
+    return UserFolder + SettingsIniFile;
+}
+
+void TMorrin::buildFrame()
+{
+    MainAdvOfficeMDITabSet = new QMdiArea(this);
+    MainAdvOfficeMDITabSet->setObjectName(QStringLiteral("MainAdvOfficeMDITabSet"));
+    MainAdvOfficeMDITabSet->setViewMode(QMdiArea::TabbedView);
+    MainAdvOfficeMDITabSet->setTabPosition(QTabWidget::South);
+    MainAdvOfficeMDITabSet->setTabsClosable(true);
+    MainAdvOfficeMDITabSet->setDocumentMode(true);
+    MainAdvOfficeMDITabSet->setBackground(QColor(0x8a, 0x9b, 0xab));
+    MainAdvOfficeMDITabSet->viewport()->installEventFilter(this);
+    setCentralWidget(MainAdvOfficeMDITabSet);
+    connect(MainAdvOfficeMDITabSet, &QMdiArea::subWindowActivated, this, &TMorrin::maskActivated);
+
+    m_tabPopup = new QMenu(this);
+    m_tabPopup->setObjectName(QStringLiteral("MDITabPopup"));
+    setupTabBar();
+}
+
+QTabBar *TMorrin::tabBar() const
+{
+    return MainAdvOfficeMDITabSet->findChild<QTabBar *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+void TMorrin::setupTabBar()
+{
+    QTabBar *tabs = tabBar();
+    if (!tabs || tabs->property("zkSetUp").toBool())
+        return;
+    tabs->setProperty("zkSetUp", true);
+    tabs->installEventFilter(this);
+    tabs->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(tabs, &QWidget::customContextMenuRequested, this, [this, tabs](const QPoint &pos) {
+        const int index = tabs->tabAt(pos);
+        if (index >= 0) {
+            const QList<QMdiSubWindow *> windows = MainAdvOfficeMDITabSet->subWindowList(QMdiArea::CreationOrder);
+            if (index < windows.size())
+                MainAdvOfficeMDITabSet->setActiveSubWindow(windows.at(index));
+        }
+        m_tabPopup->popup(tabs->mapToGlobal(pos));
+    });
+    // Closing a tab closes its mask window; the bar items follow once the
+    // window is gone.
+    connect(tabs, &QTabBar::tabCloseRequested, this, [this] {
+        QTimer::singleShot(0, this, &TMorrin::UpdateMenuItems);
+    });
+}
+
+void TMorrin::buildStatusBar()
+{
+    dxStatusBar = new QStatusBar(this);
+    dxStatusBar->setObjectName(QStringLiteral("dxStatusBar"));
+    dxStatusBar->setSizeGripEnabled(true);
+    setStatusBar(dxStatusBar);
+
+    struct PanelDef
+    {
+        int width; // 0: takes the rest
+        Qt::Alignment align;
+        bool bold;
+        const char *text;
+    };
+    const PanelDef defs[8] = {
+        {25, Qt::AlignCenter, false, ""},
+        {200, Qt::AlignLeft | Qt::AlignVCenter, false, ""},
+        {130, Qt::AlignCenter, false, "0 Datensätze"},
+        {90, Qt::AlignCenter, false, "0 ms"},
+        {130, Qt::AlignCenter, true, "Status"},
+        {0, Qt::AlignLeft | Qt::AlignVCenter, false, ""},
+        {300, Qt::AlignLeft | Qt::AlignVCenter, false, ""},
+        {40, Qt::AlignCenter, true, ""},
+    };
+    for (int i = 0; i < 8; ++i) {
+        auto *label = new QLabel(QString::fromUtf8(defs[i].text), dxStatusBar);
+        label->setObjectName(QStringLiteral("dxStatusBarPanel%1").arg(i));
+        label->setAlignment(defs[i].align);
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setMargin(1);
+        if (defs[i].width > 0)
+            label->setFixedWidth(defs[i].width);
+        if (defs[i].bold) {
+            QFont f = label->font();
+            f.setBold(true);
+            label->setFont(f);
+        }
+        dxStatusBar->addWidget(label, defs[i].width > 0 ? 0 : 1);
+        m_panels.append(label);
+    }
+    m_panels[0]->setPixmap(indicatorPixmap(QColor(0x9e, 0x9e, 0x9e)));
+    QPalette navy = m_panels[7]->palette();
+    navy.setColor(QPalette::WindowText, QColor(0, 0, 0x80));
+    m_panels[7]->setPalette(navy);
+    m_panels[7]->hide();
+}
+
+QLabel *TMorrin::statusPanel(int index) const
+{
+    return index >= 0 && index < m_panels.size() ? m_panels.at(index) : nullptr;
+}
+
+void TMorrin::setStatusPanelText(int index, const QString &text)
+{
+    if (QLabel *panel = statusPanel(index))
+        panel->setText(text);
+}
+
+QString TMorrin::statusHint() const
+{
+    return dxStatusBar->toolTip();
+}
+
+void TMorrin::setStatusHint(const QString &hint)
+{
+    dxStatusBar->setToolTip(hint);
+}
+
+void TMorrin::setDdePanelVisible(bool visible)
+{
+    m_panels[7]->setVisible(visible);
+}
+
+void TMorrin::buildTimers()
+{
+    auto oneShot = [this](const char *name, int interval) {
+        auto *timer = new QTimer(this);
+        timer->setObjectName(QLatin1String(name));
+        timer->setSingleShot(true);
+        timer->setInterval(interval);
+        return timer;
+    };
+    MenuTimer1 = oneShot("MenuTimer1", 100);
+    MessageTimer = oneShot("MessageTimer", 9000);
+    ExitTimer = oneShot("ExitTimer", 10000);
+    ExitTimer->setProperty("Tag", 0);
+    connect(MenuTimer1, &QTimer::timeout, this, &TMorrin::UpdateMenuItems);
+    connect(MessageTimer, &QTimer::timeout, this, [this] { setStatusPanelText(5, QString()); });
+    connect(ExitTimer, &QTimer::timeout, this, &TMorrin::FileExitItemClick);
+}
+
+void TMorrin::startDdeServer()
+{
+    ZKSystem = new zk::dde::Server(QStringLiteral("Zalkor"), QStringLiteral("ZKSystem"), this);
+    ZKSystem->setObjectName(QStringLiteral("ZKSystem"));
+    // Every macro is taken; commands the program does not know are ignored.
+    ZKSystem->setExecuteHandler([](const QByteArray &) { return true; });
+    connect(ZKSystem, &zk::dde::Server::executeMacro, this, [this](const QByteArray &macro) {
+        const QString text = zk::text::decodeWindows1252(macro);
+        QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        if (!lines.isEmpty())
+            ZKSystemExecuteMacro(lines);
+    });
+    if (!ZKSystem->listen())
+        qWarning("Zalkor: the DDE service Zalkor/ZKSystem is not offered: %s", qPrintable(ZKSystem->errorString()));
+}
+
+void TMorrin::ZKSystemExecuteMacro(const QStringList &Msg)
+{
+    if (Msg.isEmpty())
+        return;
+    const QString command = Msg.first().trimmed().toUpper();
+    if (command.contains(QLatin1String("OPEN"))) {
+        if (!DDEBefehl)
+            DDEBefehl.emplace();
+        DDEBefehl->append(Msg.first());
+        if (IsBusy)
+            return;
+    }
+    if (m_ddeHandler)
+        m_ddeHandler->execute(*this, Msg);
+}
+
+// ---------------------------------------------------------------------------
+// Mask windows
+
+MaskChild *TMorrin::maskOf(QMdiSubWindow *window) const
+{
+    // The mask window is the widget itself; while it is being destroyed the
+    // cast finds nothing, so a dying window is never called.
+    return window ? dynamic_cast<MaskChild *>(window->widget()) : nullptr;
+}
+
+QMdiSubWindow *TMorrin::addMaskChild(MaskChild *child)
+{
+    QWidget *widget = child->maskWidget();
+    Q_ASSERT(dynamic_cast<MaskChild *>(widget) == child);
+    QMdiSubWindow *window = MainAdvOfficeMDITabSet->addSubWindow(widget);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setWindowTitle(child->tabCaption());
+    window->setWindowIcon(windowIcon());
+    window->setProperty(qPrintable(kTabHintProperty), child->tableName().toUpper());
+    // The frame's own window shortcuts (Ctrl+F4 closes) would take keys that
+    // belong to the program's commands.
+    if (QMenu *system = window->systemMenu())
+        for (QAction *a : system->actions())
+            a->setShortcuts({});
+    connect(widget, &QObject::destroyed, this, [this] {
+        if (!m_closing && maskChildren().isEmpty())
+            MenuTimer1->start();
+    });
+    window->show();
+    setupTabBar();
+    if (QTabBar *tabs = tabBar()) {
+        for (int i = 0; i < tabs->count(); ++i)
+            for (auto side : {QTabBar::LeftSide, QTabBar::RightSide})
+                if (QWidget *button = tabs->tabButton(i, side))
+                    button->setToolTip(QStringLiteral("Maske schliessen"));
+    }
+    MainAdvOfficeMDITabSet->setActiveSubWindow(window);
+    return window;
+}
+
+QList<MaskChild *> TMorrin::maskChildren() const
+{
+    QList<MaskChild *> list;
+    for (QMdiSubWindow *w : MainAdvOfficeMDITabSet->subWindowList(QMdiArea::CreationOrder))
+        if (MaskChild *m = maskOf(w))
+            list.append(m);
+    return list;
+}
+
+MaskChild *TMorrin::activeMaskChild() const
+{
+    return maskOf(MainAdvOfficeMDITabSet->currentSubWindow());
+}
+
+void TMorrin::activateMask(MaskChild *child)
+{
+    for (QMdiSubWindow *w : MainAdvOfficeMDITabSet->subWindowList(QMdiArea::CreationOrder))
+        if (maskOf(w) == child) {
+            MainAdvOfficeMDITabSet->setActiveSubWindow(w);
+            return;
+        }
+}
+
+void TMorrin::setTabHint(MaskChild *child, const QString &hintTitle)
+{
+    for (QMdiSubWindow *w : MainAdvOfficeMDITabSet->subWindowList(QMdiArea::CreationOrder))
+        if (maskOf(w) == child)
+            w->setProperty(qPrintable(kTabHintProperty), hintTitle);
+}
+
+void TMorrin::setTabText(MaskChild *child, const QString &caption)
+{
+    for (QMdiSubWindow *w : MainAdvOfficeMDITabSet->subWindowList(QMdiArea::CreationOrder))
+        if (maskOf(w) == child)
+            w->setWindowTitle(caption);
+}
+
+QString TMorrin::tabHint(int tabIndex) const
+{
+    const QList<QMdiSubWindow *> windows = MainAdvOfficeMDITabSet->subWindowList(QMdiArea::CreationOrder);
+    return tabIndex >= 0 && tabIndex < windows.size() ? windows.at(tabIndex)->property(qPrintable(kTabHintProperty)).toString()
+                                                      : QString();
+}
+
+QString TMorrin::tabText(int tabIndex) const
+{
+    const QList<QMdiSubWindow *> windows = MainAdvOfficeMDITabSet->subWindowList(QMdiArea::CreationOrder);
+    return tabIndex >= 0 && tabIndex < windows.size() ? windows.at(tabIndex)->windowTitle() : QString();
+}
+
+int TMorrin::ADVTabIndexOf(const QString &TabName) const
+{
+    const QList<QMdiSubWindow *> windows = MainAdvOfficeMDITabSet->subWindowList(QMdiArea::CreationOrder);
+    for (int i = 0; i < windows.size(); ++i)
+        if (windows.at(i)->property(qPrintable(kTabHintProperty)).toString() == TabName)
+            return i;
+    return -1;
+}
+
+int TMorrin::FindChild(const QString &Table) const
+{
+    const QList<MaskChild *> masks = maskChildren();
+    for (int i = masks.size() - 1; i >= 0; --i)
+        if (masks.at(i)->tableName().compare(Table, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TMorrin::FindChild(const QString &Maskname, const QString &Table) const
+{
+    const QString wanted = fileNamePart(Maskname);
+    const QList<MaskChild *> masks = maskChildren();
+    for (int i = masks.size() - 1; i >= 0; --i)
+        if (masks.at(i)->tableName().compare(Table, Qt::CaseInsensitive) == 0
+            && fileNamePart(masks.at(i)->maskFile()).compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void TMorrin::BuiltCaption()
+{
+    if (MaskChild *mask = activeMaskChild())
+        setWindowTitle(BuiltCaptionText(mask->maskTitle(), mask->cadFolder()));
+}
+
+void TMorrin::maskActivated(QMdiSubWindow *window)
+{
+    MaskChild *mask = maskOf(window);
+    if (!mask)
+        return;
+    ActiveChildName = mask->maskWidget()->objectName();
+    const zk::ini::IniFile *settings = mask->tableSettings();
+    setBatchList(settings ? settings->readSection(QStringLiteral("Batch")) : QStringList());
+    if (IsBusy)
+        return;
+    UpdateMenuItems();
+    BuiltCaption();
+}
+
+// ---------------------------------------------------------------------------
+// Routines
+
+bool TMorrin::HelpHandler(int Command, int Data)
+{
+    Q_UNUSED(Command)
+    if (Data >= 1)
+        zk::shell::openAddress(MakerInfo::HelpAddress + QString::number(Data));
+    return false;
+}
+
+void TMorrin::DialogBoxAutoClose(const QString &ACaption, const QString &APrompt, int DuracaoEmSegundos)
+{
+    auto *form = new QDialog(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
+                                          | Qt::WindowTitleHint);
+    form->setWindowTitle(ACaption);
+    QFont font(QStringLiteral("Arial"), 10);
+    font.setBold(true);
+    form->setFont(font);
+    // Average character size over the 52 letters, as the dialog units want it.
+    const QFontMetrics fm(font);
+    QString letters;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        letters += QLatin1Char(c);
+    for (char c = 'a'; c <= 'z'; ++c)
+        letters += QLatin1Char(c);
+    const int avgWidth = fm.horizontalAdvance(letters) / 52;
+    const int charHeight = fm.height();
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    const int lines = int(APrompt.count(QLatin1Char('\r')));
+    const int clientHeight = (10 * lines + 23) * charHeight / 8;
+
+    auto *label = new QLabel(APrompt, form);
+    label->move(8 * avgWidth / 4, 8 * charHeight / 8);
+    label->adjustSize();
+    // The width the screen suggests ((screen width / 4) x average width / 4)
+    // gives way to the prompt's own width.
+    form->setFixedSize(label->width() + label->x() + 50, clientHeight);
+    if (screen)
+        form->move(screen->geometry().center() - QPoint(form->width() / 2, form->height() / 2));
+    // Shown, drawn, kept for the given time, freed - also when showing failed.
+    const std::unique_ptr<QDialog> owner(form);
+    form->show();
+    QCoreApplication::processEvents();
+    QThread::msleep(quint64(qMax(0, DuracaoEmSegundos)) * 1000);
+}
+
+void TMorrin::ParserParserError(const QString &error)
+{
+    setStatusPanelText(5, QStringLiteral("Fehler bei der Berechnung: ") + error);
+    MessageTimer->start();
+}
+
+void TMorrin::BringToFront()
+{
+    if (isMinimized())
+        setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
+    show();
+    raise();
+    activateWindow();
+}
+
+// ---------------------------------------------------------------------------
+// ConfigHost
+
+void TMorrin::startConnection()
+{
+    if (m_dataModule)
+        m_dataModule->StartConnection();
+}
+
+void TMorrin::applyLook(const LookSettings &look)
+{
+    ApplyLookToApplication(look);
+    const int size = look.largeIcons ? 32 : 16;
+    for (QToolBar *b : m_barOrder)
+        b->setIconSize(QSize(size, size));
+}
+
+ActiveMaskInfo TMorrin::activeMask() const
+{
+    ActiveMaskInfo info;
+    if (MaskChild *mask = activeMaskChild()) {
+        info.open = true;
+        info.maskFile = mask->maskFile();
+        info.databaseFolder = mask->databaseFolder();
+        info.table = mask->tableName();
+        info.tableIniFile = mask->tableSettingsFile();
+    }
+    return info;
+}
+
+// ---------------------------------------------------------------------------
+// MainWindowHost
+
+void TMorrin::setConnectionPanel(const QString &text, bool connected)
+{
+    m_connected = connected;
+    setStatusPanelText(1, text);
+    m_panels[0]->setPixmap(indicatorPixmap(connected ? QColor(0x2e, 0xb8, 0x2e) : QColor(0xd3, 0x2f, 0x2f)));
+    m_panels[0]->setToolTip(connected ? QStringLiteral("verbunden") : QStringLiteral("offline"));
+}
+
+void TMorrin::setStartFailed()
+{
+    StartFailed = true;
+}
+
+void TMorrin::setMessageButtonsVisible(bool visible)
+{
+    for (const char *name : {"dxBarSendMSG", "dxBarBtnSendSQL"})
+        if (QAction *a = action(QLatin1String(name)))
+            a->setVisible(visible);
+}
+
+void TMorrin::startExitTimer(int tag)
+{
+    ExitTimer->setProperty("Tag", tag);
+    ExitTimer->start();
+}
+
+void TMorrin::setStatusNotice(const QString &text)
+{
+    setStatusPanelText(5, text);
+}
+
+QWidget *TMorrin::dialogParent() const
+{
+    return const_cast<TMorrin *>(this);
+}
+
+// ---------------------------------------------------------------------------
+// SharedSearchMasks
+
+QList<SharedSearchMasks::OpenMask> TMorrin::openMasks() const
+{
+    QList<OpenMask> list;
+    for (MaskChild *m : maskChildren())
+        list.append(OpenMask{m->tableName(), m->maskFile()});
+    return list;
+}
+
+void TMorrin::activateMask(int index)
+{
+    const QList<MaskChild *> masks = maskChildren();
+    if (index >= 0 && index < masks.size())
+        activateMask(masks.at(index));
+}
+
+bool TMorrin::buildMask(const QString &maskFile)
+{
+    return m_maskHost && m_maskHost->CreateMDIChild(*this, maskFile, QString()) != nullptr;
+}
+
+void TMorrin::runSearch(const QString &table, const QString &condition)
+{
+    if (MaskChild *mask = activeMaskChild())
+        mask->runSearch(table, condition);
+}
+
+// ---------------------------------------------------------------------------
+// Events
+
+bool TMorrin::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && MainAdvOfficeMDITabSet) {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        if (watched == tabBar()) {
+            // Tabs are rearranged by dragging with Ctrl held.
+            MainAdvOfficeMDITabSet->setTabsMovable(mouse->modifiers() & Qt::ControlModifier);
+        } else if (watched == MainAdvOfficeMDITabSet->viewport()) {
+            FormClick();
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}

@@ -1,0 +1,161 @@
+// The main window's first show, which finishes the start-up, and its close.
+
+#include "core/Morrin.h"
+
+#include "core/Busy.h"
+#include "core/ConfigDlg.h"
+#include "core/DM1.h"
+#include "core/IntroDlg.h"
+#include "core/MainGlobals.h"
+#include "core/SplashDlg.h"
+
+#include "platform/dde/Client.h"
+#include "platform/dde/Server.h"
+#include "platform/shell/WindowFinder.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace {
+
+// The splash and the intro go when the start-up is over.
+void freeStartupWindows()
+{
+    delete frmIntro;
+    delete frmSplash;
+}
+
+} // namespace
+
+void TMorrin::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (!m_firstShowDone && !event->spontaneous()) {
+        m_firstShowDone = true;
+        // The first show runs from the message loop, once the window is up.
+        QTimer::singleShot(0, this, &TMorrin::FormShow);
+    }
+}
+
+void TMorrin::FormShow()
+{
+    // 1. Programs started from here know the database user.
+    const QString dbUser = frmConfig ? frmConfig->edDBUser->text() : QString();
+    qputenv("ZalkorUser", dbUser.toLocal8Bit());
+
+    // 3./4. Rights and password of the signed-in user. In server mode the
+    // server's login decides who that is, not a name typed into the settings.
+    Rights = AccessRights();
+    Rights.setRightsFile(AccessRights::RightsFilePath(m_databaseFolder));
+    if (!m_databaseFolder.isEmpty() && Rights.rightsFileExists()) {
+        const bool server = m_dataModule && m_dataModule->isServer();
+        const QString user =
+            RightsUserName(server, m_dataModule ? m_dataModule->authenticatedLogin() : QString(), dbUser);
+        if (!Rights.ReadAtSignIn(user, this)) {
+            ExitTimer->setProperty("Tag", 0);
+            ExitTimer->start();
+            StartFailed = true;
+        }
+    }
+
+    // 5. A failed start restores nothing.
+    if (StartFailed) {
+        freeStartupWindows();
+        IsBusy = false;
+        UpdateMenuItems();
+        return;
+    }
+
+    // 6. The masks of the last run.
+    int activeTab = -1;
+    if (m_lastRun) {
+        try {
+            activeTab = m_lastRun->restore(*this);
+        } catch (...) {
+            activeTab = -1;
+        }
+    }
+
+    // 7. Whatever the restore did: not busy, maximised, start-up windows gone.
+    IsBusy = false;
+    // Without a window manager (a bare X server) maximising does nothing;
+    // the screen's size is taken then.
+    if (const QScreen *screen = this->screen())
+        setGeometry(screen->availableGeometry());
+    showMaximized();
+    freeStartupWindows();
+    const QList<QMdiSubWindow *> windows = MainAdvOfficeMDITabSet->subWindowList(QMdiArea::CreationOrder);
+    if (activeTab >= 0 && activeTab < windows.size())
+        MainAdvOfficeMDITabSet->setActiveSubWindow(windows.at(activeTab));
+
+    // 9. The active mask gets the focus.
+    if (MaskChild *mask = activeMaskChild())
+        mask->maskWidget()->setFocus();
+
+    // 10. DDE commands that came in meanwhile: the kept "OPEN" list as one macro.
+    if (DDEBefehl && m_ddeHandler)
+        m_ddeHandler->execute(*this, *DDEBefehl);
+
+    // 11.
+    Refresh1Click();
+    UpdateMenuItems();
+}
+
+void TMorrin::closeEvent(QCloseEvent *event)
+{
+    FormClose();
+    event->accept();
+}
+
+void TMorrin::FormClose()
+{
+    m_closing = true;
+    // 1. The order table goes with the program.
+    if (m_dataModule && m_dataModule->isConnected())
+        m_dataModule->ClearAndCloseZKOrder();
+
+    // 2. No more DDE commands.
+    delete ZKSystem;
+    ZKSystem = nullptr;
+
+    // 3.
+    Rights.GroupAccess.clear();
+
+    // 4. A completed start replaces the last run's files; a failed one keeps them.
+    if (!StartFailed) {
+        QFile::remove(UserFolder + QStringLiteral("LastSets.ini"));
+        QFile::remove(UserFolder + QStringLiteral("Runtime.ini"));
+    }
+
+    // 5. Open masks are written to LastSets.ini and closed, last to first.
+    if (!maskChildren().isEmpty()) {
+        if (m_lastRun)
+            m_lastRun->save(*this);
+        const QList<QMdiSubWindow *> windows = MainAdvOfficeMDITabSet->subWindowList(QMdiArea::CreationOrder);
+        for (auto it = windows.crbegin(); it != windows.crend(); ++it)
+            (*it)->close();
+    }
+    if (m_dataModule)
+        m_dataModule->CloseDatabase();
+
+    // 6.
+    saveBarLayout();
+
+    // 7. The ERP connector ends with Zalkor.
+    if (zk::shell::findTopLevelWindow(QStringLiteral("Quorlink")) != 0) {
+        zk::dde::Client erp;
+        if (erp.connectTo(QStringLiteral("Quorlink"), QStringLiteral("QuorSystem")))
+            (void)erp.execute(QByteArrayLiteral("CLOSE"));
+        erp.close();
+    }
+
+    // 8. The chat window saves its log as it goes.
+    if (m_dataModule)
+        m_dataModule->freeChatWindow();
+}

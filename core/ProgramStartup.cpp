@@ -1,0 +1,102 @@
+#include "core/ProgramStartup.h"
+
+#include "core/Busy.h"
+#include "core/ConfigDlg.h"
+#include "core/DM1.h"
+#include "core/IntroDlg.h"
+#include "core/MainGlobals.h"
+#include "core/Morrin.h"
+#include "core/SplashDlg.h"
+
+#include "platform/fs/Folders.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QRadioButton>
+
+ProgramStartup::ProgramStartup(const QStringList &arguments, Wiring wiring)
+    : m_arguments(arguments)
+    , m_wiring(std::move(wiring))
+{
+}
+
+ProgramStartup::ProgramStartup(const QStringList &arguments)
+    : ProgramStartup(arguments, Wiring())
+{
+}
+
+void ProgramStartup::createWindows()
+{
+    // 1. Version and build; 2. the number of masks of the last run.
+    SetProductVersionFromBuild();
+    m_count = LastSetsCount(zk::fs::userFolder());
+
+    // The flag is set from the main window's creation until the settings are
+    // loaded; the guard clears it also when a step throws.
+    BusyGuard busy;
+    // 4. The main window (folders, settings file, data module).
+    m_main = new TMorrin(m_arguments);
+    m_main->setMaskHost(m_wiring.masks);
+    m_main->setLastRunHandler(m_wiring.lastRun);
+    m_main->setDdeCommandHandler(m_wiring.dde);
+
+    // 5. The settings store loads every setting and opens the connection.
+    ConfigContext context;
+    context.userFolder = UserFolder;
+    context.commonFolder = CommonFolder;
+    context.settingsIniFile = SettingsIniFile;
+    context.buildNumber = BuildNumber;
+    context.host = m_main;
+    m_config = new TfrmConfig(context, m_main);
+    m_main->UpdateMenuItems();
+}
+
+void ProgramStartup::presentIntro(bool fade)
+{
+    // 6. Splash and intro; 7. the version line and the bar's end.
+    auto *splash = new TfrmSplash;
+    auto *intro = new TfrmIntro;
+    intro->BuiltNr->setText(QStringLiteral("Version:") + ProductVersionText + QStringLiteral(" Built:") + BuildNumber);
+    intro->ProgressBar->setMaximum(IntroProgressMaximum(m_count));
+
+    // 9. The splash fades in; 10. the intro shows below it.
+    if (fade)
+        splash->Execute();
+    else
+        splash->show();
+    intro->show();
+    intro->repaint();
+    intro->StepIt();
+
+    // 11.-13. The connection was tried by the settings store; the intro says
+    // how it went. Only an open connection is reported as connected.
+    intro->setStatus(IntroConnectingText);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    TfrmIntro::ConnectionOutcome outcome;
+    TDataM1 *dm = m_main ? m_main->dataModule() : nullptr;
+    outcome.open = dm && dm->isConnected();
+    const bool local = m_config && m_config->cbDBLocal->isChecked();
+    outcome.serverName = local ? QStringLiteral("LOCAL") : (m_config ? m_config->cbNXDBServerName->currentText() : QString());
+    outcome.serverVersion = outcome.open ? dm->serverVersion() : QString();
+    intro->showConnectionOutcome(outcome);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    intro->StepIt();
+}
+
+void ProgramStartup::finish()
+{
+    // 14. The search dialog lives for the whole run.
+    if (m_wiring.createSearchDialog)
+        m_wiring.createSearchDialog();
+    if (frmIntro)
+        frmIntro->StepIt();
+    // 15. The first show finishes the start-up from the message loop. The
+    // splash and the intro stay above the main window until it is done.
+    m_main->show();
+    if (frmSplash)
+        frmSplash->raise();
+    if (frmIntro)
+        frmIntro->raise();
+}

@@ -1,0 +1,99 @@
+#pragma once
+// A mask window as the main window sees it: a plain widget with a table, a
+// data-set state, rows of field values and a record grid selection, and a
+// record of what the main window asked of it.
+
+#include "core/MaskHost.h"
+
+#include "platform/ini/IniFile.h"
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class FakeMask : public QWidget, public MaskChild
+{
+public:
+    explicit FakeMask(const QString &table, const QString &maskFile = QStringLiteral("/masks/TEST.DBM"))
+        : m_table(table)
+        , m_maskFile(maskFile.toUpper())
+        , m_record(this)
+    {
+        setObjectName(QStringLiteral("frmMaske_") + table);
+    }
+
+    // --- what the test sets ---
+    QString title;
+    QString cadPath;
+    DataState state = DataState::Browse;
+    QStringList fields;
+    std::unique_ptr<zk::ini::IniFile> settings;
+    QList<QHash<QString, QString>> rows; // field name (lower case) -> value
+    QList<int> selection;
+
+    // --- what the main window did ---
+    QString caption;
+    int refreshed = 0;
+    int selectAllCalls = 0;
+    int reopened = 0;
+    QList<int> buttonTags;
+    QList<DatasetAction> datasetActions;
+    QList<bool> previews;
+
+    // --- MaskChild ---
+    QWidget *maskWidget() override { return this; }
+    QString tableName() const override { return m_table; }
+    QString cadFolder() const override { return cadPath; }
+    QString maskFile() const override { return m_maskFile; }
+    QString maskTitle() const override { return title; }
+    QString tabCaption() const override { return caption.isEmpty() ? m_table : caption; }
+    void setTabCaption(const QString &c) override { caption = c; }
+    DataState dataState() const override { return state; }
+    bool hasField(const QString &name) const override { return fields.contains(name, Qt::CaseInsensitive); }
+    const zk::ini::IniFile *tableSettings() const override { return settings.get(); }
+    const FieldSource *currentRecord() const override { return m_current >= 0 ? &m_record : nullptr; }
+    QList<int> selectedRows() const override { return selection; }
+    bool focusRow(int row) override
+    {
+        if (row < 0 || row >= rows.size())
+            return false;
+        m_current = row;
+        return true;
+    }
+    void selectAll() override { ++selectAllCalls; }
+    void refreshRecordState() override { ++refreshed; }
+    void reopenQuery() override { ++reopened; }
+    void setPreview(bool on) override { previews << on; }
+    void datasetAction(DatasetAction a) override { datasetActions << a; }
+    void buttonCommand(int tag, QObject *) override { buttonTags << tag; }
+
+private:
+    class Record : public FieldSource
+    {
+    public:
+        explicit Record(const FakeMask *mask)
+            : m_mask(mask)
+        {
+        }
+        std::optional<QString> fieldText(const QString &name) const override
+        {
+            const QHash<QString, QString> &row = m_mask->rows.at(m_mask->m_current);
+            const auto it = row.constFind(name.toLower());
+            if (it == row.cend())
+                return std::nullopt;
+            return *it;
+        }
+
+    private:
+        const FakeMask *m_mask;
+    };
+
+    QString m_table;
+    QString m_maskFile;
+    Record m_record;
+    int m_current = -1;
+};
