@@ -60,6 +60,31 @@ qsizetype MarkedText::indexOfConfigured(QStringView code, qsizetype from) const
     return -1;
 }
 
+MarkedText MarkedText::replaceCodes(const QStringList &codes, const std::function<QString(int)> &valueOf) const
+{
+    MarkedText result;
+    qsizetype i = 0;
+    while (i < size()) {
+        int found = -1;
+        if (m_text.at(i) == u'%' && isConfigured(i)) {
+            for (int n = 0; n < codes.size(); ++n) {
+                if (configuredMatch(i, codes.at(n))) {
+                    found = n;
+                    break;
+                }
+            }
+        }
+        if (found < 0) {
+            result.append(*this, i, 1);
+            ++i;
+            continue;
+        }
+        result.appendValue(valueOf(found));
+        i += codes.at(found).size();
+    }
+    return result;
+}
+
 // -------------------------------------------------------------- ReplaceField
 
 MarkedText ReplaceFieldMarked(const QString &Feld, const FieldSource *dataset, const RecordContext *context)
@@ -255,27 +280,7 @@ MarkedText Placeholders::expand(const MarkedText &text)
     if (text.indexOfConfigured(u"%") < 0)
         return text;
     const bool useLink = text.indexOfConfigured(Names.at(PhLink)) >= 0;
-    MarkedText result;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        int found = -1;
-        if (text.text().at(i) == u'%' && text.isConfigured(i)) {
-            for (int n = 0; n < Names.size(); ++n) {
-                if (text.configuredMatch(i, Names.at(n))) {
-                    found = n;
-                    break;
-                }
-            }
-        }
-        if (found < 0) {
-            result.append(text, i, 1);
-            ++i;
-            continue;
-        }
-        result.appendValue(valueOf(found, useLink));
-        i += Names.at(found).size();
-    }
-    return result;
+    return text.replaceCodes(Names, [&](int found) { return valueOf(found, useLink); });
 }
 
 QString Placeholders::expand(const QString &text)

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 class FieldSource;
@@ -34,6 +35,10 @@ public:
     bool configuredMatch(qsizetype index, QStringView code) const;
     // The first configured occurrence of `code` at or after `from`, ignoring case; -1 when none.
     qsizetype indexOfConfigured(QStringView code, qsizetype from = 0) const;
+    // Replaces each configured occurrence of one of `codes` (ignoring case; the
+    // first code of the list that matches wins, so longer codes go first) by
+    // `valueOf(index of the code)`. Values put in are never scanned again.
+    MarkedText replaceCodes(const QStringList &codes, const std::function<QString(int)> &valueOf) const;
 
 private:
     QString m_text;

@@ -81,23 +81,7 @@ MarkedText TextMacros::replaceOrdinary(const MarkedText &text, const HelperSetti
     // "%DATE" and "%TIME" share one reading of the clock; "%NOW" reads it
     // where it stands.
     const QDateTime moment = now();
-    MarkedText result;
-    qsizetype i = 0;
-    while (i < text.size()) {
-        int found = -1;
-        if (text.text().at(i) == u'%' && text.isConfigured(i)) {
-            for (int n = 0; n < OrdinaryCodes.size(); ++n) {
-                if (text.configuredMatch(i, OrdinaryCodes.at(n))) {
-                    found = n;
-                    break;
-                }
-            }
-        }
-        if (found < 0) {
-            result.append(text, i, 1);
-            ++i;
-            continue;
-        }
+    return text.replaceCodes(OrdinaryCodes, [&](int found) {
         QString value;
         switch (found) {
         case CodeNow:
@@ -151,10 +135,8 @@ MarkedText TextMacros::replaceOrdinary(const MarkedText &text, const HelperSetti
             value = s.userName;
             break;
         }
-        result.appendValue(value);
-        i += OrdinaryCodes.at(found).size();
-    }
-    return result;
+        return value;
+    });
 }
 
 std::optional<QString> TextMacros::tokenFileName(const MarkedText &text, qsizetype nameStart,
