@@ -1,0 +1,7 @@
+#include "masks/MaskBtn.h"
+
+TMaskBtn::TMaskBtn(QWidget *parent)
+    : QPushButton(parent)
+{
+    setAutoDefault(false);
+}

@@ -1,0 +1,360 @@
+#include "masks/MaskBuilder.h"
+
+#include "core/Busy.h"
+#include "core/Morvutil.h"
+#include "masks/DataSource.h"
+#include "masks/MaskAlign.h"
+#include "masks/MaskDlg.h"
+#include "masks/MaskLook.h"
+#include "masks/RecordGridModel.h"
+#include "platform/fs/CaseLookup.h"
+#include "platform/fs/PathMap.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMetaClassInfo>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTableView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace zk::masks {
+
+namespace {
+
+const char *const kGraphicProperty = "zkGraphic";
+
+// The class name a control is named after: the user-interface library's name
+// of the kind where the control declares one.
+QString vclClassName(const QObject *control)
+{
+    const QMetaObject *mo = control->metaObject();
+    const int i = mo->indexOfClassInfo("VclClass");
+    if (i >= 0)
+        return QString::fromLatin1(mo->classInfo(i).value());
+    return QString::fromLatin1(mo->className());
+}
+
+} // namespace
+
+MaskBuilder::MaskBuilder(MaskServices &host)
+    : m_host(host)
+{
+}
+
+zk::ini::FontStyle MaskBuilder::StrToFontStyle(const QString &text) { return zk::ini::parseFontStyle(text); }
+
+bool MaskBuilder::building() const { return m_mask && !m_mask->isClosing(); }
+
+bool MaskBuilder::AutoName(QObject *control)
+{
+    if (!control || !m_mask)
+        return false;
+    const QString own = control->objectName();
+    if (!own.isEmpty() && !m_mask->FindComponent(own))
+        return false;
+    const QString base = vclClassName(control).mid(1);
+    for (int i = 1; i <= 32768; ++i) {
+        const QString candidate = base + QString::number(i);
+        if (!m_mask->FindComponent(candidate))
+            return m_mask->registerComponent(control, candidate);
+    }
+    return false;
+}
+
+QWidget *MaskBuilder::FindMaskParent(const QString &name) const
+{
+    if (!m_mask)
+        return nullptr;
+    auto *w = qobject_cast<QWidget *>(m_mask->FindComponent(name));
+    if (w && !w->property(kGraphicProperty).toBool())
+        return w;
+    return m_mask;
+}
+
+QWidget *MaskBuilder::place(QWidget *control, const QString &parentName, const MaskGeometry &g)
+{
+    QWidget *parent = FindMaskParent(parentName);
+    control->setParent(parent);
+    control->hide();
+    control->setGeometry(g.left, g.top, g.width, g.height);
+    return parent;
+}
+
+bool MaskBuilder::name(QWidget *&control, const QString &componentName)
+{
+    if (m_mask->registerComponent(control, componentName))
+        return true;
+    delete control;
+    control = nullptr;
+    return false;
+}
+
+void MaskBuilder::finish(QWidget *control, bool graphic)
+{
+    if (graphic)
+        control->setProperty(kGraphicProperty, true);
+    else
+        m_mask->addTabStop(control);
+    control->show();
+    realign(control->parentWidget());
+}
+
+// Labels, bevels, shapes and pictures are drawn on their parent, below every
+// windowed control there; among themselves they keep their order.
+void MaskBuilder::stackGraphicControls()
+{
+    const QList<QWidget *> all = m_mask->findChildren<QWidget *>();
+    QList<QWidget *> parents;
+    for (QWidget *w : all) {
+        if (w->property(kGraphicProperty).toBool() && !parents.contains(w->parentWidget()))
+            parents << w->parentWidget();
+    }
+    for (QWidget *parent : std::as_const(parents)) {
+        QList<QWidget *> graphic;
+        for (QObject *o : parent->children()) {
+            auto *w = qobject_cast<QWidget *>(o);
+            if (w && w->property(kGraphicProperty).toBool())
+                graphic << w;
+        }
+        for (qsizetype i = graphic.size() - 1; i >= 0; --i)
+            graphic.at(i)->lower();
+    }
+}
+
+TfrmMaske *MaskBuilder::CreateMDIChild(const QString &maskFile, const QString &tabCaption)
+{
+    // 1. the current mask file
+    Dbm = maskFile;
+    m_settings = m_host.settings();
+    QWidget *msgParent = m_host.messageParent();
+
+    // 2. the file must exist
+    const QString local = zk::fs::resolveCase(zk::fs::pathMap().toLocal(maskFile));
+    if (maskFile.isEmpty() || !QFileInfo(local).isFile() || !m_file.load(local)) {
+        zk::ui::error(msgParent, QStringLiteral("Maske ") + maskFile + QStringLiteral(" nicht gefunden!"));
+        return nullptr;
+    }
+    const MaskDefinition d = MaskDefinition::read(m_file);
+
+    // 3., 4. the table must exist
+    const QString table = d.datenBank.tabelle;
+    if (!m_host.tableExists(table)) {
+        zk::ui::error(msgParent, QStringLiteral("Achtung!\nIn der Datenbank \"") + m_settings.databaseAlias
+                                     + QStringLiteral("\" Pfad: \"") + AddPathDelimiter(m_settings.databaseFolder)
+                                     + QStringLiteral("\"\nist die Tabelle \"") + table
+                                     + QStringLiteral("\" nicht vorhanden.\nFunktion wird abgebrochen."));
+        return nullptr;
+    }
+
+    // 5. the window; its first showing opens the table
+    m_mask = new TfrmMaske(m_host, maskFile);
+    m_host.showMaskWindow(m_mask);
+    if (!building())
+        return nullptr;
+    // 6.
+    m_host.updateMenuItems();
+    // 7. caption and hint, by which other parts find the window
+    m_mask->setHint(maskFile.toUpper());
+    m_mask->setWindowTitle(table);
+    m_mask->Tabelle = m_mask->Tabelle.isEmpty() ? table : m_mask->Tabelle;
+    m_mask->TabCaption = tabCaption;
+    // 8.
+    m_host.addWindowTab(m_mask, tabCaption);
+    // 10. a window whose table did not open is closed, and nothing more is built on it
+    if (!building())
+        return nullptr;
+    if (!m_mask->MainDataSource || !m_mask->MainDataSource->isOpen()) {
+        m_mask->close();
+        return nullptr;
+    }
+
+    // 11. busy until the end, whatever happens
+    BusyGuard busy;
+    TfrmMaske *const mask = m_mask;
+
+    // 12., 13. pagers and pages
+    for (const PageControlSection &s : d.pageControls) {
+        CreatePageControl(s);
+        if (!building())
+            return nullptr;
+    }
+    for (const PageSection &s : d.pages) {
+        CreatePage(s);
+        if (!building())
+            return nullptr;
+    }
+    // 14. the other kinds, in this order
+    const auto each = [this](const auto &sections, auto create) {
+        for (const auto &s : sections) {
+            (this->*create)(s);
+            if (!building())
+                return false;
+        }
+        return true;
+    };
+    if (!each(d.panels, &MaskBuilder::CreateMaskPanel) || !each(d.labels, &MaskBuilder::CreateMaskLabel)
+        || !each(d.dbLabels, &MaskBuilder::CreateMaskDBLabel))
+        return nullptr;
+    for (const FieldSection &s : d.fields) {
+        if (s.isDateEdit())
+            CreateMaskDateField(s);
+        else
+            CreateMaskField(s);
+        if (!building())
+            return nullptr;
+    }
+    if (!each(d.cFields, &MaskBuilder::CreateMaskComboField) || !each(d.lFields, &MaskBuilder::CreateMaskLookupField)
+        || !each(d.memos, &MaskBuilder::CreateMaskMemo) || !each(d.dbBrowsers, &MaskBuilder::CreateMaskDBBrowser)
+        || !each(d.stringGrids, &MaskBuilder::CreateMaskStringGrid)
+        || !each(d.checkBoxes, &MaskBuilder::CreateMaskCheckBox) || !each(d.buttons, &MaskBuilder::CreateMaskButton)
+        || !each(d.radioGroups, &MaskBuilder::CreateMaskRadioGroup) || !each(d.bevels, &MaskBuilder::CreateMaskBevel)
+        || !each(d.shapes, &MaskBuilder::CreateMaskShape) || !each(d.images, &MaskBuilder::CreateMaskImage))
+        return nullptr;
+
+    // 15., 16. viewer area and file tab set; 17. record grid
+    buildViewer(d);
+    if (d.browser.left >= 0)
+        buildRecordGrid(d.browser);
+    if (!building())
+        return nullptr;
+    // 18. tab order; 19. field property list
+    applySort(d.sort);
+    fillTempField();
+    // 20. tree lists last
+    for (const DBTreeListSection &s : d.treeLists) {
+        if (!CreateMaskTreeList(s) || !building())
+            break;
+    }
+    if (!building())
+        return nullptr;
+    stackGraphicControls();
+    mask->applyTabOrder();
+    return mask;
+}
+
+void MaskBuilder::buildViewer(const MaskDefinition &d)
+{
+    TfrmMaske *w = m_mask;
+    if (d.view.left < 0) {
+        w->ViewPanel->hide();
+    } else {
+        place(w->ViewPanel, d.view.parent,
+              {d.view.left, d.view.top, d.view.height + d.tab.height, d.view.width});
+        w->ViewPanel->show();
+        w->FPreview = true;
+        m_host.setPreviewButtonDown(true);
+        w->ActionBtn->move(10, 35);
+        w->ViewerPfad->move(10, w->ActionBtn->geometry().bottom() + 1 + 10);
+        w->ViewerFile->move(10, w->ViewerPfad->geometry().bottom() + 1 + 10);
+        realign(w->ViewPanel->parentWidget());
+    }
+    if (d.tab.left >= 0) {
+        w->Tab->setFixedHeight(qMax(0, d.tab.height));
+        applyFont(w->Tab, d.tab.font);
+    }
+}
+
+void MaskBuilder::buildRecordGrid(const BrowserSection &s)
+{
+    TfrmMaske *w = m_mask;
+    // 1. the record tree beside the grid, or the grid alone
+    if (s.treelist) {
+        auto *tree = new QTreeWidget(w->StructPanel);
+        w->registerComponent(tree, QStringLiteral("DBStructBrowser"));
+        tree->setColumnCount(2);
+        tree->setHeaderLabels({QStringLiteral("Artikelnummer"), QStringLiteral("Stufe")});
+        tree->setSelectionBehavior(QAbstractItemView::SelectRows);
+        tree->setTextElideMode(Qt::ElideRight);
+        tree->setDragEnabled(true);
+        w->StructPanel->layout()->addWidget(tree);
+    } else {
+        w->BrowserSplitter1->insertWidget(0, w->MainBrowserPanel);
+        delete w->StructSplitter; // with the structure panel
+        w->StructSplitter = nullptr;
+        w->StructPanel = nullptr;
+    }
+
+    // 2. grid, level and view over the main data source
+    auto *grid = new QWidget(w->MainBrowserPanel);
+    auto *gridLayout = new QVBoxLayout(grid);
+    gridLayout->setContentsMargins(0, 0, 0, 0);
+    auto *level = new QObject(grid);
+    w->registerComponent(level, QStringLiteral("DBMainLevel"));
+    auto *view = new QTableView(grid);
+    w->registerComponent(view, QStringLiteral("DBBrowser1"));
+    view->setModel(new RecordGridModel(w->MainDataSource, view));
+    gridLayout->addWidget(view);
+    w->MainBrowserPanel->layout()->addWidget(grid);
+    w->DBMainGrid = grid;
+    w->DBMainGridLevel = level;
+    w->DBMainTableView = view;
+
+    // 3. the grid area in its parent
+    place(w->BrowserPanel, s.parent, {s.left, s.top, s.height, s.width});
+    setAlign(w->BrowserPanel, s.ausrichtung);
+    w->BrowserPanel->show();
+    w->BrowserPanel->raise();
+    realign(w->BrowserPanel->parentWidget());
+
+    // 4. view options: sorting is the mask's, editing only when allowed
+    view->setSortingEnabled(false);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->setTextElideMode(Qt::ElideRight);
+    view->setEditTriggers(s.readOnly ? QAbstractItemView::NoEditTriggers
+                                     : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    view->verticalHeader()->setDefaultSectionSize(18);
+    view->verticalHeader()->setFixedWidth(18);
+    view->setAlternatingRowColors(w->cxStyleEvenColor.isValid());
+    // 5. the section's fonts, unless a skin decides the look
+    if (!m_settings.skinChosen) {
+        applyFont(view, s.rowFont);
+        view->horizontalHeader()->setFont(toQFont(s.headerFont));
+        if (w->cxStyleEvenColor.isValid()) {
+            QPalette p = view->palette();
+            p.setColor(QPalette::AlternateBase, w->cxStyleEvenColor);
+            view->setPalette(p);
+        }
+    }
+    // The grid follows the mask's record and moves it.
+    DataSource *source = w->MainDataSource;
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
+                     [source](const QModelIndex &current) {
+                         if (source && current.isValid() && current.row() != source->currentRow()
+                             && !source->isEditing())
+                             source->setCurrentRow(current.row());
+                     });
+    if (source && source->currentRow() >= 0)
+        view->selectRow(source->currentRow());
+    // 8. drops on the grid
+    m_host.acceptDropsOn(grid);
+}
+
+void MaskBuilder::applySort(const QList<SortEntry> &sort)
+{
+    for (const SortEntry &e : sort) {
+        auto *w = qobject_cast<QWidget *>(m_mask->FindComponent(e.component));
+        if (w && !w->property(kGraphicProperty).toBool())
+            m_mask->setTabOrder(w, e.tabOrder);
+    }
+}
+
+void MaskBuilder::fillTempField()
+{
+    TfrmMaske *w = m_mask;
+    w->TempField.clear();
+    const DataSource *source = w->MainDataSource;
+    for (int i = 0; i < source->fieldCount(); ++i) {
+        const FieldDef &f = source->field(i);
+        w->TempField << f.name + u'/' + f.editMask + u'\\' + source->displayLabel(i) + u','
+                            + (f.required ? u'1' : u'0');
+    }
+}
+
+} // namespace zk::masks

@@ -1,0 +1,250 @@
+#pragma once
+// The mask window: one database table shown through a record form built from
+// a mask definition file, a record grid, the linked files of the current
+// record and viewer pages. The mask builder creates it and adds the designed
+// controls; this class holds the window's fields, its designed components
+// and the handlers of its field controls. Opening the table, record editing
+// and the other commands live in further source files of the class.
+//
+// Components are found by name without regard to case (FindComponent), as
+// the mask file's Parent, Page_n and Sort keys and other parts of the program
+// do; each name belongs to one component of the window.
+
+#include "core/MaskHost.h"
+#include "masks/DataSource.h"
+#include "masks/DataSourceFields.h"
+#include "masks/MaskEditStyle.h"
+#include "masks/MaskServices.h"
+#include "masks/OfficePager.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSplitter;
+class QStackedWidget;
+class QTabBar;
+class QTableView;
+class QTimer;
+class QTreeWidget;
+class TMaskBtn;
+
+namespace zk::dde {
+class Client;
+}
+namespace zk::ini {
+class IniFile;
+}
+
+class TfrmMaske : public QWidget, public MaskChild
+{
+    Q_OBJECT
+public:
+    // `maskFile` is the mask definition file the window is built from (the
+    // main window's current mask file, Dbm, when it is created).
+    TfrmMaske(zk::masks::MaskServices &host, const QString &maskFile, QWidget *parent = nullptr);
+    ~TfrmMaske() override;
+
+    zk::masks::MaskServices &host() const { return m_host; }
+    // The mask definition file the window was built from, as given.
+    QString definitionFile() const { return m_maskFile; }
+    // The hint: the mask file path in upper case (set by the builder).
+    QString Hint() const { return m_hint; }
+    void setHint(const QString &hint)
+    {
+        m_hint = hint;
+        setProperty("hint", hint);
+    }
+
+    // --- components by name -------------------------------------------------
+    // The component of that name (case-insensitive); nullptr when none.
+    QObject *FindComponent(const QString &name) const;
+    // Gives the component the name; false (and the name unchanged) when
+    // another component bears it or it is no valid component name.
+    bool registerComponent(QObject *component, const QString &name);
+    QStringList componentNames() const;
+
+    // --- tab order ----------------------------------------------------------
+    // Windowed controls are kept in a tab list per parent, in creation order.
+    void addTabStop(QWidget *control);
+    // Moves the control to that position of its parent's list (clamped).
+    void setTabOrder(QWidget *control, int position);
+    int tabOrderOf(QWidget *control) const;
+    // Makes Qt's focus chain follow the tab lists, parents before children.
+    void applyTabOrder();
+
+    // The window is being closed (or was): builders and timers leave it alone.
+    bool isClosing() const { return m_closing; }
+
+    // --- the main window's view of the mask (MaskChild, RecordContext) --------
+    QWidget *maskWidget() override { return this; }
+    QString maskFile() const override { return m_hint; }
+    QString maskTitle() const override { return MaskTitel; }
+    QString databaseFolder() const override { return DBPfad; }
+    QString tableSettingsFile() const override { return DatenBankini; }
+    QString tabCaption() const override { return TabCaption.isEmpty() ? Tabelle : TabCaption; }
+    void setTabCaption(const QString &caption) override { TabCaption = caption; }
+    MaskChild::DataState dataState() const override;
+    bool hasField(const QString &name) const override;
+    bool hasActiveMask() const override { return true; }
+    QString tableName() const override { return Tabelle; }
+    QString cadFolder() const override { return CadPath; }
+    const FieldSource *currentRecord() const override { return &m_fields; }
+    const zk::ini::IniFile *tableSettings() const override { return TableIni.get(); }
+
+    // --- data ---------------------------------------------------------------
+    // The data source every data-bound control of the mask uses. The window
+    // takes ownership.
+    void setMainDataSource(zk::masks::DataSource *source);
+
+    // --- field handlers (field entry and defaults) ---------------------------
+    void FeldonEnter(QWidget *editor);
+    void FeldonExit(QWidget *editor);
+    // True when the key was consumed.
+    bool FeldKeyDown(QWidget *editor, int key, Qt::KeyboardModifiers shift);
+    void FeldDblClick(QWidget *control);
+    void CheckBoxClick(QWidget *checkBox);
+    // The field's look-up (field look-ups of the table settings).
+    void FeldLookUp(QWidget *editor);
+
+    // --- memo fields --------------------------------------------------------
+    void DBMemoClick(QWidget *memo);
+    void DBDblMemoClick(QWidget *memo);
+    void DBMemoKeyUp(QWidget *memo, int key, Qt::KeyboardModifiers shift);
+    // Empties the file tabs and the linked-files tree.
+    void ClearTree();
+
+    // --- designed components -------------------------------------------------
+    zk::masks::DataSource *MainDataSource = nullptr;
+    zk::dde::Client *DDE = nullptr;
+    QTimer *ReloadDataSetTimer = nullptr; // 500 ms, one-shot
+    QTimer *ZKMessageTimer = nullptr;     // 3000 ms, one-shot
+    QWidget *BrowserPanel = nullptr;      // record grid area, hidden until the builder places a grid
+    QSplitter *BrowserSplitter1 = nullptr;
+    QSplitter *StructSplitter = nullptr;
+    QWidget *StructPanel = nullptr;
+    QWidget *MainBrowserPanel = nullptr;
+    QWidget *TreelistPanel = nullptr;
+    QWidget *ViewPanel = nullptr;         // viewer area, hidden until the builder places it
+    QStackedWidget *View = nullptr;       // viewer pages (14)
+    QTabBar *Tab = nullptr;               // tabs of the record's files
+    // Viewer pages and their controls.
+    QWidget *DefaultPanel = nullptr;
+    QWidget *CADPanel = nullptr;
+    QWidget *RTFBetrachter = nullptr;
+    QWidget *PixelImage = nullptr;
+    QWidget *OfficeViewerPage = nullptr;
+    QLabel *ViewerPrg = nullptr;
+    QLabel *ViewerPfad = nullptr;
+    QLabel *ViewerFile = nullptr;
+    QPushButton *ActionBtn = nullptr;
+    QWidget *ImageEnViewVideo = nullptr;
+    QWidget *VectorImage = nullptr;
+    QWidget *AutoVuePanel = nullptr;
+    QWidget *GeoPanel = nullptr;
+    QWidget *ZKMessagePage = nullptr;
+    QWidget *PanelCadEditor = nullptr;
+    QWidget *dxPDFViewer1 = nullptr;
+    QObject *cxDBLayout = nullptr; // view repository of look-up and detail grids
+    QMenu *PopupGitter = nullptr;  // the record grid's row menu
+    QAction *DatensatzWiederVerwendung = nullptr; // its data is the re-use mark (1 while re-use runs)
+    QMenu *PopupMenuIPT = nullptr;
+    QMenu *PopupMenuPAR = nullptr;
+    QMenu *PopupMenuPSM = nullptr;
+    QMenu *PopupMenuASM = nullptr;
+    // The look of all pagers' tab captions.
+    zk::masks::PagerLook AdvOfficePageMask;
+    QColor cxStyleEvenColor; // even rows of the record grid
+
+    // --- fields, in the order of the window's data model ------------------
+    int AHitColumn = -1;
+    int fRecZKID = -1;
+    std::unique_ptr<zk::masks::MaskEditStyle> cxStyleController;
+    QTreeWidget *TreeList = nullptr;
+    bool NoConfirmDatasetFileDelete = false;
+    std::unique_ptr<zk::ini::IniFile> TableIni;
+    QString DBPfad;
+    QString Tabelle;
+    QString TabCaption;
+    QString DatenBankini;
+    QString MaskTitel;
+    QString CadPath;
+    QString BarCodeStrg;
+    QString IndexDatei;
+    QString ErwIndexDatei;
+    QString NextIndexDatei;
+    QString IndexFeld = QStringLiteral("ZKID");
+    QString ErwIndex;
+    QString LastCadFile;
+    QString LastViewerFile;
+    QString InsertFocus;
+    QString SQLWhere;
+    QString SQLAlt;
+    bool SQLActive = false;
+    QString SQLFelder;
+    QString SQLOrder;
+    QStringList FRulsList;
+    bool DDEVerbindung = false;
+    bool Dateizaehler = false;
+    QString EmailField;
+    QString Zaehlerdatei;
+    QStringList ZaehlerFelder;
+    bool NummerVergebenString = false;
+    bool NummerVergeben = false;
+    QStringList TempField;
+    QStringList LinkList;
+    bool MemoObject = false;
+    bool FPreview = false;
+    int DataSetMessage = -1;
+    int APrg = -1;
+    QString AExt;
+    QString LastReport;
+    QWidget *DBMainGrid = nullptr;
+    QObject *DBMainGridLevel = nullptr;
+    QTableView *DBMainTableView = nullptr;
+    QStringList SQLList;
+    QString FocusedField;
+    QPointer<TMaskBtn> ZeichnungsBtn;
+    int Cadnummer = 0;
+    QString MemoFile;
+    bool OsdChanged = false;
+    QDateTime StartTime;
+    QDateTime EndTime;
+    qint64 OpenTime = 0; // milliseconds between StartTime and EndTime
+    QPointer<QWidget> DwgInfo;
+    QPointer<QWidget> AutoVueX;
+    QPointer<QWidget> DwgView;
+    QPointer<QWidget> GeoView;
+    QPointer<QWidget> CADEditor;
+    QStringList CopyFileListe;
+    QStringList CopyFieldListe;
+    bool CopyFilesAfterPost = false;
+    QStringList frxDataSources;
+    zk::masks::DataState LastState = zk::masks::DataState::Inactive;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void FormCreate();
+    void buildViewer();
+    void buildBrowserArea();
+    // The editor's field colour and the window colour.
+    QColor fieldColor() const;
+
+    zk::masks::MaskServices &m_host;
+    QString m_maskFile;
+    QString m_hint;
+    bool m_closing = false;
+    zk::masks::DataSourceFields m_fields;
+    QHash<QString, QPointer<QObject>> m_components; // case-folded name
+    QHash<QWidget *, QList<QPointer<QWidget>>> m_tabLists;
+};

@@ -1,0 +1,52 @@
+#include "masks/MaskLook.h"
+
+#include <QPalette>
+#include <QWidget>
+
+namespace zk::masks {
+
+QFont toQFont(const MaskFont &font)
+{
+    QFont f(font.name);
+    if (font.size > 0)
+        f.setPointSize(font.size);
+    f.setBold(font.style.bold);
+    f.setItalic(font.style.italic);
+    f.setUnderline(font.style.underline);
+    f.setStrikeOut(font.style.strikeOut);
+    return f;
+}
+
+void applyFont(QWidget *widget, const MaskFont &font)
+{
+    widget->setFont(toQFont(font));
+    const QColor c = font.color.toQColor();
+    if (!c.isValid())
+        return;
+    QPalette p = widget->palette();
+    p.setColor(QPalette::WindowText, c);
+    p.setColor(QPalette::Text, c);
+    p.setColor(QPalette::ButtonText, c);
+    widget->setPalette(p);
+}
+
+void applyEditorBackground(QWidget *widget, const QColor &color)
+{
+    if (!color.isValid())
+        return;
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Base, color);
+    widget->setPalette(p);
+}
+
+void applyWindowBackground(QWidget *widget, const QColor &color)
+{
+    if (!color.isValid())
+        return;
+    QPalette p = widget->palette();
+    p.setColor(QPalette::Window, color);
+    widget->setPalette(p);
+    widget->setAutoFillBackground(true);
+}
+
+} // namespace zk::masks

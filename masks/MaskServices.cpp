@@ -1,0 +1,50 @@
+#include "masks/MaskServices.h"
+
+#include "core/Placeholders.h"
+#include "masks/MaskDlg.h"
+#include "platform/ini/IniFile.h"
+#include "platform/shell/Desktop.h"
+
+namespace zk::masks {
+
+MaskServices::~MaskServices() = default;
+
+void MaskServices::showMaskWindow(TfrmMaske *window)
+{
+    window->showMaximized();
+}
+
+QString MaskServices::checkIniMacro(const QString &text, const QString &, TfrmMaske &, bool)
+{
+    return text;
+}
+
+QString MaskServices::replaceField(const QString &text, TfrmMaske &mask)
+{
+    return ReplaceField(text, mask.currentRecord(), &mask);
+}
+
+std::optional<QString> MaskServices::checkForEnter(const QString &field, TfrmMaske &mask, const QString &section)
+{
+    if (!mask.TableIni)
+        return std::nullopt;
+    const QString value = mask.TableIni->readString(section, field, QStringLiteral("ERROR")).trimmed();
+    if (value == QLatin1String("ERROR"))
+        return std::nullopt;
+    QString result = value.contains(u'<') ? replaceField(value, mask) : value;
+    if (value.contains(u'%'))
+        result = checkIniMacro(result, field, mask, true);
+    return result;
+}
+
+QString MaskServices::labelMacros(const QString &caption, TfrmMaske &mask)
+{
+    return checkIniMacro(caption, QString(), mask, true);
+}
+
+bool MaskServices::openUrl(const QString &address)
+{
+    return zk::shell::openAddress(address).ok();
+}
+
+} // namespace zk::masks

@@ -1,0 +1,95 @@
+#pragma once
+// What the mask builder and the mask windows need of the main window: the
+// settings they read, the data module's table list, the MDI frame, and the
+// text helpers of the core (macros, field references, rights, opening an
+// address). An adapter over the main window implements it for the program;
+// every call has a harmless default so the masks also work alone (tests,
+// the preview tool).
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class TfrmMaske;
+class QWidget;
+
+namespace zk::masks {
+
+// The settings the masks read, as the settings store holds them (the names
+// are its controls).
+struct MaskSettings
+{
+    QString maskFolder;        // ZKMaskenPfad, with trailing separator
+    QString databaseFolder;    // beDBPfad, with trailing separator
+    QString databaseAlias;     // cbNXDBAlias
+    QString cadExtension = QStringLiteral(".DWG"); // CADExt
+    QStringList extensions;        // the extension list PrgExtBox, in order
+    QStringList tickedExtensions;  // the ticked ones, in list order
+    QColor fieldColor = QColor(0xEB, 0x7A, 0x7A); // FieldColor (cbFeldColor): 8026859
+    bool hotTextBold = false;  // cbFeldHervorheben
+    bool skinChosen = false;   // cbSkins not at -1
+    QColor gridEvenColor;      // cbGridEvenColor
+    bool editPreview = false;  // EditPreview: no reference preview while editing
+    bool showCheckBoxes = false; // cbShowCheckBoxes
+    int sqlTimeoutMs = 0;      // spNXSQLTimeout
+};
+
+class MaskServices
+{
+public:
+    virtual ~MaskServices();
+
+    virtual MaskSettings settings() const { return {}; }
+
+    // The data module's database has a table of that name (case-insensitive).
+    virtual bool tableExists(const QString &table) { return false; }
+
+    // The frame: the new mask window becomes an MDI child, shown maximised and
+    // made the active child. Its first showing opens its table. Default: the
+    // window is shown on its own.
+    virtual void showMaskWindow(TfrmMaske *window);
+    // The parent for message boxes of the build.
+    virtual QWidget *messageParent() const { return nullptr; }
+    virtual void updateMenuItems() {}
+    // A tab for the window in the main window's window tab bar.
+    virtual void addWindowTab(TfrmMaske *window, const QString &tabCaption) {}
+    virtual void setPreviewButtonDown(bool down) {}
+    // The main window's drop target accepts drops on the record grid.
+    virtual void acceptDropsOn(QWidget *grid) {}
+
+    // The value of `field` in the record of `table` whose `keyField` equals
+    // `key`, read from the program's database (the key is passed as a value,
+    // never as statement text); nullopt when there is no such record.
+    virtual std::optional<QString> readFieldValue(const QString &table, const QString &field,
+                                                  const QString &keyField, const QString &key)
+    {
+        return std::nullopt;
+    }
+
+    // --- text helpers of the core -------------------------------------------
+    // `CheckIniMacro`: the text with its "%" codes expanded for the field of
+    // the mask's record; `safe` also allows the codes that ask, count or pick.
+    // Default: the text unchanged.
+    virtual QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe);
+    // `ReplaceField`: "<field>" references put in from the mask's record.
+    virtual QString replaceField(const QString &text, TfrmMaske &mask);
+    // `CheckforEnter`: the preset `field` of `section` in the mask's table
+    // settings with references and macros put in; nullopt when there is no
+    // such key. Default: reads the mask's TableIni and uses the two calls above.
+    virtual std::optional<QString> checkForEnter(const QString &field, TfrmMaske &mask, const QString &section);
+    // `Checkformacro` on the Enter key: the replacement of an abbreviation
+    // the user typed; nullopt when it is none. Default: none.
+    virtual std::optional<QString> checkForMacro(const QString &typed) { return std::nullopt; }
+    // Caption macros of labels (the field preset macros in their full form).
+    virtual QString labelMacros(const QString &caption, TfrmMaske &mask);
+    // `CheckForAccess`: the user has the right (1 open, 2 insert, 3 edit, ...)
+    // on the table. Default: yes.
+    virtual bool checkForAccess(const QString &table, int right) { return true; }
+    // `OpenUrl` for an address found in record text; only http, https and
+    // mailto addresses may be passed on. Default: the desktop opens it.
+    virtual bool openUrl(const QString &address);
+};
+
+} // namespace zk::masks

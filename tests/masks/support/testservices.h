@@ -1,0 +1,54 @@
+#pragma once
+// The main window's services for the mask tests: fixed settings, the tables
+// of a SQLite test database, mask windows shown on their own over a
+// SqliteDataSource of their table, and recording fakes of the core's text
+// helpers ("%DATE" gives a fixed date, "<Field>" the record's value).
+
+#include "masks/MaskServices.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <functional>
+
+namespace zk::test {
+
+class TestServices : public zk::masks::MaskServices
+{
+public:
+    explicit TestServices(const QString &connectionName);
+
+    zk::masks::MaskSettings values;
+    // Opens the window's table when it is shown (false: it stays closed).
+    bool openTables = true;
+    // The condition of the table's first selection.
+    QString where;
+    QString fixedDate = QStringLiteral("05.03.2024");
+    QHash<QString, QString> abbreviations; // Checkformacro
+    bool editRight = true;
+    QStringList openedUrls;
+    QStringList shownWindows;
+    QStringList labelCaptions;
+    // Runs when a label caption is expanded (a question to the user may close
+    // the window meanwhile).
+    std::function<void(TfrmMaske &)> onLabelMacro;
+
+    zk::masks::MaskSettings settings() const override { return values; }
+    bool tableExists(const QString &table) override;
+    void showMaskWindow(TfrmMaske *window) override;
+    // What showing does before the window appears: a SqliteDataSource over
+    // the window's table (opened when openTables is set).
+    void attachDataSource(TfrmMaske *window);
+    QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe) override;
+    std::optional<QString> checkForMacro(const QString &typed) override;
+    QString labelMacros(const QString &caption, TfrmMaske &mask) override;
+    bool checkForAccess(const QString &table, int right) override { return right != 3 || editRight; }
+    bool openUrl(const QString &address) override;
+    std::optional<QString> readFieldValue(const QString &table, const QString &field, const QString &keyField,
+                                          const QString &key) override;
+
+private:
+    QString m_connection;
+};
+
+} // namespace zk::test
