@@ -12,4 +12,7 @@ jobs=$(nproc)
 cd "$build"
 # pg_virtualenv creates a cluster (-t: in a temporary folder, so runs never collide), exports PGHOST/PGPORT/PGUSER/PGPASSWORD/PGDATABASE
 # for the command and removes the cluster afterwards.
+# The cluster gets a port nobody uses: in a temporary folder pg_virtualenv does
+# not see the machine's own clusters and would otherwise take 5432.
+export PGPORT=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 exec pg_virtualenv -t -v 15 ctest --output-on-failure -j "$jobs"
