@@ -1,0 +1,1505 @@
+#include "platform/db/RecordSet.h"
+
+#include "platform/db/ConditionGuard.h"
+#include "platform/db/Connection.h"
+
+#include <QRegularExpression>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <functional>
+
+namespace zk::db {
+
+namespace {
+
+constexpr int kStatementsKept = 24;
+
+// Walks `text` outside string literals and quoted names and calls `visit` for
+// every other character with its position; stops when visit returns false.
+template<typename Visit>
+void walkUnquoted(const QString &text, Visit visit)
+{
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
+            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
+            for (++i; i < n; ++i) {
+                if (text.at(i) == close) {
+                    if (close != QLatin1Char(']') && i + 1 < n && text.at(i + 1) == close) {
+                        ++i;
+                        continue;
+                    }
+                    break;
+                }
+            }
+            continue;
+        }
+        if (!visit(i, c))
+            return;
+    }
+}
+
+bool balancedParentheses(const QString &text)
+{
+    int depth = 0;
+    walkUnquoted(text, [&](qsizetype, QChar c) {
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        return depth >= 0;
+    });
+    return depth == 0;
+}
+
+// Splits at commas outside literals, quoted names and parentheses.
+QStringList splitTopLevel(const QString &text)
+{
+    QStringList parts;
+    int depth = 0;
+    qsizetype start = 0;
+    walkUnquoted(text, [&](qsizetype i, QChar c) {
+        if (c == QLatin1Char('('))
+            ++depth;
+        else if (c == QLatin1Char(')'))
+            --depth;
+        else if (c == QLatin1Char(',') && depth == 0) {
+            parts << text.mid(start, i - start);
+            start = i + 1;
+        }
+        return true;
+    });
+    parts << text.mid(start);
+    return parts;
+}
+
+bool isIntegerKind(ColumnKind k)
+{
+    switch (k) {
+    case ColumnKind::AutoInc:
+    case ColumnKind::Byte:
+    case ColumnKind::SmallInt:
+    case ColumnKind::Word:
+    case ColumnKind::Integer:
+    case ColumnKind::LargeInt:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QDateTime parseDateTimeText(QString s)
+{
+    s = s.trimmed();
+    if (s.size() > 10 && s.at(10) == QLatin1Char(' '))
+        s[10] = QLatin1Char('T');
+    QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(s.left(10), Qt::ISODate);
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+// The columns of the tables opened on each connection. Reading them from the
+// server's catalog costs more than opening a mask on the newest record, and
+// masks open the same tables again and again; an open whose result shows other
+// columns than the ones kept reads the catalog again.
+QHash<QString, QList<ColumnInfo>> &columnCache()
+{
+    static QHash<QString, QList<ColumnInfo>> cache;
+    return cache;
+}
+
+QString columnCacheKey(const Connection &c, const QString &table)
+{
+    return c.connectionName() + QChar(0x1f) + asciiLower(table);
+}
+
+} // namespace
+
+QString conflictText()
+{
+    return QStringLiteral("Die Änderung kann nicht übernommen werden, weil ein andere Benutzer den Datensatz bereits geändert hat!")
+         + QLatin1Char('\n') + QStringLiteral("Aktualisieren Sie den Datensatz um Änderungen vorzunehmen.");
+}
+
+QString duplicateNotice()
+{
+    return QStringLiteral("Achtung!!!") + QLatin1Char('\n')
+         + QStringLiteral("Datensatz existiert bereits, Fehler beim übernehmen.");
+}
+
+QString requiredNotice()
+{
+    return QStringLiteral("Achtung!!!") + QLatin1Char('\n')
+         + QStringLiteral("Das Pflichtfeld wurde nicht ausgefüllt, Fehler beim übernehmen.");
+}
+
+QString missingKeyText(const QString &table)
+{
+    return QStringLiteral("Achtung!") + QLatin1Char('\n') + QStringLiteral("In der Tabelle \"") + table
+         + QStringLiteral("\" fehlt das Feld ZKID (Typ AutoInc)");
+}
+
+// --- construction ---------------------------------------------------------------
+
+RecordSet::RecordSet(Connection &connection, QObject *parent) : QObject(parent), m_conn(connection) {}
+
+RecordSet::~RecordSet() = default;
+
+void RecordSet::setWindowSize(int rows)
+{
+    m_windowSize = qMax(1, rows);
+}
+
+void RecordSet::setWindowsKept(int windows)
+{
+    m_windowsKept = qMax(2, windows);
+}
+
+bool RecordSet::fail(ErrorKind kind, const QString &text, const QString &statement)
+{
+    m_error = {};
+    m_error.kind = kind;
+    m_error.text = text;
+    m_error.statement = statement;
+    return false;
+}
+
+bool RecordSet::failWith(const DbError &error)
+{
+    m_error = error;
+    if (m_error.kind == ErrorKind::None)
+        m_error.kind = ErrorKind::Other;
+    return false;
+}
+
+void RecordSet::setState(RecordState state)
+{
+    if (m_state == state)
+        return;
+    m_state = state;
+    emit stateChanged(state);
+}
+
+// --- conditions -------------------------------------------------------------------
+
+bool RecordSet::checkOutside(const QString &text, QString *error) const
+{
+    const ConditionCheck check = checkCondition(text, m_conn.engine());
+    if (!check) {
+        *error = check.reason;
+        return false;
+    }
+    if (!balancedParentheses(text)) {
+        *error = QStringLiteral("Die Bedingung enthält Klammern, die nicht zusammenpassen.");
+        return false;
+    }
+    return true;
+}
+
+bool RecordSet::parseWhereLine(const QString &line, QString *condition)
+{
+    const QString text = line.trimmed();
+    condition->clear();
+    if (text.isEmpty())
+        return true;
+    QString reason;
+    if (!checkOutside(text, &reason))
+        return fail(ErrorKind::Refused, reason, text);
+    static const QRegularExpression where(QStringLiteral("^where(?=[\\s(])"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = where.match(text);
+    *condition = m.hasMatch() ? text.mid(m.capturedLength()).trimmed() : text;
+    return true;
+}
+
+bool RecordSet::parseOrderLine(const QString &line, QList<SortItem> *items, QString *error) const
+{
+    items->clear();
+    QString text = line.trimmed();
+    if (text.isEmpty())
+        return true;
+    if (!checkOutside(text, error))
+        return false;
+    static const QRegularExpression orderBy(QStringLiteral("^order\\s+by\\s+"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression nulls(QStringLiteral("\\s+nulls\\s+(first|last)$"), QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression direction(QStringLiteral("\\s+(asc|desc)$"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch head = orderBy.match(text);
+    if (head.hasMatch())
+        text = text.mid(head.capturedLength());
+    for (QString part : splitTopLevel(text)) {
+        part = part.trimmed();
+        SortItem item;
+        QRegularExpressionMatch m = nulls.match(part);
+        if (m.hasMatch()) {
+            item.nullsFirst = m.captured(1).compare(QLatin1String("first"), Qt::CaseInsensitive) == 0;
+            part = part.left(m.capturedStart()).trimmed();
+        }
+        m = direction.match(part);
+        if (m.hasMatch()) {
+            item.descending = m.captured(1).compare(QLatin1String("desc"), Qt::CaseInsensitive) == 0;
+            part = part.left(m.capturedStart()).trimmed();
+        }
+        if (part.isEmpty()) {
+            *error = QStringLiteral("Die Sortierung \"%1\" ist ungültig.").arg(line.trimmed());
+            return false;
+        }
+        item.expression = part;
+        items->append(item);
+    }
+    return true;
+}
+
+// --- fields ---------------------------------------------------------------------
+
+int RecordSet::fieldIndex(const QString &name) const
+{
+    for (int i = 0; i < m_fields.size(); ++i) {
+        if (m_fields.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    return -1;
+}
+
+QStringList RecordSet::fieldNames() const
+{
+    QStringList names;
+    for (const FieldInfo &f : m_fields)
+        names << f.name;
+    return names;
+}
+
+void RecordSet::setFieldProps(const QString &field, const FieldProps &props)
+{
+    FieldProps &p = m_props[field.toLower()];
+    if (props.editMask)
+        p.editMask = props.editMask;
+    if (props.displayLabel)
+        p.displayLabel = props.displayLabel;
+    if (props.required)
+        p.required = props.required;
+    if (props.readOnly)
+        p.readOnly = props.readOnly;
+    applyProps();
+}
+
+void RecordSet::clearFieldProps()
+{
+    m_props.clear();
+}
+
+void RecordSet::applyProps()
+{
+    for (FieldInfo &f : m_fields) {
+        const auto it = m_props.constFind(f.name.toLower());
+        if (it == m_props.constEnd())
+            continue;
+        if (it->editMask)
+            f.editMask = *it->editMask;
+        if (it->displayLabel)
+            f.displayLabel = *it->displayLabel;
+        if (it->required)
+            f.required = *it->required;
+        if (it->readOnly && !f.key)
+            f.readOnly = *it->readOnly;
+    }
+}
+
+void RecordSet::clearColumnCache()
+{
+    columnCache().clear();
+}
+
+bool RecordSet::readFields(bool fromCatalog, bool *cached)
+{
+    m_fields.clear();
+    m_keyField = -1;
+    const QString key = columnCacheKey(m_conn, m_table);
+    QList<ColumnInfo> columns;
+    const auto it = columnCache().constFind(key);
+    if (!fromCatalog && it != columnCache().constEnd()) {
+        columns = *it;
+        *cached = true;
+    } else {
+        columns = m_conn.columns(m_table);
+        *cached = false;
+        if (columns.isEmpty())
+            columnCache().remove(key);
+        else
+            columnCache().insert(key, columns);
+    }
+    if (columns.isEmpty()) {
+        if (m_conn.lastError().isError() && m_conn.lastError().kind == ErrorKind::ConnectionFailed)
+            return failWith(m_conn.lastError());
+        return fail(ErrorKind::Other, QStringLiteral("Die Tabelle \"%1\" ist nicht vorhanden.").arg(m_table));
+    }
+    for (const ColumnInfo &c : columns) {
+        FieldInfo f;
+        f.name = c.name;
+        f.type = c.type;
+        f.key = m_keyField < 0 && c.name.compare(kKeyField, Qt::CaseInsensitive) == 0;
+        f.required = c.notNull && !f.key;
+        f.readOnly = f.key;
+        if (f.key)
+            m_keyField = int(m_fields.size());
+        m_fields << f;
+    }
+    applyProps();
+    return true;
+}
+
+bool RecordSet::keysetAllowed(int field) const
+{
+    if (field < 0)
+        return false;
+    const ColumnType &t = m_fields.at(field).type;
+    if (m_conn.engine() == Engine::SQLite)
+        return t.isValid(); // values come back exactly as stored
+    // The driver reads date-times to the millisecond and numbers into doubles:
+    // a window edge must compare exactly as the server sorts.
+    switch (t.kind) {
+    case ColumnKind::Invalid:
+    case ColumnKind::DateTime:
+    case ColumnKind::Time:
+        return false;
+    case ColumnKind::Decimal:
+        return t.precision > 0 && t.precision <= 15;
+    default:
+        return true;
+    }
+}
+
+bool RecordSet::nullsFirst(const SortItem &item) const
+{
+    if (item.nullsFirst)
+        return *item.nullsFirst;
+    // SQLite sorts empty values as the smallest, PostgreSQL as the largest.
+    return m_conn.engine() == Engine::SQLite ? !item.descending : item.descending;
+}
+
+void RecordSet::buildOrder()
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z_\\x{80}-\\x{FFFF}][A-Za-z0-9_$\\x{80}-\\x{FFFF}]*$"));
+    static const QRegularExpression quoted(QStringLiteral("^\"((?:[^\"]|\"\")+)\"$"));
+    m_order = m_userOrder;
+    bool keyed = false;
+    for (int i = 0; i < m_order.size(); ++i) {
+        SortItem &item = m_order[i];
+        QString name;
+        if (plain.match(item.expression).hasMatch())
+            name = item.expression;
+        else if (const QRegularExpressionMatch m = quoted.match(item.expression); m.hasMatch())
+            name = m.captured(1).replace(QLatin1String("\"\""), QLatin1String("\""));
+        item.field = name.isEmpty() ? -1 : fieldIndex(name);
+        if (m_flip) {
+            item.descending = !item.descending;
+            if (item.nullsFirst)
+                item.nullsFirst = !*item.nullsFirst;
+        }
+        if (item.field >= 0 && item.field == m_keyField) {
+            // The key makes the order total: what follows it changes nothing.
+            m_order = m_order.mid(0, i + 1);
+            keyed = true;
+            break;
+        }
+    }
+    if (!keyed && m_keyField >= 0) {
+        SortItem key;
+        key.expression = quotedField(m_keyField);
+        key.field = m_keyField;
+        key.descending = m_flip;
+        key.appended = true;
+        m_order << key;
+        keyed = true;
+    }
+    m_keyset = keyed;
+    for (const SortItem &item : std::as_const(m_order)) {
+        if (!keysetAllowed(item.field))
+            m_keyset = false;
+    }
+}
+
+// --- SQL text -----------------------------------------------------------------------
+
+QString RecordSet::quotedTable() const
+{
+    return m_conn.dialect().quoteName(m_table);
+}
+
+QString RecordSet::quotedField(int field) const
+{
+    return m_conn.dialect().quoteName(m_fields.at(field).name);
+}
+
+QStringList RecordSet::sqlLines() const
+{
+    QStringList lines;
+    if (m_table.isEmpty())
+        return lines;
+    lines << QLatin1String("SELECT * FROM \"") + m_table + QLatin1Char('"');
+    if (!m_whereLine.trimmed().isEmpty())
+        lines << m_whereLine.trimmed();
+    if (!m_orderLine.trimmed().isEmpty())
+        lines << m_orderLine.trimmed();
+    return lines;
+}
+
+QString RecordSet::selection(const Predicate &extra) const
+{
+    QStringList parts;
+    if (!m_condition.isEmpty())
+        parts << QLatin1Char('(') + m_condition + QLatin1Char(')');
+    if (!m_filter.trimmed().isEmpty())
+        parts << QLatin1Char('(') + m_filter.trimmed() + QLatin1Char(')');
+    if (!extra.sql.isEmpty())
+        parts << QLatin1Char('(') + extra.sql + QLatin1Char(')');
+    QString sql = QLatin1String(" FROM ") + quotedTable();
+    if (!parts.isEmpty())
+        sql += QLatin1String(" WHERE ") + parts.join(QLatin1String(" AND "));
+    return sql;
+}
+
+QString RecordSet::orderClause(bool reversed) const
+{
+    if (m_order.isEmpty())
+        return {};
+    QStringList items;
+    for (const SortItem &item : m_order) {
+        const bool desc = item.descending != reversed;
+        QString text = item.expression + (desc ? QLatin1String(" DESC") : QLatin1String(" ASC"));
+        if (item.nullsFirst) {
+            const bool first = *item.nullsFirst != reversed;
+            text += first ? QLatin1String(" NULLS FIRST") : QLatin1String(" NULLS LAST");
+        }
+        items << text;
+    }
+    return QLatin1String(" ORDER BY ") + items.join(QLatin1String(", "));
+}
+
+// The rows that come after (or before) `edge` in the order, as a condition on the
+// sort fields: for each sort field in turn, strictly beyond the edge's value, or
+// equal to it and beyond on the next field. Empty values sort where the engine
+// puts them.
+RecordSet::Predicate RecordSet::keysetPredicate(const Row &edge, bool after) const
+{
+    const int n = int(m_order.size());
+    std::function<Predicate(int)> build = [&](int i) -> Predicate {
+        const SortItem &item = m_order.at(i);
+        const QString c = quotedField(item.field);
+        const QVariant v = edge.value(item.field);
+        const bool isNull = !v.isValid() || v.isNull();
+        const bool nf = nullsFirst(item);
+        Predicate strictly;
+        if (isNull) {
+            if (after != nf) // after with nulls last, or before with nulls first: nothing
+                strictly.sql.clear();
+            else
+                strictly.sql = c + QLatin1String(" IS NOT NULL");
+        } else {
+            const bool greater = item.descending != after;
+            strictly.sql = c + (greater ? QLatin1String(" > ?") : QLatin1String(" < ?"));
+            strictly.values << v;
+            if (after != nf)
+                strictly.sql += QLatin1String(" OR ") + c + QLatin1String(" IS NULL");
+        }
+        if (i == n - 1) {
+            if (strictly.sql.isEmpty())
+                strictly.sql = QStringLiteral("1 = 0");
+            return strictly;
+        }
+        Predicate equal;
+        if (isNull)
+            equal.sql = c + QLatin1String(" IS NULL");
+        else {
+            equal.sql = c + QLatin1String(" = ?");
+            equal.values << v;
+        }
+        const Predicate rest = build(i + 1);
+        Predicate p;
+        if (!strictly.sql.isEmpty()) {
+            p.sql = QLatin1Char('(') + strictly.sql + QLatin1String(") OR ");
+            p.values = strictly.values;
+        }
+        p.sql += QLatin1Char('(') + equal.sql + QLatin1String(" AND (") + rest.sql + QLatin1String("))");
+        p.values += equal.values;
+        p.values += rest.values;
+        return p;
+    };
+    return build(0);
+}
+
+// --- statements -----------------------------------------------------------------------
+
+Query *RecordSet::statement(const QString &sql)
+{
+    for (qsizetype i = 0; i < m_statements.size(); ++i) {
+        if (m_statements.at(i).first == sql) {
+            auto entry = m_statements.takeAt(i);
+            m_statements << entry;
+            return entry.second.get();
+        }
+    }
+    if (m_statements.size() >= kStatementsKept)
+        m_statements.removeFirst();
+    m_statements << qMakePair(sql, std::make_shared<Query>(m_conn.prepare(sql)));
+    return m_statements.last().second.get();
+}
+
+bool RecordSet::selectRows(const QString &sql, const QVariantList &values, QList<Row> *rows, QStringList *names)
+{
+    rows->clear();
+    Query *q = statement(sql);
+    ++m_stats.statements;
+    if (!q->exec(values))
+        return failWith(q->error());
+    const QSqlRecord record = q->record();
+    const int columns = record.count();
+    if (names) {
+        names->clear();
+        for (int i = 0; i < columns; ++i)
+            names->append(record.fieldName(i));
+    }
+    while (q->next()) {
+        Row row(columns);
+        for (int i = 0; i < columns; ++i)
+            row[i] = q->value(i);
+        rows->append(row);
+    }
+    q->finish();
+    m_stats.rowsFetched += int(rows->size());
+    return true;
+}
+
+std::optional<qint64> RecordSet::countRows(const Predicate &extra)
+{
+    QList<Row> rows;
+    ++m_stats.counts;
+    if (!selectRows(QLatin1String("SELECT count(*)") + selection(extra), extra.values, &rows) || rows.isEmpty())
+        return std::nullopt;
+    m_stats.rowsFetched -= 1; // a count is no record
+    return rows.first().value(0).toLongLong();
+}
+
+// --- windows ----------------------------------------------------------------------------
+
+void RecordSet::dropWindows()
+{
+    m_windows.clear();
+}
+
+void RecordSet::storeWindow(int index, const QList<Row> &rows)
+{
+    Window &w = m_windows[index];
+    w.rows = rows;
+    w.used = ++m_clock;
+    while (m_windows.size() > m_windowsKept) {
+        auto oldest = m_windows.end();
+        for (auto it = m_windows.begin(); it != m_windows.end(); ++it) {
+            if (it.key() != index && (oldest == m_windows.end() || it->used < oldest->used))
+                oldest = it;
+        }
+        if (oldest == m_windows.end())
+            break;
+        m_windows.erase(oldest);
+    }
+}
+
+bool RecordSet::fetchWindow(int index)
+{
+    const int start = index * m_windowSize;
+    if (index < 0 || start >= m_count)
+        return false;
+    const int n = qMin(m_windowSize, m_count - start);
+    const QString limit = QLatin1String(" LIMIT ") + QString::number(n);
+    QList<Row> rows;
+    bool reversed = false;
+    bool ok;
+    ++m_stats.windows;
+    if (index == 0) {
+        ok = selectRows(QLatin1String("SELECT *") + selection({}) + orderClause(false) + limit, {}, &rows);
+    } else if (m_keyset && m_windows.contains(index - 1) && !m_windows.value(index - 1).rows.isEmpty()) {
+        const Predicate p = keysetPredicate(m_windows.value(index - 1).rows.last(), true);
+        ok = selectRows(QLatin1String("SELECT *") + selection(p) + orderClause(false) + limit, p.values, &rows);
+    } else if (m_keyset && m_windows.contains(index + 1) && !m_windows.value(index + 1).rows.isEmpty()) {
+        const Predicate p = keysetPredicate(m_windows.value(index + 1).rows.first(), false);
+        ok = selectRows(QLatin1String("SELECT *") + selection(p) + orderClause(true) + limit, p.values, &rows);
+        reversed = true;
+    } else if (start + n == m_count && !m_order.isEmpty()) {
+        ok = selectRows(QLatin1String("SELECT *") + selection({}) + orderClause(true) + limit, {}, &rows);
+        reversed = true;
+    } else {
+        ++m_stats.offsetWindows;
+        ok = selectRows(QLatin1String("SELECT *") + selection({}) + orderClause(false) + limit
+                            + QLatin1String(" OFFSET ") + QString::number(start),
+                        {}, &rows);
+    }
+    if (!ok)
+        return false;
+    if (reversed)
+        std::reverse(rows.begin(), rows.end());
+    if (rows.size() != n) {
+        // The selection changed under us (other users inserted or deleted rows):
+        // count again and read the window from the start of the order.
+        const std::optional<qint64> count = countRows({});
+        if (!count)
+            return false;
+        m_count = int(*count);
+        dropWindows();
+        if (start >= m_count)
+            return false;
+        const int m = qMin(m_windowSize, m_count - start);
+        ++m_stats.offsetWindows;
+        if (!selectRows(QLatin1String("SELECT *") + selection({}) + orderClause(false) + QLatin1String(" LIMIT ")
+                            + QString::number(m) + QLatin1String(" OFFSET ") + QString::number(start),
+                        {}, &rows))
+            return false;
+        if (rows.size() < m)
+            m_count = start + int(rows.size());
+    }
+    storeWindow(index, rows);
+    return true;
+}
+
+bool RecordSet::fetchWindowAround(int position, const Row &row)
+{
+    const int index = position / m_windowSize;
+    if (!m_keyset)
+        return fetchWindow(index);
+    const int start = index * m_windowSize;
+    const int end = qMin(start + m_windowSize, m_count);
+    const int before = position - start;
+    const int after = end - position - 1;
+    QList<Row> head, tail;
+    ++m_stats.windows;
+    if (before > 0) {
+        const Predicate p = keysetPredicate(row, false);
+        if (!selectRows(QLatin1String("SELECT *") + selection(p) + orderClause(true) + QLatin1String(" LIMIT ")
+                            + QString::number(before),
+                        p.values, &head))
+            return false;
+        std::reverse(head.begin(), head.end());
+    }
+    if (after > 0) {
+        const Predicate p = keysetPredicate(row, true);
+        if (!selectRows(QLatin1String("SELECT *") + selection(p) + orderClause(false) + QLatin1String(" LIMIT ")
+                            + QString::number(after),
+                        p.values, &tail))
+            return false;
+    }
+    if (head.size() != before || tail.size() != after) {
+        dropWindows();
+        return fetchWindow(index);
+    }
+    head << row;
+    head += tail;
+    storeWindow(index, head);
+    return true;
+}
+
+const RecordSet::Row *RecordSet::rowAt(int row)
+{
+    if (row < 0)
+        return nullptr;
+    if (row >= m_count) {
+        const int extra = row - m_count;
+        return extra < m_extra.size() ? &m_extra.at(extra) : nullptr;
+    }
+    const int index = row / m_windowSize;
+    if (!m_windows.contains(index) && !fetchWindow(index))
+        return nullptr;
+    if (row >= m_count) // the window found fewer rows
+        return nullptr;
+    Window &w = m_windows[index];
+    w.used = ++m_clock;
+    const int offset = row - index * m_windowSize;
+    return offset < w.rows.size() ? &w.rows.at(offset) : nullptr;
+}
+
+bool RecordSet::setCurrent(int row)
+{
+    const Row *r = rowAt(row);
+    if (!r)
+        return false;
+    m_current = *r;
+    m_row = row;
+    emit currentChanged();
+    return true;
+}
+
+std::optional<RecordSet::Row> RecordSet::readRow(qint64 key, bool inSelection)
+{
+    if (m_keyField < 0)
+        return std::nullopt;
+    Predicate p;
+    p.sql = quotedField(m_keyField) + QLatin1String(" = ?");
+    p.values << key;
+    QString sql;
+    if (inSelection)
+        sql = QLatin1String("SELECT *") + selection(p);
+    else
+        sql = QLatin1String("SELECT * FROM ") + quotedTable() + QLatin1String(" WHERE ") + p.sql;
+    QList<Row> rows;
+    if (!selectRows(sql, p.values, &rows) || rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+std::optional<int> RecordSet::positionOf(const Row &row)
+{
+    if (m_keyset) {
+        const std::optional<qint64> before = countRows(keysetPredicate(row, false));
+        if (!before)
+            return std::nullopt;
+        return int(*before);
+    }
+    // Without a usable order: walk the keys of the selection in order.
+    const QVariant key = row.value(m_keyField);
+    Query q = m_conn.prepare(QLatin1String("SELECT ") + quotedField(m_keyField) + selection({}) + orderClause(false),
+                             Fetch::Streamed);
+    ++m_stats.statements;
+    if (!q.exec()) {
+        failWith(q.error());
+        return std::nullopt;
+    }
+    int position = 0;
+    while (q.next()) {
+        if (q.value(0).toLongLong() == key.toLongLong()) {
+            q.finish();
+            return position;
+        }
+        ++position;
+    }
+    return std::nullopt;
+}
+
+// --- open ---------------------------------------------------------------------------------
+
+bool RecordSet::open(const QString &table, const QString &whereLine, const QString &orderLine)
+{
+    close();
+    m_error = {};
+    m_postError = {};
+    m_statements.clear();
+    QString condition;
+    if (!parseWhereLine(whereLine, &condition))
+        return false;
+    QList<SortItem> order;
+    QString reason;
+    if (!parseOrderLine(orderLine, &order, &reason))
+        return fail(ErrorKind::Refused, reason, orderLine.trimmed());
+    if (table.trimmed().isEmpty())
+        return fail(ErrorKind::Other, QStringLiteral("Es wurde keine Tabelle angegeben."));
+
+    m_table = table.trimmed();
+    m_whereLine = whereLine.trimmed();
+    m_condition = condition;
+    m_orderLine = orderLine.trimmed();
+    m_userOrder = order;
+    bool cached = false;
+    for (bool fromCatalog = false;; fromCatalog = true) {
+        if (!readFields(fromCatalog, &cached)) {
+            m_table.clear();
+            return false;
+        }
+        m_auditLog = false;
+        if (m_sqlUpdate.isSet() && m_keyField >= 0) {
+            for (const ColumnInfo &c : m_conn.columns(Dialect::nestedName(m_table, kAuditLogName))) {
+                if (c.name.compare(kKeyField, Qt::CaseInsensitive) == 0)
+                    m_auditLog = true;
+            }
+        }
+        m_updateSql = buildUpdateSql(m_table, fieldNames(), m_sqlUpdate, m_auditLog);
+        buildOrder();
+        m_staleColumns = false;
+        if (requery(std::nullopt, 0))
+            break;
+        if (cached && m_staleColumns)
+            continue; // the table changed since its columns were kept
+        const DbError error = m_error;
+        close();
+        m_error = error;
+        return false;
+    }
+    setState(RecordState::Browse);
+    emit fieldsChanged();
+    return true;
+}
+
+void RecordSet::close()
+{
+    const bool wasOpen = m_state != RecordState::Inactive;
+    m_buffer.clear();
+    m_touched.clear();
+    dropWindows();
+    m_extra.clear();
+    m_current.clear();
+    m_count = 0;
+    m_row = -1;
+    m_statements.clear();
+    if (wasOpen) {
+        m_updateSql = {};
+        setState(RecordState::Inactive);
+        emit fieldsChanged();
+    }
+}
+
+bool RecordSet::requery(std::optional<qint64> keepKey, int keepRow)
+{
+    dropWindows();
+    m_extra.clear();
+    m_current.clear();
+    m_row = -1;
+    QList<Row> rows;
+    QStringList names;
+    ++m_stats.windows;
+    if (!selectRows(QLatin1String("SELECT *") + selection({}) + orderClause(false) + QLatin1String(" LIMIT ")
+                        + QString::number(m_windowSize + 1),
+                    {}, &rows, &names)) {
+        m_count = 0;
+        return false;
+    }
+    bool sameColumns = names.size() == m_fields.size();
+    for (int i = 0; sameColumns && i < names.size(); ++i)
+        sameColumns = names.at(i).compare(m_fields.at(i).name, Qt::CaseInsensitive) == 0;
+    if (!sameColumns) {
+        m_count = 0;
+        m_staleColumns = true;
+        return fail(ErrorKind::Other, QStringLiteral("Die Felder der Tabelle \"%1\" haben sich geändert.").arg(m_table));
+    }
+    if (rows.size() <= m_windowSize) {
+        m_count = int(rows.size());
+    } else {
+        rows.removeLast();
+        const std::optional<qint64> count = countRows({});
+        if (!count)
+            return false;
+        m_count = int(qMax<qint64>(*count, rows.size()));
+    }
+    storeWindow(0, rows);
+    if (m_count == 0) {
+        emit currentChanged();
+        return true;
+    }
+    if (keepKey) {
+        const QList<Row> &first = m_windows.value(0).rows;
+        for (int i = 0; i < first.size(); ++i) {
+            if (first.at(i).value(m_keyField).toLongLong() == *keepKey)
+                return setCurrent(i);
+        }
+        if (const std::optional<Row> row = readRow(*keepKey, true)) {
+            if (const std::optional<int> pos = positionOf(*row); pos && *pos < m_count) {
+                if (fetchWindowAround(*pos, *row))
+                    return setCurrent(*pos);
+            }
+        }
+    }
+    return setCurrent(qBound(0, keepRow, m_count - 1)) || m_count == 0;
+}
+
+bool RecordSet::refresh()
+{
+    if (!isOpen())
+        return fail(ErrorKind::Refused, QStringLiteral("Die Tabelle ist nicht geöffnet."));
+    if (!checkBrowse())
+        return false;
+    return requery(currentKey(), m_row);
+}
+
+bool RecordSet::setFilter(const QString &condition)
+{
+    const QString text = condition.trimmed();
+    if (!text.isEmpty()) {
+        QString reason;
+        if (!checkOutside(text, &reason))
+            return fail(ErrorKind::Refused, reason, text);
+    }
+    if (!isOpen()) {
+        m_filter = text;
+        return true;
+    }
+    if (!checkBrowse())
+        return false;
+    const QString previous = m_filter;
+    const std::optional<qint64> key = currentKey();
+    m_filter = text;
+    if (requery(key, 0))
+        return true;
+    const DbError error = m_error;
+    m_filter = previous;
+    requery(key, 0);
+    m_error = error;
+    return false;
+}
+
+bool RecordSet::setOrderLine(const QString &orderLine)
+{
+    QList<SortItem> order;
+    QString reason;
+    if (!parseOrderLine(orderLine, &order, &reason))
+        return fail(ErrorKind::Refused, reason, orderLine.trimmed());
+    if (!isOpen()) {
+        m_orderLine = orderLine.trimmed();
+        m_userOrder = order;
+        return true;
+    }
+    if (!checkBrowse())
+        return false;
+    const QString previousLine = m_orderLine;
+    const QList<SortItem> previous = m_userOrder;
+    const std::optional<qint64> key = currentKey();
+    m_orderLine = orderLine.trimmed();
+    m_userOrder = order;
+    buildOrder();
+    if (requery(key, 0))
+        return true;
+    const DbError error = m_error;
+    m_orderLine = previousLine;
+    m_userOrder = previous;
+    buildOrder();
+    requery(key, 0);
+    m_error = error;
+    return false;
+}
+
+// --- navigation ------------------------------------------------------------------------------
+
+bool RecordSet::checkBrowse()
+{
+    if (m_state == RecordState::Inactive)
+        return fail(ErrorKind::Refused, QStringLiteral("Die Tabelle ist nicht geöffnet."));
+    if (m_state == RecordState::Edit || m_state == RecordState::Insert)
+        return post();
+    return true;
+}
+
+bool RecordSet::first()
+{
+    return checkBrowse() && recordCount() > 0 && setCurrent(0);
+}
+
+bool RecordSet::last()
+{
+    return checkBrowse() && recordCount() > 0 && setCurrent(recordCount() - 1);
+}
+
+bool RecordSet::next()
+{
+    return checkBrowse() && m_row + 1 < recordCount() && setCurrent(m_row + 1);
+}
+
+bool RecordSet::prior()
+{
+    return checkBrowse() && m_row > 0 && setCurrent(m_row - 1);
+}
+
+bool RecordSet::moveTo(int row)
+{
+    return checkBrowse() && row >= 0 && row < recordCount() && setCurrent(row);
+}
+
+bool RecordSet::locate(qint64 key)
+{
+    if (!checkBrowse())
+        return false;
+    if (m_keyField < 0)
+        return fail(ErrorKind::Refused, missingKeyText(m_table));
+    if (std::optional<qint64> current = currentKey(); current && *current == key)
+        return true;
+    for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it) {
+        const QList<Row> &rows = it->rows;
+        for (int i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).value(m_keyField).toLongLong() == key)
+                return setCurrent(it.key() * m_windowSize + i);
+        }
+    }
+    for (int i = 0; i < m_extra.size(); ++i) {
+        if (m_extra.at(i).value(m_keyField).toLongLong() == key)
+            return setCurrent(m_count + i);
+    }
+    const std::optional<Row> row = readRow(key, true);
+    if (!row)
+        return false;
+    const std::optional<int> pos = positionOf(*row);
+    if (!pos || *pos >= m_count)
+        return false;
+    return fetchWindowAround(*pos, *row) && setCurrent(*pos);
+}
+
+std::optional<qint64> RecordSet::currentKey() const
+{
+    if (m_keyField < 0 || m_current.isEmpty())
+        return std::nullopt;
+    const QVariant v = m_current.value(m_keyField);
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+// --- values ---------------------------------------------------------------------------------------
+
+QVariant RecordSet::typed(int field, const QVariant &raw) const
+{
+    if (!raw.isValid() || raw.isNull() || field < 0 || field >= m_fields.size())
+        return {};
+    const ColumnKind kind = m_fields.at(field).type.kind;
+    if (isIntegerKind(kind)) {
+        bool ok = false;
+        const qlonglong v = raw.toLongLong(&ok);
+        if (ok)
+            return v;
+        const double d = raw.toDouble(&ok);
+        return ok ? QVariant(qlonglong(qRound64(d))) : raw;
+    }
+    switch (kind) {
+    case ColumnKind::Decimal:
+    case ColumnKind::Float: {
+        bool ok = false;
+        const double d = raw.toDouble(&ok);
+        return ok ? QVariant(d) : raw;
+    }
+    case ColumnKind::Boolean:
+        if (raw.typeId() == QMetaType::QString) {
+            const QString s = raw.toString().trimmed().toLower();
+            return QVariant(!(s.isEmpty() || s == u"0" || s == u"f" || s == u"false"));
+        }
+        return QVariant(raw.toBool());
+    case ColumnKind::Date:
+        if (raw.typeId() == QMetaType::QDate)
+            return raw;
+        if (raw.typeId() == QMetaType::QDateTime)
+            return raw.toDateTime().date();
+        return QDate::fromString(raw.toString().trimmed().left(10), Qt::ISODate);
+    case ColumnKind::Time:
+        if (raw.typeId() == QMetaType::QTime)
+            return raw;
+        if (raw.typeId() == QMetaType::QDateTime)
+            return raw.toDateTime().time();
+        return QTime::fromString(raw.toString().trimmed(), Qt::ISODateWithMs);
+    case ColumnKind::DateTime:
+        if (raw.typeId() == QMetaType::QDateTime)
+            return raw;
+        if (raw.typeId() == QMetaType::QDate)
+            return raw.toDate().startOfDay();
+        return parseDateTimeText(raw.toString());
+    case ColumnKind::String:
+    case ColumnKind::Memo:
+        return raw.toString();
+    case ColumnKind::Blob:
+        return raw.toByteArray();
+    default:
+        return raw;
+    }
+}
+
+QVariant RecordSet::value(int field) const
+{
+    if (field < 0 || field >= m_fields.size())
+        return {};
+    if (m_state == RecordState::Edit || m_state == RecordState::Insert)
+        return typed(field, m_buffer.value(field));
+    return typed(field, m_current.value(field));
+}
+
+QVariant RecordSet::value(const QString &field) const
+{
+    return value(fieldIndex(field));
+}
+
+QVariant RecordSet::oldValue(int field) const
+{
+    if (m_state == RecordState::Insert)
+        return {};
+    return typed(field, m_current.value(field));
+}
+
+QVariant RecordSet::rowValue(int row, int field)
+{
+    if (field < 0 || field >= m_fields.size())
+        return {};
+    if (row == m_row)
+        return value(field);
+    const Row *r = rowAt(row);
+    return r ? typed(field, r->value(field)) : QVariant();
+}
+
+bool RecordSet::rawEqual(int field, const QVariant &a, const QVariant &b) const
+{
+    const QVariant x = typed(field, a);
+    const QVariant y = typed(field, b);
+    const bool xNull = !x.isValid() || x.isNull();
+    const bool yNull = !y.isValid() || y.isNull();
+    if (xNull || yNull)
+        return xNull == yNull;
+    return x == y;
+}
+
+// --- editing ----------------------------------------------------------------------------------------
+
+bool RecordSet::edit()
+{
+    m_postError = {};
+    if (m_state == RecordState::Edit || m_state == RecordState::Insert)
+        return true;
+    if (m_state == RecordState::Inactive)
+        return fail(ErrorKind::Refused, QStringLiteral("Die Tabelle ist nicht geöffnet."));
+    if (m_keyField < 0)
+        return fail(ErrorKind::Refused, missingKeyText(m_table));
+    if (m_row < 0 || m_current.isEmpty())
+        return fail(ErrorKind::Refused, QStringLiteral("Es ist kein Datensatz vorhanden."));
+    m_buffer = Row(fieldCount());
+    for (int i = 0; i < fieldCount(); ++i)
+        m_buffer[i] = typed(i, m_current.value(i));
+    m_touched.clear();
+    setState(RecordState::Edit);
+    return true;
+}
+
+bool RecordSet::insert()
+{
+    m_postError = {};
+    if (m_state == RecordState::Inactive)
+        return fail(ErrorKind::Refused, QStringLiteral("Die Tabelle ist nicht geöffnet."));
+    if ((m_state == RecordState::Edit || m_state == RecordState::Insert) && !post())
+        return false;
+    if (m_keyField < 0)
+        return fail(ErrorKind::Refused, missingKeyText(m_table));
+    m_buffer = Row(fieldCount());
+    m_touched.clear();
+    setState(RecordState::Insert);
+    emit currentChanged();
+    return true;
+}
+
+bool RecordSet::setValue(int field, const QVariant &value)
+{
+    if (m_state != RecordState::Edit && m_state != RecordState::Insert)
+        return fail(ErrorKind::Refused, QStringLiteral("Der Datensatz ist nicht im Bearbeitungsmodus."));
+    if (field < 0 || field >= m_fields.size())
+        return fail(ErrorKind::Refused, QStringLiteral("Das Feld ist nicht vorhanden."));
+    const FieldInfo &f = m_fields.at(field);
+    if (f.key || f.readOnly)
+        return fail(ErrorKind::Refused, QStringLiteral("Das Feld %1 kann nicht geändert werden.").arg(f.name));
+    m_buffer[field] = value;
+    if (m_state == RecordState::Insert)
+        m_touched.insert(field);
+    emit valueChanged(field);
+    return true;
+}
+
+bool RecordSet::setValue(const QString &field, const QVariant &value)
+{
+    const int i = fieldIndex(field);
+    if (i < 0)
+        return fail(ErrorKind::Refused, QStringLiteral("Das Feld %1 ist nicht vorhanden.").arg(field));
+    return setValue(i, value);
+}
+
+QStringList RecordSet::changedFields() const
+{
+    QStringList names;
+    if (m_state == RecordState::Insert) {
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (m_touched.contains(i))
+                names << m_fields.at(i).name;
+        }
+    } else if (m_state == RecordState::Edit) {
+        for (int i = 0; i < fieldCount(); ++i) {
+            if (i != m_keyField && !rawEqual(i, m_current.value(i), m_buffer.value(i)))
+                names << m_fields.at(i).name;
+        }
+    }
+    return names;
+}
+
+void RecordSet::cancel()
+{
+    if (m_state != RecordState::Edit && m_state != RecordState::Insert)
+        return;
+    m_buffer.clear();
+    m_touched.clear();
+    setState(RecordState::Browse);
+    emit currentChanged();
+}
+
+void RecordSet::classify(const DbError &error)
+{
+    m_error = error;
+    m_postError.dbError = error;
+    switch (error.kind) {
+    case ErrorKind::UniqueViolation:
+        m_postError.kind = PostFailure::Duplicate;
+        m_postError.notice = duplicateNotice();
+        m_postError.text = error.text;
+        break;
+    case ErrorKind::NotNullViolation:
+        m_postError.kind = PostFailure::RequiredMissing;
+        m_postError.notice = requiredNotice();
+        m_postError.text.clear();
+        break;
+    case ErrorKind::Refused:
+        m_postError.kind = PostFailure::Refused;
+        m_postError.text = error.text;
+        break;
+    default:
+        m_postError.kind = PostFailure::Other;
+        m_postError.text = error.text;
+        break;
+    }
+}
+
+// How the old value of a changed field is compared: null-safe, and as exactly as
+// the driver read it (date-times to the millisecond, numbers as doubles).
+QString RecordSet::oldValueCheck(int field) const
+{
+    const QString c = quotedField(field);
+    if (m_conn.engine() == Engine::SQLite)
+        return c + QLatin1String(" IS ?");
+    switch (m_fields.at(field).type.kind) {
+    case ColumnKind::DateTime:
+        return QLatin1String("date_trunc('milliseconds', ") + c
+             + QLatin1String(" + interval '500 microseconds') IS NOT DISTINCT FROM CAST(? AS timestamp)");
+    case ColumnKind::Time:
+        return QLatin1String("date_trunc('milliseconds', CAST(") + c
+             + QLatin1String(" AS interval) + interval '500 microseconds') IS NOT DISTINCT FROM CAST(? AS interval)");
+    case ColumnKind::Decimal:
+        return QLatin1String("CAST(") + c
+             + QLatin1String(" AS double precision) IS NOT DISTINCT FROM CAST(? AS double precision)");
+    default:
+        return c + QLatin1String(" IS NOT DISTINCT FROM ?");
+    }
+}
+
+bool RecordSet::post()
+{
+    m_postError = {};
+    switch (m_state) {
+    case RecordState::Inactive:
+        m_postError.kind = PostFailure::Refused;
+        m_postError.text = QStringLiteral("Die Tabelle ist nicht geöffnet.");
+        return fail(ErrorKind::Refused, m_postError.text);
+    case RecordState::Browse:
+        return true;
+    case RecordState::Edit:
+        return postUpdate();
+    case RecordState::Insert:
+        return postInsert();
+    }
+    return false;
+}
+
+bool RecordSet::postUpdate()
+{
+    QList<int> changed;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (i != m_keyField && !rawEqual(i, m_current.value(i), m_buffer.value(i)))
+            changed << i;
+    }
+    const QVariant key = m_current.value(m_keyField);
+    if (changed.isEmpty()) {
+        m_buffer.clear();
+        setState(RecordState::Browse);
+        emit currentChanged();
+        return true;
+    }
+
+    // The update by ZKID: only the changed fields, and only while they hold what
+    // was read.
+    QStringList set, checks;
+    QVariantList values, oldValues;
+    for (int f : std::as_const(changed)) {
+        set << quotedField(f) + QLatin1String(" = ?");
+        values << typed(f, m_buffer.value(f));
+        checks << oldValueCheck(f);
+        oldValues << m_current.value(f);
+    }
+    values << key;
+    values += oldValues;
+    // RETURNING gives the record as written (and none when the check failed).
+    const QString update = QLatin1String("UPDATE ") + quotedTable() + QLatin1String(" SET ") + set.join(QLatin1String(", "))
+                         + QLatin1String(" WHERE ") + quotedField(m_keyField) + QLatin1String(" = ? AND ")
+                         + checks.join(QLatin1String(" AND ")) + QLatin1String(" RETURNING *");
+
+    // One statement is atomic by itself; the second statement and the audit
+    // entry must stand or fall with the first.
+    std::unique_ptr<Transaction> transaction;
+    if (m_sqlUpdate.isSet() && !m_conn.inTransaction()) {
+        transaction = std::make_unique<Transaction>(m_conn);
+        if (!transaction->isActive()) {
+            classify(m_conn.lastError());
+            return false;
+        }
+    }
+    QList<Row> written;
+    if (!selectRows(update, values, &written)) {
+        classify(m_error);
+        return false;
+    }
+    m_stats.rowsFetched -= int(written.size());
+    if (written.isEmpty()) {
+        m_postError.kind = PostFailure::Conflict;
+        m_postError.text = conflictText();
+        fail(ErrorKind::Other, m_postError.text, update);
+        m_postError.dbError = m_error;
+        return false;
+    }
+
+    // The table settings' second statement: the listed fields into every record
+    // that shares the key field's old value.
+    if (m_sqlUpdate.isSet()) {
+        const QString keyName = m_sqlUpdate.keyField.isEmpty() ? kKeyField : m_sqlUpdate.keyField;
+        const int keyIndex = fieldIndex(keyName);
+        QStringList assign;
+        QVariantList v;
+        for (const QString &name : m_sqlUpdate.fields) {
+            const int f = fieldIndex(name);
+            assign << (f >= 0 ? quotedField(f) : m_conn.dialect().quoteName(name)) + QLatin1String(" = ?");
+            v << (f >= 0 ? typed(f, m_buffer.value(f)) : QVariant());
+        }
+        v << (keyIndex >= 0 ? m_current.value(keyIndex) : QVariant());
+        const QString second = QLatin1String("UPDATE ") + quotedTable() + QLatin1String(" SET ")
+                             + assign.join(QLatin1String(", ")) + QLatin1String(" WHERE ")
+                             + (keyIndex >= 0 ? quotedField(keyIndex) : m_conn.dialect().quoteName(keyName))
+                             + QLatin1String(" = ?");
+        Query *q2 = statement(second);
+        ++m_stats.statements;
+        if (!q2->exec(v)) {
+            classify(q2->error());
+            return false;
+        }
+        // The second statement wrote this record again (its key value did not
+        // change): take back the audit entry of that repetition, and only it.
+        const bool reached = keyIndex >= 0 && !changed.contains(keyIndex);
+        if (m_auditLog && reached) {
+            const Dialect &d = m_conn.dialect();
+            const QString log = d.quoteName(Dialect::nestedName(m_table, kAuditLogName));
+            const QString row = m_conn.engine() == Engine::SQLite ? QStringLiteral("rowid") : QStringLiteral("ctid");
+            const QString audit = QLatin1String("DELETE FROM ") + log + QLatin1String(" WHERE ") + row
+                                + QLatin1String(" = (SELECT ") + row + QLatin1String(" FROM ") + log
+                                + QLatin1String(" WHERE ") + d.quoteName(kKeyField) + QLatin1String(" = ? ORDER BY ")
+                                + d.quoteName(kAuditTimeField) + QLatin1String(" DESC, ") + row
+                                + QLatin1String(" DESC LIMIT 1)");
+            Query *q3 = statement(audit);
+            ++m_stats.statements;
+            if (!q3->exec({key})) {
+                classify(q3->error());
+                return false;
+            }
+        }
+    }
+    if (transaction && !transaction->commit()) {
+        classify(m_conn.lastError());
+        return false;
+    }
+
+    m_current = written.first();
+    if (m_sqlUpdate.isSet()) {
+        dropWindows(); // other records changed too
+    } else if (m_row < m_count) {
+        const int index = m_row / m_windowSize;
+        auto it = m_windows.find(index);
+        if (it != m_windows.end() && m_row - index * m_windowSize < it->rows.size())
+            it->rows[m_row - index * m_windowSize] = m_current;
+    } else if (m_row - m_count < m_extra.size()) {
+        m_extra[m_row - m_count] = m_current;
+    }
+    m_buffer.clear();
+    setState(RecordState::Browse);
+    emit currentChanged();
+    return true;
+}
+
+bool RecordSet::postInsert()
+{
+    QStringList names, marks;
+    QVariantList values;
+    for (int i = 0; i < fieldCount(); ++i) {
+        if (i == m_keyField || !m_touched.contains(i))
+            continue; // untouched fields keep the table's defaults
+        names << quotedField(i);
+        marks << QStringLiteral("?");
+        values << typed(i, m_buffer.value(i));
+    }
+    QString insert = QLatin1String("INSERT INTO ") + quotedTable();
+    if (names.isEmpty())
+        insert += QLatin1String(" DEFAULT VALUES");
+    else
+        insert += QLatin1String(" (") + names.join(QLatin1String(", ")) + QLatin1String(") VALUES (")
+                + marks.join(QLatin1String(", ")) + QLatin1Char(')');
+    ++m_stats.statements;
+    const std::optional<qint64> key = m_conn.insertReturning(insert, values, m_fields.at(m_keyField).name);
+    if (!key) {
+        classify(m_conn.lastError());
+        return false;
+    }
+    m_lastInsertKey = key;
+    m_buffer.clear();
+    m_touched.clear();
+    setState(RecordState::Browse);
+
+    // Show the new record: in its place when the selection holds it, else after
+    // the selection's end until the next refresh.
+    const int previous = m_row;
+    if (requery(*key, qMax(previous, 0)) && currentKey() == key)
+        return true;
+    if (const std::optional<Row> row = readRow(*key, false)) {
+        m_extra << *row;
+        setCurrent(m_count + int(m_extra.size()) - 1);
+    }
+    return true;
+}
+
+bool RecordSet::remove()
+{
+    m_postError = {};
+    if (m_state == RecordState::Insert) {
+        cancel();
+        return true;
+    }
+    if (m_state == RecordState::Edit)
+        cancel();
+    if (m_state != RecordState::Browse) {
+        m_postError.kind = PostFailure::Refused;
+        m_postError.text = QStringLiteral("Die Tabelle ist nicht geöffnet.");
+        return fail(ErrorKind::Refused, m_postError.text);
+    }
+    if (m_keyField < 0) {
+        m_postError.kind = PostFailure::Refused;
+        m_postError.text = missingKeyText(m_table);
+        return fail(ErrorKind::Refused, m_postError.text);
+    }
+    const std::optional<qint64> key = currentKey();
+    if (!key) {
+        m_postError.kind = PostFailure::Refused;
+        m_postError.text = QStringLiteral("Es ist kein Datensatz vorhanden.");
+        return fail(ErrorKind::Refused, m_postError.text);
+    }
+    const QString sql = QLatin1String("DELETE FROM ") + quotedTable() + QLatin1String(" WHERE ")
+                      + quotedField(m_keyField) + QLatin1String(" = ?");
+    Query *q = statement(sql);
+    ++m_stats.statements;
+    if (!q->exec({*key})) {
+        classify(q->error());
+        return false;
+    }
+    const int row = m_row;
+    if (row >= m_count) {
+        m_extra.removeAt(row - m_count);
+    } else {
+        --m_count;
+        dropWindows(); // the rows after it moved up
+    }
+    m_current.clear();
+    m_row = -1;
+    if (recordCount() > 0)
+        setCurrent(qMin(row, recordCount() - 1));
+    else
+        emit currentChanged();
+    return true;
+}
+
+} // namespace zk::db
