@@ -11,9 +11,18 @@ dbdir="$home/database"
 userdir="$home/data/Zalkor"
 mkdir -p "$dbdir" "$userdir"
 "$build/demo/zalkor-demo" --local "$dbdir" >/dev/null
-# Masks, table settings and the rights file of the demo.
+# Masks, table settings and the rights file of the demo; "*.in" files get
+# the database folder put in.
 if [[ -d "$here/database" ]]; then
-  cp -rn "$here/database/." "$dbdir/"
+  for f in "$here/database/"*; do
+    name=$(basename "$f")
+    case "$name" in
+      *.in)
+        target="$dbdir/${name%.in}"
+        [[ -f "$target" ]] || sed -e "s|@DBDIR@|$dbdir/|g" "$f" > "$target" ;;
+      *) cp -rn "$f" "$dbdir/" ;;
+    esac
+  done
 fi
 if [[ -d "$here/masks" ]]; then
   mkdir -p "$userdir/Masken"

@@ -293,12 +293,6 @@ void TfrmMaske::setMainDataSource(DataSource *source)
     m_fields.setSource(source);
 }
 
-void TfrmMaske::closeEvent(QCloseEvent *event)
-{
-    m_closing = true;
-    QWidget::closeEvent(event);
-}
-
 MaskChild::DataState TfrmMaske::dataState() const
 {
     if (!MainDataSource)

@@ -16,14 +16,18 @@
 #include "masks/MaskEditStyle.h"
 #include "masks/MaskServices.h"
 #include "masks/OfficePager.h"
+#include "masks/UserMaskIni.h"
+#include "platform/db/UpdateSql.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include <memory>
+#include <optional>
 
 class QAction;
 class QLabel;
@@ -40,8 +44,15 @@ class TMaskBtn;
 namespace zk::dde {
 class Client;
 }
+namespace zk::db {
+class Connection;
+}
 namespace zk::ini {
 class IniFile;
+}
+namespace zk::masks {
+class MaskDataSet;
+class MaskFrame;
 }
 
 class TfrmMaske : public QWidget, public MaskChild
@@ -122,7 +133,93 @@ public:
     // Empties the file tabs and the linked-files tree.
     void ClearTree();
 
+    // --- opening a table (MaskDlgOpen.cpp) ------------------------------------
+    // The first show: opens the mask file's table on its newest record. Runs
+    // once (also when called before the window is visible); a host without a
+    // database leaves the data source to itself.
+    void FormShow();
+    // Mirrors the window's state on the main window when it becomes active.
+    void FormActivate();
+    // Opens `Datei` with the WHERE line `SQLStrg` and, only with it, the ORDER
+    // line; true when the dataset is open afterwards. A condition that does
+    // not open is dropped and the table opened without it.
+    bool Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, const QString &sqlOrder);
+    // The update statements of the open table, as the record set writes them.
+    zk::db::UpdateSql BuiltnxSqlUpdateObject() const;
+    // Applies TempField (edit masks, display labels, required flags).
+    void ReadFieldProps();
+    void MainQueryBeforeOpen();
+    void nxCachedDataSetAfterOpen();
+    // "neu Laden": the query run again, back on the record shown.
+    bool dxBarReloadClick();
+    // A search condition on the table shown (the SQL bar, a restored search):
+    // the query's WHERE line replaced and the query opened again. A condition
+    // that does not open is dropped (with a warning unless `quiet`) and the
+    // table shown without it; false then.
+    bool runCondition(const QString &whereLine, const QString &orderLine = {}, bool quiet = false);
+    // The query's lines: 0 "SELECT * FROM ...", 1 the WHERE line, 2 the ORDER
+    // line; empty when absent. More than one line: a search is active.
+    QString queryLine(int index) const;
+    bool hasSearch() const;
+    QString openTimeText() const;
+    QString recordCountText() const;
+    zk::masks::MaskFrame &frame() const;
+    zk::masks::UserMaskIni userIni() const;
+    // The table's newest key (its highest ZKID); nullopt for an empty table.
+    static std::optional<qint64> newestKey(zk::db::Connection &db, const QString &table);
+
+    // --- record editing (MaskDlgEdit.cpp) ------------------------------------
+    // The cached dataset's events; a "before" handler returning false has told
+    // the user why the operation does not happen.
+    bool nxCachedDataSetBeforeInsert();
+    void nxCachedDataSetNewRecord();
+    void nxCachedDataSetAfterInsert();
+    bool nxCachedDataSetBeforeEdit();
+    void nxCachedDataSetAfterEdit();
+    bool nxCachedDataSetBeforePost();
+    void nxCachedDataSetAfterPost();
+    void nxCachedDataSetPostError();
+    void nxCachedDataSetBeforeCancel();
+    void nxCachedDataSetAfterCancel();
+    bool nxCachedDataSetBeforeDelete();
+    void nxCachedDataSetAfterDelete();
+    void nxCachedDataSetBeforeScroll();
+    void ReloadDataSetTimerTimer();
+    void MainDataSourceStateChange();
+    void BuiltLockBtn();
+    // Numbers the new record from the counter file; false when no number
+    // could be drawn (the post does not happen).
+    bool CadNummerVergabe();
+    void SetFieldsdefaultColor();
+
+    // --- presets and calculated fields (MaskDlgPresets.cpp) --------------------
+    void InsertPreparation();
+    void NewRecordRules();
+    void CarryValues();
+    void EditPresets();
+    void CancelPresets();
+    void CalculateFields();
+
+    // --- record change (MaskDlgRecord.cpp) ----------------------------------
+    void MainDataSourceDataChange(const QString &field);
+    void CheckMultiPfad();
+
+    // --- close (MaskDlgClose.cpp) ----------------------------------------------
+    void FormClose();
+    bool CallDDE(const QString &befehl, const QString &fDDEItem, bool CR);
+
+    // --- the main window's commands on the mask ---------------------------------
+    void refreshRecordState() override;
+    void reopenQuery() override;
+    void datasetAction(DatasetAction action) override;
+    QList<int> selectedRows() const override;
+    bool focusRow(int row) override;
+    void selectAll() override;
+    void runSearch(const QString &table, const QString &condition) override;
+
     // --- designed components -------------------------------------------------
+    // The cached dataset; the same object as MainDataSource once a table opened.
+    zk::masks::MaskDataSet *nxCachedDataSet = nullptr;
     zk::masks::DataSource *MainDataSource = nullptr;
     zk::dde::Client *DDE = nullptr;
     QTimer *ReloadDataSetTimer = nullptr; // 500 ms, one-shot
@@ -232,6 +329,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void FormCreate();
@@ -239,6 +337,25 @@ private:
     void buildBrowserArea();
     // The editor's field colour and the window colour.
     QColor fieldColor() const;
+
+    void createDataSet(zk::db::Connection &db);
+    void writeLastRec();
+    void gotoLastRec();
+    bool reusingRecords() const;
+    void clearReuseMark();
+    bool recordLocked() const;
+    void clearNotice();
+    QStringList recordFiles() const;
+    bool fileOfAnotherRecord(const QString &base) const;
+    bool deleteRecordFiles(const QString &lastCadFile);
+    int recordsWithIndex(const QStringList &values) const;
+    void colourMarkedEditors(const QColor &color);
+
+    bool m_shown = false;
+    bool m_formClosed = false;
+    bool m_presetsApplied = false;
+    std::optional<qint64> m_lastInsertKey;
+    QElapsedTimer m_openTimer;
 
     zk::masks::MaskServices &m_host;
     QString m_maskFile;

@@ -2,12 +2,18 @@
 
 #include "core/Placeholders.h"
 #include "masks/MaskDlg.h"
+#include "masks/MaskFrame.h"
 #include "platform/ini/IniFile.h"
 #include "platform/shell/Desktop.h"
 
 namespace zk::masks {
 
 MaskServices::~MaskServices() = default;
+
+MaskFrame &MaskServices::frame()
+{
+    return MaskFrame::none();
+}
 
 void MaskServices::showMaskWindow(TfrmMaske *window)
 {

@@ -6,7 +6,10 @@
 // every call has a harmless default so the masks also work alone (tests,
 // the preview tool).
 
+#include "core/ExtPrg.h"
+
 #include <QColor>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -15,7 +18,13 @@
 class TfrmMaske;
 class QWidget;
 
+namespace zk::db {
+class Connection;
+}
+
 namespace zk::masks {
+
+class MaskFrame;
 
 // The settings the masks read, as the settings store holds them (the names
 // are its controls).
@@ -34,6 +43,9 @@ struct MaskSettings
     bool editPreview = false;  // EditPreview: no reference preview while editing
     bool showCheckBoxes = false; // cbShowCheckBoxes
     int sqlTimeoutMs = 0;      // spNXSQLTimeout
+    QString userFolder;        // the per-user folder, with trailing separator
+    QString databaseUser;      // edDBUser: names the per-user settings file
+    QList<PExtList> extPrograms; // ExtPrg, in the order of `extensions`
 };
 
 class MaskServices
@@ -45,6 +57,12 @@ public:
 
     // The data module's database has a table of that name (case-insensitive).
     virtual bool tableExists(const QString &table) { return false; }
+
+    // The program's database; nullptr while offline (and for hosts that give
+    // their windows a data source of their own).
+    virtual zk::db::Connection *database() { return nullptr; }
+    // The main window's controls the active mask mirrors its state on.
+    virtual MaskFrame &frame();
 
     // The frame: the new mask window becomes an MDI child, shown maximised and
     // made the active child. Its first showing opens its table. Default: the
@@ -73,6 +91,8 @@ public:
     // the mask's record; `safe` also allows the codes that ask, count or pick.
     // Default: the text unchanged.
     virtual QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe);
+    // `CancelIniMacro`: takes back the counter numbers the text's macros drew.
+    virtual void cancelIniMacro(const QString &text) {}
     // `ReplaceField`: "<field>" references put in from the mask's record.
     virtual QString replaceField(const QString &text, TfrmMaske &mask);
     // `CheckforEnter`: the preset `field` of `section` in the mask's table

@@ -4,6 +4,7 @@
 #include "core/Morrin.h"
 #include "core/ProgramStartup.h"
 #include "core/SingleInstance.h"
+#include "masks/MorrinMasks.h"
 
 #include <QApplication>
 
@@ -24,6 +25,9 @@ int main(int argc, char *argv[])
 
     ProgramStartup startup(app.arguments().mid(1));
     startup.createWindows();
+    // The mask windows: built, restored from the last run and driven by the
+    // main window's mask commands.
+    MorrinMasks masks(*startup.mainWindow());
     startup.presentIntro();
     startup.finish();
     return app.exec();

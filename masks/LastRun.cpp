@@ -1,0 +1,164 @@
+#include "masks/LastRun.h"
+
+#include "core/Busy.h"
+#include "core/IntroDlg.h"
+#include "core/MainGlobals.h"
+#include "core/Morrin.h"
+#include "masks/MaskDataSet.h"
+#include "masks/MaskDlg.h"
+#include "masks/MorrinMasks.h"
+#include "platform/fs/CaseLookup.h"
+#include "platform/fs/SafeName.h"
+#include "platform/ini/IniFile.h"
+#include "platform/text/TextFile.h"
+
+#include <QPointer>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+
+namespace {
+
+const QString kSection = QStringLiteral("LastOpen");
+
+QString key(const char *name, int i)
+{
+    return QLatin1String(name) + QString::number(i);
+}
+
+} // namespace
+
+LastRun::LastRun(MorrinMasks &masks)
+    : m_masks(masks)
+{
+    m_masks.main().setLastRunHandler(this);
+}
+
+LastRun::~LastRun() = default;
+
+QString LastRun::fileName(const QString &userFolder)
+{
+    return zk::fs::resolveCase(zk::fs::safeChildPath(userFolder, QStringLiteral("LastSets.ini")));
+}
+
+int LastRun::restore(TMorrin &frame)
+{
+    const zk::ini::IniFile ini(fileName(UserFolder));
+    const int count = ini.readInteger(kSection, QStringLiteral("Count"), -1);
+    for (int i = 0; i <= count; ++i) {
+        // 1. an entry without its mask file is skipped
+        const QString maskFile = ini.readString(kSection, key("Maske-", i), QStringLiteral("ERROR"));
+        if (maskFile == QLatin1String("ERROR"))
+            continue;
+        // 2., 3.
+        IsBusy = true;
+        const QString title = ini.readString(kSection, key("MaskeTitel-", i));
+        const QString table = ini.readString(kSection, key("MaskeDB-", i));
+        TfrmMaske *mask = m_masks.buildMask(maskFile, title);
+        IsBusy = true;
+        // A mask that cannot be built ends the restore; the builder said why.
+        if (!mask)
+            break;
+        // 4.
+        QString sql, order;
+        const bool sqlOn = ini.readInteger(kSection, key("MaskeSQLON-", i), 0) == 1;
+        if (sqlOn) {
+            sql = ini.readString(kSection, key("MaskeSQL-", i));
+            order = ini.readString(kSection, key("MaskeSQLOrder-", i));
+        }
+        // 5.
+        if (frmIntro) {
+            frmIntro->setStatus(QStringLiteral("Lade Tabelle %1").arg(table));
+            frmIntro->StepIt();
+        }
+        // 6. the window just built
+        QPointer<TfrmMaske> window = m_masks.activeMask();
+        if (!window)
+            continue;
+        const QString history = zk::fs::safeChildPath(UserFolder, table + QStringLiteral(".sql"));
+        if (!history.isEmpty()) {
+            if (const std::optional<QStringList> lines = zk::text::readTextLines(zk::fs::resolveCase(history)))
+                window->SQLList = *lines;
+        }
+        if (!table.isEmpty() && window->Tabelle.compare(table, Qt::CaseInsensitive) != 0) {
+            m_masks.DatenbankPreOpen(table, sql, order);
+            window = m_masks.activeMask();
+        } else if (!sql.trimmed().isEmpty()) {
+            window->runCondition(sql, order, true);
+        } else {
+            // Without a search the window showed its whole table, not only the
+            // newest record its first show selects: the record number counts there.
+            window->Datenbankoeffnen(window->Tabelle, QString(), QString());
+        }
+        if (!window || !window->nxCachedDataSet || !window->nxCachedDataSet->isOpen())
+            continue;
+        // The stored search counts only when it is in effect.
+        if (sqlOn && !sql.trimmed().isEmpty() && window->SQLActive) {
+            window->SQLFelder = ini.readString(kSection, key("MaskeSQLFeld-", i));
+            m_masks.setSqlButtonDown(true);
+        }
+        const int recordNumber = ini.readInteger(kSection, key("MaskeState-", i), 0);
+        if (recordNumber > 0)
+            window->nxCachedDataSet->setCurrentRow(qMin(recordNumber, window->nxCachedDataSet->recordCount()) - 1);
+        const int topRow = ini.readInteger(kSection, key("MaskeTopRow-", i), 0);
+        if (window->DBMainTableView && window->DBMainTableView->model() && topRow >= 0) {
+            QTableView *view = window->DBMainTableView;
+            const QModelIndex top = view->model()->index(topRow, 0);
+            if (top.isValid())
+                view->scrollTo(top, QAbstractItemView::PositionAtTop);
+        }
+        IsBusy = true;
+    }
+    // Once the first show has activated the stored tab, the active window
+    // mirrors itself on the main window.
+    QPointer<MorrinMasks> masks(&m_masks);
+    QTimer::singleShot(0, &frame, [masks] {
+        if (!masks)
+            return;
+        masks->setActiveChildName(QString());
+        if (TfrmMaske *active = masks->activeMask())
+            active->FormActivate();
+    });
+    return ini.readInteger(kSection, QStringLiteral("CountSet"), -1);
+}
+
+void LastRun::save(TMorrin &frame)
+{
+    Q_UNUSED(frame)
+    const QList<TfrmMaske *> masks = m_masks.masks();
+    if (masks.isEmpty())
+        return;
+    zk::ini::IniFile ini;
+    ini.load(fileName(UserFolder));
+    ini.writeInteger(kSection, QStringLiteral("Count"), int(masks.size()) - 1);
+    TfrmMaske *active = m_masks.activeMask();
+    ini.writeInteger(kSection, QStringLiteral("CountSet"), active ? int(masks.indexOf(active)) : -1);
+    for (int i = 0; i < masks.size(); ++i) {
+        TfrmMaske *m = masks.at(i);
+        ini.writeString(kSection, key("Maske-", i), m->definitionFile());
+        ini.writeString(kSection, key("MaskeDB-", i), m->Tabelle);
+        ini.writeString(kSection, key("MaskePfad-", i), m->DBPfad);
+        ini.writeString(kSection, key("MaskeTitel-", i), m->TabCaption);
+        const bool open = m->nxCachedDataSet && m->nxCachedDataSet->isOpen();
+        // Keys of an entry kept from an earlier run must not bring back its search.
+        for (const char *stale : {"MaskeSQLFeld-", "MaskeSQLOn-", "MaskeSQL-", "MaskeSQLOrder-", "MaskeState-",
+                                  "MaskeTopRow-"})
+            ini.deleteKey(kSection, key(stale, i));
+        if (m->SQLActive && open && m->hasSearch()) {
+            ini.writeString(kSection, key("MaskeSQLFeld-", i), m->SQLFelder);
+            ini.writeInteger(kSection, key("MaskeSQLOn-", i), 1);
+            ini.writeString(kSection, key("MaskeSQL-", i), m->queryLine(1));
+            if (!m->queryLine(2).isEmpty())
+                ini.writeString(kSection, key("MaskeSQLOrder-", i), m->queryLine(2));
+        }
+        if (open) {
+            ini.writeInteger(kSection, key("MaskeState-", i), m->nxCachedDataSet->currentRow() + 1);
+            int top = 0;
+            if (m->DBMainTableView)
+                top = qMax(0, m->DBMainTableView->rowAt(0));
+            ini.writeInteger(kSection, key("MaskeTopRow-", i), top);
+        }
+    }
+    if (!ini.save())
+        qWarning("Zalkor: LastSets.ini could not be written: %s", qPrintable(ini.errorString()));
+}

@@ -1,0 +1,94 @@
+// Closing a mask window: a record still being edited is offered for saving,
+// the window's per-user settings are written, the table is closed and the
+// CAD program of the mask's extension gets its quit command when its entry
+// asks for it.
+#include "masks/MaskDlg.h"
+
+#include "core/ExtPrg.h"
+#include "masks/MaskDataSet.h"
+#include "masks/MaskFrame.h"
+#include "masks/UserMaskIni.h"
+#include "platform/dde/Client.h"
+#include "platform/text/Encoding.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QTimer>
+
+using namespace zk::masks;
+
+void TfrmMaske::closeEvent(QCloseEvent *event)
+{
+    // A record with changes is not dropped without asking.
+    if (!m_closing && MainDataSource && MainDataSource->isEditing()) {
+        const zk::ui::Button answer =
+            zk::ui::question(this, QStringLiteral("Änderungen speichern?"), QString(), zk::ui::Button::Yes);
+        if (answer == zk::ui::Button::Yes && !MainDataSource->post()) {
+            event->ignore();
+            return;
+        }
+    }
+    m_closing = true;
+    FormClose();
+    QWidget::closeEvent(event);
+}
+
+void TfrmMaske::FormClose()
+{
+    if (m_formClosed)
+        return;
+    m_formClosed = true;
+    ReloadDataSetTimer->stop();
+    ZKMessageTimer->stop();
+    const bool open = nxCachedDataSet && nxCachedDataSet->isOpen();
+    // 1.
+    if (MainDataSource && MainDataSource->isEditing())
+        MainDataSource->cancel();
+    // 2.
+    TableIni.reset();
+    // 3.
+    const MaskSettings settings = m_host.settings();
+    if (open && !settings.userFolder.isEmpty())
+        QDir().mkpath(QDir(settings.userFolder).filePath(QStringLiteral("Grid")));
+    // 5.
+    LinkList.clear();
+    FRulsList.clear();
+    ZaehlerFelder.clear();
+    frxDataSources.clear();
+    CopyFieldListe.clear();
+    // 7. the window's per-user values
+    if (DBMainTableView && !Tabelle.isEmpty()) {
+        UserMaskIni ini = userIni();
+        ini.setTreeListWidth(Tabelle, TreelistPanel ? TreelistPanel->width() : 1);
+        ini.setLastReport(Tabelle, LastReport);
+        ini.setFindPanel(Tabelle, false);
+        if (SQLActive && open && hasSearch())
+            ini.setSearch(Tabelle, SQLFelder, queryLine(1));
+    }
+    // 8.
+    if (nxCachedDataSet)
+        nxCachedDataSet->close();
+    TempField.clear();
+    // 10. the CAD program of the mask's extension ends with it
+    if (APrg >= 0 && APrg < settings.extPrograms.size()) {
+        const PExtList &entry = settings.extPrograms.at(APrg);
+        if (entry.PrgClose && !entry.PrgDDEQuit.isEmpty())
+            CallDDE(entry.PrgDDEQuit, entry.PrgDDEItem, entry.PrgDDEReturn);
+    }
+}
+
+bool TfrmMaske::CallDDE(const QString &befehl, const QString &fDDEItem, bool CR)
+{
+    bool ok = false;
+    if (DDE && DDE->isConnected()) {
+        QByteArray command = zk::text::encodeWindows1252(befehl);
+        if (CR)
+            command += '\n';
+        ok = fDDEItem.isEmpty() ? DDE->execute(command) : DDE->poke(fDDEItem, command);
+    }
+    DDEVerbindung = ok;
+    if (frame().isActive(*this))
+        frame().setPanelVisible(7, ok);
+    return ok;
+}

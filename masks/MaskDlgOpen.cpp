@@ -1,0 +1,570 @@
+// Opening a table in a mask window: the first show, the open with its query
+// of up to three lines and the update statements of the record set, the
+// table settings file held in memory, the index field and the record folder,
+// the field properties, the record shown last; and the window's activation,
+// which mirrors its state on the main window.
+#include "masks/MaskDlg.h"
+
+#include "core/Busy.h"
+#include "core/Counter.h"
+#include "core/Morvutil.h"
+#include "core/Rights.h"
+#include "masks/DataControl.h"
+#include "masks/MaskBtn.h"
+#include "masks/MaskDataSet.h"
+#include "masks/RecordGridModel.h"
+#include "masks/MaskDefinition.h"
+#include "masks/MaskFrame.h"
+#include "masks/TableIni.h"
+#include "masks/UserMaskIni.h"
+#include "platform/db/Connection.h"
+#include "platform/db/RecordSet.h"
+#include "platform/fs/CaseLookup.h"
+#include "platform/fs/PathMap.h"
+#include "platform/fs/SafeName.h"
+#include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QItemSelectionModel>
+#include <QPointer>
+
+using namespace zk::masks;
+
+namespace {
+
+// The SQL wait cursor while a table opens.
+class WaitCursor
+{
+public:
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
+
+// Mask windows are told apart by their names (the main window mirrors the
+// one activated last).
+int maskWindowsMade = 0;
+
+} // namespace
+
+MaskFrame &TfrmMaske::frame() const
+{
+    return m_host.frame();
+}
+
+UserMaskIni TfrmMaske::userIni() const
+{
+    const MaskSettings s = m_host.settings();
+    return UserMaskIni(s.userFolder, s.databaseUser);
+}
+
+bool TfrmMaske::hasSearch() const
+{
+    return nxCachedDataSet && nxCachedDataSet->sqlLines().size() > 1;
+}
+
+QString TfrmMaske::queryLine(int index) const
+{
+    const QStringList lines = nxCachedDataSet ? nxCachedDataSet->sqlLines() : QStringList();
+    return index >= 0 && index < lines.size() ? lines.at(index) : QString();
+}
+
+void TfrmMaske::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FormShow();
+}
+
+// --- first show ------------------------------------------------------------------
+
+void TfrmMaske::FormShow()
+{
+    if (m_shown || m_closing)
+        return;
+    m_shown = true;
+    // Without a database the host supplies the data source itself.
+    zk::db::Connection *db = m_host.database();
+    if (!db)
+        return;
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("frmMaske_%1").arg(++maskWindowsMade));
+
+    // 1. busy while the table opens; the flag gets its value back on every path
+    BusyGuard busy(BusyGuard::OnExit::Restore);
+    IsBusy = true;
+    NummerVergeben = false;
+    NummerVergebenString = false;
+
+    // 2. the mask file the window is built from
+    DbmFile file;
+    const QString local = zk::fs::resolveCase(zk::fs::pathMap().toLocal(m_maskFile));
+    file.load(local);
+    const MaskDefinition d = MaskDefinition::read(file);
+
+    // 3.
+    ZeichnungsBtn = nullptr;
+    LinkList.clear();
+    FRulsList.clear();
+    SQLList.clear();
+    CopyFieldListe.clear();
+    frxDataSources.clear();
+
+    // 4., 5.
+    const MaskSettings settings = m_host.settings();
+    DBPfad = settings.databaseFolder.isEmpty() ? QString() : AddPathDelimiter(settings.databaseFolder);
+    Tabelle = d.datenBank.tabelle;
+    MaskTitel = d.datenBank.titel;
+    AExt = d.datenBank.cadExt.value_or(settings.cadExtension);
+    APrg = -1;
+    for (int i = 0; i < settings.extensions.size(); ++i) {
+        if (settings.extensions.at(i).compare(AExt, Qt::CaseInsensitive) == 0) {
+            APrg = i;
+            break;
+        }
+    }
+
+    // 6. no table named, or no database folder
+    if (Tabelle == QLatin1String("ERROR") || Tabelle.isEmpty() || DBPfad.isEmpty() || !QFileInfo(DBPfad).isDir()) {
+        zk::ui::error(m_host.messageParent(), QStringLiteral("Fehler beim öffnen der Datenbank.") + QLatin1Char('\n')
+                                                  + QStringLiteral("Überprüfen Sie Ihre Maske. Verknüpfte Tabelle kann nicht geöffnet werden!"));
+        return;
+    }
+    // 7. the database lacks the table: the window goes
+    if (!db->tableExists(Tabelle)) {
+        zk::ui::error(m_host.messageParent(), QStringLiteral("Achtung!") + QLatin1Char('\n')
+                                                  + QStringLiteral("In der Datenbank \"") + settings.databaseAlias
+                                                  + QStringLiteral("\" ist die Tabelle \"") + DBPfad + Tabelle
+                                                  + QStringLiteral("\" ist nicht vorhanden."));
+        close();
+        return;
+    }
+
+    // 8. the first selection holds only the newest record
+    DatenBankini = DBPfad + Tabelle + QStringLiteral(".INI");
+    const std::optional<qint64> newest = newestKey(*db, Tabelle);
+    const bool opened =
+        Datenbankoeffnen(Tabelle, QStringLiteral("Where ZKID = ") + QString::number(newest.value_or(0)), QString());
+
+    // 9. the look of the editors
+    if (opened) {
+        cxStyleController->nativeLook = false;
+        cxStyleController->hotTextBold = settings.hotTextBold;
+        cxStyleController->style = d.style;
+    }
+}
+
+std::optional<qint64> TfrmMaske::newestKey(zk::db::Connection &db, const QString &table)
+{
+    const zk::db::Dialect &dialect = db.dialect();
+    const zk::db::Result r = db.exec(QStringLiteral("SELECT MAX(") + dialect.quoteName(QStringLiteral("ZKID"))
+                                     + QStringLiteral(") FROM ") + dialect.quoteName(table));
+    if (!r || r.rows.isEmpty())
+        return std::nullopt;
+    const QVariant v = r.value();
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+// --- the cached dataset -----------------------------------------------------------
+
+void TfrmMaske::createDataSet(zk::db::Connection &db)
+{
+    if (nxCachedDataSet && &nxCachedDataSet->records().connection() == &db)
+        return;
+    MaskDataSet *previous = nxCachedDataSet;
+    auto *data = new MaskDataSet(db, this);
+    nxCachedDataSet = data;
+    data->beforeOpen = [this] { MainQueryBeforeOpen(); };
+    data->afterOpen = [this] { nxCachedDataSetAfterOpen(); };
+    data->beforeInsert = [this] { return nxCachedDataSetBeforeInsert(); };
+    data->newRecord = [this] { nxCachedDataSetNewRecord(); };
+    data->afterInsert = [this] { nxCachedDataSetAfterInsert(); };
+    data->beforeEdit = [this] { return nxCachedDataSetBeforeEdit(); };
+    data->afterEdit = [this] { nxCachedDataSetAfterEdit(); };
+    data->beforePost = [this] { return nxCachedDataSetBeforePost(); };
+    data->afterPost = [this] { nxCachedDataSetAfterPost(); };
+    data->postError = [this] { nxCachedDataSetPostError(); };
+    data->beforeCancel = [this] { nxCachedDataSetBeforeCancel(); };
+    data->afterCancel = [this] { nxCachedDataSetAfterCancel(); };
+    data->beforeDelete = [this] { return nxCachedDataSetBeforeDelete(); };
+    data->afterDelete = [this] { nxCachedDataSetAfterDelete(); };
+    data->beforeScroll = [this] { nxCachedDataSetBeforeScroll(); };
+    data->showError = [this](const QString &text) { zk::ui::error(this, text); };
+    connect(data, &DataSource::stateChanged, this, [this] { MainDataSourceStateChange(); });
+    connect(data, &DataSource::dataChanged, this, [this](const QString &field) { MainDataSourceDataChange(field); });
+    connect(ReloadDataSetTimer, &QTimer::timeout, this, &TfrmMaske::ReloadDataSetTimerTimer, Qt::UniqueConnection);
+    if (previous) {
+        // Controls and the grid bound to the dataset of the old connection
+        // follow the new one.
+        for (QWidget *w : findChildren<QWidget *>()) {
+            if (auto *c = dynamic_cast<DataControl *>(w); c && c->dataSource() == previous)
+                c->setDataBinding(data, c->dataField());
+        }
+        if (DBMainTableView) {
+            QAbstractItemModel *old = DBMainTableView->model();
+            DBMainTableView->setModel(new RecordGridModel(data, DBMainTableView));
+            delete old;
+            QPointer<MaskDataSet> source(data);
+            connect(DBMainTableView->selectionModel(), &QItemSelectionModel::currentRowChanged, DBMainTableView,
+                    [source](const QModelIndex &current) {
+                        if (source && current.isValid() && current.row() != source->currentRow() && !source->isEditing())
+                            source->setCurrentRow(current.row());
+                    });
+        }
+        MainDataSource = nullptr;
+        setMainDataSource(data);
+        delete previous;
+        return;
+    }
+    setMainDataSource(data);
+}
+
+void TfrmMaske::MainQueryBeforeOpen()
+{
+    StartTime = QDateTime::currentDateTime();
+    m_openTimer.start();
+}
+
+void TfrmMaske::nxCachedDataSetAfterOpen()
+{
+    // 1. the time of the query, to the millisecond and without a limit
+    EndTime = QDateTime::currentDateTime();
+    fRecZKID = -1;
+    // The field list's properties hold for every reopening of the table.
+    if (!TempField.isEmpty())
+        ReadFieldProps();
+    OpenTime = m_openTimer.isValid() ? m_openTimer.elapsed() : TimeDiffMilliseconds(EndTime, StartTime);
+    const bool active = frame().isActive(*this);
+    if (active)
+        frame().setPanelText(3, openTimeText());
+    // 2. the search goes into the history of the window and the main window
+    if (hasSearch()) {
+        const QString where = queryLine(1);
+        if (!SQLList.contains(where))
+            SQLList << where;
+        if (active)
+            frame().setSqlHistory(SQLList, where);
+    } else if (active) {
+        // No search in effect: the combo shows none.
+        frame().setSqlHistory(SQLList, QString());
+    }
+}
+
+QString TfrmMaske::openTimeText() const
+{
+    return QStringLiteral("Zeit ") + QString::number(OpenTime) + QStringLiteral(" msec");
+}
+
+zk::db::UpdateSql TfrmMaske::BuiltnxSqlUpdateObject() const
+{
+    if (!nxCachedDataSet || !nxCachedDataSet->isOpen())
+        return {};
+    const zk::db::RecordSet &records = nxCachedDataSet->records();
+    return zk::db::buildUpdateSql(records.table(), records.fieldNames(), records.sqlUpdate(), records.hasAuditLog());
+}
+
+void TfrmMaske::ReadFieldProps()
+{
+    if (!nxCachedDataSet)
+        return;
+    nxCachedDataSet->disableControls();
+    nxCachedDataSet->ReadFieldProps(TempField);
+    nxCachedDataSet->enableControls();
+}
+
+// --- the record shown last ----------------------------------------------------------
+
+void TfrmMaske::writeLastRec()
+{
+    if (!nxCachedDataSet || !nxCachedDataSet->isOpen() || Tabelle.isEmpty())
+        return;
+    UserMaskIni ini = userIni();
+    if (const std::optional<qint64> key = nxCachedDataSet->currentKey())
+        ini.setLastRec(Tabelle, *key);
+    ini.setTreeListH(Tabelle, TreelistPanel ? TreelistPanel->width() : 0);
+}
+
+void TfrmMaske::gotoLastRec()
+{
+    const qint64 key = userIni().lastRec(Tabelle);
+    if (key > 0)
+        nxCachedDataSet->locate(key);
+}
+
+// --- the open ----------------------------------------------------------------------
+
+bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, const QString &sqlOrder)
+{
+    // 1. the right to open the table
+    if (!m_host.checkForAccess(Datei, 1)) {
+        zk::ui::warning(this, AccessDeniedText);
+        return false;
+    }
+    zk::db::Connection *db = m_host.database();
+    if (!db) {
+        zk::ui::error(this, QStringLiteral("Fehler!\nDer Datenbankserver ist offline!"));
+        return false;
+    }
+    // A table name becomes a file name in the database folder: it must stay there.
+    if (!zk::fs::isSafeFileNameComponent(Datei)) {
+        zk::ui::error(this, QStringLiteral("Achtung! Kann %1 nicht öffnen, Datenbank inkompatibel.").arg(Datei));
+        return false;
+    }
+
+    // 2.
+    WaitCursor cursor;
+    BusyGuard busy(BusyGuard::OnExit::Restore);
+    const bool active = frame().isActive(*this);
+    if (active)
+        frame().setLockButton(false, false);
+    createDataSet(*db);
+
+    // 3. the table open so far remembers where the user was
+    writeLastRec();
+    // 4.
+    View->setCurrentIndex(0);
+
+    // 5., 6. the table settings, held while the table is open
+    DatenBankini = tableIniPath(DBPfad, Datei);
+    bool found = false;
+    TableIni = loadTableIni(DatenBankini, &found);
+    if (!found)
+        zk::ui::message(this, missingTableIniText(DatenBankini));
+    const TableSettings table(*TableIni);
+    BarCodeStrg = table.barcode();
+    InsertFocus = table.focusField();
+    IndexFeld = table.index();
+    ErwIndex = table.erwIndex();
+    Zaehlerdatei = table.counterFile();
+    EmailField = table.emailField();
+    nxCachedDataSet->records().setFlipOrder(table.flipOrder());
+    if (active)
+        frame().setFlipOrderButtonDown(table.flipOrder());
+
+    // 7. counter numbering
+    Dateizaehler = !Zaehlerdatei.isEmpty();
+    ZaehlerFelder.clear();
+    if (Dateizaehler) {
+        Zaehlerdatei = CounterFilePath(Zaehlerdatei, DBPfad);
+        for (const CounterField &f : table.counterFields())
+            ZaehlerFelder << (f.suffix.isEmpty() ? f.name : f.name + u'+' + f.suffix);
+        Dateizaehler = !ZaehlerFelder.isEmpty();
+    }
+
+    // 8.
+    Tabelle = Datei;
+    if (SQLActive) {
+        if (active)
+            frame().setSqlButtonDown(false);
+        SQLAlt.clear();
+        SQLActive = false;
+    }
+    SQLWhere.clear();
+
+    // 9. the query's lines
+    IsBusy = true;
+    const QString where = SQLStrg.trimmed();
+    const QString order = where.isEmpty() ? QString() : sqlOrder.trimmed();
+    if (!where.isEmpty()) {
+        SQLWhere = where;
+        this->SQLOrder = order;
+        SQLActive = true;
+        if (active)
+            frame().setSqlButtonDown(true);
+    }
+
+    // 10. open; the update statements follow the table settings
+    nxCachedDataSet->records().setSqlUpdate(table.sqlUpdate());
+    if (!nxCachedDataSet->open(Datei, where, order)) {
+        const QString firstError = nxCachedDataSet->lastError();
+        if (!where.isEmpty()) {
+            // 11. once more without the condition; a sort stays
+            if (!nxCachedDataSet->open(Datei, QString(), order)) {
+                zk::ui::information(this, QStringLiteral("Achtung! Kann %1 nicht öffnen, Datenbank inkompatibel.").arg(Datei)
+                                              + QLatin1Char('\n') + firstError);
+                zk::ui::message(this, firstError);
+                SQLActive = false;
+                SQLWhere.clear();
+                if (active)
+                    frame().setSqlButtonDown(false);
+                return false;
+            }
+            // The condition is not in effect: the search state says so.
+            SQLActive = false;
+            SQLWhere.clear();
+            if (active) {
+                frame().setSqlButtonDown(false);
+                frame().setPanelText(5, QStringLiteral("Suche nicht ausgeführt: ") + firstError);
+            }
+        } else {
+            // 12.
+            zk::ui::message(this, firstError);
+            return false;
+        }
+    }
+
+    // 13. the index field
+    const zk::db::RecordSet &records = nxCachedDataSet->records();
+    if (IndexFeld.isEmpty()) {
+        zk::ui::error(this, noIndexFieldText());
+    } else if (!records.hasField(IndexFeld)) {
+        zk::ui::error(this, unknownIndexFieldText(IndexFeld));
+        IndexFeld.clear();
+    }
+    if (IndexFeld.isEmpty())
+        IndexFeld = QStringLiteral("ZKID");
+
+    // 14.
+    LastReport = userIni().lastReport(Tabelle, LastReport);
+
+    // 15. the record folder
+    CadPath = table.cadPath(GetComputerNameText());
+    if (!CadPath.isEmpty()) {
+        const QString expanded = m_host.checkIniMacro(CadPath, QString(), *this, false);
+        // The folder keeps the case it was configured with: this file system,
+        // unlike Windows, tells upper and lower case apart.
+        CadPath = AddPathDelimiter(zk::fs::resolveCase(zk::fs::pathMap().toLocal(expanded)));
+        if (!QFileInfo(CadPath).isDir())
+            QDir().mkpath(CadPath);
+        if (!QFileInfo(CadPath).isDir())
+            zk::ui::error(this, cadPathNotFoundText(CadPath));
+    }
+
+    // 16. the field properties of the mask's field list
+    if (!TempField.isEmpty())
+        ReadFieldProps();
+
+    // 17. the width of the file tree
+    if (TreelistPanel && BrowserSplitter1) {
+        const int width = userIni().treeListWidth(Tabelle, TreelistPanel->width());
+        QList<int> sizes = BrowserSplitter1->sizes();
+        if (sizes.size() == 2) {
+            const int total = sizes.at(0) + sizes.at(1);
+            sizes[1] = qMax(1, width);
+            sizes[0] = qMax(0, total - sizes[1]);
+            BrowserSplitter1->setSizes(sizes);
+        }
+    }
+
+    // 18. back to the record shown last
+    if (records.hasKey())
+        gotoLastRec();
+    else
+        zk::ui::message(this, zk::db::missingKeyText(Tabelle));
+
+    // 19. the flag returns; the record-change handler runs (idle while busy)
+    IsBusy = busy.wasBusy();
+    MainDataSourceDataChange(QString());
+
+    // 20.
+    const bool open = nxCachedDataSet->isOpen();
+    if (active)
+        BuiltLockBtn();
+    return open;
+}
+
+// --- reload and searches ------------------------------------------------------------------
+
+bool TfrmMaske::dxBarReloadClick()
+{
+    if (!nxCachedDataSet || !nxCachedDataSet->isOpen())
+        return false;
+    BusyGuard busy;
+    IsBusy = true;
+    fRecZKID = -1;
+    WaitCursor cursor;
+    const int row = nxCachedDataSet->currentRow();
+    const bool ok = nxCachedDataSet->reload();
+    if (ok && DBMainTableView && nxCachedDataSet->currentRow() >= 0 && nxCachedDataSet->currentRow() != row)
+        DBMainTableView->selectRow(nxCachedDataSet->currentRow());
+    return ok;
+}
+
+bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine, bool quiet)
+{
+    if (!nxCachedDataSet || !nxCachedDataSet->isOpen() || Tabelle.isEmpty())
+        return false;
+    const QString where = whereLine.trimmed();
+    if (where.isEmpty())
+        return false;
+    if (nxCachedDataSet->isEditing() && !nxCachedDataSet->post())
+        return false;
+    bool ok = false;
+    QString reason;
+    {
+        WaitCursor cursor;
+        BusyGuard busy;
+        IsBusy = true;
+        const bool active = frame().isActive(*this);
+        ok = nxCachedDataSet->open(Tabelle, where, orderLine);
+        if (ok) {
+            SQLAlt = SQLWhere;
+            SQLWhere = where;
+            this->SQLOrder = orderLine.trimmed();
+            SQLActive = true;
+        } else {
+            // The table again, without the condition that did not open: the
+            // search state says what is in effect.
+            reason = nxCachedDataSet->lastError();
+            nxCachedDataSet->open(Tabelle, QString(), QString());
+            SQLActive = false;
+            SQLWhere.clear();
+        }
+        if (active)
+            frame().setSqlButtonDown(SQLActive);
+        IsBusy = busy.wasBusy();
+    }
+    if (!ok && !quiet)
+        zk::ui::warning(this, QStringLiteral("Die Suche konnte nicht ausgeführt werden.") + QLatin1Char('\n') + reason);
+    refreshRecordState();
+    BuiltLockBtn();
+    return ok;
+}
+
+// --- activation ------------------------------------------------------------------------
+
+void TfrmMaske::FormActivate()
+{
+    if (m_closing)
+        return;
+    MaskFrame &f = frame();
+    const bool open = nxCachedDataSet && nxCachedDataSet->isOpen();
+    // 3. the search history of this window
+    f.setSqlHistory(SQLList, hasSearch() ? queryLine(1) : QString());
+    // 4. the batch list
+    f.setBatchList(TableIni ? TableIni->readSection(QStringLiteral("Batch")) : QStringList());
+    // 5. the rest only for a window newly made active
+    if (IsBusy || objectName() == f.activeChildName())
+        return;
+    f.updateMenuItems();
+    if (open) {
+        f.setFlipOrderButtonDown(nxCachedDataSet->records().flipOrder());
+        f.setActiveChildName(objectName());
+        f.setSqlButtonDown(hasSearch());
+        BuiltLockBtn();
+        f.buildCaption();
+        f.setPanelVisible(7, DDEVerbindung);
+        f.setPreviewButton(ViewPanel && !ViewPanel->isHidden(), FPreview);
+        f.setWordButtonEnabled(TableIni && TableIni->sectionExists(QStringLiteral("Word")));
+        f.setPanelText(3, openTimeText());
+        f.setPanelText(2, recordCountText());
+        MainDataSourceStateChange();
+        refreshRecordState();
+        f.refresh();
+    }
+}
+
+QString TfrmMaske::recordCountText() const
+{
+    const int n = MainDataSource ? MainDataSource->recordCount() : 0;
+    return n == 1 ? QStringLiteral("1 Datensatz") : QStringLiteral("%1 Datensätze").arg(n);
+}

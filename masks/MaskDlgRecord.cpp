@@ -1,0 +1,172 @@
+// What a mask window works out when its current record changes: the record
+// count, the index value (the base name of the record's files) and the
+// record folder, the caption and the lock display; and the main window's
+// commands that act on the record grid and the search of the window.
+#include "masks/MaskDlg.h"
+
+#include "core/Busy.h"
+#include "core/Morvutil.h"
+#include "masks/MaskDataSet.h"
+#include "masks/MaskFrame.h"
+#include "platform/fs/CaseLookup.h"
+#include "platform/fs/PathMap.h"
+#include "platform/ini/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QItemSelectionModel>
+#include <QTableView>
+#include <QTimer>
+
+using namespace zk::masks;
+
+void TfrmMaske::MainDataSourceDataChange(const QString &field)
+{
+    Q_UNUSED(field)
+    // 1., 2.
+    ZKMessageTimer->stop();
+    if (IsBusy || m_closing || !MainDataSource || MainDataSource->isEditing() || ReloadDataSetTimer->isActive())
+        return;
+    const bool active = frame().isActive(*this);
+    // 4.
+    if (active)
+        frame().setPanelText(2, recordCountText());
+    // The grid shows the dataset's record.
+    if (DBMainTableView && MainDataSource->currentRow() >= 0) {
+        QItemSelectionModel *selection = DBMainTableView->selectionModel();
+        if (selection && selection->currentIndex().row() != MainDataSource->currentRow())
+            DBMainTableView->selectRow(MainDataSource->currentRow());
+    }
+    // 5., 6.
+    if (!MainDataSource->isOpen() || !MainDataSource->hasField(IndexFeld))
+        return;
+    MemoObject = false;
+    MemoFile.clear();
+    // 8. the index value names the record's files
+    IndexDatei = MainDataSource->text(IndexFeld);
+    if (active)
+        frame().setPanelText(6, IndexDatei);
+    LinkList.clear();
+    // 9. the rest once per record
+    const std::optional<qint64> key = nxCachedDataSet ? nxCachedDataSet->currentKey() : std::nullopt;
+    const int zkid = key ? int(*key) : -1;
+    if (zkid == fRecZKID)
+        return;
+    fRecZKID = zkid;
+    // 10.
+    if (!IndexDatei.isEmpty())
+        CheckMultiPfad();
+    // 11.
+    if (active) {
+        frame().buildCaption();
+        if (MainDataSource->state() == zk::masks::DataState::Browse)
+            BuiltLockBtn();
+    }
+}
+
+void TfrmMaske::CheckMultiPfad()
+{
+    if (!TableIni || !MainDataSource)
+        return;
+    // 1.
+    const QString feld = TableIni->readString(QStringLiteral("MULTIPFAD"), QStringLiteral("FELD"), QStringLiteral("ERROR"));
+    const QString pattern = TableIni->readString(QStringLiteral("MULTIPFAD"), QStringLiteral("MULTIPFAD"));
+    EmailField = TableIni->readString(QStringLiteral("Datenbank"), QStringLiteral("EmailFeld"));
+    ErwIndexDatei.clear();
+    const auto localFolder = [](const QString &folder) {
+        return AddPathDelimiter(zk::fs::resolveCase(zk::fs::pathMap().toLocal(folder)));
+    };
+    const QString tableFolder = TableIni->readString(QStringLiteral("DatenBank"), QStringLiteral("CadPath"));
+    // 2.
+    if (feld != QLatin1String("ERROR")) {
+        // 3.
+        QString folder;
+        if (!pattern.isEmpty()) {
+            folder = m_host.replaceField(m_host.checkIniMacro(pattern, QString(), *this, false), *this);
+        } else {
+            const QString value = MainDataSource->text(feld);
+            folder = value.isEmpty() ? QStringLiteral("ERROR")
+                                     : TableIni->readString(QStringLiteral("MULTIPFAD"), value, QStringLiteral("ERROR"));
+        }
+        // 4.
+        if (folder.isEmpty() || folder == QLatin1String("ERROR"))
+            folder = m_host.checkIniMacro(tableFolder, QString(), *this, false);
+        // A record value never takes the folder out of its place: no "..".
+        if (folder.contains(QLatin1String("..")))
+            folder = m_host.checkIniMacro(tableFolder, QString(), *this, false);
+        CadPath = localFolder(folder);
+        // 5.
+        if (!MainDataSource->text(feld).isEmpty()) {
+            if (!QFileInfo(CadPath).isDir())
+                QDir().mkpath(CadPath);
+        } else if (!QFileInfo(CadPath).isDir()) {
+            CadPath = localFolder(tableFolder);
+        }
+    }
+    // 6. the extended index
+    if (!ErwIndex.isEmpty() && MainDataSource->hasField(ErwIndex)) {
+        const QString section = MainDataSource->text(ErwIndex);
+        if (!section.isEmpty()) {
+            EmailField = TableIni->readString(section, QStringLiteral("EmailFeld"));
+            const QString index = TableIni->readString(section, QStringLiteral("Index"));
+            if (!index.isEmpty())
+                ErwIndexDatei = m_host.replaceField(m_host.checkIniMacro(index, QString(), *this, false), *this);
+        }
+    }
+    // 7.
+    if (frame().isActive(*this))
+        frame().buildCaption();
+}
+
+// --- the main window's view of the record grid -----------------------------------------------
+
+void TfrmMaske::refreshRecordState()
+{
+    fRecZKID = -1;
+    MainDataSourceDataChange(QString());
+}
+
+void TfrmMaske::reopenQuery()
+{
+    zk::db::Connection *db = m_host.database();
+    if (!nxCachedDataSet || !db)
+        return;
+    // A reconnect hands out a new connection: the dataset is made anew on it
+    // and the table opened again with the search in effect.
+    if (&nxCachedDataSet->records().connection() != db) {
+        const QString where = SQLActive ? SQLWhere : QString();
+        createDataSet(*db);
+        Datenbankoeffnen(Tabelle, where, SQLOrder);
+        return;
+    }
+    dxBarReloadClick();
+}
+
+QList<int> TfrmMaske::selectedRows() const
+{
+    QList<int> rows;
+    if (!DBMainTableView || !DBMainTableView->selectionModel())
+        return rows;
+    for (const QModelIndex &i : DBMainTableView->selectionModel()->selectedRows())
+        rows << i.row();
+    return rows;
+}
+
+bool TfrmMaske::focusRow(int row)
+{
+    return MainDataSource && MainDataSource->setCurrentRow(row);
+}
+
+void TfrmMaske::selectAll()
+{
+    if (DBMainTableView)
+        DBMainTableView->selectAll();
+}
+
+void TfrmMaske::runSearch(const QString &table, const QString &condition)
+{
+    const QString where = condition.trimmed().startsWith(QLatin1String("where"), Qt::CaseInsensitive)
+                            ? condition.trimmed()
+                            : QStringLiteral("Where ") + condition.trimmed();
+    Datenbankoeffnen(table.isEmpty() ? Tabelle : table, where, QString());
+}

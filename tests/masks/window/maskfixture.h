@@ -1,0 +1,46 @@
+#pragma once
+// Folders, tables and mask files of the mask window tests.
+
+#include "platform/db/ColumnType.h"
+
+#include <QPointer>
+#include <QString>
+#include <QTemporaryDir>
+
+class TfrmMaske;
+
+namespace zk::db {
+class Connection;
+}
+
+namespace zk::test {
+
+class MaskWindowHost;
+
+// A database folder, a user folder and a mask folder in a temporary folder.
+struct MaskFolders
+{
+    MaskFolders();
+    QTemporaryDir dir;
+    QString databaseFolder; // ends in "/"
+    QString userFolder;     // ends in "/"
+    QString maskFolder;     // ends in "/"
+};
+
+void writeText(const QString &path, const QString &text);
+QString readText(const QString &path);
+zk::db::ColumnDef col(const char *name, const char *type, bool notNull = false);
+
+// "Teile": ZKID, ZKLock, Artikelnummer, Benennung, Dicke, Menge, Zeichnungsnummer,
+// with `rows` records "A-1", "Teil 1", ... (Benennung rising with the key).
+bool createParts(zk::db::Connection &c, int rows, const QString &table = QStringLiteral("Teile"));
+// A mask file for the table with an edit for each of its text fields and a grid.
+QString writePartsMask(const QString &maskFolder, const QString &table = QStringLiteral("Teile"));
+// Builds the mask window as the main window does; nullptr when it was not built.
+TfrmMaske *buildMask(MaskWindowHost &host, const QString &maskFile);
+// Closes the window and frees it before its connection goes.
+void closeMask(QPointer<TfrmMaske> &mask);
+// One value of the database, bound key.
+QVariant dbValue(zk::db::Connection &c, const QString &sql, const QVariantList &values = {});
+
+} // namespace zk::test

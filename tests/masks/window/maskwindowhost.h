@@ -1,0 +1,47 @@
+#pragma once
+// The main window's services for the mask window tests: a real database
+// connection, fixed settings, a frame that keeps what the mask shows on it,
+// rights that can be refused and recording stand-ins of the text macros.
+
+#include "masks/MaskFrame.h"
+#include "masks/MaskServices.h"
+
+#include <QSet>
+#include <QStringList>
+
+namespace zk::db {
+class Connection;
+}
+
+namespace zk::test {
+
+class MaskWindowHost : public zk::masks::MaskServices, public zk::masks::MaskFrame
+{
+public:
+    MaskWindowHost(zk::db::Connection *db, const QString &databaseFolder, const QString &userFolder);
+
+    zk::db::Connection *db;
+    zk::masks::MaskSettings values;
+    QSet<int> refusedRights;
+    QStringList cancelledMacros;
+    QStringList calculationErrors;
+    QList<bool> recordCommands; // setRecordCommandsEnabled calls, in order
+    int menuUpdates = 0;
+
+    zk::masks::MaskSettings settings() const override { return values; }
+    bool tableExists(const QString &table) override;
+    zk::db::Connection *database() override { return db; }
+    zk::masks::MaskFrame &frame() override { return *this; }
+    // "%USER" gives "tester"; a "%NUM" code counts a number kept here.
+    QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe) override;
+    void cancelIniMacro(const QString &text) override { cancelledMacros << text; }
+    bool checkForAccess(const QString &table, int right) override { return !refusedRights.contains(right); }
+
+    void showCalculationError(const QString &error) override;
+    void setRecordCommandsEnabled(bool enabled) override { recordCommands << enabled; }
+    void updateMenuItems() override { ++menuUpdates; }
+
+    int macroCounter = 0;
+};
+
+} // namespace zk::test

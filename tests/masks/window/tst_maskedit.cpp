@@ -1,0 +1,586 @@
+// Record editing through a mask window on SQLite and PostgreSQL: insert,
+// edit and delete round trips, the rights and the record lock, another
+// user's change, the German texts of failed posts, numbering from the
+// counter file, the deletion of a record's files and closing with changes.
+
+#include "maskfixture.h"
+#include "maskwindowhost.h"
+
+#include "core/Busy.h"
+#include "core/Counter.h"
+#include "core/Rights.h"
+#include "masks/MaskDataSet.h"
+#include "masks/MaskDlg.h"
+#include "platform/db/Connection.h"
+#include "platform/db/RecordSet.h"
+#include "platform/ini/IniFile.h"
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/testdatabase.h"
+#include "tests/support/testhome.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QTest>
+#include <QTableView>
+#include <QTimer>
+
+using namespace zk::test;
+using zk::ui::Button;
+
+namespace {
+
+void engineRows(const std::function<void(const QString &engine)> &rows)
+{
+    for (const QString &e : databaseEngines())
+        rows(e);
+}
+
+QString quoted(zk::db::Connection &c, const char *name)
+{
+    return c.dialect().quoteName(QString::fromUtf8(name));
+}
+
+// One open mask window on "Teile" and everything it needs.
+struct Scene
+{
+    explicit Scene(const QString &engine, int rows = 3, const QString &ini = QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"))
+        : db(engine)
+    {
+        if (!db.isValid())
+            return;
+        c = db.connect();
+        if (!c || !createParts(*c, rows))
+            return;
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), ini);
+        host = std::make_unique<MaskWindowHost>(c.get(), folders.databaseFolder, folders.userFolder);
+        maskFile = writePartsMask(folders.maskFolder);
+        mask = buildMask(*host, maskFile);
+        // The whole table, on its first record.
+        if (mask && mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()))
+            mask->nxCachedDataSet->first();
+    }
+    ~Scene() { closeMask(mask); }
+
+    bool ok() const { return mask && mask->nxCachedDataSet && mask->nxCachedDataSet->isOpen(); }
+    zk::masks::MaskDataSet &data() const { return *mask->nxCachedDataSet; }
+    int count() const
+    {
+        return dbValue(*c, QStringLiteral("SELECT COUNT(*) FROM ") + quoted(*c, "Teile")).toInt();
+    }
+    QVariant column(const char *name, qint64 key) const
+    {
+        return dbValue(*c, QStringLiteral("SELECT ") + quoted(*c, name) + QStringLiteral(" FROM ") + quoted(*c, "Teile")
+                               + QStringLiteral(" WHERE ") + quoted(*c, "ZKID") + QStringLiteral(" = ?"),
+                       {key});
+    }
+
+    TestHome home;
+    MaskFolders folders;
+    TestDatabase db;
+    std::unique_ptr<zk::db::Connection> c;
+    std::unique_ptr<MaskWindowHost> host;
+    QString maskFile;
+    QPointer<TfrmMaske> mask;
+};
+
+} // namespace
+
+class TestMaskEdit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { IsBusy = false; }
+
+    void insertEditDelete_data() { addEngineRows(); }
+    void insertEditDelete();
+    void insertOutsideTheSearch_data() { addEngineRows(); }
+    void insertOutsideTheSearch();
+    void rightsRefused_data();
+    void rightsRefused();
+    void lockedRecord_data() { addEngineRows(); }
+    void lockedRecord();
+    void changedByAnotherUser_data() { addEngineRows(); }
+    void changedByAnotherUser();
+    void postErrorTexts_data();
+    void postErrorTexts();
+    void counterNumbering_data();
+    void counterNumbering();
+    void failedPostKeepsItsNumber_data() { addEngineRows(); }
+    void failedPostKeepsItsNumber();
+    void twoProgramsNumberApart_data() { addEngineRows(); }
+    void twoProgramsNumberApart();
+    void deleteRecordFiles_data();
+    void deleteRecordFiles();
+    void closeWithChanges_data();
+    void closeWithChanges();
+    void stateOnTheMainWindow_data() { addEngineRows(); }
+    void stateOnTheMainWindow();
+};
+
+// --- round trips ----------------------------------------------------------------------------------
+
+void TestMaskEdit::insertEditDelete()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    zk::masks::MaskDataSet &data = s.data();
+
+    // insert
+    s.mask->datasetAction(MaskChild::DatasetAction::Insert);
+    QCOMPARE(data.state(), zk::masks::DataState::Insert);
+    QVERIFY(data.setText(QStringLiteral("Artikelnummer"), QStringLiteral("N-1")));
+    QVERIFY(data.setText(QStringLiteral("Benennung"), QStringLiteral("Neues Teil")));
+    s.mask->datasetAction(MaskChild::DatasetAction::Post);
+    QCOMPARE(data.state(), zk::masks::DataState::Browse);
+    QCOMPARE(s.count(), 4);
+    const qint64 key = *data.records().lastInsertKey();
+    QCOMPARE(s.column("Benennung", key).toString(), QStringLiteral("Neues Teil"));
+    // the reload after the post comes back to the new record
+    QVERIFY(s.mask->ReloadDataSetTimer->isActive());
+    QTRY_VERIFY(!s.mask->ReloadDataSetTimer->isActive());
+    QCOMPARE(data.currentKey(), std::optional<qint64>(key));
+    QCOMPARE(s.mask->IndexDatei, QStringLiteral("N-1"));
+
+    // edit
+    s.mask->datasetAction(MaskChild::DatasetAction::Edit);
+    QCOMPARE(data.state(), zk::masks::DataState::Edit);
+    QVERIFY(data.setText(QStringLiteral("Benennung"), QStringLiteral("Geändert")));
+    s.mask->datasetAction(MaskChild::DatasetAction::Post);
+    QCOMPARE(data.state(), zk::masks::DataState::Browse);
+    QCOMPARE(s.column("Benennung", key).toString(), QStringLiteral("Geändert"));
+    QTRY_VERIFY(!s.mask->ReloadDataSetTimer->isActive());
+
+    // delete, after the question; the record has no files to offer
+    dialogs.answer(Button::Yes);
+    s.mask->datasetAction(MaskChild::DatasetAction::Delete);
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Datensatz wirklich löschen?")});
+    QCOMPARE(s.count(), 3);
+    QVERIFY(!s.column("ZKID", key).isValid());
+    QCOMPARE(s.mask->DBMainTableView->model()->rowCount(), 3);
+
+    // a delete answered No keeps the record and says so
+    dialogs.clear();
+    dialogs.answer(Button::No);
+    s.mask->datasetAction(MaskChild::DatasetAction::Delete);
+    QCOMPARE(dialogs.texts(), (QStringList{QStringLiteral("Datensatz wirklich löschen?"),
+                                           QStringLiteral("Datensatz löschen wurde abgebrochen!")}));
+    QCOMPARE(s.count(), 3);
+}
+
+void TestMaskEdit::insertOutsideTheSearch()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    QVERIFY(s.mask->runCondition(QStringLiteral("Where Benennung = 'Teil 1'")));
+    QCOMPARE(s.data().recordCount(), 1);
+
+    s.mask->datasetAction(MaskChild::DatasetAction::Insert);
+    QVERIFY(s.data().setText(QStringLiteral("Benennung"), QStringLiteral("Außerhalb")));
+    s.mask->datasetAction(MaskChild::DatasetAction::Post);
+    QTRY_VERIFY(!s.mask->ReloadDataSetTimer->isActive());
+    // Exactly the new record, found by the key its insert returned.
+    QCOMPARE(s.data().recordCount(), 1);
+    QCOMPARE(s.data().text(QStringLiteral("Benennung")), QStringLiteral("Außerhalb"));
+    QCOMPARE(s.mask->SQLWhere, QStringLiteral("Where ZKID = %1").arg(*s.data().currentKey()));
+    QVERIFY(s.mask->SQLActive);
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+// --- refusals -------------------------------------------------------------------------------------------
+
+void TestMaskEdit::rightsRefused_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("right");
+    QTest::addColumn<int>("action");
+    engineRows([](const QString &e) {
+        QTest::addRow("%s: insert", qPrintable(e)) << e << 2 << int(MaskChild::DatasetAction::Insert);
+        QTest::addRow("%s: edit", qPrintable(e)) << e << 3 << int(MaskChild::DatasetAction::Edit);
+        QTest::addRow("%s: delete", qPrintable(e)) << e << 4 << int(MaskChild::DatasetAction::Delete);
+    });
+}
+
+void TestMaskEdit::rightsRefused()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, right);
+    QFETCH(int, action);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    s.host->refusedRights = {right};
+    s.mask->datasetAction(MaskChild::DatasetAction(action));
+    QCOMPARE(dialogs.texts(), QStringList{AccessDeniedText});
+    QCOMPARE(s.data().state(), zk::masks::DataState::Browse);
+    QCOMPARE(s.count(), 3);
+}
+
+void TestMaskEdit::lockedRecord()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    QVERIFY(s.c->exec(QStringLiteral("UPDATE ") + quoted(*s.c, "Teile") + QStringLiteral(" SET ") + quoted(*s.c, "ZKLock")
+                      + QStringLiteral(" = ? WHERE ") + quoted(*s.c, "ZKID") + QStringLiteral(" = 1"),
+                      {true}));
+    QVERIFY(s.mask->dxBarReloadClick());
+    s.mask->BuiltLockBtn();
+    QCOMPARE(s.host->panelText(5), QStringLiteral("Der Datensatz ist GESPERRT!!!"));
+    QCOMPARE(s.host->panelLook(5), zk::masks::MaskFrame::PanelLook::Alarm);
+    QVERIFY(s.host->lockButtonDown());
+    ScriptedDialogs dialogs;
+
+    // even with every right, a locked record is neither changed nor deleted
+    s.mask->datasetAction(MaskChild::DatasetAction::Edit);
+    QCOMPARE(s.data().state(), zk::masks::DataState::Browse);
+    s.mask->datasetAction(MaskChild::DatasetAction::Delete);
+    QCOMPARE(dialogs.texts(), (QStringList{QStringLiteral("Datensatz ist gesperrt! Änderungen nicht möglich..."),
+                                           QStringLiteral("Datensatz ist gesperrt! Löschen nicht möglich...")}));
+    QCOMPARE(s.count(), 3);
+
+    // the next record is not locked: the notice goes
+    QVERIFY(s.data().next());
+    QTRY_COMPARE(s.host->panelText(5), QString());
+    QVERIFY(!s.host->lockButtonDown());
+}
+
+// --- failed posts -----------------------------------------------------------------------------------------
+
+void TestMaskEdit::changedByAnotherUser()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    std::unique_ptr<zk::db::Connection> other = s.db.connect(QStringLiteral("other"));
+    QVERIFY2(other, qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+
+    s.mask->datasetAction(MaskChild::DatasetAction::Edit);
+    QVERIFY(s.data().setText(QStringLiteral("Benennung"), QStringLiteral("Mein Stand")));
+    // meanwhile another user changes the same field
+    QVERIFY(other->exec(QStringLiteral("UPDATE ") + quoted(*other, "Teile") + QStringLiteral(" SET ")
+                        + quoted(*other, "Benennung") + QStringLiteral(" = ? WHERE ") + quoted(*other, "ZKID")
+                        + QStringLiteral(" = 1"),
+                        {QStringLiteral("Fremder Stand")}));
+    s.mask->datasetAction(MaskChild::DatasetAction::Post);
+
+    QCOMPARE(dialogs.texts(), QStringList{zk::db::conflictText()});
+    QCOMPARE(zk::db::conflictText(),
+             QStringLiteral("Die Änderung kann nicht übernommen werden, weil ein andere Benutzer den Datensatz bereits "
+                            "geändert hat!\nAktualisieren Sie den Datensatz um Änderungen vorzunehmen."));
+    QCOMPARE(s.data().state(), zk::masks::DataState::Edit);
+    QCOMPARE(s.data().text(QStringLiteral("Benennung")), QStringLiteral("Mein Stand"));
+    QCOMPARE(s.column("Benennung", 1).toString(), QStringLiteral("Fremder Stand"));
+    QVERIFY(!s.mask->ReloadDataSetTimer->isActive());
+}
+
+void TestMaskEdit::postErrorTexts_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("engineText"); // the engine's own text follows the notice
+    engineRows([](const QString &e) {
+        QTest::addRow("%s: duplicate key", qPrintable(e)) << e << QStringLiteral("Artikelnummer")
+                                                          << QStringLiteral("A-2") << true;
+        QTest::addRow("%s: required value missing", qPrintable(e))
+            << e << QStringLiteral("Benennung") << QString() << false;
+    });
+}
+
+void TestMaskEdit::postErrorTexts()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, field);
+    QFETCH(QString, value);
+    QFETCH(bool, engineText);
+    TestHome home;
+    MaskFolders folders;
+    ZK_TEST_DATABASE(db, engine);
+    ZK_CONNECT(c, db);
+    QVERIFY(c->createTable(QStringLiteral("Teile"), {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"),
+                                                     col("Benennung", "SHORTSTRING(60)", true),
+                                                     col("Zeichnungsnummer", "SHORTSTRING(30)")}));
+    QVERIFY(c->createIndex(QStringLiteral("Teile"), QStringLiteral("Nummer"), {QStringLiteral("Artikelnummer")}, true));
+    for (int i = 1; i <= 2; ++i)
+        QVERIFY(c->exec(QStringLiteral("INSERT INTO ") + quoted(*c, "Teile") + QStringLiteral(" (") + quoted(*c, "Artikelnummer")
+                        + QStringLiteral(", ") + quoted(*c, "Benennung") + QStringLiteral(") VALUES (?, ?)"),
+                        {QStringLiteral("A-%1").arg(i), QStringLiteral("Teil %1").arg(i)}));
+    writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
+    MaskWindowHost host(c.get(), folders.databaseFolder, folders.userFolder);
+    ScriptedDialogs dialogs;
+    QPointer<TfrmMaske> mask = buildMask(host, writePartsMask(folders.maskFolder));
+    QVERIFY(mask);
+    QVERIFY(mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
+
+    mask->datasetAction(MaskChild::DatasetAction::Insert);
+    QVERIFY(mask->MainDataSource->setText(QStringLiteral("Artikelnummer"), QStringLiteral("A-9")));
+    QVERIFY(mask->MainDataSource->setText(QStringLiteral("Benennung"), QStringLiteral("Teil 9")));
+    QVERIFY(mask->MainDataSource->setText(field, value));
+    mask->datasetAction(MaskChild::DatasetAction::Post);
+
+    const QStringList texts = dialogs.texts();
+    if (engineText) {
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts.at(0), QStringLiteral("Achtung!!!\nDatensatz existiert bereits, Fehler beim übernehmen."));
+        QVERIFY(!texts.at(1).isEmpty());
+    } else {
+        QCOMPARE(texts, QStringList{QStringLiteral("Achtung!!!\nDas Pflichtfeld wurde nicht ausgefüllt, Fehler beim übernehmen.")});
+    }
+    QCOMPARE(mask->MainDataSource->state(), zk::masks::DataState::Insert);
+    QCOMPARE(dbValue(*c, QStringLiteral("SELECT COUNT(*) FROM ") + quoted(*c, "Teile")).toInt(), 2);
+    mask->MainDataSource->cancel();
+    closeMask(mask);
+}
+
+// --- numbering ----------------------------------------------------------------------------------------------
+
+void TestMaskEdit::counterNumbering_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("counter"); // empty: the table has no counter file
+    QTest::addColumn<QString>("preview");
+    QTest::addColumn<QString>("written");
+    QTest::addColumn<int>("stored");
+    engineRows([](const QString &e) {
+        QTest::addRow("%s: prefix and suffix", qPrintable(e))
+            << e << QStringLiteral("[CADNUMMER]\nNUMMER=41\nPREFIX=Z\n") << QStringLiteral("Z42") << QStringLiteral("Z42-A") << 42;
+        QTest::addRow("%s: long prefix cut when written", qPrintable(e))
+            << e << QStringLiteral("[CADNUMMER]\nNUMMER=7\nPREFIX=ABCDEFGHIJKL\n") << QStringLiteral("ABCDEFGHIJKL8")
+            << QStringLiteral("ABCDEFGHIJ8-A") << 8;
+        QTest::addRow("%s: new counter file", qPrintable(e)) << e << QStringLiteral("-") << QStringLiteral("1")
+                                                             << QStringLiteral("1-A") << 1;
+        QTest::addRow("%s: no counter", qPrintable(e)) << e << QString() << QString() << QString() << 0;
+    });
+}
+
+void TestMaskEdit::counterNumbering()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, counter);
+    QFETCH(QString, preview);
+    QFETCH(QString, written);
+    QFETCH(int, stored);
+    MaskFolders folders;
+    const QString ini = QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1/Ablage\n").arg(folders.dir.path())
+                      + (counter.isEmpty() ? QString()
+                                           : QStringLiteral("DATEIZAEHLER=zaehler.ini\nFelder=Zeichnungsnummer+-A, Artikelnummer\n"));
+    Scene s(engine, 2, ini);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    const QString counterFile = s.folders.databaseFolder + QStringLiteral("zaehler.ini");
+    if (!counter.isEmpty() && counter != QLatin1String("-"))
+        writeText(counterFile, counter);
+    QVERIFY(s.mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
+    ScriptedDialogs dialogs;
+
+    s.mask->datasetAction(MaskChild::DatasetAction::Insert);
+    QCOMPARE(s.host->panelText(5), preview.isEmpty() ? QString() : QStringLiteral("Nächste Nummer: ") + preview);
+    QCOMPARE(s.mask->NextIndexDatei, preview);
+    QVERIFY(s.data().setText(QStringLiteral("Benennung"), QStringLiteral("Nummeriert")));
+    s.mask->datasetAction(MaskChild::DatasetAction::Post);
+    QCOMPARE(dialogs.texts(), QStringList());
+    QCOMPARE(s.data().state(), zk::masks::DataState::Browse);
+    const qint64 key = *s.data().records().lastInsertKey();
+    QCOMPARE(s.column("Zeichnungsnummer", key).toString(), written);
+    if (!written.isEmpty())
+        QCOMPARE(s.column("Artikelnummer", key).toString(), written.chopped(2));
+    QCOMPARE(s.host->panelText(5), QString());
+    QCOMPARE(s.mask->NextIndexDatei, QString());
+    if (counter.isEmpty()) {
+        QVERIFY(!QFileInfo::exists(counterFile));
+    } else {
+        QCOMPARE(ReadCounter(counterFile)->number, stored);
+        // an edited record draws no number
+        QTRY_VERIFY(!s.mask->ReloadDataSetTimer->isActive());
+        s.mask->datasetAction(MaskChild::DatasetAction::Edit);
+        QVERIFY(s.data().setText(QStringLiteral("Benennung"), QStringLiteral("Nochmal")));
+        s.mask->datasetAction(MaskChild::DatasetAction::Post);
+        QCOMPARE(ReadCounter(counterFile)->number, stored);
+    }
+}
+
+void TestMaskEdit::failedPostKeepsItsNumber()
+{
+    QFETCH(QString, engine);
+    MaskFolders folders;
+    Scene s(engine, 1,
+            QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1/Ablage\nDATEIZAEHLER=zaehler.ini\nFelder=Zeichnungsnummer\n")
+                .arg(folders.dir.path()));
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    const QString counterFile = s.folders.databaseFolder + QStringLiteral("zaehler.ini");
+    writeText(counterFile, QStringLiteral("[CADNUMMER]\nNUMMER=7\n"));
+    ScriptedDialogs dialogs;
+    s.mask->datasetAction(MaskChild::DatasetAction::Insert);
+    QCOMPARE(s.host->panelText(5), QStringLiteral("Nächste Nummer: 8"));
+    s.data().setRequired(QStringLiteral("Benennung"), true);
+    s.mask->datasetAction(MaskChild::DatasetAction::Post);
+    QCOMPARE(dialogs.texts(), QStringList{zk::db::requiredNotice()});
+    QCOMPARE(s.data().state(), zk::masks::DataState::Insert);
+    // the preview goes, the number drawn stays the record's
+    QCOMPARE(s.host->panelText(5), QString());
+    QCOMPARE(s.mask->NextIndexDatei, QString());
+    QCOMPARE(s.data().text(QStringLiteral("Zeichnungsnummer")), QStringLiteral("8"));
+    QCOMPARE(ReadCounter(counterFile)->number, 8);
+    QVERIFY(s.data().setText(QStringLiteral("Benennung"), QStringLiteral("Jetzt")));
+    s.mask->datasetAction(MaskChild::DatasetAction::Post);
+    QCOMPARE(s.data().state(), zk::masks::DataState::Browse);
+    QCOMPARE(s.column("Zeichnungsnummer", *s.data().records().lastInsertKey()).toString(), QStringLiteral("8"));
+    QCOMPARE(ReadCounter(counterFile)->number, 8);
+}
+
+void TestMaskEdit::twoProgramsNumberApart()
+{
+    QFETCH(QString, engine);
+    TestHome home;
+    MaskFolders folders;
+    ZK_TEST_DATABASE(db, engine);
+    {
+        ZK_CONNECT(c, db);
+        QVERIFY(createParts(*c, 0));
+    }
+    writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
+              QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1/Ablage\nDATEIZAEHLER=zaehler.ini\n"
+                             "Felder=Zeichnungsnummer\n")
+                  .arg(folders.dir.path()));
+    const QString maskFile = writePartsMask(folders.maskFolder);
+    const QString target = db.isServer() ? db.databaseName() : db.settings().folder;
+    const QString worker = QStringLiteral(ZALKOR_BINARY_DIR "/tests/masks/window/maskinsertworker");
+    QList<QProcess *> processes;
+    for (int i = 0; i < 2; ++i) {
+        auto *p = new QProcess(this);
+        p->setProcessChannelMode(QProcess::MergedChannels);
+        p->start(worker, {engine, target, folders.databaseFolder, folders.userFolder + QString::number(i) + u'/',
+                          maskFile, QStringLiteral("200")});
+        processes << p;
+    }
+    for (QProcess *p : processes) {
+        QVERIFY2(p->waitForFinished(240000), qPrintable(p->readAll()));
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, qPrintable(p->readAll()));
+        delete p;
+    }
+    ZK_CONNECT(c, db);
+    QCOMPARE(dbValue(*c, QStringLiteral("SELECT COUNT(*) FROM ") + quoted(*c, "Teile")).toInt(), 400);
+    QCOMPARE(dbValue(*c, QStringLiteral("SELECT COUNT(DISTINCT ") + quoted(*c, "Zeichnungsnummer") + QStringLiteral(") FROM ")
+                             + quoted(*c, "Teile"))
+                 .toInt(),
+             400);
+    QCOMPARE(ReadCounter(folders.databaseFolder + QStringLiteral("zaehler.ini"))->number, 400);
+}
+
+// --- the record's files ---------------------------------------------------------------------------------------
+
+void TestMaskEdit::deleteRecordFiles_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("otherRecords"); // index values of further records
+    QTest::addColumn<int>("answer");                // to "Soll die Datei ... gelöscht werden?"
+    QTest::addColumn<QStringList>("left");
+    engineRows([](const QString &e) {
+        const QStringList files{QStringLiteral("A-1.dxf"), QStringLiteral("A-1.pdf"), QStringLiteral("A-1_B.dxf"),
+                                QStringLiteral("A-1_X.pdf"), QStringLiteral("A-11.dxf")};
+        QTest::addRow("%s: own files and variants", qPrintable(e))
+            << e << files << QStringList() << int(Button::Yes) << QStringList{QStringLiteral("A-11.dxf")};
+        QTest::addRow("%s: a variant that is another record's", qPrintable(e))
+            << e << files << QStringList{QStringLiteral("A-1_B")} << int(Button::Yes)
+            << QStringList{QStringLiteral("A-11.dxf"), QStringLiteral("A-1_B.dxf")};
+        QTest::addRow("%s: files kept", qPrintable(e)) << e << files << QStringList() << int(Button::No) << files;
+    });
+}
+
+void TestMaskEdit::deleteRecordFiles()
+{
+    QFETCH(QString, engine);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, otherRecords);
+    QFETCH(int, answer);
+    QFETCH(QStringList, left);
+    MaskFolders folders;
+    const QString ablage = folders.dir.path() + QStringLiteral("/Ablage/");
+    Scene s(engine, 2, QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(ablage));
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    for (const QString &f : files)
+        writeText(ablage + f, f);
+    for (const QString &index : otherRecords)
+        QVERIFY(s.c->exec(QStringLiteral("INSERT INTO ") + quoted(*s.c, "Teile") + QStringLiteral(" (")
+                          + quoted(*s.c, "Artikelnummer") + QStringLiteral(") VALUES (?)"),
+                          {index}));
+    QVERIFY(s.mask->dxBarReloadClick());
+    s.mask->refreshRecordState();
+    QCOMPARE(s.mask->IndexDatei, QStringLiteral("A-1"));
+    ScriptedDialogs dialogs;
+    dialogs.answer(Button::Yes).answer(Button(answer));
+    s.mask->datasetAction(MaskChild::DatasetAction::Delete);
+    QCOMPARE(dialogs.texts(), (QStringList{QStringLiteral("Datensatz wirklich löschen?"),
+                                           QStringLiteral("Soll die Datei ") + ablage
+                                               + QStringLiteral("A-1.*  auch gelöscht werden?")}));
+    QStringList remaining = QDir(ablage).entryList(QDir::Files);
+    remaining.sort();
+    left.sort();
+    QCOMPARE(remaining, left);
+}
+
+// --- closing --------------------------------------------------------------------------------------------------
+
+void TestMaskEdit::closeWithChanges_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("stored");
+    engineRows([](const QString &e) {
+        QTest::addRow("%s: saved", qPrintable(e)) << e << int(Button::Yes) << QStringLiteral("Beim Schließen");
+        QTest::addRow("%s: dropped", qPrintable(e)) << e << int(Button::No) << QStringLiteral("Teil 1");
+    });
+}
+
+void TestMaskEdit::closeWithChanges()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, answer);
+    QFETCH(QString, stored);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    s.mask->datasetAction(MaskChild::DatasetAction::Edit);
+    QVERIFY(s.data().setText(QStringLiteral("Benennung"), QStringLiteral("Beim Schließen")));
+    dialogs.answer(Button(answer));
+    QVERIFY(s.mask->close());
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Änderungen speichern?")});
+    QCOMPARE(s.column("Benennung", 1).toString(), stored);
+}
+
+// --- the main window while a record is edited -------------------------------------------------------------------
+
+void TestMaskEdit::stateOnTheMainWindow()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    s.mask->MainDataSourceStateChange();
+    QCOMPARE(s.host->panelText(4), QStringLiteral("Tabelle : Blättern"));
+    s.host->recordCommands.clear();
+
+    s.mask->datasetAction(MaskChild::DatasetAction::Edit);
+    QCOMPARE(s.host->panelText(4), QStringLiteral("Tabelle : Bearbeiten"));
+    QCOMPARE(s.host->panelLook(4), zk::masks::MaskFrame::PanelLook::RedText);
+    QVERIFY(s.host->panelVisible(2));
+    s.mask->datasetAction(MaskChild::DatasetAction::Cancel);
+    QCOMPARE(s.host->panelText(4), QStringLiteral("Tabelle : Blättern"));
+    s.mask->datasetAction(MaskChild::DatasetAction::Insert);
+    QCOMPARE(s.host->panelText(4), QStringLiteral("Tabelle : Einfügen"));
+    QVERIFY(!s.host->panelVisible(2));
+    s.mask->datasetAction(MaskChild::DatasetAction::Cancel);
+    QCOMPARE(s.host->recordCommands, (QList<bool>{false, true, false, true}));
+    QCOMPARE(s.count(), 3);
+}
+
+QTEST_MAIN(TestMaskEdit)
+#include "tst_maskedit.moc"

@@ -1,0 +1,322 @@
+// The open-table dialog and the main window's mask commands: the table list
+// file ZKMask.Ini, the tables the dialog offers, opening a table in the
+// active mask with its saved search, the "History" list and a table already
+// shown in another tab. On SQLite and PostgreSQL where a database is used.
+
+#include "maskfixture.h"
+
+#include "core/Busy.h"
+#include "core/MainGlobals.h"
+#include "core/Morrin.h"
+#include "masks/MaskDataSet.h"
+#include "masks/MaskDlg.h"
+#include "masks/MorrinMasks.h"
+#include "masks/OpenDbDlg.h"
+#include "masks/UserMaskIni.h"
+#include "platform/db/Connection.h"
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/testdatabase.h"
+#include "tests/support/testhome.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+using namespace zk::test;
+
+namespace {
+
+QStringList items(const QListWidget *list)
+{
+    QStringList out;
+    for (int i = 0; i < list->count(); ++i)
+        out << list->item(i)->text();
+    return out;
+}
+
+// A main window with the masks plugged in, on Teile (its own mask), Lager
+// and Kunden; the dialog picks the table `choice` when it runs.
+struct Scene
+{
+    explicit Scene(const QString &engine)
+        : db(engine)
+    {
+        if (!db.isValid())
+            return;
+        c = db.connect();
+        if (!c || !createParts(*c, 3) || !createParts(*c, 4, QStringLiteral("Lager"))
+            || !createParts(*c, 2, QStringLiteral("Kunden")))
+            return;
+        for (const char *t : {"Teile", "Lager", "Kunden"})
+            writeText(folders.databaseFolder + QLatin1String(t) + QStringLiteral(".ini"),
+                      QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
+        main = new TMorrin;
+        masks = std::make_unique<MorrinMasks>(*main);
+        zk::db::Connection *connection = c.get();
+        masks->setDatabaseSource([connection] { return connection; });
+        const QString dbFolder = folders.databaseFolder;
+        masks->setSettingsSource([dbFolder] {
+            zk::masks::MaskSettings s;
+            s.databaseFolder = dbFolder;
+            s.userFolder = UserFolder;
+            s.databaseUser = QStringLiteral("tester");
+            return s;
+        });
+        masks->setOpenDialogRunner([this](TfrmOpenDB &dialog) {
+            dialog.show();
+            offered = items(dialog.TableListBox);
+            const QList<QListWidgetItem *> found = dialog.TableListBox->findItems(choice, Qt::MatchFixedString);
+            if (!found.isEmpty())
+                dialog.TableListBox->setCurrentItem(found.first());
+            dialog.accept();
+            return !found.isEmpty();
+        });
+        maskFile = writePartsMask(folders.maskFolder);
+        mask = masks->buildMask(maskFile, QString());
+    }
+    ~Scene()
+    {
+        if (main)
+            main->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete main.data();
+    }
+    bool ok() const { return mask && mask->nxCachedDataSet && mask->nxCachedDataSet->isOpen(); }
+
+    TestHome home;
+    MaskFolders folders;
+    TestDatabase db;
+    std::unique_ptr<zk::db::Connection> c;
+    QPointer<TMorrin> main;
+    std::unique_ptr<MorrinMasks> masks;
+    QString maskFile;
+    QPointer<TfrmMaske> mask;
+    QString choice;
+    QStringList offered;
+};
+
+} // namespace
+
+class TestOpenTable : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { IsBusy = false; }
+
+    void maskSections_data();
+    void maskSections();
+    void offeredTables_data();
+    void offeredTables();
+    void openWithSavedSearch_data();
+    void openWithSavedSearch();
+    void historyRestoresItsSearch_data() { addEngineRows(); }
+    void historyRestoresItsSearch();
+    void tableShownInAnotherTab_data() { addEngineRows(); }
+    void tableShownInAnotherTab();
+    void refusals_data() { addEngineRows(); }
+    void refusals();
+};
+
+void TestOpenTable::maskSections_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QStringList>("entries");
+    const QString file = QStringLiteral("[Hide]\nTEMP\n\n[ARTIKEL.DBM]\n ARTIKEL \nLAGER\n[artikel.dbm2]\nlager\nKunden\n"
+                                        "Zeile mit [Klammer]\nNie\n[ZEICHNUNGEN.DBM]\nZeichnungen\n");
+    QTest::newRow("hidden tables") << file << QStringLiteral("Hide") << QStringList{QStringLiteral("TEMP")};
+    QTest::newRow("prefix match, merged without duplicates")
+        << file << QStringLiteral("artikel.dbm")
+        << QStringList{QStringLiteral("ARTIKEL"), QStringLiteral("LAGER"), QStringLiteral("Kunden")};
+    QTest::newRow("a line with [ ends the section") << file << QStringLiteral("ZEICHNUNGEN.DBM")
+                                                    << QStringList{QStringLiteral("Zeichnungen")};
+    QTest::newRow("no such section") << file << QStringLiteral("auftraege.dbm") << QStringList();
+    QTest::newRow("no file") << QString() << QStringLiteral("Hide") << QStringList();
+}
+
+void TestOpenTable::maskSections()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, name);
+    QFETCH(QStringList, entries);
+    MaskFolders folders;
+    const QString path = folders.databaseFolder + QStringLiteral("ZKMask.Ini");
+    if (!file.isEmpty())
+        writeText(path, file);
+    QStringList list{QStringLiteral("alt")};
+    ReadMaskSection(path, name, list);
+    QCOMPARE(list, entries);
+}
+
+void TestOpenTable::offeredTables_data()
+{
+    QTest::addColumn<QString>("activeMask");
+    QTest::addColumn<bool>("byMask");
+    QTest::addColumn<QStringList>("shown");
+    QTest::addColumn<QStringList>("all");
+    const QStringList all{QStringLiteral("ARTIKEL"), QStringLiteral("KUNDEN"), QStringLiteral("LAGER")};
+    QTest::newRow("mask with its own tables") << QStringLiteral("/m/artikel.dbm") << true
+                                              << QStringList{QStringLiteral("ARTIKEL"), QStringLiteral("LAGER")} << all;
+    QTest::newRow("mask without a section") << QStringLiteral("/m/andere.dbm") << false << all << all;
+    QTest::newRow("no mask window") << QString() << false
+                                    << QStringList{QStringLiteral("ARTIKEL"), QStringLiteral("KUNDEN"), QStringLiteral("LAGER"),
+                                                   QStringLiteral("TEMP")}
+                                    << QStringList{QStringLiteral("ARTIKEL"), QStringLiteral("KUNDEN"), QStringLiteral("LAGER"),
+                                                   QStringLiteral("TEMP")};
+}
+
+void TestOpenTable::offeredTables()
+{
+    QFETCH(QString, activeMask);
+    QFETCH(bool, byMask);
+    QFETCH(QStringList, shown);
+    QFETCH(QStringList, all);
+    MaskFolders folders;
+    writeText(folders.databaseFolder + QStringLiteral("ZKMask.Ini"),
+              QStringLiteral("[Hide]\nTEMP\n[ARTIKEL.DBM]\nARTIKEL\nLAGER\nTEMP\n"));
+    TfrmOpenDB dialog(folders.databaseFolder);
+    QCOMPARE(dialog.windowTitle(), QStringLiteral("Tabelle öffnen \"") + folders.databaseFolder + u'"');
+    TfrmOpenDB::Source source;
+    source.tables = {QStringLiteral("Artikel"), QStringLiteral("Lager"), QStringLiteral("Kunden"), QStringLiteral("Temp"),
+                     QStringLiteral("sys$temp")};
+    source.maskIniFile = folders.databaseFolder + QStringLiteral("ZKMask.Ini");
+    source.activeMaskFile = activeMask;
+    source.rememberedMask = [](const QString &table) {
+        return table == QLatin1String("LAGER") ? QStringLiteral("/m/lager.dbm") : QString();
+    };
+    dialog.setSource(source);
+    dialog.show();
+    QCOMPARE(dialog.MaskGroupByMask->isEnabled(), byMask);
+    QCOMPARE(dialog.MaskGroupByMask->isChecked(), byMask);
+    QCOMPARE(items(dialog.TableListBox), shown);
+    QVERIFY(!dialog.OKBtn->isEnabled());
+    dialog.MaskGroupAll->setChecked(true);
+    QCOMPARE(items(dialog.TableListBox), all);
+
+    // a table with a remembered mask offers "in neue Maske"
+    dialog.TableListBox->setCurrentItem(dialog.TableListBox->findItems(QStringLiteral("LAGER"), Qt::MatchExactly).first());
+    QVERIFY(dialog.OKBtn->isEnabled());
+    QVERIFY(dialog.dxBarNewMask->isEnabled());
+    QCOMPARE(dialog.OpenFileName, QStringLiteral("LAGER"));
+    dialog.TableListBox->setCurrentItem(dialog.TableListBox->findItems(QStringLiteral("KUNDEN"), Qt::MatchExactly).first());
+    QVERIFY(!dialog.dxBarNewMask->isEnabled());
+    dialog.reject();
+}
+
+void TestOpenTable::openWithSavedSearch_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("saved"); // the WHERE line saved for Lager; empty: none
+    QTest::addColumn<bool>("searchActive");
+    QTest::addColumn<int>("records");
+    for (const QString &e : databaseEngines()) {
+        QTest::addRow("%s: without a saved search", qPrintable(e)) << e << QString() << false << 4;
+        QTest::addRow("%s: saved search", qPrintable(e)) << e << QStringLiteral("Where Menge > 2") << true << 2;
+        QTest::addRow("%s: saved search that fails", qPrintable(e))
+            << e << QStringLiteral("Where Nichtda > 2") << false << 4;
+    }
+}
+
+void TestOpenTable::openWithSavedSearch()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, saved);
+    QFETCH(bool, searchActive);
+    QFETCH(int, records);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    if (!saved.isEmpty())
+        QVERIFY(s.mask->userIni().setSearch(QStringLiteral("LAGER"), QStringLiteral("Menge"), saved));
+    // the search of the table left is kept for its return
+    QVERIFY(s.mask->runCondition(QStringLiteral("Where Menge = 1")));
+    s.mask->SQLFelder = QStringLiteral("Menge");
+    s.choice = QStringLiteral("LAGER");
+
+    s.masks->OpenClick();
+    QCOMPARE(s.offered, (QStringList{QStringLiteral("KUNDEN"), QStringLiteral("LAGER"), QStringLiteral("TEILE")}));
+    QCOMPARE(s.mask->Tabelle, QStringLiteral("LAGER"));
+    QCOMPARE(s.mask->nxCachedDataSet->recordCount(), records);
+    QCOMPARE(s.mask->SQLActive, searchActive);
+    QCOMPARE(s.masks->sqlButtonDown(), searchActive);
+    QCOMPARE(s.mask->SQLFelder, searchActive ? QStringLiteral("Menge") : QString());
+    QCOMPARE(s.mask->windowTitle(), QStringLiteral("LAGER"));
+    QCOMPARE(s.main->tabHint(0), QStringLiteral("LAGER"));
+    QCOMPARE(s.masks->history(), QStringList{QStringLiteral("Teile")});
+    QCOMPARE(s.mask->userIni().maskFile(QStringLiteral("LAGER")), s.maskFile);
+    const zk::masks::UserMaskIni::Search left = s.mask->userIni().search(QStringLiteral("Teile"));
+    QVERIFY(left.on);
+    QCOMPARE(left.where, QStringLiteral("Where Menge = 1"));
+    QCOMPARE(left.fields, QStringLiteral("Menge"));
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+void TestOpenTable::historyRestoresItsSearch()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    QVERIFY(s.mask->runCondition(QStringLiteral("Where Menge >= 2")));
+    s.choice = QStringLiteral("KUNDEN");
+    s.masks->OpenClick();
+    QCOMPARE(s.mask->Tabelle, QStringLiteral("KUNDEN"));
+    QMenu *history = s.main->menu(QStringLiteral("History"));
+    QVERIFY(history);
+    QCOMPARE(history->actions().size(), 1);
+    QCOMPARE(history->actions().first()->text(), QStringLiteral("Teile"));
+
+    history->actions().first()->trigger();
+    QCOMPARE(s.mask->Tabelle, QStringLiteral("TEILE"));
+    QVERIFY(s.mask->SQLActive);
+    QCOMPARE(s.mask->queryLine(1), QStringLiteral("Where Menge >= 2"));
+    QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 2);
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+void TestOpenTable::tableShownInAnotherTab()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    QPointer<TfrmMaske> second = s.masks->buildMask(s.maskFile, QString());
+    QVERIFY(second);
+    QCOMPARE(s.masks->activeMask(), second.data());
+    QVERIFY(second->Datenbankoeffnen(QStringLiteral("Lager"), QString(), QString()));
+    s.main->setTabHint(second, QStringLiteral("LAGER"));
+    s.main->activateMask(s.mask);
+
+    // Lager is shown in the second tab: that tab comes forward, nothing reopens
+    QVERIFY(!s.masks->DatenbankPreOpen(QStringLiteral("Lager.db"), QString(), QString()));
+    QCOMPARE(s.masks->activeMask(), second.data());
+    QCOMPARE(s.mask->Tabelle, QStringLiteral("Teile"));
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+void TestOpenTable::refusals()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    s.mask->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(s.masks->masks().isEmpty());
+    s.choice = QStringLiteral("LAGER");
+    s.masks->OpenClick();
+    s.masks->setDatabaseSource([] { return nullptr; });
+    s.masks->OpenClick();
+    QCOMPARE(dialogs.texts(),
+             (QStringList{QStringLiteral("Keine Maske geladen!\nLaden Sie zuerst eine Maske, bevor Sie eine Tabelle öffnen."),
+                          QStringLiteral("Fehler!\nDer Datenbankserver ist offline!\nStellen sie die Datenbankverbindung zum "
+                                         "NXServer her.")}));
+}
+
+QTEST_MAIN(TestOpenTable)
+#include "tst_opentable.moc"
