@@ -7,12 +7,23 @@
 #include "masks/MorrinMasks.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Zalkor"));
     QApplication::setOrganizationName(QStringLiteral("Ostrand"));
+
+    // The interface is German: Qt's own dialogs (file choosers, standard
+    // buttons) speak it too, whatever the machine's locale.
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
 
     // Before any window: a second start brings the running Zalkor forward and ends.
     SingleInstanceGuard guard;
