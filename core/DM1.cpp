@@ -110,7 +110,10 @@ void TDataM1::deactivate()
     }
     m_orderQuery.setConnection(nullptr);
     m_userDatabase = false;
-    m_connection.reset();
+    if (m_connection) {
+        m_connection->close();
+        m_retired.push_back(std::move(m_connection));
+    }
 }
 
 void TDataM1::setOffline()

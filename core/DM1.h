@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace zk::db {
 class Connection;
@@ -170,6 +171,10 @@ private:
     zk::db::Protocol m_protocol = zk::db::Protocol::TcpIp;
     EventLog m_eventLog;
     std::unique_ptr<zk::db::Connection> m_connection;
+    // Connections of earlier starts, closed but kept alive: mask windows still
+    // hold their record sets on them until they reopen on the new connection,
+    // and a closed connection answers with errors where a freed one would crash.
+    std::vector<std::unique_ptr<zk::db::Connection>> m_retired;
     std::unique_ptr<zk::db::Relay> m_relay;
     OrderQuery m_orderQuery;
     bool m_userDatabase = false;

@@ -109,6 +109,9 @@ void TestDataModule::connectShowsWhereItGoes()
     }
     // The settings are read anew by each start: a reconnect to the other mode
     // hides the message buttons again.
+    // Mask windows keep their record sets on the old connection until they
+    // reopen: after a reconnect it is closed, but still answers.
+    zk::db::Connection *previous = dm.nxDatabase();
     dm.setSettingsSource({});
     DatabaseSettings local = s;
     local.local = true;
@@ -119,6 +122,9 @@ void TestDataModule::connectShowsWhereItGoes()
     QCOMPARE(host.panel, QStringLiteral("LOCAL"));
     QVERIFY(!host.messageButtons);
     QVERIFY(!dm.relay());
+    QVERIFY(dm.nxDatabase() != previous);
+    QVERIFY(!previous->isOpen());
+    QVERIFY(!previous->exec(QStringLiteral("SELECT 1")).ok);
 }
 
 void TestDataModule::refusedConnectionGoesOn()
