@@ -62,6 +62,11 @@ private:
     QWidget *place(QWidget *control, const QString &parentName, const MaskGeometry &geometry);
     // Names the control; false (and the control deleted) when the name is taken.
     bool name(QWidget *&control, const QString &componentName);
+    // A new field control of class C for the section's field, placed and named
+    // with the prefix and the section number; null when the table lacks the
+    // field or the name is taken (nothing is left behind then).
+    template<class C, class Section>
+    C *newFieldControl(const Section &s, const QString &prefix);
     // Shows the control and lays out its parent; windowed controls join the
     // tab order of their parent.
     void finish(QWidget *control, bool graphic = false);

@@ -73,16 +73,24 @@ QString settingsPath(const QString &databaseFolder, const QString &database)
 
 } // namespace
 
+template<class C, class Section>
+C *MaskBuilder::newFieldControl(const Section &s, const QString &prefix)
+{
+    if (!m_mask->MainDataSource->hasField(s.field))
+        return nullptr;
+    QWidget *control = new C;
+    place(control, s.parent, s.geometry);
+    if (!name(control, prefix + QString::number(s.number)))
+        return nullptr;
+    return static_cast<C *>(control);
+}
+
 void MaskBuilder::CreateMaskField(const FieldSection &s)
 {
+    auto *edit = newFieldControl<DbMaskEdit>(s, QStringLiteral("Feld"));
+    if (!edit)
+        return;
     DataSource *source = m_mask->MainDataSource;
-    if (!source->hasField(s.field))
-        return;
-    QWidget *control = new DbMaskEdit;
-    place(control, s.parent, s.geometry);
-    if (!name(control, QStringLiteral("Feld") + QString::number(s.number)))
-        return;
-    auto *edit = static_cast<DbMaskEdit *>(control);
     source->setDisplayLabel(s.field, s.desc);
     edit->setDataBinding(source, s.field);
     setHint(edit, s.field);
@@ -103,14 +111,10 @@ void MaskBuilder::CreateMaskField(const FieldSection &s)
 
 void MaskBuilder::CreateMaskDateField(const FieldSection &s)
 {
+    auto *edit = newFieldControl<DbDateEdit>(s, QStringLiteral("Feld"));
+    if (!edit)
+        return;
     DataSource *source = m_mask->MainDataSource;
-    if (!source->hasField(s.field))
-        return;
-    QWidget *control = new DbDateEdit;
-    place(control, s.parent, s.geometry);
-    if (!name(control, QStringLiteral("Feld") + QString::number(s.number)))
-        return;
-    auto *edit = static_cast<DbDateEdit *>(control);
     source->setDisplayLabel(s.field, s.desc);
     edit->setDataBinding(source, s.field);
     setHint(edit, s.field);
@@ -144,14 +148,10 @@ QStringList MaskBuilder::pullDownEntries(const CFieldSection &s) const
 
 void MaskBuilder::CreateMaskComboField(const CFieldSection &s)
 {
+    auto *combo = newFieldControl<DbComboBox>(s, QStringLiteral("CFeld"));
+    if (!combo)
+        return;
     DataSource *source = m_mask->MainDataSource;
-    if (!source->hasField(s.field))
-        return;
-    QWidget *control = new DbComboBox;
-    place(control, s.parent, s.geometry);
-    if (!name(control, QStringLiteral("CFeld") + QString::number(s.number)))
-        return;
-    auto *combo = static_cast<DbComboBox *>(control);
     source->setDisplayLabel(s.field, s.desc);
     setHint(combo, s.field);
     combo->tag = s.typ;
@@ -198,14 +198,10 @@ void MaskBuilder::CreateMaskLookupField(const LFieldSection &s)
 
 void MaskBuilder::CreateMaskMemo(const MemoSection &s)
 {
+    auto *memo = newFieldControl<DbRichEdit>(s, QStringLiteral("Memo"));
+    if (!memo)
+        return;
     DataSource *source = m_mask->MainDataSource;
-    if (!source->hasField(s.field))
-        return;
-    QWidget *control = new DbRichEdit;
-    place(control, s.parent, s.geometry);
-    if (!name(control, QStringLiteral("Memo") + QString::number(s.number)))
-        return;
-    auto *memo = static_cast<DbRichEdit *>(control);
     source->setDisplayLabel(s.field, s.desc);
     memo->setDataBinding(source, s.field);
     applyEditorBackground(memo, s.color.toQColor());
@@ -241,14 +237,10 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
 
 void MaskBuilder::CreateMaskCheckBox(const CheckBoxSection &s)
 {
+    auto *box = newFieldControl<DbCheckBox>(s, QStringLiteral("CheckBox"));
+    if (!box)
+        return;
     DataSource *source = m_mask->MainDataSource;
-    if (!source->hasField(s.field))
-        return;
-    QWidget *control = new DbCheckBox;
-    place(control, s.parent, s.geometry);
-    if (!name(control, QStringLiteral("CheckBox") + QString::number(s.number)))
-        return;
-    auto *box = static_cast<DbCheckBox *>(control);
     box->setText(s.caption);
     source->setDisplayLabel(s.field, s.desc);
     applyFont(box, s.font);
@@ -262,14 +254,10 @@ void MaskBuilder::CreateMaskCheckBox(const CheckBoxSection &s)
 
 void MaskBuilder::CreateMaskRadioGroup(const RadioGroupSection &s)
 {
+    auto *group = newFieldControl<DbRadioGroup>(s, QStringLiteral("DBRadioGroup_"));
+    if (!group)
+        return;
     DataSource *source = m_mask->MainDataSource;
-    if (!source->hasField(s.field))
-        return;
-    QWidget *control = new DbRadioGroup;
-    place(control, s.parent, s.geometry);
-    if (!name(control, QStringLiteral("DBRadioGroup_") + QString::number(s.number)))
-        return;
-    auto *group = static_cast<DbRadioGroup *>(control);
     group->setTitle(s.caption);
     group->helpKeyword = s.desc;
     applyFont(group, s.font);
