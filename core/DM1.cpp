@@ -16,6 +16,10 @@
 #include "platform/fs/SafeName.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QHash>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QSqlQueryModel>
 #include <QDir>
 #include <QFileInfo>
 
@@ -295,6 +299,78 @@ QString TDataM1::nxQueryZKSQLText() const
     if (!m_userDatabase || !nxDatabase())
         return {};
     return userSearchHistorySql(*m_connection, ValidUser());
+}
+
+namespace {
+
+QString historyTable(TDataM1::History which)
+{
+    switch (which) {
+    case TDataM1::History::Configurations:
+        return QStringLiteral("ZKConfig");
+    case TDataM1::History::Chat:
+        return QStringLiteral("ZKChat");
+    case TDataM1::History::Searches:
+        break;
+    }
+    return QStringLiteral("ZKSQL");
+}
+
+// Column headings of the history grids by field name.
+const QHash<QString, QString> &historyHeadings()
+{
+    static const QHash<QString, QString> headings = {
+        {QStringLiteral("zkconfig"), QStringLiteral("Zalkor.ini")},
+        {QStringLiteral("zklastsets"), QStringLiteral("LastSets.ini")},
+        {QStringLiteral("zksavetime"), QStringLiteral("gespeichert am")},
+        {QStringLiteral("msg"), QStringLiteral("Nachricht")},
+        {QStringLiteral("msgtime"), QStringLiteral("Nachricht von")},
+        {QStringLiteral("msguser"), QStringLiteral("Benutzer")},
+        {QStringLiteral("searchtable"), QStringLiteral("Tabelle")},
+        {QStringLiteral("searchvalue1"), QStringLiteral("Suche 1")},
+        {QStringLiteral("searchvalue2"), QStringLiteral("Suche 2")},
+        {QStringLiteral("searchfield"), QStringLiteral("Suchfeld")},
+        {QStringLiteral("searchlock"), QStringLiteral("ZKLock")},
+        {QStringLiteral("searchoperator"), QStringLiteral("Suchoperator")},
+        {QStringLiteral("searchresult"), QStringLiteral("Anzahl")},
+    };
+    return headings;
+}
+
+} // namespace
+
+std::unique_ptr<QAbstractItemModel> TDataM1::historyModel(History which) const
+{
+    if (!m_userDatabase || !nxDatabase())
+        return nullptr;
+    auto model = std::make_unique<QSqlQueryModel>();
+    model->setQuery(QStringLiteral("SELECT * FROM ") + userTableName(historyTable(which)), m_connection->database());
+    if (model->lastError().isValid()) {
+        m_eventLog.append(model->lastError().text());
+        return nullptr;
+    }
+    const QSqlRecord columns = model->record();
+    for (int i = 0; i < columns.count(); ++i) {
+        const QString heading = historyHeadings().value(columns.fieldName(i).toLower());
+        if (!heading.isEmpty())
+            model->setHeaderData(i, Qt::Horizontal, heading);
+        if (columns.fieldName(i).compare(QLatin1String("SearchLock"), Qt::CaseInsensitive) == 0)
+            model->setHeaderData(i, Qt::Horizontal, QStringLiteral("gespärte Datensätze ausschliessen"), Qt::ToolTipRole);
+    }
+    return model;
+}
+
+bool TDataM1::clearHistory(History which, QString *error)
+{
+    if (!m_userDatabase || !nxDatabase()) {
+        if (error)
+            *error = QStringLiteral("Keine Verbindung zur Benutzerdatenbank.");
+        return false;
+    }
+    const zk::db::Result r = m_connection->exec(QStringLiteral("DELETE FROM ") + userTableName(historyTable(which)));
+    if (!r && error)
+        *error = r.error.text;
+    return r.ok;
 }
 
 // --- relay messages ---

@@ -4,6 +4,7 @@
 
 #include "platform/db/Types.h"
 
+#include <QAbstractItemModel>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -126,6 +127,14 @@ public:
     // The statement of nxQueryZKSQL (the search history, newest first); empty
     // without a user database.
     QString nxQueryZKSQLText() const;
+
+    // The histories of the user database shown by the settings dialog's page
+    // "Persönliche Daten": a model over the user's nested table, with the
+    // dialog's column headings; null without a user database.
+    enum class History { Configurations, Chat, Searches };
+    std::unique_ptr<QAbstractItemModel> historyModel(History which) const;
+    // Empties the chat or search history; false with the reason otherwise.
+    bool clearHistory(History which, QString *error);
 
     // --- relay messages ---
     // The relay client (MessageRelayClient); null in local mode, offline or when

@@ -671,6 +671,46 @@ void TMorrin::applyLook(const LookSettings &look)
         b->setIconSize(QSize(size, size));
 }
 
+namespace {
+TDataM1::History dataModuleHistory(ConfigHost::History which)
+{
+    switch (which) {
+    case ConfigHost::History::Configurations:
+        return TDataM1::History::Configurations;
+    case ConfigHost::History::Chat:
+        return TDataM1::History::Chat;
+    case ConfigHost::History::Searches:
+        break;
+    }
+    return TDataM1::History::Searches;
+}
+} // namespace
+
+QAbstractItemModel *TMorrin::historyModel(History which)
+{
+    // A grid may still show the previous model: it is replaced, not freed under it.
+    auto model = m_dataModule ? m_dataModule->historyModel(dataModuleHistory(which)) : nullptr;
+    std::unique_ptr<QAbstractItemModel> &slot = m_histories[which];
+    if (slot)
+        slot.release()->deleteLater();
+    slot = std::move(model);
+    return slot.get();
+}
+
+void TMorrin::closeHistories()
+{
+    for (auto &[which, model] : m_histories) {
+        if (model)
+            model.release()->deleteLater();
+    }
+    m_histories.clear();
+}
+
+bool TMorrin::clearHistory(History which, QString *error)
+{
+    return m_dataModule && m_dataModule->clearHistory(dataModuleHistory(which), error);
+}
+
 ActiveMaskInfo TMorrin::activeMask() const
 {
     ActiveMaskInfo info;

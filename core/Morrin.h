@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -189,6 +190,9 @@ public:
     void setTemplateMenu(const QString &extension, const QStringList &templates) override;
     void applyLook(const LookSettings &look) override;
     ActiveMaskInfo activeMask() const override;
+    QAbstractItemModel *historyModel(History which) override;
+    void closeHistories() override;
+    bool clearHistory(History which, QString *error) override;
 
     // --- MainWindowHost -----------------------------------------------------
     void setConnectionPanel(const QString &text, bool connected) override;
@@ -239,6 +243,8 @@ private:
     void FormClose();
 
     TDataM1 *m_dataModule = nullptr;
+    // The history grids' models of the settings dialog, one per history.
+    std::map<History, std::unique_ptr<QAbstractItemModel>> m_histories;
     TextMacros m_macros;
     MaskHost *m_maskHost = nullptr;
     LastRunHandler *m_lastRun = nullptr;

@@ -73,6 +73,7 @@ private slots:
     void orderQueryStates_data() { zk::test::addEngineRows(); }
     void orderQueryStates();
     void userTableCreatedAndUpgraded();
+    void historiesOfTheUserDatabase();
     void longUserNamesStayApart();
     void userDatabaseWithoutRightGoesOn();
 };
@@ -577,6 +578,61 @@ void TestDataModule::userDatabaseWithoutRightGoesOn()
     const QString log = readFile(dm.eventLog().file());
     QVERIFY2(log.contains(QLatin1String("Benutzerdatenbank")), qPrintable(log));
     QVERIFY(!log.contains(QLatin1String("pw-gast")));
+}
+
+void TestDataModule::historiesOfTheUserDatabase()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    ZK_TEST_DATABASE(db, QStringLiteral("postgresql"));
+    ZK_CONNECT(admin, db);
+    FakeMainWindow host;
+    TDataM1 dm(&host);
+    dm.setSettings(databaseSettings(db.settings(), userFolder(home), home.path()));
+    dm.StartConnection();
+    QVERIFY(dm.hasUserDatabase());
+    const QString chat = dm.userTableName(QStringLiteral("ZKChat"));
+    const QString search = dm.userTableName(QStringLiteral("ZKSQL"));
+    QVERIFY(admin->exec(QLatin1String("INSERT INTO ") + chat + QLatin1String(" (msg, msguser) VALUES (?, ?)"),
+                        {QStringLiteral("Hallo"), QStringLiteral("anna")})
+                .ok);
+    QVERIFY(admin->exec(QLatin1String("INSERT INTO ") + search + QLatin1String(" (searchtable, searchvalue1) VALUES (?, ?)"),
+                        {QStringLiteral("Teile"), QStringLiteral("T-1%")})
+                .ok);
+
+    auto headings = [](const QAbstractItemModel &m) {
+        QStringList h;
+        for (int i = 0; i < m.columnCount(); ++i)
+            h << m.headerData(i, Qt::Horizontal).toString();
+        return h;
+    };
+    std::unique_ptr<QAbstractItemModel> chats = dm.historyModel(TDataM1::History::Chat);
+    QVERIFY(chats);
+    QCOMPARE(chats->rowCount(), 1);
+    QVERIFY(headings(*chats).contains(QStringLiteral("Nachricht")));
+    QVERIFY(headings(*chats).contains(QStringLiteral("Benutzer")));
+    std::unique_ptr<QAbstractItemModel> searches = dm.historyModel(TDataM1::History::Searches);
+    QVERIFY(searches);
+    QCOMPARE(searches->rowCount(), 1);
+    QVERIFY(headings(*searches).contains(QStringLiteral("Tabelle")));
+    QVERIFY(headings(*searches).contains(QStringLiteral("Suche 1")));
+    QVERIFY(dm.historyModel(TDataM1::History::Configurations));
+
+    // Emptying the chat history leaves the search history alone.
+    QString error;
+    QVERIFY2(dm.clearHistory(TDataM1::History::Chat, &error), qPrintable(error));
+    QCOMPARE(dm.historyModel(TDataM1::History::Chat)->rowCount(), 0);
+    QCOMPARE(dm.historyModel(TDataM1::History::Searches)->rowCount(), 1);
+
+    // Local mode has no user database, and so no histories.
+    DatabaseSettings local = databaseSettings(db.settings(), userFolder(home), home.path());
+    local.local = true;
+    local.databaseFolder = home.path();
+    dm.setSettings(local);
+    dm.StartConnection();
+    QVERIFY(!dm.historyModel(TDataM1::History::Searches));
+    QVERIFY(!dm.clearHistory(TDataM1::History::Searches, &error));
+    QVERIFY(dialogs.calls().isEmpty());
 }
 
 QTEST_MAIN(TestDataModule)
