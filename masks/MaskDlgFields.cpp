@@ -7,6 +7,7 @@
 // field's look-up; a check box fills empty fields with its presets.
 #include "masks/MaskDlg.h"
 
+#include "core/Morrin.h"
 #include "core/Morvutil.h"
 #include "masks/DbCheckBox.h"
 #include "masks/DbComboBox.h"
@@ -48,23 +49,6 @@ DataControl *enteredEditor(QWidget *w)
     return nullptr;
 }
 
-// An address in record text made into one the desktop may open: a mail
-// address becomes "mailto:", a bare "www." address "http://". Nothing but
-// http, https and mailto is ever handed on; other schemes give an empty text.
-QString openableAddress(const QString &text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t.contains(QRegularExpression(QStringLiteral("\\s"))))
-        return {};
-    if (t.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
-        return QStringLiteral("http://") + t;
-    const QString scheme = QUrl(t).scheme().toLower();
-    if (scheme == u"http" || scheme == u"https" || scheme == u"mailto")
-        return t;
-    if (t.contains(u'@') && !t.contains(u':'))
-        return QStringLiteral("mailto:") + t;
-    return {};
-}
 
 } // namespace
 
@@ -155,7 +139,8 @@ void TfrmMaske::FeldDblClick(QWidget *control)
     else
         return;
     if ((t.contains(u'@') && t.contains(u'.')) || t.contains(QLatin1String("WWW."), Qt::CaseInsensitive)) {
-        const QString address = openableAddress(t);
+        // Only http, https and mailto addresses are ever handed on.
+        const QString address = UrlToOpen(t).value_or(QString());
         if (!address.isEmpty())
             m_host.openUrl(address);
         return;
