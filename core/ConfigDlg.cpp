@@ -1,6 +1,8 @@
 // The settings store: loading the settings file into the dialog's controls,
 // writing them back on OK, the registry copy, module switches and the look.
 #include "core/ConfigDlg.h"
+#include "core/ConfigPaths.h"
+#include "core/Morvutil.h"
 
 #include "core/Busy.h"
 #include "core/ColorBox.h"
@@ -48,25 +50,9 @@ const QString kInventor = QStringLiteral("Inventor");
 // folder it is mounted on.
 const QString kPathMap = QStringLiteral("PathMap");
 
-QString withDelimiter(const QString &path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
-        return path;
-    return path + QLatin1Char('/');
-}
-
 // A folder value of the file in local form with its trailing "/".
-QString localFolder(const QString &raw)
-{
-    const QString t = raw.trimmed();
-    return t.isEmpty() ? QString() : withDelimiter(zk::fs::pathMap().toLocal(t));
-}
-
-QString localFile(const QString &raw)
-{
-    const QString t = raw.trimmed();
-    return t.isEmpty() ? QString() : zk::fs::pathMap().toLocal(t);
-}
+QString localFolder(const QString &raw) { return ConfigLocalFolder(raw); }
+QString localFile(const QString &raw) { return ConfigLocalFile(raw); }
 
 // Radio buttons of the store may all be off (no transfer kind chosen); an
 // exclusive group cannot uncheck its checked button directly.
@@ -132,13 +118,13 @@ TfrmConfig::TfrmConfig(const ConfigContext &context, QWidget *parent)
 {
     if (m_ctx.userFolder.isEmpty())
         m_ctx.userFolder = zk::fs::userFolder();
-    m_ctx.userFolder = withDelimiter(m_ctx.userFolder);
+    m_ctx.userFolder = AddPathDelimiter(m_ctx.userFolder);
     if (m_ctx.commonFolder.isEmpty())
         m_ctx.commonFolder = zk::fs::commonFolder();
-    m_ctx.commonFolder = withDelimiter(m_ctx.commonFolder);
+    m_ctx.commonFolder = AddPathDelimiter(m_ctx.commonFolder);
     if (m_ctx.programFolder.isEmpty())
         m_ctx.programFolder = QCoreApplication::applicationDirPath();
-    m_ctx.programFolder = withDelimiter(m_ctx.programFolder);
+    m_ctx.programFolder = AddPathDelimiter(m_ctx.programFolder);
     if (m_ctx.settingsIniFile.isEmpty())
         m_ctx.settingsIniFile = QStringLiteral("Zalkor.ini");
     if (m_ctx.buildNumber.isEmpty())
@@ -739,7 +725,7 @@ void TfrmConfig::copyToAppData() const
 {
     // The standard user folder is what the Windows program calls
     // "APPDATA\Zalkor\"; a settings file kept elsewhere is copied there.
-    const QString appData = withDelimiter(zk::fs::userFolder());
+    const QString appData = AddPathDelimiter(zk::fs::userFolder());
     if (QDir::cleanPath(appData).compare(QDir::cleanPath(m_ctx.userFolder), Qt::CaseInsensitive) == 0)
         return;
     QFile source(settingsFilePath());

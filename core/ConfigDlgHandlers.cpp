@@ -6,6 +6,7 @@
 #include "core/BoostPartsExtDlg.h"
 #include "core/Busy.h"
 #include "core/ColorBox.h"
+#include "core/Morvutil.h"
 #include "core/RadioGroup.h"
 #include "core/ReorderList.h"
 
@@ -37,13 +38,6 @@
 #include <QUuid>
 
 namespace {
-
-QString withDelimiter(const QString &path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
-        return path;
-    return path + QLatin1Char('/');
-}
 
 QString ensureLeadingDot(const QString &text)
 {
@@ -291,7 +285,7 @@ void TfrmConfig::fillActiveMaskPage()
     AktiveTabelle->setText(mask.databaseFolder + mask.table);
     AktiveIni->setText(mask.tableIniFile);
     zk::ini::IniFile ini(zk::fs::resolveCase(mask.tableIniFile));
-    lbCadPath->setText(withDelimiter(zk::fs::pathMap().toLocal(ini.readString(QStringLiteral("DatenBank"), QStringLiteral("CadPath")))));
+    lbCadPath->setText(AddPathDelimiter(zk::fs::pathMap().toLocal(ini.readString(QStringLiteral("DatenBank"), QStringLiteral("CadPath")))));
     lbEingabeFokus->setText(ini.readString(QStringLiteral("Datenbank"), QStringLiteral("Fokus")));
     lbIndexfeld->setText(ini.readString(QStringLiteral("Datenbank"), QStringLiteral("Index")));
     lbFelder->setText(ini.readString(QStringLiteral("Datenbank"), QStringLiteral("Felder")));
@@ -506,7 +500,7 @@ void TfrmConfig::chooseFolder(QLineEdit *field)
     const QString chosen = QFileDialog::getExistingDirectory(this, title, start);
     if (chosen.isEmpty())
         return;
-    QString folder = withDelimiter(chosen);
+    QString folder = AddPathDelimiter(chosen);
     if (field == PNDrive) {
         // The WiCAM drive is the mount point (the "drive") holding the folder.
         for (const zk::fs::PathMap::Entry &e : zk::fs::pathMap().entries())

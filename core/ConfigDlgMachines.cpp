@@ -2,6 +2,8 @@
 // is a count and numbered names in one section, each machine a section of its
 // own. Apply, delete and reorder write the settings file at once.
 #include "core/ConfigDlg.h"
+#include "core/ConfigPaths.h"
+#include "core/Morvutil.h"
 
 #include "core/ReorderList.h"
 
@@ -26,22 +28,8 @@ QString itemKey(int i)
     return QStringLiteral("Maschine-%1").arg(i);
 }
 
-QString withDelimiter(const QString &path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
-        return path;
-    return path + QLatin1Char('/');
-}
-
-QString localFolder(const QString &raw)
-{
-    return raw.trimmed().isEmpty() ? QString() : withDelimiter(zk::fs::pathMap().toLocal(raw.trimmed()));
-}
-
-QString localPath(const QString &raw)
-{
-    return raw.trimmed().isEmpty() ? QString() : zk::fs::pathMap().toLocal(raw.trimmed());
-}
+QString localFolder(const QString &raw) { return ConfigLocalFolder(raw); }
+QString localPath(const QString &raw) { return ConfigLocalFile(raw); }
 
 int findName(const QListWidget *list, const QString &name)
 {

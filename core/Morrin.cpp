@@ -53,13 +53,6 @@ namespace {
 const QString kConfiguration = QStringLiteral("Configuration");
 const QString kTabHintProperty = QStringLiteral("zkTabHint");
 
-QString withDelimiter(const QString &path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
-        return path;
-    return path + QLatin1Char('/');
-}
-
 QString fileNamePart(const QString &path)
 {
     return path.mid(qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\'))) + 1);
@@ -203,8 +196,8 @@ void TMorrin::FormCreate(const QStringList &arguments)
     StartFailed = false;
 
     // 3. Folders: a new user folder gets its subfolders "DB" and "Grid".
-    UserFolder = withDelimiter(zk::fs::userFolder());
-    CommonFolder = withDelimiter(zk::fs::commonFolder());
+    UserFolder = AddPathDelimiter(zk::fs::userFolder());
+    CommonFolder = AddPathDelimiter(zk::fs::commonFolder());
     if (!QFileInfo(UserFolder).isDir()) {
         QDir().mkpath(UserFolder + QStringLiteral("DB"));
         QDir().mkpath(UserFolder + QStringLiteral("Grid"));
@@ -225,7 +218,7 @@ void TMorrin::FormCreate(const QStringList &arguments)
             zk::fs::pathMap().add(prefix, folder);
         const QString folder = ini.readString(kConfiguration, QStringLiteral("DatenbankPfad"),
                                               UserFolder + QStringLiteral("DB")).trimmed();
-        m_databaseFolder = folder.isEmpty() ? QString() : withDelimiter(zk::fs::pathMap().toLocal(folder));
+        m_databaseFolder = folder.isEmpty() ? QString() : AddPathDelimiter(zk::fs::pathMap().toLocal(folder));
         m_storedBuild = ini.readString(kConfiguration, QStringLiteral("Built"), BuildNumber);
     }
     if (m_storedBuild != BuildNumber)

@@ -6,6 +6,7 @@
 
 #include "core/Busy.h"
 #include "core/Morvutil.h"
+#include "masks/MaskText.h"
 #include "masks/DbRichEdit.h"
 #include "masks/RTFEditor.h"
 #include "platform/fs/CaseLookup.h"
@@ -54,16 +55,6 @@ bool anyExtensionExists(const QString &base)
             return true;
     }
     return false;
-}
-
-QString stripExtension(const QString &path)
-{
-    const QFileInfo info(path);
-    const QString name = info.fileName();
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0)
-        return path;
-    return path.left(path.size() - (name.size() - dot));
 }
 
 // A line of a reference memo names a file in a record folder: one name, no
@@ -131,7 +122,7 @@ void TfrmMaske::DBMemoClick(QWidget *memo)
     if (!isFileNamePart(x) || !isFileNamePart(table))
         return;
 
-    const QString settingsFile = zk::fs::resolveCase(AddPathDelimiter(DBPfad) + stripExtension(table) + QStringLiteral(".ini"));
+    const QString settingsFile = zk::fs::resolveCase(AddPathDelimiter(DBPfad) + withoutExtension(table) + QStringLiteral(".ini"));
     zk::ini::IniFile s;
     s.load(settingsFile, zk::text::Encoding::Windows1252);
     MemoFile = localFolder(s.readString(QStringLiteral("DatenBank"), QStringLiteral("CadPath")).toUpper()) + x;
@@ -147,7 +138,7 @@ void TfrmMaske::DBMemoClick(QWidget *memo)
         }
     }
 
-    const QString b = stripExtension(MemoFile);
+    const QString b = withoutExtension(MemoFile);
     const QString selection = caret.selectedText().trimmed();
     const QString ownFolder = localFolder(CadPath);
     const bool selectionUsable = !selection.isEmpty() && isFileNamePart(selection) && !ownFolder.isEmpty();

@@ -9,6 +9,7 @@
 #include "core/Rights.h"
 #include "core/ReorderList.h"
 #include "core/ColorBox.h"
+#include "masks/MaskText.h"
 #include "masks/LastRun.h"
 #include "masks/MaskBuilder.h"
 #include "masks/MaskDataSet.h"
@@ -42,13 +43,6 @@ using namespace zk::masks;
 namespace {
 
 constexpr int kHistoryEntries = 10;
-
-QString withoutExtension(const QString &name)
-{
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const qsizetype sep = qMax(name.lastIndexOf(u'/'), name.lastIndexOf(u'\\'));
-    return dot > sep ? name.left(dot) : name;
-}
 
 } // namespace
 
