@@ -67,6 +67,8 @@ private:
     // field or the name is taken (nothing is left behind then).
     template<class C, class Section>
     C *newFieldControl(const Section &s, const QString &prefix);
+    template<class Edit, class Extra>
+    void setUpFieldSection(Edit *edit, const FieldSection &s, Extra typeSpecific);
     // Shows the control and lays out its parent; windowed controls join the
     // tab order of their parent.
     void finish(QWidget *control, bool graphic = false);

@@ -85,11 +85,12 @@ C *MaskBuilder::newFieldControl(const Section &s, const QString &prefix)
     return static_cast<C *>(control);
 }
 
-void MaskBuilder::CreateMaskField(const FieldSection &s)
+// What a text field and a date field of a "Field_" section share: binding,
+// look, required flag and entry handling. `typeSpecific` runs between the
+// control's own settings and its entry handling.
+template<class Edit, class Extra>
+void MaskBuilder::setUpFieldSection(Edit *edit, const FieldSection &s, Extra typeSpecific)
 {
-    auto *edit = newFieldControl<DbMaskEdit>(s, QStringLiteral("Feld"));
-    if (!edit)
-        return;
     DataSource *source = m_mask->MainDataSource;
     source->setDisplayLabel(s.field, s.desc);
     edit->setDataBinding(source, s.field);
@@ -100,35 +101,28 @@ void MaskBuilder::CreateMaskField(const FieldSection &s)
     applyFont(edit, s.font);
     source->setRequired(s.field, s.pflicht != 0);
     edit->helpContext = s.pflicht;
-    edit->setEditMask(s.maskEdit);
+    typeSpecific(edit);
     source->setEditMask(s.field, s.maskEdit);
-    edit->setCharCase(s.charCase);
     bindEntry(edit, m_mask, true, true);
     finish(edit);
     if (s.tabOrder)
         m_mask->setTabOrder(edit, *s.tabOrder);
 }
 
+void MaskBuilder::CreateMaskField(const FieldSection &s)
+{
+    if (auto *edit = newFieldControl<DbMaskEdit>(s, QStringLiteral("Feld"))) {
+        setUpFieldSection(edit, s, [&s](DbMaskEdit *e) {
+            e->setEditMask(s.maskEdit);
+            e->setCharCase(s.charCase);
+        });
+    }
+}
+
 void MaskBuilder::CreateMaskDateField(const FieldSection &s)
 {
-    auto *edit = newFieldControl<DbDateEdit>(s, QStringLiteral("Feld"));
-    if (!edit)
-        return;
-    DataSource *source = m_mask->MainDataSource;
-    source->setDisplayLabel(s.field, s.desc);
-    edit->setDataBinding(source, s.field);
-    setHint(edit, s.field);
-    edit->tag = s.typ;
-    applyEditorBackground(edit, s.color.toQColor());
-    edit->setControlReadOnly(s.readOnly);
-    applyFont(edit, s.font);
-    source->setRequired(s.field, s.pflicht != 0);
-    edit->helpContext = s.pflicht;
-    source->setEditMask(s.field, s.maskEdit);
-    bindEntry(edit, m_mask, true, true);
-    finish(edit);
-    if (s.tabOrder)
-        m_mask->setTabOrder(edit, *s.tabOrder);
+    if (auto *edit = newFieldControl<DbDateEdit>(s, QStringLiteral("Feld")))
+        setUpFieldSection(edit, s, [](DbDateEdit *) {});
 }
 
 QStringList MaskBuilder::pullDownEntries(const CFieldSection &s) const
