@@ -1,15 +1,30 @@
 #include "core/Busy.h"
 
-bool IsBusy = false;
+#include <QtGlobal>
 
-BusyGuard::BusyGuard(OnExit onExit)
-    : m_previous(IsBusy)
-    , m_onExit(onExit)
+namespace {
+int busyDepth = 0;
+bool busyFlag = false;
+} // namespace
+
+const bool &IsBusy = busyFlag;
+
+BusyGuard::BusyGuard()
 {
-    IsBusy = true;
+    ++busyDepth;
+    busyFlag = true;
 }
 
 BusyGuard::~BusyGuard()
 {
-    IsBusy = m_onExit == OnExit::Restore ? m_previous : false;
+    release();
+}
+
+void BusyGuard::release()
+{
+    if (!m_held)
+        return;
+    m_held = false;
+    Q_ASSERT(busyDepth > 0);
+    busyFlag = --busyDepth > 0;
 }

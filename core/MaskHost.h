@@ -58,12 +58,7 @@ public:
     virtual void refreshRecordState() {}
     // After a reconnect: close and open the mask's query again.
     virtual void reopenQuery() {}
-    // "Viewer Vorschau": the mask's preview flag.
-    virtual void setPreview(bool on) { Q_UNUSED(on) }
     virtual void datasetAction(DatasetAction action) { Q_UNUSED(action) }
-    // The mask's button dispatcher (BtnClick) for the main window's commands
-    // with tag 0 (search), 1 (drawing), 2 (NC program) and 100 (new window).
-    virtual void buttonCommand(int tag, QObject *sender) { Q_UNUSED(tag) Q_UNUSED(sender) }
     // A shared search from another user: open the table in this window and run
     // the condition (which passed the condition guard and was shown).
     virtual void runSearch(const QString &table, const QString &condition)

@@ -191,8 +191,8 @@ TMorrin::~TMorrin()
 
 void TMorrin::FormCreate(const QStringList &arguments)
 {
-    // 2. Busy until the settings store has loaded the settings.
-    IsBusy = true;
+    // Busy until the settings store has loaded the settings: the program's
+    // start-up holds the busy guard around the main window's creation.
     StartFailed = false;
 
     // 3. Folders: a new user folder gets its subfolders "DB" and "Grid".

@@ -64,7 +64,13 @@ public:
     void setDdeCommandHandler(DdeCommandHandler *handler) { m_ddeHandler = handler; }
     // Hands in the code of a command created disabled; the command then follows
     // the enabling rule like the others. An empty handler makes it pending again.
-    void setCommandHandler(const QString &name, std::function<void(QAction *)> handler);
+    // False (and a critical log line) for a name that is no such command, so a
+    // misspelt name fails the wiring's assertion instead of leaving a command
+    // disabled without a word.
+    [[nodiscard]] bool setCommandHandler(const QString &name, std::function<void(QAction *)> handler);
+    // For a command whose own menu or box does the work (the history menu, the
+    // SQL box): it leaves the pending list and follows the enabling rule.
+    [[nodiscard]] bool setCommandServedByItsWidget(const QString &name);
     bool isCommandPending(const QString &name) const;
     QStringList pendingCommands() const;
 
@@ -174,8 +180,6 @@ public:
     void Reiterumbenennen1Click();
     void Refresh1Click();
     void Allemarkieren1Click();
-    void dxBarVorschauClick();
-    void OpenNewWindowExecute();
     void FileExitItemClick();
     void FormClick();
     void dxBarSendMSGClick();
@@ -231,6 +235,7 @@ private:
     void buildMenus();
     void buildBars();
     void connectCommands();
+    bool acceptsLaterCode(const QString &name) const;
     void loadBarLayout();
     void saveBarLayout();
     void applyBarVisibility(QToolBar *bar, bool settingsChanged);
@@ -261,7 +266,8 @@ private:
     QHash<QString, QMenu *> m_menus;
     QHash<QString, bool> m_barRequested; // visibility asked for by the settings
     QSet<QToolBar *> m_hiddenAsEmpty;    // hidden only because no item shows
-    QSet<QString> m_pending;             // commands waiting for their code
+    QSet<QString> m_servedLater;         // commands whose code a later part hands in
+    QSet<QString> m_pending;             // of those, the ones still waiting for it
     QSet<QString> m_forcedOff;           // disabled by the settings (Inventor viewer rule)
     QHash<QString, std::function<void(QAction *)>> m_handlers;
     QMenu *m_tabPopup = nullptr;

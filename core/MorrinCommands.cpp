@@ -190,18 +190,6 @@ void TMorrin::Allemarkieren1Click()
         mask->selectAll();
 }
 
-void TMorrin::dxBarVorschauClick()
-{
-    if (MaskChild *mask = activeMaskChild())
-        mask->setPreview(action(QStringLiteral("dxBarVorschau"))->isChecked());
-}
-
-void TMorrin::OpenNewWindowExecute()
-{
-    if (MaskChild *mask = activeMaskChild())
-        mask->buttonCommand(100, action(QStringLiteral("OpenNewWindow")));
-}
-
 void TMorrin::FileExitItemClick()
 {
     ExitTimer->stop();

@@ -54,13 +54,13 @@ const CommandDef kCommands[] = {
     {"Drucken1", "Drucken", "", "Report Drucken", Pending},
     {"FileExitItem", "&Beenden", "", "Zalkor beenden", Plain},
     // &Suchen
-    {"Datensatzsuchen1", "&Datensatz suchen", "F3", "", Plain},
-    {"DatensatzSuchenFeld1", "Datensatz Suchen (+Feldauswahl)", "Ctrl+F3", "", Plain},
+    {"Datensatzsuchen1", "&Datensatz suchen", "F3", "", Pending},
+    {"DatensatzSuchenFeld1", "Datensatz Suchen (+Feldauswahl)", "Ctrl+F3", "", Pending},
     {"Suchalle", "Suchen in &allen Tabellen", "Shift+F3", "", Pending},
     // &Zeichnung
-    {"Zeichnungladen1", "Zeichnung &laden", "F4", "", Plain},
+    {"Zeichnungladen1", "Zeichnung &laden", "F4", "", Pending},
     {"CADInsert", "Zeichnung &einfügen", "Ctrl+F4", "", Pending},
-    {"OpenNewWindow", "In einem neuen Fenster öffnen", "", "", Plain},
+    {"OpenNewWindow", "In einem neuen Fenster öffnen", "", "", Pending},
     {"CadInfo1", "Info zur Datei", "Ctrl+F12", "Dateiinformation", Pending},
     {"ZeichnungImportieren1", "Zeichnung Importieren", "", "", Pending | Hidden},
     {"EraseCad", "Zeichnung löschen", "", "", Pending},
@@ -107,7 +107,7 @@ const CommandDef kCommands[] = {
     {"SolidEdgeInsertPsm", "Blechteil einfügen in Zusammenbau", "", "", Pending},
     {"SolidEdgePrintDft", "alle DFT drucken", "", "", Pending},
     // &Programm
-    {"NCProgrammladen1", "NC Programm &laden", "F6", "", Plain},
+    {"NCProgrammladen1", "NC Programm &laden", "F6", "", Pending},
     {"dxBarTrumpfGeos", "Tops - Erzeuge Geo", "", "", Pending},
     {"dxBarTruTopsNesting", "Tops - Erzeuge Nesting", "", "", Pending},
     {"dxBarBoostTeile", "Boost - Teile", "", "", Pending},
@@ -190,7 +190,7 @@ const CommandDef kCommands[] = {
     {"dxBarBtnPrev", "vorheriges Suchergebnis", "", "", Pending},
     {"dxBarButton4", "nächstes Suchergebnis", "", "", Pending},
     {"dxBarSQL_List", "SQL", "", "", Pending},
-    {"dxBarVorschau", "Viewer Vorschau", "", "", Checkable},
+    {"dxBarVorschau", "Viewer Vorschau", "", "", Pending | Checkable},
     {"dxBarBtnFlipOrder", "Flip Order", "", "SQL Sortierung umkehren", Pending | Checkable},
     {"dxBarBtnSQL", "SQL Status", "", "SQL Ab/Einschalten", Pending | Checkable},
     // the tab set's pop-up menu
@@ -245,8 +245,10 @@ void TMorrin::buildActions()
         if (*def.shortcut)
             a->setShortcut(QKeySequence(QLatin1String(def.shortcut), QKeySequence::PortableText));
         a->setCheckable(def.flags & Checkable);
-        if (def.flags & Pending)
+        if (def.flags & Pending) {
+            m_servedLater.insert(name);
             m_pending.insert(name);
+        }
         if (def.flags & Hidden)
             a->setVisible(false);
         a->setProperty("zkNever", bool(def.flags & Never));
@@ -287,6 +289,7 @@ void TMorrin::buildMenus()
     QMenu *formular = newMenu(QStringLiteral("Formular"), QStringLiteral("FormularMenu"));
     fill(formular, {"dxBarOpenReport", "dxBarFR3", "DruckVorschau", "|", "Drucken1"});
     QMenu *history = newMenu(QStringLiteral("History"), QStringLiteral("dxBarMRU"));
+    m_servedLater.insert(QStringLiteral("dxBarMRU"));
     m_pending.insert(QStringLiteral("dxBarMRU"));
     Q_UNUSED(history)
     QMenu *truTops = newMenu(QStringLiteral("TruTops"), QStringLiteral("TruTopsMenu"));
@@ -460,21 +463,8 @@ void TMorrin::connectCommands()
     on("Reiterumbenennen1", &TMorrin::Reiterumbenennen1Click);
     on("DataSetRefresh1", &TMorrin::Refresh1Click);
     on("Allemarkieren1", &TMorrin::Allemarkieren1Click);
-    on("dxBarVorschau", &TMorrin::dxBarVorschauClick);
-    on("OpenNewWindow", &TMorrin::OpenNewWindowExecute);
     on("dxBarSendMSG", &TMorrin::dxBarSendMSGClick);
     on("dxBarBtnSendSQL", &TMorrin::dxBarBtnSendSQLClick);
-
-    // The mask's button dispatcher serves these commands with their tags.
-    const QList<QPair<const char *, int>> dispatched = {
-        {"Datensatzsuchen1", 0}, {"DatensatzSuchenFeld1", 0}, {"Zeichnungladen1", 1}, {"NCProgrammladen1", 2}};
-    for (const auto &[name, tag] : dispatched) {
-        QAction *a = action(QLatin1String(name));
-        connect(a, &QAction::triggered, this, [this, a, tag = tag] {
-            if (MaskChild *mask = activeMaskChild())
-                mask->buttonCommand(tag, a);
-        });
-    }
 
     const QList<QPair<const char *, MaskChild::DatasetAction>> dataset = {
         {"DataSetFirst", MaskChild::DatasetAction::First},   {"DataSetPrior", MaskChild::DatasetAction::Prior},
@@ -490,7 +480,7 @@ void TMorrin::connectCommands()
         });
 
     // Commands of later parts run the code handed in for them.
-    for (const QString &name : std::as_const(m_pending)) {
+    for (const QString &name : std::as_const(m_servedLater)) {
         QAction *a = action(name);
         if (!a)
             continue;
@@ -501,10 +491,10 @@ void TMorrin::connectCommands()
     }
 }
 
-void TMorrin::setCommandHandler(const QString &name, std::function<void(QAction *)> handler)
+bool TMorrin::setCommandHandler(const QString &name, std::function<void(QAction *)> handler)
 {
-    if (!action(name))
-        return;
+    if (!acceptsLaterCode(name))
+        return false;
     if (handler) {
         m_handlers.insert(name, std::move(handler));
         m_pending.remove(name);
@@ -513,6 +503,26 @@ void TMorrin::setCommandHandler(const QString &name, std::function<void(QAction 
         m_pending.insert(name);
     }
     UpdateMenuItems();
+    return true;
+}
+
+bool TMorrin::setCommandServedByItsWidget(const QString &name)
+{
+    if (!acceptsLaterCode(name))
+        return false;
+    m_handlers.remove(name);
+    m_pending.remove(name);
+    UpdateMenuItems();
+    return true;
+}
+
+bool TMorrin::acceptsLaterCode(const QString &name) const
+{
+    if (m_servedLater.contains(name))
+        return true;
+    // A misspelt name would leave its command disabled for good.
+    qCritical("Zalkor: the main window has no command \"%s\" that waits for its code", qPrintable(name));
+    return false;
 }
 
 bool TMorrin::isCommandPending(const QString &name) const

@@ -67,7 +67,6 @@ void TMorrin::FormShow()
     // 5. A failed start restores nothing.
     if (StartFailed) {
         freeStartupWindows();
-        IsBusy = false;
         UpdateMenuItems();
         return;
     }
@@ -82,8 +81,8 @@ void TMorrin::FormShow()
         }
     }
 
-    // 7. Whatever the restore did: not busy, maximised, start-up windows gone.
-    IsBusy = false;
+    // Whatever the restore did (it ends its busy guard also when it throws):
+    // maximised, start-up windows gone.
     // Without a window manager (a bare X server) maximising does nothing;
     // the screen's size is taken then.
     if (const QScreen *screen = this->screen())

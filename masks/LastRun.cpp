@@ -45,33 +45,32 @@ int LastRun::restore(TMorrin &frame)
 {
     const zk::ini::IniFile ini(fileName(UserFolder));
     const int count = ini.readInteger(kSection, QStringLiteral("Count"), -1);
+    // Busy for the whole restore: DDE commands arriving meanwhile are kept for
+    // later, and the masks being opened skip their refreshes.
+    BusyGuard busy;
     for (int i = 0; i <= count; ++i) {
-        // 1. an entry without its mask file is skipped
+        // An entry without its mask file is skipped.
         const QString maskFile = ini.readString(kSection, key("Maske-", i), QStringLiteral("ERROR"));
         if (maskFile == QLatin1String("ERROR"))
             continue;
-        // 2., 3.
-        IsBusy = true;
         const QString title = ini.readString(kSection, key("MaskeTitel-", i));
         const QString table = ini.readString(kSection, key("MaskeDB-", i));
         TfrmMaske *mask = m_masks.buildMask(maskFile, title);
-        IsBusy = true;
         // A mask that cannot be built ends the restore; the builder said why.
         if (!mask)
             break;
-        // 4.
+        // The stored search counts only when it was switched on.
         QString sql, order;
         const bool sqlOn = ini.readInteger(kSection, key("MaskeSQLON-", i), 0) == 1;
         if (sqlOn) {
             sql = ini.readString(kSection, key("MaskeSQL-", i));
             order = ini.readString(kSection, key("MaskeSQLOrder-", i));
         }
-        // 5.
         if (frmIntro) {
             frmIntro->setStatus(QStringLiteral("Lade Tabelle %1").arg(table));
             frmIntro->StepIt();
         }
-        // 6. the window just built
+        // The window just built gets its search history, table and search.
         QPointer<TfrmMaske> window = m_masks.activeMask();
         if (!window)
             continue;
@@ -107,7 +106,6 @@ int LastRun::restore(TMorrin &frame)
             if (top.isValid())
                 view->scrollTo(top, QAbstractItemView::PositionAtTop);
         }
-        IsBusy = true;
     }
     // Once the first show has activated the stored tab, the active window
     // mirrors itself on the main window.

@@ -97,9 +97,8 @@ void TfrmMaske::FormShow()
     if (objectName().isEmpty())
         setObjectName(QStringLiteral("frmMaske_%1").arg(++maskWindowsMade));
 
-    // 1. busy while the table opens; the flag gets its value back on every path
-    BusyGuard busy(BusyGuard::OnExit::Restore);
-    IsBusy = true;
+    // Busy while the table opens, on every path out of here.
+    BusyGuard busy;
     NummerVergeben = false;
     NummerVergebenString = false;
 
@@ -322,7 +321,9 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
 
     // 2.
     WaitCursor cursor;
-    BusyGuard busy(BusyGuard::OnExit::Restore);
+    // Busy until the table is open and back on its last record, so the data
+    // state and record-change handlers do not act on a half-open mask.
+    BusyGuard busy;
     const bool active = frame().isActive(*this);
     if (active)
         frame().setLockButton(false, false);
@@ -371,7 +372,6 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
     SQLWhere.clear();
 
     // 9. the query's lines
-    IsBusy = true;
     const QString where = SQLStrg.trimmed();
     const QString order = where.isEmpty() ? QString() : sqlOrder.trimmed();
     if (!where.isEmpty()) {
@@ -462,7 +462,7 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
         zk::ui::message(this, zk::db::missingKeyText(Tabelle));
 
     // 19. the flag returns; the record-change handler runs (idle while busy)
-    IsBusy = busy.wasBusy();
+    busy.release();
     MainDataSourceDataChange(QString());
 
     // 20.
@@ -479,7 +479,6 @@ bool TfrmMaske::dxBarReloadClick()
     if (!nxCachedDataSet || !nxCachedDataSet->isOpen())
         return false;
     BusyGuard busy;
-    IsBusy = true;
     fRecZKID = -1;
     WaitCursor cursor;
     const int row = nxCachedDataSet->currentRow();
@@ -503,7 +502,6 @@ bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine,
     {
         WaitCursor cursor;
         BusyGuard busy;
-        IsBusy = true;
         const bool active = frame().isActive(*this);
         ok = nxCachedDataSet->open(Tabelle, where, orderLine);
         if (ok) {
@@ -521,7 +519,6 @@ bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine,
         }
         if (active)
             frame().setSqlButtonDown(SQLActive);
-        IsBusy = busy.wasBusy();
     }
     if (!ok && !quiet)
         zk::ui::warning(this, QStringLiteral("Die Suche konnte nicht ausgeführt werden.") + QLatin1Char('\n') + reason);

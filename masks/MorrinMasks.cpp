@@ -106,14 +106,23 @@ MorrinMasks::~MorrinMasks()
 
 void MorrinMasks::installCommands()
 {
-    m_main.setCommandHandler(QStringLiteral("Open"), [this](QAction *) { OpenClick(); });
-    m_main.setCommandHandler(QStringLiteral("OpenMaske"), [this](QAction *) { OpenMaskeExecute(); });
-    m_main.setCommandHandler(QStringLiteral("CloseMaskItem"), [this](QAction *) { CloseMaskItemClick(); });
-    m_main.setCommandHandler(QStringLiteral("NeuMaskeffnen1"), [this](QAction *) { NeuMaskeffnen1Click(); });
-    m_main.setCommandHandler(QStringLiteral("dxBarReload"), [this](QAction *) { dxBarReloadClick(); });
-    m_main.setCommandHandler(QStringLiteral("dxLockBtn"), [this](QAction *) { dxLockBtnClick(); });
-    m_main.setCommandHandler(QStringLiteral("dxBarMRU"), [](QAction *) {});
-    m_main.setCommandHandler(QStringLiteral("dxBarSQL_List"), [](QAction *) {});
+    // The main window refuses a name it does not know; every test that builds
+    // the masks' wiring then stops here.
+    auto serve = [this](const char *name, void (MorrinMasks::*slot)()) {
+        const bool known = m_main.setCommandHandler(QLatin1String(name), [this, slot](QAction *) { (this->*slot)(); });
+        Q_ASSERT_X(known, "MorrinMasks::installCommands", name);
+    };
+    serve("Open", &MorrinMasks::OpenClick);
+    serve("OpenMaske", &MorrinMasks::OpenMaskeExecute);
+    serve("CloseMaskItem", &MorrinMasks::CloseMaskItemClick);
+    serve("NeuMaskeffnen1", &MorrinMasks::NeuMaskeffnen1Click);
+    serve("dxBarReload", &MorrinMasks::dxBarReloadClick);
+    serve("dxLockBtn", &MorrinMasks::dxLockBtnClick);
+    // The history menu and the SQL box carry their own behaviour.
+    for (const char *name : {"dxBarMRU", "dxBarSQL_List"}) {
+        const bool known = m_main.setCommandServedByItsWidget(QLatin1String(name));
+        Q_ASSERT_X(known, "MorrinMasks::installCommands", name);
+    }
     connect(m_main.dxBarSQL_List, &QComboBox::activated, this, [this] { dxBarSQL_ListCloseUp(); });
     rebuildHistoryMenu();
 }
@@ -414,8 +423,10 @@ void MorrinMasks::setBatchList(const QStringList &names)
 
 void MorrinMasks::setPreviewButton(bool enabled, bool down)
 {
-    if (QAction *a = m_main.action(QStringLiteral("dxBarVorschau"))) {
-        a->setEnabled(enabled);
+    const QString name = QStringLiteral("dxBarVorschau");
+    if (QAction *a = m_main.action(name)) {
+        // Nothing switches the preview yet: the command stays off until its code is handed in.
+        a->setEnabled(enabled && !m_main.isCommandPending(name));
         a->setChecked(down);
     }
 }
@@ -664,7 +675,6 @@ void MorrinMasks::dxLockBtnClick()
     MaskDataSet *data = mask->nxCachedDataSet;
     {
         BusyGuard busy;
-        IsBusy = true;
         // The lock command alone writes ZKLock: the lock refusal does not apply.
         const auto beforeEdit = data->beforeEdit;
         data->beforeEdit = nullptr;

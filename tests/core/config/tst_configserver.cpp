@@ -187,10 +187,11 @@ void TestConfigServer::historiesOnlyInServerMode()
     QVERIFY(cfg->cxGridZKChat->model() == nullptr); // the chat and configuration grids stay closed
     // While the main window is busy nothing is opened.
     const int requests = env.host.historyRequests;
-    IsBusy = true;
-    cfg->setActivePage(0);
-    cfg->setActivePage(2);
-    IsBusy = false;
+    {
+        BusyGuard busy;
+        cfg->setActivePage(0);
+        cfg->setActivePage(2);
+    }
     QVERIFY(cfg->cxGridZKSQL->model() == nullptr);
     QCOMPARE(env.host.historyRequests, requests);
 }

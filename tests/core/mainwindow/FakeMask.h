@@ -40,9 +40,7 @@ public:
     int refreshed = 0;
     int selectAllCalls = 0;
     int reopened = 0;
-    QList<int> buttonTags;
     QList<DatasetAction> datasetActions;
-    QList<bool> previews;
 
     // --- MaskChild ---
     QWidget *maskWidget() override { return this; }
@@ -67,9 +65,7 @@ public:
     void selectAll() override { ++selectAllCalls; }
     void refreshRecordState() override { ++refreshed; }
     void reopenQuery() override { ++reopened; }
-    void setPreview(bool on) override { previews << on; }
     void datasetAction(DatasetAction a) override { datasetActions << a; }
-    void buttonCommand(int tag, QObject *) override { buttonTags << tag; }
 
 private:
     class Record : public FieldSource

@@ -5,7 +5,6 @@
 #include "FakeMask.h"
 
 #include "core/BatchRun.h"
-#include "core/Busy.h"
 #include "core/Morrin.h"
 #include "core/StatusDlg.h"
 
@@ -192,7 +191,6 @@ void TestBatchRun::batchListOfTheActiveMask()
     const QString program = recorder(home.path());
     TMorrin window;
     window.show();
-    IsBusy = false;
     QVERIFY(!window.dxBarBatchList->menuAction()->isVisible());
 
     FakeMask *mask = partsMask({"X1", "X2"});

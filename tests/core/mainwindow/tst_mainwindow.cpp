@@ -28,6 +28,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -101,7 +102,7 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { IsBusy = false; }
+    void init() { QVERIFY(!IsBusy); }
 
     void userFolderCreation_data();
     void userFolderCreation();
@@ -351,9 +352,12 @@ void TestMainWindow::updateMenuItems_data()
                                         << QStringList{"dxBarDBConnect", "DataSetFirst"};
     QTest::newRow("browsing a mask without record folder")
         << true << QString() << browse << false << true
-        << QStringList{"DataSetInsert", "DataSetDelete", "DataSetFirst", "Datensatzsuchen1", "FensterMenu",
+        << QStringList{"DataSetInsert", "DataSetDelete", "DataSetFirst", "FensterMenu",
                        "DataSetRefresh1", "Allemarkieren1", "Makrosndern1", "SuchenMenu"}
-        << QStringList{"ZeichnungMenu", "ProgrammMenu", "DataSetPost", "DataSetCancel", "dxLockBtn", "dxBarDBConnect"};
+        << QStringList{"ZeichnungMenu", "ProgrammMenu", "DataSetPost", "DataSetCancel", "dxLockBtn", "dxBarDBConnect",
+                       // no code behind them yet: off, whatever the mask
+                       "Datensatzsuchen1", "DatensatzSuchenFeld1", "Zeichnungladen1", "NCProgrammladen1",
+                       "OpenNewWindow", "dxBarVorschau"};
     QTest::newRow("editing a mask with record folder and lock field")
         << true << QStringLiteral("/daten/teile/") << edit << true << false
         << QStringList{"ZeichnungMenu", "ProgrammMenu", "DataSetPost", "DataSetCancel", "dxLockBtn", "dxBarDBConnect"}
@@ -376,7 +380,6 @@ void TestMainWindow::updateMenuItems()
     zk::test::ScriptedDialogs dialogs;
     TMorrin window;
     window.show();
-    IsBusy = false; // no settings store here to clear it
     if (connected) {
         // Local mode on the user folder's database folder.
         ConfigContext context;
@@ -385,7 +388,7 @@ void TestMainWindow::updateMenuItems()
         QVERIFY2(window.dataModule()->isConnected(), qPrintable(dialogs.texts().join(QLatin1Char('\n'))));
     }
     // The lock's code is handed in, so it follows the rule.
-    window.setCommandHandler(QStringLiteral("dxLockBtn"), [](QAction *) {});
+    QVERIFY(window.setCommandHandler(QStringLiteral("dxLockBtn"), [](QAction *) {}));
     if (withMask) {
         auto *mask = new FakeMask(QStringLiteral("Teile"));
         mask->cadPath = cadPath;
@@ -412,7 +415,6 @@ void TestMainWindow::pendingCommandsWaitForTheirCode()
     zk::test::ScriptedDialogs dialogs;
     TMorrin window;
     window.show();
-    IsBusy = false; // no settings store here to clear it
     auto *mask = new FakeMask(QStringLiteral("Teile"));
     mask->cadPath = QStringLiteral("/daten/");
     window.addMaskChild(mask);
@@ -425,13 +427,25 @@ void TestMainWindow::pendingCommandsWaitForTheirCode()
 
     // Handed in, a command follows the rule and runs its code.
     int runs = 0;
-    window.setCommandHandler(QStringLiteral("Suchalle"), [&runs](QAction *) { ++runs; });
+    QVERIFY(window.setCommandHandler(QStringLiteral("Suchalle"), [&runs](QAction *) { ++runs; }));
     QVERIFY(window.action(QStringLiteral("Suchalle"))->isEnabled());
     window.action(QStringLiteral("Suchalle"))->trigger();
     QCOMPARE(runs, 1);
 
+    // A misspelt name, or a command with its own code, takes no handler and
+    // says so; the command it meant stays as it was.
+    for (const char *name : {"SuchAlle ", "Suchale", "FileExitItem"}) {
+        const QString pattern = QStringLiteral("no command .%1.").arg(QRegularExpression::escape(QLatin1String(name)));
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(pattern));
+        QVERIFY2(!window.setCommandHandler(QLatin1String(name), [&runs](QAction *) { runs += 10; }), name);
+    }
+    QCOMPARE(runs, 1);
+    QVERIFY(pending.contains(QStringLiteral("Datensatzsuchen1")));
+    QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("no command")));
+    QVERIFY(!window.setCommandServedByItsWidget(QStringLiteral("dxBarSQL")));
+
     // The Inventor viewer rule keeps its commands off whatever the rule says.
-    window.setCommandHandler(QStringLiteral("InventorReplaceIPT"), [](QAction *) {});
+    QVERIFY(window.setCommandHandler(QStringLiteral("InventorReplaceIPT"), [](QAction *) {}));
     window.setCommandEnabled(QStringLiteral("InventorReplaceIPT"), false);
     window.UpdateMenuItems();
     QVERIFY(!window.action(QStringLiteral("InventorReplaceIPT"))->isEnabled());
@@ -550,7 +564,6 @@ void TestMainWindow::tabsAndWindowSearch()
     zk::test::ScriptedDialogs dialogs;
     TMorrin window;
     window.show();
-    IsBusy = false; // no settings store here to clear it
     auto *artikel = new FakeMask(QStringLiteral("ARTIKEL"), QStringLiteral("/masken/artikel.dbm"));
     auto *teile = new FakeMask(QStringLiteral("Teile"), QStringLiteral("/masken/teile.dbm"));
     auto *teile2 = new FakeMask(QStringLiteral("Teile"), QStringLiteral("/andere/lager.dbm"));
@@ -577,11 +590,6 @@ void TestMainWindow::tabsAndWindowSearch()
     QCOMPARE(window.activeMaskChild(), artikel);
 
     // The main window's commands reach the active mask.
-    window.action(QStringLiteral("Datensatzsuchen1"))->trigger();
-    window.action(QStringLiteral("Zeichnungladen1"))->trigger();
-    window.action(QStringLiteral("NCProgrammladen1"))->trigger();
-    window.action(QStringLiteral("OpenNewWindow"))->trigger();
-    QCOMPARE(artikel->buttonTags, (QList<int>{0, 1, 2, 100}));
     window.action(QStringLiteral("DataSetRefresh1"))->trigger();
     QCOMPARE(artikel->refreshed, 1);
     window.action(QStringLiteral("Allemarkieren1"))->trigger();
@@ -589,7 +597,7 @@ void TestMainWindow::tabsAndWindowSearch()
     artikel->state = MaskChild::DataState::Inactive;
     window.action(QStringLiteral("Allemarkieren1"))->trigger();
     QCOMPARE(artikel->selectAllCalls, 1);
-    QCOMPARE(teile->buttonTags, QList<int>());
+    QCOMPARE(teile->selectAllCalls, 0);
 }
 
 void TestMainWindow::renameTab_data()
@@ -635,7 +643,6 @@ void TestMainWindow::lastMaskClosedStartsMenuTimer()
     zk::test::ScriptedDialogs dialogs;
     TMorrin window;
     window.show();
-    IsBusy = false; // no settings store here to clear it
     window.addMaskChild(new FakeMask(QStringLiteral("A")));
     window.addMaskChild(new FakeMask(QStringLiteral("B")));
     QCOMPARE(window.MenuTimer1->interval(), 100);
@@ -705,13 +712,19 @@ void TestMainWindow::ddeOpenKeptWhileBusy()
 
     zk::dde::Client client;
     QVERIFY(client.connectTo(QStringLiteral("zalkor"), QStringLiteral("zksystem")));
-    IsBusy = true;
-    QVERIFY(client.execute("OPEN /tmp/Teile-4711.zkx"));
-    QTRY_VERIFY(window.DDEBefehl.has_value());
-    QCOMPARE(*window.DDEBefehl, QStringList{"OPEN /tmp/Teile-4711.zkx"});
-    QVERIFY(dde.calls.isEmpty());
-
-    IsBusy = false;
+    {
+        // Guards nest: the inner one ending leaves the flag set for the outer.
+        BusyGuard outer;
+        {
+            BusyGuard inner;
+        }
+        QVERIFY(IsBusy);
+        QVERIFY(client.execute("OPEN /tmp/Teile-4711.zkx"));
+        QTRY_VERIFY(window.DDEBefehl.has_value());
+        QCOMPARE(*window.DDEBefehl, QStringList{"OPEN /tmp/Teile-4711.zkx"});
+        QVERIFY(dde.calls.isEmpty());
+    }
+    QVERIFY(!IsBusy);
     QVERIFY(client.execute("ZKNEXT\r\n"));
     QTRY_COMPARE(dde.calls.size(), 1);
     QCOMPARE(dde.calls.at(0), QStringList{"ZKNEXT"});

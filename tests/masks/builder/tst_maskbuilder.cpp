@@ -145,7 +145,7 @@ void tst_MaskBuilder::init()
     m_services->values.databaseFolder = m_dir.path();
     m_services->values.databaseAlias = QStringLiteral("DEMO");
     m_dialogs = std::make_unique<ScriptedDialogs>();
-    IsBusy = false;
+    QVERIFY(!IsBusy);
 }
 
 void tst_MaskBuilder::cleanup()
@@ -432,8 +432,18 @@ void tst_MaskBuilder::busyFlagDuringAndAfter()
 {
     QList<bool> seen;
     m_services->onLabelMacro = [&seen](TfrmMaske &) { seen << IsBusy; };
-    IsBusy = true; // as while the last run is restored
     QVERIFY(build("build.dbm"));
+    QCOMPARE(seen, (QList<bool>{true, true, true}));
+    QVERIFY(!IsBusy);
+
+    // Built while the last run is restored: the builder's end leaves the
+    // restore busy.
+    seen.clear();
+    {
+        BusyGuard restore;
+        QVERIFY(build("build.dbm"));
+        QVERIFY(IsBusy);
+    }
     QCOMPARE(seen, (QList<bool>{true, true, true}));
     QVERIFY(!IsBusy);
 }

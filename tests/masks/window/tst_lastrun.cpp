@@ -90,7 +90,7 @@ class TestLastRun : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { IsBusy = false; }
+    void init() { QVERIFY(!IsBusy); }
 
     void restoresWhatWasOpen_data() { addEngineRows(); }
     void restoresWhatWasOpen();

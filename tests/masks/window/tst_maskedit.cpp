@@ -92,7 +92,7 @@ class TestMaskEdit : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { IsBusy = false; }
+    void init() { QVERIFY(!IsBusy); }
 
     void insertEditDelete_data() { addEngineRows(); }
     void insertEditDelete();

@@ -47,7 +47,7 @@ class TestMaskOpen : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { IsBusy = false; }
+    void init() { QVERIFY(!IsBusy); }
 
     void firstShowFailures_data();
     void firstShowFailures();

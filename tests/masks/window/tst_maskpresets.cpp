@@ -61,7 +61,7 @@ class TestMaskPresets : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { IsBusy = false; }
+    void init() { QVERIFY(!IsBusy); }
 
     void newRecordPresets_data();
     void newRecordPresets();

@@ -106,7 +106,7 @@ class TestOpenTable : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { IsBusy = false; }
+    void init() { QVERIFY(!IsBusy); }
 
     void maskSections_data();
     void maskSections();
