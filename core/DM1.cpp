@@ -165,25 +165,48 @@ void TDataM1::StartConnection()
     m_orderQuery.setConnection(m_connection.get());
 
     // 11. Server mode: message buttons, relay client and user table. Their
-    // failures leave the main connection open and are written to the event log.
+    // failures leave the main connection open; they are written to the event log
+    // and shown once, since a site set up wrongly otherwise goes unnoticed.
     if (!m_connection->isServer())
         return;
     if (m_host)
         m_host->setMessageButtonsVisible(true);
-    startRelay();
-    CreateUserTable();
+    QStringList failures;
+    QString relayError;
+    if (!startRelay(&relayError))
+        failures << QStringLiteral("Nachrichtendienst (Chat): ") + relayError;
+    if (!CreateUserTable())
+        failures << QStringLiteral("Benutzerdatenbank: ") + m_userDatabaseError;
+    showSetupNotice(failures);
 }
 
-bool TDataM1::startRelay()
+bool TDataM1::startRelay(QString *error)
 {
     auto relay = std::make_unique<zk::db::Relay>(*m_connection);
     connect(relay.get(), &zk::db::Relay::messageReceived, this, &TDataM1::MessageReceived);
     if (!relay->start(m_settings.databaseUser)) {
-        logError(QStringLiteral("Nachrichtendienst nicht gestartet: ") + relay->lastError());
+        *error = relay->lastError();
+        logError(QStringLiteral("Nachrichtendienst nicht gestartet: ") + *error);
         return false;
     }
     m_relay = std::move(relay);
     return true;
+}
+
+void TDataM1::showSetupNotice(const QStringList &failures)
+{
+    if (failures.isEmpty())
+        return;
+    const QString text = QStringLiteral("Die Datenbank ist verbunden, aber nicht alles ließ sich einrichten:\n\n")
+                       + failures.join(QLatin1String("\n\n"))
+                       + QStringLiteral("\n\nZalkor kann ohne diese Teile weiter benutzt werden. Der Administrator "
+                                        "des Servers richtet sie mit \"zalkor-admin init-server\" ein. "
+                                        "Die Meldungen stehen auch in %1.")
+                             .arg(QDir::toNativeSeparators(m_eventLog.file()));
+    if (m_shownNotices.contains(text))
+        return;
+    m_shownNotices.insert(text);
+    zk::ui::warning(dialogParent(), text);
 }
 
 QString TDataM1::GetValidZKUser(const QString &fUser)
@@ -271,10 +294,11 @@ bool TDataM1::CreateZKOrder(bool fOpen)
 bool TDataM1::CreateUserTable()
 {
     m_userDatabase = false;
+    m_userDatabaseError.clear();
     zk::db::Connection *db = nxDatabase();
     if (!db || !db->isServer())
         return false;
-    QString error;
+    QString &error = m_userDatabaseError;
     if (!ensureUserSchema(*db, &error)) {
         logError(error);
         return false;

@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <QUuid>
 
@@ -119,6 +120,7 @@ public:
     // --- user database (server mode) ---
     // Creates the schema of the user database when missing and creates or
     // upgrades the user table. Failures go to the event log; false then.
+    // StartConnection also shows them once.
     bool CreateUserTable();
     bool hasUserDatabase() const { return m_userDatabase; }
     // The quoted name of the user table or one of its nested tables ("ZKChat",
@@ -168,7 +170,10 @@ public:
 private:
     void deactivate();
     void setOffline();
-    bool startRelay();
+    bool startRelay(QString *error);
+    // Shows the failures of the server set-up at connect in one German notice,
+    // each distinct notice once per run.
+    void showSetupNotice(const QStringList &failures);
     void receiveSharedSearch(const QUuid &sender, const QString &senderLogin, const QString &text);
     void receiveShutdown(const QUuid &sender, const QString &senderLogin);
     QWidget *dialogParent() const;
@@ -187,6 +192,8 @@ private:
     std::unique_ptr<zk::db::Relay> m_relay;
     OrderQuery m_orderQuery;
     bool m_userDatabase = false;
+    QString m_userDatabaseError;
+    QSet<QString> m_shownNotices;
     QString m_lastError;
     QUuid m_lastChatUser;
     QUuid m_shutdownSender;

@@ -64,7 +64,8 @@ bool ensureUserSchema(Connection &connection, QString *error)
     const zk::db::Result created = connection.exec(QLatin1String("CREATE SCHEMA ") + connection.dialect().quoteName(kUserSchema));
     if (created.ok || exists()) // another client may have created it meanwhile
         return true;
-    return failWith(error, QStringLiteral("Die Benutzerdatenbank (Schema %1) fehlt und kann nicht angelegt werden: %2")
+    return failWith(error, QStringLiteral("Die Benutzerdatenbank (Schema %1) fehlt und kann nicht angelegt werden: %2\n"
+                                          "Der Administrator des Servers legt sie mit \"zalkor-admin init-server\" an.")
                                .arg(schema, created.error.text));
 }
 
@@ -81,6 +82,23 @@ UserTableOutcome createUserTable(Connection &connection, const QString &validUse
     };
 
     const bool mainExists = connection.tableExists(validUser, kUserSchema);
+    // The schema is shared: a table of this name that another login made first
+    // would let that login read this user's chat and searches.
+    for (const TableLayout &l : layouts) {
+        const zk::db::Result owner = connection.exec(
+            QStringLiteral("SELECT pg_catalog.pg_get_userbyid(c.relowner)::text FROM pg_catalog.pg_class c"
+                           " WHERE c.oid = pg_catalog.to_regclass(?) AND c.relowner <> (SELECT r.oid FROM pg_catalog.pg_roles r"
+                           " WHERE r.rolname = session_user)"),
+            {d.quoteName(kUserSchema, tableOf(l))});
+        if (!owner.ok)
+            return fail(QStringLiteral("Die Benutzertabelle %1 kann nicht geprüft werden").arg(tableOf(l)));
+        if (!owner.rows.isEmpty()) {
+            failWith(error, QStringLiteral("Die Benutzertabelle %1 gehört %2, nicht der Anmeldung %3; sie wird nicht benutzt. "
+                                           "Der Administrator des Servers muss sie löschen.")
+                                .arg(tableOf(l), owner.value().toString(), connection.login()));
+            return UserTableOutcome::Failed;
+        }
+    }
     int built = 0;
     if (mainExists) {
         const zk::db::Result r = connection.exec(QLatin1String("SELECT ") + d.quoteName(QStringLiteral("Built"))

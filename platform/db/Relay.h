@@ -22,21 +22,35 @@ struct RelayClient
     QDateTime connectedAt;
 };
 
+// The schema of the relay's tables. It is made by the server's administrator
+// (zalkor-admin init-server, see Site.h) and owned by a role nobody logs in as.
+inline const QString kRelaySchema = QStringLiteral("zkrelay");
+
+// The names of a site's two roles: the NOLOGIN role that owns the shared objects
+// and the group role of the program's users.
+struct SiteRoles
+{
+    QString owner = QStringLiteral("zalkor_owner");
+    QString group = QStringLiteral("zalkor_users");
+};
+
 // Short messages between the clients connected to one PostgreSQL database
 // (chat, shared searches, the administrator's shutdown order; their meaning is the
 // caller's). Local mode has no relay.
 //
 // Each relay keeps a connection of its own, opened with the settings of the
 // connection it is given, so a long query or an open transaction on the main
-// connection does not hold messages back. A message is a row of zk_relay_message;
-// the server stamps its sender (session_user and the sender's client id) in a
-// trigger, so no client can send in another's name, and announces it with NOTIFY.
-// The receiver takes its rows out (DELETE ... RETURNING), so each arrives once.
-// Only the receiving login can read a message (row-level security).
+// connection does not hold messages back. A client is a row of
+// zkrelay.zk_relay_client that the server makes for the relay's session (its id
+// drawn by the server, tied to the session, dropped when the session is gone); a
+// message is a row of zkrelay.zk_relay_message whose sender (session_user and the
+// sender's client id) the server stamps in a trigger. NOTIFY only wakes the
+// clients up; each reads and takes (DELETE ... RETURNING) the rows addressed to
+// its own session, and row-level security lets it see no others.
 //
-// The relay tables belong to whoever creates them first (createSchema(), done by
-// start() when they are missing); that role can bypass the triggers, so a site lets
-// the administrator's login create them before the first user starts.
+// The relay's objects belong to a role nobody logs in as, with row security forced;
+// start() checks this and refuses tables that anybody else made (a user who
+// created them first could switch off the triggers and read every message).
 class Relay : public QObject
 {
     Q_OBJECT
@@ -44,9 +58,9 @@ public:
     explicit Relay(const Connection &connection, QObject *parent = nullptr);
     ~Relay() override;
 
-    // Opens the relay's connection, creates the relay tables when missing, listens
+    // Opens the relay's connection, checks the relay tables (checkSchema), listens
     // and registers this client. False with lastError() on failure (also when the
-    // connection is a local one).
+    // connection is a local one); the text is German and meant for the user.
     bool start(const QString &description);
     // Unregisters and closes the relay's connection. Called by the destructor.
     void stop();
@@ -67,9 +81,16 @@ public:
     // The relay's own connection (null when not started).
     Connection *connection() const { return m_connection.get(); }
 
-    // Creates the relay tables, triggers and grants in the connection's current
-    // schema unless they exist. Safe when several clients start at once.
-    static bool createSchema(Connection &connection, QString *error = nullptr);
+    // The statements that make the relay's tables, triggers, functions, policies
+    // and grants in the (new, empty) schema zkrelay, usable by the members of
+    // roles.group. The administrator runs them in one transaction after SET LOCAL
+    // ROLE to roles.owner, so the owner owns everything (see Site.h).
+    static QStringList schemaStatements(const SiteRoles &roles);
+    // Whether the relay schema is there and trustworthy: the schema and both tables
+    // owned by one role that cannot log in and has no members, row security enabled
+    // and forced on both tables, the stamping and wake-up triggers enabled and the
+    // registration functions the owner's. False with a German reason otherwise.
+    static bool checkSchema(Connection &connection, QString *error = nullptr);
 
 signals:
     // A message to this client, in the order sent. senderLogin comes from the
@@ -81,10 +102,8 @@ private:
     void onNotification(const QString &name, QSqlDriver::NotificationSource source, const QVariant &payload);
     void fetchMessages();
     bool failed(const QString &text);
-    void removeStaleClients();
 
     std::unique_ptr<Connection> m_connection;
-    QString m_schema; // quoted
     QUuid m_clientId;
     bool m_active = false;
     QString m_lastError;

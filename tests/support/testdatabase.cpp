@@ -1,5 +1,7 @@
 #include "tests/support/testdatabase.h"
 
+#include "platform/db/Site.h"
+
 #include <QRandomGenerator>
 #include <QTest>
 
@@ -106,8 +108,9 @@ TestDatabase::~TestDatabase()
         return;
     if (!m_name.isEmpty())
         m_server->exec(QLatin1String("DROP DATABASE IF EXISTS ") + quoted(m_name) + QLatin1String(" WITH (FORCE)"));
-    for (const QString &role : std::as_const(m_roles))
-        m_server->exec(QLatin1String("DROP ROLE IF EXISTS ") + quoted(role));
+    // Logins first: the site's roles go after their members.
+    for (auto it = m_roles.crbegin(); it != m_roles.crend(); ++it)
+        m_server->exec(QLatin1String("DROP ROLE IF EXISTS ") + quoted(*it));
 }
 
 ConnectionSettings TestDatabase::settings(const QString &description) const
@@ -156,6 +159,12 @@ ConnectionSettings TestDatabase::createLogin(const QString &base, const QString 
         m_error = r.error.text;
     else
         m_roles << role;
+    if (r.ok && m_hasSite) {
+        const zk::db::Result joined =
+            m_server->exec(QLatin1String("GRANT ") + quoted(m_site.group) + QLatin1String(" TO ") + quoted(role));
+        if (!joined.ok)
+            m_error = joined.error.text;
+    }
     if (roleName)
         *roleName = role;
     s.login = role;
@@ -166,6 +175,28 @@ ConnectionSettings TestDatabase::createLogin(const QString &base, const QString 
         s.serverName = QStringLiteral("localhost") + s.serverName;
     }
     return s;
+}
+
+bool TestDatabase::setUpSite()
+{
+    if (m_engine != Engine::PostgreSQL || !m_valid)
+        return fail(QStringLiteral("Einen Standort gibt es nur auf dem Server."));
+    const QString suffix = randomSuffix().left(8);
+    m_site.owner = QLatin1String("zk_owner_") + suffix;
+    m_site.group = QLatin1String("zk_users_") + suffix;
+    // Dropped last (the list is dropped from its end).
+    m_roles.prepend(m_site.group);
+    m_roles.prepend(m_site.owner);
+    std::unique_ptr<Connection> admin = connect();
+    if (!admin)
+        return false;
+    QString error;
+    if (!zk::db::site::setUp(*admin, m_site, &error)) {
+        m_error = error;
+        return false;
+    }
+    m_hasSite = true;
+    return true;
 }
 
 } // namespace zk::test

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/Connection.h"
+#include "platform/db/Relay.h"
 #include "platform/db/Types.h"
 
 #include <QString>
@@ -52,6 +53,12 @@ public:
 
     QString databaseName() const { return m_name; }
 
+    // PostgreSQL: sets this database up as a site the way zalkor-admin init-server
+    // does, with owner and group roles of unique names that live as long as this
+    // object. Logins created afterwards are members of the group.
+    bool setUpSite();
+    const zk::db::SiteRoles &siteRoles() const { return m_site; }
+
 private:
     bool fail(const QString &text);
 
@@ -63,6 +70,8 @@ private:
     std::unique_ptr<zk::db::Connection> m_server; // maintenance connection (PostgreSQL)
     zk::db::ConnectionSettings m_serverSettings;
     QStringList m_roles;
+    zk::db::SiteRoles m_site;
+    bool m_hasSite = false;
 };
 
 } // namespace zk::test

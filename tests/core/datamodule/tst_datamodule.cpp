@@ -40,14 +40,6 @@ QString readFile(const QString &path)
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
 }
 
-// Rights the site gives a login: tables of its own in the main schema and in the
-// user database.
-bool grantUserRights(zk::db::Connection &admin, const QString &role)
-{
-    const zk::db::Dialect &d = admin.dialect();
-    return admin.exec(QLatin1String("GRANT CREATE ON SCHEMA public TO ") + d.quoteName(role)).ok;
-}
-
 } // namespace
 
 class TestDataModule : public QObject
@@ -75,7 +67,8 @@ private slots:
     void userTableCreatedAndUpgraded();
     void historiesOfTheUserDatabase();
     void longUserNamesStayApart();
-    void userDatabaseWithoutRightGoesOn();
+    void setUpFailuresAreShownOnce_data();
+    void setUpFailuresAreShownOnce();
 };
 
 void TestDataModule::connectShowsWhereItGoes()
@@ -84,6 +77,9 @@ void TestDataModule::connectShowsWhereItGoes()
     TestHome home;
     ScriptedDialogs dialogs;
     ZK_TEST_DATABASE(db, engine);
+    // A server is set up the way the administrator does it.
+    if (db.isServer())
+        QVERIFY2(db.setUpSite(), qPrintable(db.error()));
     FakeMainWindow host;
     TDataM1 dm(&host);
     const DatabaseSettings s = databaseSettings(db.settings(), userFolder(home), home.path());
@@ -134,6 +130,9 @@ void TestDataModule::refusedConnectionGoesOn()
     TestHome home;
     ScriptedDialogs dialogs;
     ZK_TEST_DATABASE(db, engine);
+    // A server is set up the way the administrator does it.
+    if (db.isServer())
+        QVERIFY2(db.setUpSite(), qPrintable(db.error()));
     FakeMainWindow host;
     TDataM1 dm(&host);
     const DatabaseSettings good = databaseSettings(db.settings(), userFolder(home), home.path());
@@ -239,12 +238,9 @@ void TestDataModule::loginFallsBackToDatabaseUser()
     ScriptedDialogs dialogs;
     ZK_TEST_DATABASE(db, QStringLiteral("postgresql"));
     ZK_CONNECT(admin, db);
+    QVERIFY2(db.setUpSite(), qPrintable(db.error()));
     QString role;
     const zk::db::ConnectionSettings login = db.createLogin(QStringLiteral("werkstatt"), QStringLiteral("pw-werkstatt"), &role);
-    QVERIFY(grantUserRights(*admin, role));
-    QVERIFY(zk::db::Relay::createSchema(*admin));
-    QVERIFY(admin->exec(QStringLiteral("CREATE SCHEMA zkuser")).ok);
-    QVERIFY(admin->exec(QLatin1String("GRANT USAGE, CREATE ON SCHEMA zkuser TO ") + admin->dialect().quoteName(role)).ok);
 
     FakeMainWindow host;
     TDataM1 dm(&host);
@@ -286,6 +282,9 @@ void TestDataModule::eventLogReceivesErrors()
     TestHome home;
     ScriptedDialogs dialogs;
     ZK_TEST_DATABASE(db, engine);
+    // A server is set up the way the administrator does it.
+    if (db.isServer())
+        QVERIFY2(db.setUpSite(), qPrintable(db.error()));
     FakeMainWindow host;
     TDataM1 dm(&host);
     dm.setSettings(databaseSettings(db.settings(), userFolder(home), home.path()));
@@ -472,6 +471,7 @@ void TestDataModule::userTableCreatedAndUpgraded()
     TestHome home;
     ScriptedDialogs dialogs;
     ZK_TEST_DATABASE(db, QStringLiteral("postgresql"));
+    QVERIFY2(db.setUpSite(), qPrintable(db.error()));
     ZK_CONNECT(admin, db);
     FakeMainWindow host;
     TDataM1 dm(&host);
@@ -551,33 +551,74 @@ void TestDataModule::longUserNamesStayApart()
     QCOMPARE(admin->exec(QLatin1String("SELECT count(*) FROM ") + second.userTableName(QStringLiteral("ZKSQL"))).value().toInt(), 0);
 }
 
-void TestDataModule::userDatabaseWithoutRightGoesOn()
+void TestDataModule::setUpFailuresAreShownOnce_data()
 {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("logged");
+    QTest::newRow("no right in the user database") << "userdb" << "Benutzerdatenbank: " << "Benutzertabelle";
+    QTest::newRow("relay tables planted by a login") << "planted" << "Nachrichtendienst (Chat): " << "nicht wie erwartet";
+    QTest::newRow("user's chat table made by another login")
+        << "usertable" << "Benutzerdatenbank: " << "gehört";
+}
+
+void TestDataModule::setUpFailuresAreShownOnce()
+{
+    QFETCH(QString, failure);
+    QFETCH(QString, shown);
+    QFETCH(QString, logged);
     TestHome home;
     ScriptedDialogs dialogs;
     ZK_TEST_DATABASE(db, QStringLiteral("postgresql"));
     ZK_CONNECT(admin, db);
-    QVERIFY(zk::db::Relay::createSchema(*admin));
+    QVERIFY2(db.setUpSite(), qPrintable(db.error()));
+    const QString group = admin->dialect().quoteName(db.siteRoles().group);
     QString role;
     const zk::db::ConnectionSettings login = db.createLogin(QStringLiteral("gast"), QStringLiteral("pw-gast"), &role);
-    QVERIFY(admin->exec(QLatin1String("REVOKE CREATE ON DATABASE ") + admin->dialect().quoteName(db.databaseName())
-                        + QLatin1String(" FROM PUBLIC"))
-                .ok);
+    if (failure == QLatin1String("userdb")) {
+        QVERIFY(admin->exec(QLatin1String("REVOKE CREATE ON SCHEMA zkuser FROM ") + group).ok);
+    } else if (failure == QLatin1String("usertable")) {
+        // Another user makes the chat table of this one first, to read it later.
+        ZK_CONNECT(planter, db, db.createLogin(QStringLiteral("mallory"), QStringLiteral("pw-m")));
+        const QString chat = zk::db::Dialect::nestedName(TDataM1::GetValidZKUser(role), QStringLiteral("ZKChat"));
+        QVERIFY(planter->createTable(chat, userTableLayouts().at(1).columns, kUserSchema));
+        QVERIFY(planter->exec(QLatin1String("GRANT ALL ON ") + planter->dialect().quoteName(kUserSchema, chat)
+                              + QLatin1String(" TO PUBLIC")).ok);
+    } else {
+        // A login that could make schemas made the relay before the administrator.
+        QVERIFY(admin->exec(QStringLiteral("DROP SCHEMA zkrelay CASCADE")).ok);
+        QVERIFY(admin->exec(QLatin1String("GRANT CREATE ON DATABASE ") + admin->dialect().quoteName(db.databaseName())
+                            + QLatin1String(" TO ") + group).ok);
+        QString mallory;
+        ZK_CONNECT(planter, db, db.createLogin(QStringLiteral("mallory"), QStringLiteral("pw-m"), &mallory));
+        QVERIFY(planter->exec(QStringLiteral("CREATE SCHEMA zkrelay")).ok);
+        for (const QString &sql : zk::db::Relay::schemaStatements({mallory, db.siteRoles().group}))
+            QVERIFY2(planter->exec(sql).ok, qPrintable(sql));
+    }
 
     FakeMainWindow host;
     TDataM1 dm(&host);
     dm.setSettings(databaseSettings(login, userFolder(home), home.path()));
     dm.StartConnection();
+    // The program goes on with what works.
     QVERIFY(dm.isConnected());
     QVERIFY(host.connected);
     QCOMPARE(host.startFailed, 0);
-    QVERIFY(!dm.hasUserDatabase());
-    QVERIFY(dm.nxQueryZKSQLText().isEmpty());
-    QVERIFY(dm.relay() && dm.relay()->isActive());
-    QVERIFY(dialogs.calls().isEmpty());
+    QCOMPARE(dm.hasUserDatabase(), failure == QLatin1String("planted"));
+    QCOMPARE(dm.relay() != nullptr, failure != QLatin1String("planted"));
+    QCOMPARE(dialogs.calls().size(), 1);
+    const QString notice = dialogs.calls().first().text;
+    QCOMPARE(dialogs.calls().first().icon, zk::ui::Icon::Warning);
+    QVERIFY2(notice.contains(shown) && notice.contains(logged), qPrintable(notice));
+    QVERIFY2(notice.contains(QLatin1String("zalkor-admin init-server")), qPrintable(notice));
+    QVERIFY(!notice.contains(QLatin1String("pw-gast")));
     const QString log = readFile(dm.eventLog().file());
-    QVERIFY2(log.contains(QLatin1String("Benutzerdatenbank")), qPrintable(log));
+    QVERIFY2(log.contains(logged), qPrintable(log));
     QVERIFY(!log.contains(QLatin1String("pw-gast")));
+    // A reconnect that meets the same fault does not show it again.
+    dm.StartConnection();
+    QVERIFY(dm.isConnected());
+    QCOMPARE(dialogs.calls().size(), 1);
 }
 
 void TestDataModule::historiesOfTheUserDatabase()
@@ -585,6 +626,7 @@ void TestDataModule::historiesOfTheUserDatabase()
     TestHome home;
     ScriptedDialogs dialogs;
     ZK_TEST_DATABASE(db, QStringLiteral("postgresql"));
+    QVERIFY2(db.setUpSite(), qPrintable(db.error()));
     ZK_CONNECT(admin, db);
     FakeMainWindow host;
     TDataM1 dm(&host);

@@ -125,20 +125,19 @@ bool TestRelayMessages::setUpSite()
     m_admin = m_db->connect();
     if (!m_admin)
         return false;
-    // What a site's administrator does once: the relay tables and the user
-    // database belong to the administrator, the users get the rights to use them.
-    return zk::db::Relay::createSchema(*m_admin) && m_admin->exec(QStringLiteral("CREATE SCHEMA zkuser")).ok;
+    // What a site's administrator does once (zalkor-admin init-server); the logins
+    // made afterwards are members of the site's group.
+    if (!m_db->setUpSite()) {
+        qWarning() << m_db->error();
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<Program> TestRelayMessages::start(const QString &base, const QString &databaseUser)
 {
     if (!m_logins.contains(base)) {
-        QString role;
-        m_logins.insert(base, m_db->createLogin(base, QStringLiteral("pw-") + base, &role));
-        const QString r = m_admin->dialect().quoteName(role);
-        if (!m_admin->exec(QLatin1String("GRANT CREATE ON SCHEMA public TO ") + r).ok
-            || !m_admin->exec(QLatin1String("GRANT USAGE, CREATE ON SCHEMA zkuser TO ") + r).ok)
-            return nullptr;
+        m_logins.insert(base, m_db->createLogin(base, QStringLiteral("pw-") + base));
     }
     auto p = std::make_unique<Program>();
     p->role = roleOf(base);

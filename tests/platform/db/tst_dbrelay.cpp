@@ -2,12 +2,14 @@
 // connections under different logins. Local mode has no relay.
 #include "platform/db/Connection.h"
 #include "platform/db/Relay.h"
+#include "platform/db/Site.h"
 #include "tests/support/testdatabase.h"
 
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace zk::db;
+namespace site = zk::db::site;
 using zk::test::TestDatabase;
 
 namespace {
@@ -57,6 +59,10 @@ private slots:
     void allReachesEveryOtherConnection();
     void senderIsStampedByTheServer();
     void goneClientsDisappear();
+    void eachClientReadsOnlyItsOwnRows();
+    void vanishedClientIdIsNotTakenOver();
+    void plantedTablesAreRefused_data();
+    void plantedTablesAreRefused();
 
 private:
     // A login of the test server with a relay started as `description`.
@@ -109,10 +115,11 @@ void TestDbRelay::startAndList()
         QVERIFY(!relay.send(QUuid::createUuid(), kChat, QStringLiteral("x")));
         return;
     }
-    // The site's administrator creates the relay tables; a second call finds them.
+    // The site's administrator creates the relay tables; a second run finds them.
+    QVERIFY2(db.setUpSite(), qPrintable(db.error()));
     QString error;
-    QVERIFY2(Relay::createSchema(*admin, &error), qPrintable(error));
-    QVERIFY2(Relay::createSchema(*admin, &error), qPrintable(error));
+    QVERIFY2(zk::db::site::setUp(*admin, db.siteRoles(), &error), qPrintable(error));
+    QVERIFY2(Relay::checkSchema(*admin, &error), qPrintable(error));
     QVERIFY(!admin->tables().contains(QStringLiteral("zk_relay_message"))); // not a user table
 
     auto anna1 = start(db, QStringLiteral("anna"), QStringLiteral("Anna"));
@@ -147,7 +154,7 @@ void TestDbRelay::messageArrivesOnceAtItsTarget()
     ZK_TEST_DATABASE(db, QStringLiteral("postgresql"));
     ZK_CONNECT(admin, db);
     m_logins.clear();
-    QVERIFY(Relay::createSchema(*admin));
+    QVERIFY2(db.setUpSite(), qPrintable(db.error()));
     auto anna1 = start(db, QStringLiteral("anna"), QStringLiteral("Anna"));
     auto anna2 = start(db, QStringLiteral("anna"), QStringLiteral("Anna"));
     auto bert = start(db, QStringLiteral("bert"), QStringLiteral("Bert"));
@@ -173,7 +180,7 @@ void TestDbRelay::messageArrivesOnceAtItsTarget()
     QCOMPARE(anna2->inbox.size(), 1); // the other connection of the same login got only its own
     QVERIFY(bert->inbox.isEmpty());
     // Taken messages are gone from the server.
-    const Result left = admin->exec(QStringLiteral("SELECT count(*) FROM zk_relay_message"));
+    const Result left = admin->exec(QStringLiteral("SELECT count(*) FROM zkrelay.zk_relay_message"));
     QCOMPARE(left.value().toInt(), 0);
 
     // A client that is not connected cannot be reached.
@@ -186,7 +193,7 @@ void TestDbRelay::allReachesEveryOtherConnection()
     ZK_TEST_DATABASE(db, QStringLiteral("postgresql"));
     ZK_CONNECT(admin, db);
     m_logins.clear();
-    QVERIFY(Relay::createSchema(*admin));
+    QVERIFY2(db.setUpSite(), qPrintable(db.error()));
     auto anna1 = start(db, QStringLiteral("anna"), QStringLiteral("Anna"));
     auto anna2 = start(db, QStringLiteral("anna"), QStringLiteral("Anna"));
     auto bert = start(db, QStringLiteral("bert"), QStringLiteral("Bert"));
@@ -219,7 +226,7 @@ void TestDbRelay::senderIsStampedByTheServer()
     ZK_TEST_DATABASE(db, QStringLiteral("postgresql"));
     ZK_CONNECT(admin, db);
     m_logins.clear();
-    QVERIFY(Relay::createSchema(*admin));
+    QVERIFY2(db.setUpSite(), qPrintable(db.error()));
     auto chef = start(db, QStringLiteral("chef"), QStringLiteral("Administrator"));
     auto bert = start(db, QStringLiteral("bert"), QStringLiteral("Bert"));
     auto mallory = start(db, QStringLiteral("mallory"), QStringLiteral("Administrator")); // a description is no identity
@@ -227,7 +234,7 @@ void TestDbRelay::senderIsStampedByTheServer()
     Connection &raw = *mallory->relay->connection();
 
     // Mallory writes the row herself, claiming to be the administrator's client.
-    const Result forged = raw.exec(QStringLiteral("INSERT INTO zk_relay_message (sender, sender_client, target_client, kind, body)"
+    const Result forged = raw.exec(QStringLiteral("INSERT INTO zkrelay.zk_relay_message (sender, sender_client, target_client, kind, body)"
                                                   " VALUES (?, ?, ?, ?, ?)"),
                                    {chef->role, chef->relay->clientId().toString(QUuid::WithoutBraces),
                                     bert->relay->clientId().toString(QUuid::WithoutBraces), int('x'), QStringLiteral("/BEENDEN")});
@@ -237,19 +244,17 @@ void TestDbRelay::senderIsStampedByTheServer()
     QCOMPARE(bert->inbox.first().sender, mallory->relay->clientId());
 
     // Nor can she change a message on its way, read one addressed to another login,
-    // or take over another client's row.
+    // or touch a client row: those are the server's alone.
     QVERIFY(chef->relay->send(bert->relay->clientId(), kChat, QStringLiteral("vertraulich"))); // not yet delivered
-    QCOMPARE(raw.exec(QStringLiteral("SELECT count(*) FROM zk_relay_message")).value().toInt(), 0);
-    QCOMPARE(admin->exec(QStringLiteral("SELECT count(*) FROM zk_relay_message")).value().toInt(), 1);
-    const Result changed = raw.exec(QStringLiteral("UPDATE zk_relay_message SET sender = ?"), {chef->role});
+    QCOMPARE(raw.exec(QStringLiteral("SELECT count(*) FROM zkrelay.zk_relay_message")).value().toInt(), 0);
+    QCOMPARE(admin->exec(QStringLiteral("SELECT count(*) FROM zkrelay.zk_relay_message")).value().toInt(), 1);
+    const Result changed = raw.exec(QStringLiteral("UPDATE zkrelay.zk_relay_message SET sender = ?"), {chef->role});
     QVERIFY(!changed.ok || changed.rowsAffected == 0);
-    const Result takeOver = raw.exec(QStringLiteral("UPDATE zk_relay_client SET login = ?, pid = 0"), {mallory->role});
-    QVERIFY(takeOver.ok);
-    QCOMPARE(takeOver.rowsAffected, 1); // only her own row, and its login and pid stay
-    QCOMPARE(raw.exec(QStringLiteral("DELETE FROM zk_relay_client WHERE client_id = ?"),
+    QCOMPARE(raw.exec(QStringLiteral("DELETE FROM zkrelay.zk_relay_message")).rowsAffected, 0);
+    QVERIFY(!raw.exec(QStringLiteral("UPDATE zkrelay.zk_relay_client SET login = ?, pid = 0"), {mallory->role}).ok);
+    QVERIFY(!raw.exec(QStringLiteral("DELETE FROM zkrelay.zk_relay_client WHERE client_id = ?::uuid"),
                       {chef->relay->clientId().toString(QUuid::WithoutBraces)})
-                 .rowsAffected,
-             0);
+                 .ok);
     QVERIFY(bert->waitFor(QStringLiteral("vertraulich")));
     QCOMPARE(bert->inbox.last().login, chef->role);
     const QList<RelayClient> clients = bert->relay->clients();
@@ -258,12 +263,159 @@ void TestDbRelay::senderIsStampedByTheServer()
     QCOMPARE(clients.at(0).login, chef->role);
 }
 
+void TestDbRelay::eachClientReadsOnlyItsOwnRows()
+{
+    ZK_TEST_DATABASE(db, QStringLiteral("postgresql"));
+    ZK_CONNECT(admin, db);
+    m_logins.clear();
+    QVERIFY2(db.setUpSite(), qPrintable(db.error()));
+    auto anna1 = start(db, QStringLiteral("anna"), QStringLiteral("Anna"));
+    auto anna2 = start(db, QStringLiteral("anna"), QStringLiteral("Anna"));
+    auto bert = start(db, QStringLiteral("bert"), QStringLiteral("Bert"));
+    QVERIFY(anna1 && anna2 && bert);
+    // Another login that only listens on the relay's channel.
+    ZK_CONNECT(listener, db, m_logins.value(QStringLiteral("bert")));
+    QSqlDriver *driver = listener->database().driver();
+    QSignalSpy heard(driver, &QSqlDriver::notification);
+    QVERIFY(driver->subscribeToNotification(QStringLiteral("zk_relay")));
+
+    QVERIFY(bert->relay->send(anna1->relay->clientId(), kChat, QStringLiteral("nur für Anna 1")));
+    // Before it is taken: neither the other connection of the same login nor another
+    // login sees the row; the owner of the tables cannot log in.
+    for (Client *c : {anna2.get(), bert.get()}) {
+        QCOMPARE(c->relay->connection()->exec(QStringLiteral("SELECT count(*) FROM zkrelay.zk_relay_message")).value().toInt(), 0);
+        QCOMPARE(c->relay->connection()->exec(QStringLiteral("DELETE FROM zkrelay.zk_relay_message")).rowsAffected, 0);
+    }
+    QVERIFY(!db.connect([&] {
+                   ConnectionSettings s = m_logins.value(QStringLiteral("bert"));
+                   s.login = db.siteRoles().owner;
+                   return s;
+               }()));
+    QVERIFY(anna1->waitFor(QStringLiteral("nur für Anna 1")));
+    QVERIFY(anna2->inbox.isEmpty());
+
+    // The notification says only that something came.
+    QVERIFY(heard.wait(5000) || !heard.isEmpty());
+    for (const QList<QVariant> &n : std::as_const(heard)) {
+        QCOMPARE(n.at(0).toString(), QStringLiteral("zk_relay"));
+        QVERIFY2(n.at(2).toString().isEmpty(), qPrintable(n.at(2).toString()));
+    }
+}
+
+void TestDbRelay::vanishedClientIdIsNotTakenOver()
+{
+    ZK_TEST_DATABASE(db, QStringLiteral("postgresql"));
+    ZK_CONNECT(admin, db);
+    m_logins.clear();
+    QVERIFY2(db.setUpSite(), qPrintable(db.error()));
+    auto anna = start(db, QStringLiteral("anna"), QStringLiteral("Anna"));
+    auto bert = start(db, QStringLiteral("bert"), QStringLiteral("Bert"));
+    auto mallory = start(db, QStringLiteral("mallory"), QStringLiteral("Mallory"));
+    QVERIFY(anna && bert && mallory);
+    const QUuid annasId = anna->relay->clientId();
+    anna->relay.reset(); // Anna logs off
+    ZK_CONNECT(second, db, m_logins.value(QStringLiteral("mallory")));
+    Connection &raw = *second;
+
+    // Mallory wants Anna's old id: she can neither write it nor be given it.
+    const Result written = raw.exec(QStringLiteral("INSERT INTO zkrelay.zk_relay_client (client_id, pid, login)"
+                                                   " VALUES (?::uuid, pg_backend_pid(), session_user)"),
+                                    {annasId.toString(QUuid::WithoutBraces)});
+    QVERIFY(!written.ok);
+    const Result registered = raw.exec(QStringLiteral("SELECT zkrelay.zk_relay_register('Anna')::text"));
+    QVERIFY2(registered.ok, qPrintable(registered.error.text));
+    QVERIFY(QUuid::fromString(registered.value().toString()) != annasId);
+
+    // Bert's reply to Anna goes nowhere.
+    QVERIFY(!bert->relay->send(annasId, kChat, QStringLiteral("Antwort an Anna")));
+    QCOMPARE(bert->relay->lastError(), QStringLiteral("Der Empfänger ist nicht mehr angemeldet."));
+    QVERIFY(bert->relay->send(mallory->relay->clientId(), kChat, QStringLiteral("Ende")));
+    QVERIFY(mallory->waitFor(QStringLiteral("Ende")));
+    QCOMPARE(mallory->inbox.size(), 1);
+    QCOMPARE(admin->exec(QStringLiteral("SELECT count(*) FROM zkrelay.zk_relay_message WHERE target_client = ?::uuid"),
+                         {annasId.toString(QUuid::WithoutBraces)})
+                 .value()
+                 .toInt(),
+             0);
+}
+
+void TestDbRelay::plantedTablesAreRefused_data()
+{
+    QTest::addColumn<QString>("plant");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("made by an ordinary login first") << "login" << "gehört der Anmeldung";
+    QTest::newRow("handed to the users' group") << "group" << "die Mitglieder hat";
+    QTest::newRow("triggers switched off") << "triggers" << "Trigger von zk_relay_message";
+    QTest::newRow("row security not forced") << "force" << "erzwingt keine Zeilensicherheit";
+    QTest::newRow("missing") << "missing" << "nicht eingerichtet";
+}
+
+void TestDbRelay::plantedTablesAreRefused()
+{
+    QFETCH(QString, plant);
+    QFETCH(QString, reason);
+    ZK_TEST_DATABASE(db, QStringLiteral("postgresql"));
+    ZK_CONNECT(admin, db);
+    m_logins.clear();
+    QVERIFY2(db.setUpSite(), qPrintable(db.error()));
+    const SiteRoles roles = db.siteRoles();
+    const QString group = site::ident(roles.group);
+    auto run = [](Connection &c, const QString &sql) {
+        const Result r = c.exec(sql);
+        if (!r.ok)
+            qWarning() << sql << r.error.text;
+        return r.ok;
+    };
+    QString malloryRole;
+    const ConnectionSettings malloryLogin = db.createLogin(QStringLiteral("mallory"), QStringLiteral("pw"), &malloryRole);
+    m_logins.insert(QStringLiteral("mallory"), malloryLogin);
+    if (plant == QLatin1String("login")) {
+        // A site whose users could make schemas, before the administrator's set-up:
+        // Mallory makes the relay exactly as it should be, but as its owner.
+        QVERIFY(run(*admin, QStringLiteral("DROP SCHEMA zkrelay CASCADE")));
+        QVERIFY(run(*admin, QLatin1String("GRANT CREATE ON DATABASE ") + site::ident(db.databaseName())
+                                + QLatin1String(" TO ") + group));
+        ZK_CONNECT(mallory, db, malloryLogin);
+        QVERIFY(run(*mallory, QStringLiteral("CREATE SCHEMA zkrelay")));
+        for (const QString &sql : Relay::schemaStatements({malloryRole, roles.group}))
+            QVERIFY(run(*mallory, sql));
+    } else if (plant == QLatin1String("group")) {
+        for (const QString &object : {QStringLiteral("SCHEMA zkrelay"), QStringLiteral("TABLE zkrelay.zk_relay_client"),
+                                      QStringLiteral("TABLE zkrelay.zk_relay_message")})
+            QVERIFY(run(*admin, QLatin1String("ALTER ") + object + QLatin1String(" OWNER TO ") + group));
+    } else if (plant == QLatin1String("triggers")) {
+        QVERIFY(run(*admin, QStringLiteral("ALTER TABLE zkrelay.zk_relay_message DISABLE TRIGGER zk_relay_message_stamp")));
+    } else if (plant == QLatin1String("force")) {
+        QVERIFY(run(*admin, QStringLiteral("ALTER TABLE zkrelay.zk_relay_message NO FORCE ROW LEVEL SECURITY")));
+    } else {
+        QVERIFY(run(*admin, QStringLiteral("DROP SCHEMA zkrelay CASCADE")));
+    }
+
+    QString error;
+    QVERIFY(!Relay::checkSchema(*admin, &error));
+    QVERIFY2(error.contains(reason), qPrintable(error));
+    ZK_CONNECT(bertConnection, db, db.createLogin(QStringLiteral("bert"), QStringLiteral("pw")));
+    Relay bert(*bertConnection);
+    QVERIFY(!bert.start(QStringLiteral("Bert")));
+    QVERIFY(!bert.isActive());
+    QVERIFY2(bert.lastError().contains(reason), qPrintable(bert.lastError()));
+    QVERIFY(bert.lastError().contains(QLatin1String("zalkor-admin init-server")));
+    if (plant == QLatin1String("login")) {
+        // What the owner of planted tables would do with them reaches nobody.
+        ZK_CONNECT(mallory, db, malloryLogin);
+        QVERIFY(run(*mallory, QStringLiteral("ALTER TABLE zkrelay.zk_relay_message DISABLE TRIGGER USER")));
+        QVERIFY(run(*mallory, QStringLiteral("SELECT zkrelay.zk_relay_register('Administrator')")));
+        QCOMPARE(mallory->exec(QStringLiteral("SELECT count(*) FROM zkrelay.zk_relay_client")).value().toInt(), 1);
+        QCOMPARE(mallory->exec(QStringLiteral("SELECT count(*) FROM zkrelay.zk_relay_message")).value().toInt(), 0);
+    }
+}
+
 void TestDbRelay::goneClientsDisappear()
 {
     ZK_TEST_DATABASE(db, QStringLiteral("postgresql"));
     ZK_CONNECT(admin, db);
     m_logins.clear();
-    QVERIFY(Relay::createSchema(*admin));
+    QVERIFY2(db.setUpSite(), qPrintable(db.error()));
     auto anna = start(db, QStringLiteral("anna"), QStringLiteral("Anna"));
     auto bert = start(db, QStringLiteral("bert"), QStringLiteral("Bert"));
     QVERIFY(anna && bert);
