@@ -1,4 +1,5 @@
 #include "core/Morrin.h"
+#include "core/MorrinIcons.h"
 
 #include "core/Busy.h"
 #include "core/ConfigDlg.h"
@@ -82,6 +83,19 @@ DatabaseSettings databaseSettingsFromConfig(const TfrmConfig &c)
     return s;
 }
 
+// The width a status panel needs to show each of the texts whole, in its font
+// (bold when it is drawn bold).
+int panelWidth(const QLabel *panel, const QStringList &texts)
+{
+    QFont f = panel->font();
+    f.setBold(true);
+    const QFontMetrics metrics(f);
+    int width = 0;
+    for (const QString &t : texts)
+        width = qMax(width, metrics.horizontalAdvance(t));
+    return width + 2 * (panel->margin() + panel->frameWidth()) + 12;
+}
+
 QPixmap indicatorPixmap(const QColor &color)
 {
     QPixmap pm(14, 14);
@@ -157,6 +171,8 @@ TMorrin::TMorrin(const QStringList &arguments, QWidget *parent)
     setObjectName(QStringLiteral("Morrin"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("Zalkor"));
+    // The program's own icon, which every mask window carries too.
+    setWindowIcon(ProgramIcon());
     resize(1024, 768);
     if (!Morrin)
         Morrin = this;
@@ -327,22 +343,28 @@ void TMorrin::buildStatusBar()
     dxStatusBar->setSizeGripEnabled(true);
     setStatusBar(dxStatusBar);
 
+    // Panels with a known set of texts are as wide as the longest of them, so
+    // nothing is clipped and nothing moves when the text changes; the notice
+    // panel takes the rest. Hints go to tooltips, never over the panels.
     struct PanelDef
     {
-        int width; // 0: takes the rest
+        QStringList longest; // empty: sized by its text (panel 5 takes the rest)
         Qt::Alignment align;
         bool bold;
         const char *text;
     };
     const PanelDef defs[8] = {
-        {25, Qt::AlignCenter, false, ""},
-        {200, Qt::AlignLeft | Qt::AlignVCenter, false, ""},
-        {130, Qt::AlignCenter, false, "0 Datensätze"},
-        {90, Qt::AlignCenter, false, "0 ms"},
-        {130, Qt::AlignCenter, true, "Status"},
-        {0, Qt::AlignLeft | Qt::AlignVCenter, false, ""},
-        {300, Qt::AlignLeft | Qt::AlignVCenter, false, ""},
-        {40, Qt::AlignCenter, true, ""},
+        {{}, Qt::AlignCenter, false, ""},
+        {{QStringLiteral("OFFLINE"), QStringLiteral("LOCAL"), QStringLiteral("localhost:5432 (zalkor)")},
+         Qt::AlignLeft | Qt::AlignVCenter, false, ""},
+        {{QStringLiteral("99999999 Datensätze")}, Qt::AlignCenter, false, "0 Datensätze"},
+        {{QStringLiteral("Zeit 999999 msec")}, Qt::AlignCenter, false, "0 ms"},
+        {{QStringLiteral("Tabelle : Geschlossen"), QStringLiteral("Tabelle : Blättern"),
+          QStringLiteral("Tabelle : Bearbeiten"), QStringLiteral("Tabelle : Einfügen")},
+         Qt::AlignCenter, true, "Status"},
+        {{}, Qt::AlignLeft | Qt::AlignVCenter, false, ""},
+        {{QStringLiteral("XXXXXXXXXXXXXXXXXXXX")}, Qt::AlignLeft | Qt::AlignVCenter, false, ""},
+        {{QStringLiteral("DDE")}, Qt::AlignCenter, true, ""},
     };
     for (int i = 0; i < 8; ++i) {
         auto *label = new QLabel(QString::fromUtf8(defs[i].text), dxStatusBar);
@@ -351,14 +373,21 @@ void TMorrin::buildStatusBar()
         label->setFrameShape(QFrame::StyledPanel);
         label->setFrameShadow(QFrame::Sunken);
         label->setMargin(1);
-        if (defs[i].width > 0)
-            label->setFixedWidth(defs[i].width);
         if (defs[i].bold) {
             QFont f = label->font();
             f.setBold(true);
             label->setFont(f);
         }
-        dxStatusBar->addWidget(label, defs[i].width > 0 ? 0 : 1);
+        if (i == 0)
+            label->setFixedWidth(25);
+        else if (!defs[i].longest.isEmpty())
+            label->setMinimumWidth(panelWidth(label, defs[i].longest));
+        // A hidden panel keeps its place: the others do not move.
+        QSizePolicy policy = label->sizePolicy();
+        policy.setRetainSizeWhenHidden(i != 7);
+        policy.setHorizontalPolicy(i == 5 ? QSizePolicy::Ignored : QSizePolicy::Fixed);
+        label->setSizePolicy(policy);
+        dxStatusBar->addWidget(label, i == 5 ? 1 : 0);
         m_panels.append(label);
     }
     m_panels[0]->setPixmap(indicatorPixmap(QColor(0x9e, 0x9e, 0x9e)));
@@ -375,8 +404,16 @@ QLabel *TMorrin::statusPanel(int index) const
 
 void TMorrin::setStatusPanelText(int index, const QString &text)
 {
-    if (QLabel *panel = statusPanel(index))
-        panel->setText(text);
+    QLabel *panel = statusPanel(index);
+    if (!panel)
+        return;
+    panel->setText(text);
+    // A panel grows to a longer text rather than clipping it (the notices
+    // panel shows what fits and the whole text as its tooltip).
+    if (index == 5)
+        panel->setToolTip(text);
+    else if (index > 0)
+        panel->setMinimumWidth(qMax(panel->minimumWidth(), panelWidth(panel, {text})));
 }
 
 QString TMorrin::statusHint() const

@@ -1,11 +1,11 @@
 #include "core/MorrinIcons.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QHash>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
-#include <QStyle>
 
 #include <functional>
 
@@ -49,39 +49,6 @@ QIcon badge(const QString &text, const QColor &color)
     });
 }
 
-QIcon magnifier(const QColor &color, const QString &extra = {})
-{
-    return drawnIcon([color, extra](QPainter &p, qreal s) {
-        p.setPen(QPen(color.darker(130), s / 8, Qt::SolidLine, Qt::RoundCap));
-        p.setBrush(QColor(0xe8, 0xf4, 0xff));
-        p.drawEllipse(QRectF(s * 0.1, s * 0.1, s * 0.55, s * 0.55));
-        p.setPen(QPen(color.darker(150), s / 6, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(s * 0.6, s * 0.6), QPointF(s * 0.9, s * 0.9));
-        if (!extra.isEmpty()) {
-            QFont f = QApplication::font();
-            f.setBold(true);
-            f.setPixelSize(int(s * 0.4));
-            p.setFont(f);
-            p.setPen(color.darker(170));
-            p.drawText(QRectF(s * 0.1, s * 0.1, s * 0.55, s * 0.55), Qt::AlignCenter, extra);
-        }
-    });
-}
-
-QIcon padlock()
-{
-    return drawnIcon([](QPainter &p, qreal s) {
-        p.setPen(QPen(QColor(0x6d, 0x4c, 0x41), s / 10));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(s * 0.28, s * 0.08, s * 0.44, s * 0.5), 0, 180 * 16);
-        p.drawLine(QPointF(s * 0.28, s * 0.33), QPointF(s * 0.28, s * 0.45));
-        p.drawLine(QPointF(s * 0.72, s * 0.33), QPointF(s * 0.72, s * 0.45));
-        p.setPen(QPen(QColor(0x8d, 0x6e, 0x00), 1));
-        p.setBrush(QColor(0xff, 0xc1, 0x07));
-        p.drawRoundedRect(QRectF(s * 0.15, s * 0.42, s * 0.7, s * 0.5), s / 10, s / 10);
-    });
-}
-
 QIcon sheetIcon(const QColor &color, const QString &text)
 {
     return drawnIcon([color, text](QPainter &p, qreal s) {
@@ -107,137 +74,237 @@ QIcon sheetIcon(const QColor &color, const QString &text)
     });
 }
 
-QIcon standard(QStyle::StandardPixmap pixmap)
-{
-    return QApplication::style()->standardIcon(pixmap);
-}
-
 const QColor kInventor(0xe6, 0x7e, 0x22);
 const QColor kSolidWorks(0xc0, 0x39, 0x2b);
 const QColor kSolidEdge(0x27, 0xae, 0x60);
-const QColor kData(0x29, 0x80, 0xb9);
-const QColor kReport(0x8e, 0x44, 0xad);
 const QColor kCam(0x16, 0xa0, 0x85);
 const QColor kTool(0x7f, 0x8c, 0x8d);
 
+// The freedesktop icon of each command whose meaning a standard icon carries.
+const QHash<QString, QString> &themeNames()
+{
+    static const QHash<QString, QString> names = {
+        // data set
+        {QStringLiteral("DataSetFirst"), QStringLiteral("go-first")},
+        {QStringLiteral("DataSetPrior"), QStringLiteral("go-previous")},
+        {QStringLiteral("DataSetNext"), QStringLiteral("go-next")},
+        {QStringLiteral("DataSetLast"), QStringLiteral("go-last")},
+        {QStringLiteral("DataSetInsert"), QStringLiteral("list-add")},
+        {QStringLiteral("DataSetDelete"), QStringLiteral("edit-delete")},
+        {QStringLiteral("DataSetEdit"), QStringLiteral("document-edit")},
+        {QStringLiteral("DataSetPost"), QStringLiteral("document-save")},
+        {QStringLiteral("DataSetCancel"), QStringLiteral("dialog-cancel")},
+        {QStringLiteral("DataSetRefresh1"), QStringLiteral("view-refresh")},
+        {QStringLiteral("dxBarReload"), QStringLiteral("document-revert")},
+        {QStringLiteral("EditAllValues1"), QStringLiteral("edit-rename")},
+        {QStringLiteral("dxBarButton_ReplaceAll"), QStringLiteral("edit-find-replace")},
+        {QStringLiteral("Allemarkieren1"), QStringLiteral("edit-select-all")},
+        {QStringLiteral("dxLockBtn"), QStringLiteral("object-locked")},
+        {QStringLiteral("dxBarAudit"), QStringLiteral("view-history")},
+        {QStringLiteral("dxBarCalc"), QStringLiteral("accessories-calculator")},
+        {QStringLiteral("dxBarAddIndex"), QStringLiteral("format-list-ordered")},
+        {QStringLiteral("Informationerstellen1"), QStringLiteral("documentinfo")},
+        {QStringLiteral("dxBarDBClipPaste"), QStringLiteral("edit-paste")},
+        {QStringLiteral("dxBarDBClipCopy"), QStringLiteral("edit-copy")},
+        {QStringLiteral("dxBarSendMSG"), QStringLiteral("mail-message-new")},
+        {QStringLiteral("dxBarBtnSendSQL"), QStringLiteral("mail-send")},
+        {QStringLiteral("dxBarSendZKXEmail"), QStringLiteral("mail-attachment")},
+        {QStringLiteral("dxBarSendZKXDesktop"), QStringLiteral("user-desktop")},
+        {QStringLiteral("dxBarBtnSchedule"), QStringLiteral("appointment-new")},
+        {QStringLiteral("dxBarBtnWinword"), QStringLiteral("x-office-document")},
+        // files and masks
+        {QStringLiteral("Open"), QStringLiteral("document-open")},
+        {QStringLiteral("OpenMaske"), QStringLiteral("folder-open")},
+        {QStringLiteral("CloseMaskItem"), QStringLiteral("document-close")},
+        {QStringLiteral("FileExitItem"), QStringLiteral("application-exit")},
+        {QStringLiteral("Sendenan"), QStringLiteral("mail-send")},
+        {QStringLiteral("NeuMaskeffnen1"), QStringLiteral("window-new")},
+        {QStringLiteral("Reiterumbenennen1"), QStringLiteral("edit-rename")},
+        // search
+        {QStringLiteral("Datensatzsuchen1"), QStringLiteral("edit-find")},
+        {QStringLiteral("DatensatzSuchenFeld1"), QStringLiteral("view-filter")},
+        {QStringLiteral("Suchalle"), QStringLiteral("system-search")},
+        {QStringLiteral("dxBarVorschau"), QStringLiteral("view-preview")},
+        {QStringLiteral("dxBarBtnFlipOrder"), QStringLiteral("view-sort-descending")},
+        {QStringLiteral("dxBarBtnSQL"), QStringLiteral("code-context")},
+        {QStringLiteral("dxBarBtnSQLEdit"), QStringLiteral("document-edit")},
+        {QStringLiteral("dxBarBtnSQLLoad"), QStringLiteral("document-open")},
+        {QStringLiteral("dxBarBtnSqlSave"), QStringLiteral("document-save-as")},
+        {QStringLiteral("dxBarSQLClean"), QStringLiteral("edit-clear")},
+        {QStringLiteral("dxBarBtnPrev"), QStringLiteral("go-previous")},
+        {QStringLiteral("dxBarButton4"), QStringLiteral("go-next")},
+        // drawings
+        {QStringLiteral("Zeichnungladen1"), QStringLiteral("document-open")},
+        {QStringLiteral("CADInsert"), QStringLiteral("insert-image")},
+        {QStringLiteral("OpenNewWindow"), QStringLiteral("window-new")},
+        {QStringLiteral("CadInfo1"), QStringLiteral("document-properties")},
+        {QStringLiteral("ZeichnungImportieren1"), QStringLiteral("document-import")},
+        {QStringLiteral("EraseCad"), QStringLiteral("edit-delete")},
+        {QStringLiteral("Zeichnungdrucken1"), QStringLiteral("document-print")},
+        {QStringLiteral("Seriendruck1"), QStringLiteral("document-print-direct")},
+        {QStringLiteral("dxBarExtReferenz"), QStringLiteral("insert-link")},
+        // reports
+        {QStringLiteral("dxBarFR3"), QStringLiteral("document-edit")},
+        {QStringLiteral("dxBarOpenReport"), QStringLiteral("document-open")},
+        {QStringLiteral("DruckVorschau"), QStringLiteral("document-print-preview")},
+        {QStringLiteral("Drucken1"), QStringLiteral("document-print")},
+        // CAD programs: what is done, where a standard icon says it
+        {QStringLiteral("InventorAddIPTtoIam"), QStringLiteral("list-add")},
+        {QStringLiteral("InventorAddIamtoIam"), QStringLiteral("list-add")},
+        {QStringLiteral("InventorReplaceIPT"), QStringLiteral("document-replace")},
+        {QStringLiteral("InventorReplaceIAM"), QStringLiteral("document-replace")},
+        {QStringLiteral("InventorReplaceIDWReferenzBtn"), QStringLiteral("insert-link")},
+        {QStringLiteral("PrintInventorFile"), QStringLiteral("document-print")},
+        {QStringLiteral("dxBarCreatePDFfromIDW"), QStringLiteral("application-pdf")},
+        {QStringLiteral("InventorBatch"), QStringLiteral("run-build")},
+        {QStringLiteral("ExportASMBtn"), QStringLiteral("document-export")},
+        {QStringLiteral("INV_SaveAll"), QStringLiteral("document-save-all")},
+        {QStringLiteral("INV_Gewicht"), QStringLiteral("measure")},
+        {QStringLiteral("INV_iProperties"), QStringLiteral("document-properties")},
+        {QStringLiteral("INV_Stl"), QStringLiteral("document-export")},
+        {QStringLiteral("INV_SaveDWG"), QStringLiteral("document-export")},
+        {QStringLiteral("INV_Kundenname"), QStringLiteral("edit-clear")},
+        {QStringLiteral("INV_Findrec"), QStringLiteral("edit-find")},
+        {QStringLiteral("SWsldprtInsrt"), QStringLiteral("list-add")},
+        {QStringLiteral("SWSldasmInsert"), QStringLiteral("list-add")},
+        {QStringLiteral("SWPrintAll"), QStringLiteral("document-print")},
+        {QStringLiteral("SolidEdgeInsertPar"), QStringLiteral("list-add")},
+        {QStringLiteral("SolidEdgeInsertAsm"), QStringLiteral("list-add")},
+        {QStringLiteral("SolidEdgeInsertPsm"), QStringLiteral("list-add")},
+        {QStringLiteral("SolidEdgePrintDft"), QStringLiteral("document-print")},
+        // manufacturing and the ERP connector
+        {QStringLiteral("NCProgrammladen1"), QStringLiteral("document-open")},
+        {QStringLiteral("dxBarDNCTransfer"), QStringLiteral("document-send")},
+        {QStringLiteral("dxBarWicamParts"), QStringLiteral("run-build")},
+        {QStringLiteral("dxBarWicamNesting"), QStringLiteral("run-build")},
+        {QStringLiteral("dxBarTrumpfGeos"), QStringLiteral("run-build")},
+        {QStringLiteral("dxBarTruTopsNesting"), QStringLiteral("run-build")},
+        {QStringLiteral("dxBarPN4000"), QStringLiteral("run-build")},
+        {QStringLiteral("dxBarBoostTeile"), QStringLiteral("document-export")},
+        {QStringLiteral("dxBarBoostAuftrag"), QStringLiteral("document-export")},
+        {QStringLiteral("QuorStueckliste"), QStringLiteral("view-list-tree")},
+        {QStringLiteral("QuorFertigungsauftrag"), QStringLiteral("document-new")},
+        {QStringLiteral("QuorRessource"), QStringLiteral("games-config-custom")},
+        // exports and the database
+        {QStringLiteral("DatensatzinExcel"), QStringLiteral("x-office-spreadsheet")},
+        {QStringLiteral("alsTextspeichern1"), QStringLiteral("text-plain")},
+        {QStringLiteral("alsXLSSpeichern"), QStringLiteral("x-office-spreadsheet")},
+        {QStringLiteral("alsXlsXSpeichern"), QStringLiteral("x-office-spreadsheet")},
+        {QStringLiteral("alsHTMLspeichern1"), QStringLiteral("text-html")},
+        {QStringLiteral("alsXMLSpeichern"), QStringLiteral("text-xml")},
+        {QStringLiteral("dxBarDBConnect"), QStringLiteral("network-connect")},
+        {QStringLiteral("DatensaetzeImportieren"), QStringLiteral("document-import")},
+        {QStringLiteral("DatensaetzeExportieren"), QStringLiteral("document-export")},
+        {QStringLiteral("dxBarMoveCopyFile"), QStringLiteral("edit-copy")},
+        // options, windows, help
+        {QStringLiteral("Einstellungen2"), QStringLiteral("configure")},
+        {QStringLiteral("OpenCadViewer"), QStringLiteral("view-preview")},
+        {QStringLiteral("OpenCadEditor"), QStringLiteral("draw-freehand")},
+        {QStringLiteral("dxBarRTFEdit"), QStringLiteral("document-edit")},
+        {QStringLiteral("OpenPixelViewer"), QStringLiteral("insert-image")},
+        {QStringLiteral("OpenEditor"), QStringLiteral("text-plain")},
+        {QStringLiteral("Makrosndern1"), QStringLiteral("code-context")},
+        {QStringLiteral("WindowCascade"), QStringLiteral("window-duplicate")},
+        {QStringLiteral("WindowTileHorizontal"), QStringLiteral("view-split-left-right")},
+        {QStringLiteral("WindowTileVertical"), QStringLiteral("view-split-top-bottom")},
+        {QStringLiteral("WindowClose"), QStringLiteral("window-close")},
+        {QStringLiteral("WindowMinimizeItem"), QStringLiteral("window-minimize")},
+        {QStringLiteral("Allevergrern1"), QStringLiteral("window-maximize")},
+        {QStringLiteral("HelpAbout"), QStringLiteral("help-about")},
+        {QStringLiteral("HelpItem"), QStringLiteral("help-contents")},
+        {QStringLiteral("ZalkorHomepage1"), QStringLiteral("internet-web-browser")},
+        {QStringLiteral("dxBarSupport"), QStringLiteral("help-feedback")},
+    };
+    return names;
+}
+
+// The CAD programs' open commands name a file type; no standard icon does.
+const QHash<QString, std::pair<QColor, QString>> &fileTypeGlyphs()
+{
+    static const QHash<QString, std::pair<QColor, QString>> glyphs = {
+        {QStringLiteral("InventorLoadIPT"), {kInventor, QStringLiteral("IPT")}},
+        {QStringLiteral("InventorLoadiam"), {kInventor, QStringLiteral("IAM")}},
+        {QStringLiteral("InventorLoadidw"), {kInventor, QStringLiteral("IDW")}},
+        {QStringLiteral("InventorLoadIPN"), {kInventor, QStringLiteral("IPN")}},
+        {QStringLiteral("INV_Abwicklung"), {kInventor, QStringLiteral("ABW")}},
+        {QStringLiteral("SWLoadSLDPRT"), {kSolidWorks, QStringLiteral("PRT")}},
+        {QStringLiteral("SWLoadSldAsm"), {kSolidWorks, QStringLiteral("ASM")}},
+        {QStringLiteral("SWLoadSlddrw"), {kSolidWorks, QStringLiteral("DRW")}},
+        {QStringLiteral("SolidEdgeLoadPart"), {kSolidEdge, QStringLiteral("PAR")}},
+        {QStringLiteral("SolidEdgeLoadAsm"), {kSolidEdge, QStringLiteral("ASM")}},
+        {QStringLiteral("SolidEdgeLoadDft"), {kSolidEdge, QStringLiteral("DFT")}},
+        {QStringLiteral("SolidEdgeLoadPsm"), {kSolidEdge, QStringLiteral("PSM")}},
+    };
+    return glyphs;
+}
+
 } // namespace
+
+void UseProgramIconTheme()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    // Breeze, from the program's own share folder when it brings one, else
+    // the system's: the same icons on every desktop, whatever its theme.
+    QStringList paths = QIcon::themeSearchPaths();
+    const QString own = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/zalkor/icons");
+    for (const QString &p : {own, QStringLiteral("/usr/share/icons")})
+        if (!paths.contains(p))
+            paths.prepend(p);
+    QIcon::setThemeSearchPaths(paths);
+    QIcon::setThemeName(QStringLiteral("breeze"));
+}
+
+QString MorrinIconName(const QString &commandName)
+{
+    return themeNames().value(commandName);
+}
 
 QIcon MorrinIcon(const QString &name, const QString &caption)
 {
-    static const QHash<QString, std::function<QIcon()>> table = {
-        // data set
-        {QStringLiteral("DataSetFirst"), [] { return standard(QStyle::SP_MediaSkipBackward); }},
-        {QStringLiteral("DataSetPrior"), [] { return standard(QStyle::SP_MediaSeekBackward); }},
-        {QStringLiteral("DataSetNext"), [] { return standard(QStyle::SP_MediaSeekForward); }},
-        {QStringLiteral("DataSetLast"), [] { return standard(QStyle::SP_MediaSkipForward); }},
-        {QStringLiteral("DataSetInsert"), [] { return badge(QStringLiteral("+"), QColor(0x2e, 0x9e, 0x44)); }},
-        {QStringLiteral("DataSetDelete"), [] { return badge(QStringLiteral("−"), QColor(0xc6, 0x28, 0x28)); }},
-        {QStringLiteral("DataSetEdit"), [] { return badge(QStringLiteral("✎"), kData); }},
-        {QStringLiteral("DataSetPost"), [] { return standard(QStyle::SP_DialogApplyButton); }},
-        {QStringLiteral("DataSetCancel"), [] { return standard(QStyle::SP_DialogCancelButton); }},
-        {QStringLiteral("DataSetRefresh1"), [] { return standard(QStyle::SP_BrowserReload); }},
-        {QStringLiteral("dxBarReload"), [] { return badge(QStringLiteral("⟳"), kData); }},
-        {QStringLiteral("EditAllValues1"), [] { return badge(QStringLiteral("✎✎"), kData); }},
-        {QStringLiteral("dxBarButton_ReplaceAll"), [] { return badge(QStringLiteral("A→B"), kData); }},
-        {QStringLiteral("Allemarkieren1"), [] { return badge(QStringLiteral("☰"), kData); }},
-        {QStringLiteral("dxLockBtn"), [] { return padlock(); }},
-        {QStringLiteral("dxBarAudit"), [] { return badge(QStringLiteral("Au"), QColor(0x5d, 0x6d, 0x7e)); }},
-        {QStringLiteral("dxBarCalc"), [] { return badge(QStringLiteral("Σ"), QColor(0x34, 0x49, 0x5e)); }},
-        {QStringLiteral("Informationerstellen1"), [] { return standard(QStyle::SP_MessageBoxInformation); }},
-        {QStringLiteral("dxBarDBClipPaste"), [] { return badge(QStringLiteral("⇩"), kTool); }},
-        {QStringLiteral("dxBarDBClipCopy"), [] { return badge(QStringLiteral("❐"), kTool); }},
-        {QStringLiteral("dxBarSendMSG"), [] { return badge(QStringLiteral("✉"), QColor(0xf3, 0x9c, 0x12)); }},
-        {QStringLiteral("dxBarBtnSendSQL"), [] { return badge(QStringLiteral("✉?"), QColor(0xf3, 0x9c, 0x12)); }},
-        // files and masks
-        {QStringLiteral("Open"), [] { return standard(QStyle::SP_DialogOpenButton); }},
-        {QStringLiteral("OpenMaske"), [] { return standard(QStyle::SP_FileDialogDetailedView); }},
-        {QStringLiteral("CloseMaskItem"), [] { return standard(QStyle::SP_DialogCloseButton); }},
-        {QStringLiteral("FileExitItem"), [] { return standard(QStyle::SP_TitleBarCloseButton); }},
-        {QStringLiteral("Sendenan"), [] { return badge(QStringLiteral("@"), QColor(0xd3, 0x54, 0x00)); }},
-        // search
-        {QStringLiteral("Datensatzsuchen1"), [] { return magnifier(kData); }},
-        {QStringLiteral("DatensatzSuchenFeld1"), [] { return magnifier(kData, QStringLiteral("F")); }},
-        {QStringLiteral("Suchalle"), [] { return magnifier(kData, QStringLiteral("*")); }},
-        {QStringLiteral("dxBarVorschau"), [] { return badge(QStringLiteral("V"), QColor(0x16, 0x6a, 0x8f)); }},
-        {QStringLiteral("dxBarBtnFlipOrder"), [] { return badge(QStringLiteral("⇅"), kData); }},
-        {QStringLiteral("dxBarBtnSQL"), [] { return badge(QStringLiteral("SQL"), QColor(0x1a, 0x52, 0x76)); }},
-        // drawings
-        {QStringLiteral("CadInfo1"), [] { return standard(QStyle::SP_FileDialogInfoView); }},
-        {QStringLiteral("dxBarExtReferenz"), [] { return badge(QStringLiteral("↗"), kTool); }},
-        {QStringLiteral("dxBarBtnSchedule"), [] { return badge(QStringLiteral("31"), QColor(0x2c, 0x7b, 0xe5)); }},
-        {QStringLiteral("dxBarBtnWinword"), [] { return badge(QStringLiteral("W"), QColor(0x2b, 0x57, 0x9a)); }},
-        // reports
-        {QStringLiteral("dxBarFR3"), [] { return sheetIcon(kReport, QStringLiteral("FR3")); }},
-        {QStringLiteral("dxBarOpenReport"), [] { return sheetIcon(kReport, QStringLiteral("RPT")); }},
-        {QStringLiteral("DruckVorschau"), [] { return magnifier(kReport); }},
-        {QStringLiteral("Drucken1"), [] { return badge(QStringLiteral("P"), kReport); }},
-        // CAD programs
-        {QStringLiteral("InventorLoadIPT"), [] { return sheetIcon(kInventor, QStringLiteral("IPT")); }},
-        {QStringLiteral("InventorLoadiam"), [] { return sheetIcon(kInventor, QStringLiteral("IAM")); }},
-        {QStringLiteral("InventorLoadidw"), [] { return sheetIcon(kInventor, QStringLiteral("IDW")); }},
-        {QStringLiteral("InventorLoadIPN"), [] { return sheetIcon(kInventor, QStringLiteral("IPN")); }},
-        {QStringLiteral("SWLoadSLDPRT"), [] { return sheetIcon(kSolidWorks, QStringLiteral("PRT")); }},
-        {QStringLiteral("SWLoadSldAsm"), [] { return sheetIcon(kSolidWorks, QStringLiteral("ASM")); }},
-        {QStringLiteral("SWLoadSlddrw"), [] { return sheetIcon(kSolidWorks, QStringLiteral("DRW")); }},
-        {QStringLiteral("SolidEdgeLoadPart"), [] { return sheetIcon(kSolidEdge, QStringLiteral("PAR")); }},
-        {QStringLiteral("SolidEdgeLoadAsm"), [] { return sheetIcon(kSolidEdge, QStringLiteral("ASM")); }},
-        {QStringLiteral("SolidEdgeLoadDft"), [] { return sheetIcon(kSolidEdge, QStringLiteral("DFT")); }},
-        {QStringLiteral("SolidEdgeLoadPsm"), [] { return sheetIcon(kSolidEdge, QStringLiteral("PSM")); }},
-        {QStringLiteral("InventorAddIPTtoIam"), [] { return badge(QStringLiteral("+T"), kInventor); }},
-        {QStringLiteral("InventorAddIamtoIam"), [] { return badge(QStringLiteral("+B"), kInventor); }},
-        {QStringLiteral("InventorReplaceIPT"), [] { return badge(QStringLiteral("⇄T"), kInventor); }},
-        {QStringLiteral("InventorReplaceIAM"), [] { return badge(QStringLiteral("⇄B"), kInventor); }},
-        {QStringLiteral("InventorReplaceIDWReferenzBtn"), [] { return badge(QStringLiteral("↗"), kInventor); }},
-        {QStringLiteral("PrintInventorFile"), [] { return sheetIcon(kInventor, QStringLiteral("PRN")); }},
-        {QStringLiteral("dxBarCreatePDFfromIDW"), [] { return sheetIcon(kInventor, QStringLiteral("PDF")); }},
-        {QStringLiteral("InventorBatch"), [] { return badge(QStringLiteral("≡"), kInventor); }},
-        {QStringLiteral("ExportASMBtn"), [] { return badge(QStringLiteral("⇪"), kInventor); }},
-        {QStringLiteral("INV_SaveAll"), [] { return badge(QStringLiteral("⤺"), kInventor); }},
-        {QStringLiteral("INV_Abwicklung"), [] { return badge(QStringLiteral("▭"), kInventor); }},
-        {QStringLiteral("INV_Gewicht"), [] { return badge(QStringLiteral("kg"), kInventor); }},
-        {QStringLiteral("INV_iProperties"), [] { return badge(QStringLiteral("iP"), kInventor); }},
-        {QStringLiteral("INV_Stl"), [] { return sheetIcon(kInventor, QStringLiteral("STL")); }},
-        {QStringLiteral("INV_SaveDWG"), [] { return sheetIcon(kInventor, QStringLiteral("DWG")); }},
-        {QStringLiteral("INV_Kundenname"), [] { return badge(QStringLiteral("K−"), kInventor); }},
-        {QStringLiteral("INV_Findrec"), [] { return magnifier(kInventor); }},
-        {QStringLiteral("SWsldprtInsrt"), [] { return badge(QStringLiteral("+T"), kSolidWorks); }},
-        {QStringLiteral("SWSldasmInsert"), [] { return badge(QStringLiteral("+B"), kSolidWorks); }},
-        {QStringLiteral("SWPrintAll"), [] { return sheetIcon(kSolidWorks, QStringLiteral("PRN")); }},
-        {QStringLiteral("SolidEdgeInsertPar"), [] { return badge(QStringLiteral("+T"), kSolidEdge); }},
-        {QStringLiteral("SolidEdgeInsertAsm"), [] { return badge(QStringLiteral("+B"), kSolidEdge); }},
-        {QStringLiteral("SolidEdgeInsertPsm"), [] { return badge(QStringLiteral("+S"), kSolidEdge); }},
-        {QStringLiteral("SolidEdgePrintDft"), [] { return sheetIcon(kSolidEdge, QStringLiteral("PRN")); }},
-        {QStringLiteral("QuorStueckliste"), [] { return badge(QStringLiteral("≡"), kCam); }},
-        {QStringLiteral("QuorFertigungsauftrag"), [] { return badge(QStringLiteral("FA"), kCam); }},
-        {QStringLiteral("QuorRessource"), [] { return badge(QStringLiteral("R"), kCam); }},
-        // help
-        {QStringLiteral("HelpAbout"), [] { return standard(QStyle::SP_MessageBoxInformation); }},
-        {QStringLiteral("HelpItem"), [] { return standard(QStyle::SP_DialogHelpButton); }},
-        {QStringLiteral("ZalkorHomepage1"), [] { return standard(QStyle::SP_DriveNetIcon); }},
-        {QStringLiteral("Einstellungen2"), [] { return standard(QStyle::SP_ComputerIcon); }},
-        {QStringLiteral("dxBarDBConnect"), [] { return standard(QStyle::SP_DriveHDIcon); }},
-    };
-    if (const auto it = table.constFind(name); it != table.cend())
-        return (*it)();
+    UseProgramIconTheme();
+    const QString themeName = MorrinIconName(name);
+    if (!themeName.isEmpty() && QIcon::hasThemeIcon(themeName))
+        return QIcon::fromTheme(themeName);
+    if (const auto it = fileTypeGlyphs().constFind(name); it != fileTypeGlyphs().cend())
+        return sheetIcon(it->first, it->second);
 
-    // The CAD and CAM families get their colour, the rest a neutral badge.
+    // Without a fitting icon: a badge with the caption's first letter, in the
+    // colour of the command's family.
     QString letters;
     for (const QChar c : caption)
         if (c.isLetterOrNumber()) {
             letters += c.toUpper();
             break;
         }
-    if (name.startsWith(QLatin1String("Inventor")) || name.startsWith(QLatin1String("INV_"))
-        || name == QLatin1String("PrintInventorFile") || name == QLatin1String("dxBarCreatePDFfromIDW")
-        || name == QLatin1String("ExportASMBtn"))
+    if (name.startsWith(QLatin1String("Inventor")) || name.startsWith(QLatin1String("INV_")))
         return badge(letters, kInventor);
     if (name.startsWith(QLatin1String("SW")))
         return badge(letters, kSolidWorks);
     if (name.startsWith(QLatin1String("SolidEdge")))
         return badge(letters, kSolidEdge);
     if (name.startsWith(QLatin1String("dxBarWicam")) || name.startsWith(QLatin1String("dxBarTru"))
-        || name.startsWith(QLatin1String("dxBarTrumpf")) || name.startsWith(QLatin1String("dxBarBoost"))
-        || name == QLatin1String("dxBarPN4000") || name == QLatin1String("dxBarDNCTransfer"))
+        || name.startsWith(QLatin1String("dxBarBoost")) || name == QLatin1String("dxBarPN4000"))
         return badge(letters, kCam);
     return badge(letters, kTool);
+}
+
+QIcon ProgramIcon()
+{
+    return drawnIcon([](QPainter &p, qreal s) {
+        const QRectF r(0.5, 0.5, s - 1, s - 1);
+        QLinearGradient g(r.topLeft(), r.bottomLeft());
+        g.setColorAt(0, QColor(0x3d, 0xae, 0xe9));
+        g.setColorAt(1, QColor(0x1d, 0x5f, 0x9e));
+        p.setPen(QPen(QColor(0x15, 0x46, 0x75), 1));
+        p.setBrush(g);
+        p.drawRoundedRect(r, s / 5, s / 5);
+        // A "Z" of three strokes.
+        p.setPen(QPen(Qt::white, qMax(1.5, s / 8), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const qreal a = s * 0.27, b = s * 0.73;
+        const QPointF zee[4] = {{a, a}, {b, a}, {a, b}, {b, b}};
+        p.drawPolyline(zee, 4);
+    });
 }

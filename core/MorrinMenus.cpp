@@ -240,8 +240,8 @@ void TMorrin::buildActions()
         a->setIcon(MorrinIcon(name, caption));
         a->setIconVisibleInMenu(true);
         const QString hint = QString::fromUtf8(def.hint);
+        // The hint is a tooltip: a status tip would hide the status panels.
         a->setToolTip(hint.isEmpty() ? QString(caption).remove(QLatin1Char('&')) : hint);
-        a->setStatusTip(a->toolTip());
         if (*def.shortcut)
             a->setShortcut(QKeySequence(QLatin1String(def.shortcut), QKeySequence::PortableText));
         a->setCheckable(def.flags & Checkable);

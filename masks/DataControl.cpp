@@ -62,6 +62,12 @@ bool DataControl::canModify() const
     return i >= 0 && !m_source->field(i).readOnly;
 }
 
+int DataControl::fieldSize() const
+{
+    const int i = m_source ? m_source->fieldIndex(m_field) : -1;
+    return i >= 0 && m_source->field(i).type == FieldType::String ? m_source->field(i).size : 0;
+}
+
 void DataControl::refresh()
 {
     m_filling = true;

@@ -54,6 +54,10 @@ public:
     // modifiable field, and the control is not read-only.
     bool canModify() const;
 
+    // Characters the bound field takes: its column's declared size, 0 when
+    // unbounded (or without a field).
+    int fieldSize() const;
+
     bool hasPendingInput() const { return m_modified; }
     // Shows the field's current value again, dropping pending input.
     void refresh();

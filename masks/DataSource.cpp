@@ -202,10 +202,45 @@ bool DataSource::setText(const QString &field, const QString &text)
     }
     const auto v = textToValue(m_fields.at(i).type, text);
     if (!v) {
-        m_lastError = QStringLiteral("'%1' ist kein gültiger Wert für das Feld '%2'.").arg(text, m_fields.at(i).name);
+        m_lastError = refusedValueText(field, text);
         return false;
     }
     return setValue(field, *v);
+}
+
+QString DataSource::refusedValueText(const QString &field, const QString &text) const
+{
+    const int i = fieldIndex(field);
+    QString kind;
+    switch (i < 0 ? FieldType::Unknown : m_fields.at(i).type) {
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+        kind = QStringLiteral("keine ganze Zahl");
+        break;
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Bcd:
+        kind = QStringLiteral("keine Zahl");
+        break;
+    case FieldType::Boolean:
+        kind = QStringLiteral("weder Ja noch Nein");
+        break;
+    case FieldType::Date:
+        kind = QStringLiteral("kein gültiges Datum");
+        break;
+    case FieldType::Time:
+        kind = QStringLiteral("keine gültige Uhrzeit");
+        break;
+    case FieldType::DateTime:
+        kind = QStringLiteral("kein gültiger Zeitpunkt");
+        break;
+    default:
+        kind = QStringLiteral("kein gültiger Wert");
+        break;
+    }
+    const QString name = i < 0 ? field : displayLabel(i);
+    return QStringLiteral("Der Wert \"%1\" kann nicht in das Feld \"%2\" übernommen werden: %3.").arg(text.trimmed(), name, kind);
 }
 
 bool DataSource::edit()
@@ -239,8 +274,10 @@ bool DataSource::post()
     // A link may unregister itself while writing; walk a copy.
     const QList<DataLink *> links = m_links;
     for (DataLink *link : links) {
-        if (m_links.contains(link) && !link->updateRecord())
+        if (m_links.contains(link) && !link->updateRecord()) {
+            inputRefused(link);
             return false;
+        }
     }
     if (!doBeforePost())
         return false;

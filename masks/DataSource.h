@@ -115,6 +115,9 @@ public:
     bool setValue(const QString &field, const QVariant &value);
     // Reads the text as the field's type: an empty text is null.
     bool setText(const QString &field, const QString &text);
+    // The German refusal of a text that is no value of the field's type,
+    // naming the field and the text.
+    QString refusedValueText(const QString &field, const QString &text) const;
 
     // --- rows ---------------------------------------------------------------
     virtual int recordCount() const = 0;
@@ -161,6 +164,9 @@ protected:
     virtual bool doSetValue(int field, const QVariant &value) = 0;
     virtual bool doEdit() = 0;
     virtual bool doInsert() = 0;
+    // A bound control's input was refused and stopped the post; lastError()
+    // says why. The default does nothing.
+    virtual void inputRefused(DataLink *link) { Q_UNUSED(link) }
     // Runs after the controls wrote their input and before the required
     // fields are checked; false stops the post (lastError() says why, or the
     // hook told the user itself).

@@ -45,6 +45,8 @@ void DbComboBox::dataToControl()
 {
     const DataSource *s = dataSource();
     const QString value = s ? s->text(dataField()) : QString();
+    if (lineEdit())
+        lineEdit()->setMaxLength(fieldSize() > 0 ? fieldSize() : 32767);
     const int i = findText(value, Qt::MatchFixedString);
     setCurrentIndex(i);
     // A value that is not in the list is still shown as it is stored.

@@ -136,7 +136,7 @@ bool DbDateEdit::controlToData()
         else
             completed.clear();
         if (completed.isEmpty()) {
-            dataSource()->setLastError(QStringLiteral("'%1' ist kein gültiges Datum.").arg(t));
+            dataSource()->setLastError(dataSource()->refusedValueText(dataField(), t));
             return false;
         }
         t = completed;

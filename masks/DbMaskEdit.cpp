@@ -36,6 +36,9 @@ QString DbMaskEdit::valueText() const
 void DbMaskEdit::dataToControl()
 {
     const DataSource *s = dataSource();
+    // No more characters than the column holds (an edit mask sets its own).
+    if (m_mask.isEmpty())
+        setMaxLength(fieldSize() > 0 ? fieldSize() : 32767);
     setText(s ? s->text(dataField()) : QString());
     setCursorPosition(0);
 }

@@ -234,6 +234,8 @@ TfrmMaske *MaskBuilder::CreateMDIChild(const QString &maskFile, const QString &t
     if (!building())
         return nullptr;
     stackGraphicControls();
+    if (d.browser.left >= 0 && alignOf(mask->BrowserPanel) == int(Align::Bottom))
+        mask->splitFormAndGrid(d.browser.top);
     mask->applyTabOrder();
     return mask;
 }
@@ -323,13 +325,8 @@ void MaskBuilder::buildRecordGrid(const BrowserSection &s)
         }
     }
     // The grid follows the mask's record and moves it.
+    w->connectRecordGrid(view);
     DataSource *source = w->MainDataSource;
-    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view,
-                     [source](const QModelIndex &current) {
-                         if (source && current.isValid() && current.row() != source->currentRow()
-                             && !source->isEditing())
-                             source->setCurrentRow(current.row());
-                     });
     if (source && source->currentRow() >= 0)
         view->selectRow(source->currentRow());
     // 8. drops on the grid

@@ -169,9 +169,9 @@ bool MaskDataSet::doBeforePost()
             setLastError(zk::db::requiredNotice());
             if (!postError)
                 return report(zk::db::requiredNotice());
-            m_requiredMissing = true;
+            m_requiredMissing = f.name;
             postError();
-            m_requiredMissing = false;
+            m_requiredMissing.clear();
             return false;
         }
     }
@@ -180,12 +180,21 @@ bool MaskDataSet::doBeforePost()
 
 zk::db::PostError MaskDataSet::postFailure() const
 {
-    if (!m_requiredMissing)
+    if (m_requiredMissing.isEmpty())
         return m_owned->lastPostError();
     zk::db::PostError e;
     e.kind = zk::db::PostFailure::RequiredMissing;
     e.notice = zk::db::requiredNotice();
+    e.field = m_requiredMissing;
     return e;
+}
+
+void MaskDataSet::inputRefused(DataLink *link)
+{
+    if (refusedInput)
+        refusedInput(link, lastError());
+    else
+        report(lastError());
 }
 
 bool MaskDataSet::doPost()

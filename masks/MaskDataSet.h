@@ -58,8 +58,8 @@ public:
     // Deletes the current record (a record being inserted is cancelled).
     bool remove();
 
-    // Why the last post failed: a required field left empty, or what the
-    // record set reported.
+    // Why the last post failed: a required field left empty (its field is
+    // the first empty one), or what the record set reported.
     zk::db::PostError postFailure() const;
 
     // --- events ------------------------------------------------------------------
@@ -79,6 +79,9 @@ public:
     std::function<bool()> beforeDelete;
     std::function<void()> afterDelete;
     std::function<void()> beforeScroll;
+    // A bound control's input cannot be taken (lastError() names field and
+    // value); the post stopped and the record stays in its state.
+    std::function<void(DataLink *link, const QString &text)> refusedInput;
     // Shows a failure no handler reported (a required field left empty, a
     // failed delete).
     std::function<void(const QString &text)> showError;
@@ -95,13 +98,14 @@ protected:
     bool doBeforePost() override;
     bool doPost() override;
     void doCancel() override;
+    void inputRefused(DataLink *link) override;
 
 private:
     bool report(const QString &text);
 
     std::unique_ptr<zk::db::RecordSet> m_owned;
     int m_controlsDisabled = 0;
-    bool m_requiredMissing = false;
+    QString m_requiredMissing; // the first empty required field while postError runs
 };
 
 } // namespace zk::masks

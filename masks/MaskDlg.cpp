@@ -1,5 +1,6 @@
 #include "masks/MaskDlg.h"
 
+#include "masks/MaskAlign.h"
 #include "masks/MaskText.h"
 #include "platform/dde/Client.h"
 #include "platform/ini/IniFile.h"
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -190,6 +192,57 @@ void TfrmMaske::buildViewer()
     View->setCurrentIndex(0);
     // 4. hidden until the mask file asks for a viewer
     ViewPanel->hide();
+}
+
+void TfrmMaske::splitFormAndGrid(int formHeight)
+{
+    if (FormPanel || !BrowserPanel || BrowserPanel->parentWidget() != this || formHeight <= 0)
+        return;
+    // The grid is no longer laid over the form's bottom edge.
+    setAlign(BrowserPanel, 0);
+    FormPanel = new QWidget;
+    FormPanel->setObjectName(QStringLiteral("FormPanel"));
+    QSize designed(0, formHeight);
+    const QList<QWidget *> kids = findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *w : kids) {
+        if (w == BrowserPanel || w->isWindow())
+            continue;
+        const QRect geometry = w->geometry();
+        const QVariant alignSize = w->property("zkAlignSize");
+        const bool hidden = w->isHidden();
+        w->setParent(FormPanel);
+        w->setGeometry(geometry);
+        const int align = alignOf(w);
+        if (align != 0) {
+            setAlign(w, align);
+            w->setProperty("zkAlignSize", alignSize);
+        } else if (!hidden) {
+            designed.setWidth(qMax(designed.width(), geometry.right() + 1));
+        }
+        w->setVisible(!hidden);
+    }
+    // The form keeps the size the mask file gives it; where the window has
+    // less room it scrolls.
+    FormPanel->setMinimumSize(designed);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("FormScrollArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(FormPanel);
+    realign(FormPanel);
+
+    // The grid takes the rest; the user moves the border between them.
+    FormGridSplitter = new QSplitter(Qt::Vertical, this);
+    FormGridSplitter->setObjectName(QStringLiteral("FormGridSplitter"));
+    FormGridSplitter->addWidget(scroll);
+    FormGridSplitter->addWidget(BrowserPanel);
+    FormGridSplitter->setStretchFactor(0, 0);
+    FormGridSplitter->setStretchFactor(1, 1);
+    FormGridSplitter->setChildrenCollapsible(false);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FormGridSplitter);
+    FormGridSplitter->setSizes({formHeight, qMax(1, height() - formHeight)});
 }
 
 QObject *TfrmMaske::FindComponent(const QString &name) const

@@ -91,6 +91,10 @@ public:
     int tabOrderOf(QWidget *control) const;
     // Makes Qt's focus chain follow the tab lists, parents before children.
     void applyTabOrder();
+    // A record grid at the bottom of the window: the form above it keeps the
+    // height the mask file gives it (scrolled when the window is smaller),
+    // the grid takes the rest, and a splitter lies between them.
+    void splitFormAndGrid(int formHeight);
 
     // The window is being closed (or was): builders and timers leave it alone.
     bool isClosing() const { return m_closing; }
@@ -125,6 +129,12 @@ public:
     void CheckBoxClick(QWidget *checkBox);
     // The field's look-up (field look-ups of the table settings).
     void FeldLookUp(QWidget *editor);
+    // The first field editor bound to the field that can take the focus.
+    QWidget *editorOfField(const QString &field) const;
+    // Shows the control (the pages that hold it, the form scrolled to it)
+    // and gives it the focus; false when it is no control of this window.
+    bool focusControl(QWidget *control);
+    bool focusField(const QString &field);
 
     // --- memo fields --------------------------------------------------------
     void DBMemoClick(QWidget *memo);
@@ -160,10 +170,17 @@ public:
     // The query's lines: 0 "SELECT * FROM ...", 1 the WHERE line, 2 the ORDER
     // line; empty when absent. More than one line: a search is active.
     QString queryLine(int index) const;
+    // "Die Suche konnte nicht ausgeführt werden:" and the reason below it.
+    static QString searchFailedText(const QString &reason);
+    // "Achtung! Kann ... nicht öffnen, Datenbank inkompatibel." and the reason.
+    static QString cannotOpenText(const QString &table, const QString &reason);
     bool hasSearch() const;
     QString openTimeText() const;
     QString recordCountText() const;
     zk::masks::MaskFrame &frame() const;
+    // The record grid follows the record and moves it, but never away from a
+    // record being edited or inserted.
+    void connectRecordGrid(QTableView *view);
     zk::masks::UserMaskIni userIni() const;
     // The table's newest key (its highest ZKID); nullopt for an empty table.
     static std::optional<qint64> newestKey(zk::db::Connection &db, const QString &table);
@@ -225,6 +242,8 @@ public:
     QTimer *ReloadDataSetTimer = nullptr; // 500 ms, one-shot
     QTimer *ZKMessageTimer = nullptr;     // 3000 ms, one-shot
     QWidget *BrowserPanel = nullptr;      // record grid area, hidden until the builder places a grid
+    QWidget *FormPanel = nullptr;         // the form's controls when the grid has its own place below them
+    QSplitter *FormGridSplitter = nullptr;
     QSplitter *BrowserSplitter1 = nullptr;
     QSplitter *StructSplitter = nullptr;
     QWidget *StructPanel = nullptr;
@@ -339,6 +358,9 @@ private:
     QColor fieldColor() const;
 
     void createDataSet(zk::db::Connection &db);
+    // Why the condition did not open, in the engine's words about the
+    // condition as typed.
+    QString conditionError(const QString &whereLine) const;
     void writeLastRec();
     void gotoLastRec();
     bool reusingRecords() const;

@@ -180,7 +180,9 @@ void TfrmMaske::nxCachedDataSetPostError()
         break;
     case zk::db::PostFailure::RequiredMissing:
         // The notice alone: the post is abandoned without a second message.
+        // The user is taken to the field, on whichever page it lies.
         zk::ui::error(this, e.notice);
+        focusField(e.field);
         break;
     case zk::db::PostFailure::Conflict:
         zk::ui::error(this, zk::db::conflictText());
@@ -189,6 +191,7 @@ void TfrmMaske::nxCachedDataSetPostError()
         const QString text = e.text.isEmpty() ? nxCachedDataSet->lastError() : e.text;
         if (!text.isEmpty())
             zk::ui::error(this, text);
+        focusField(e.field);
         break;
     }
     }

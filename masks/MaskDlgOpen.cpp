@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTableView>
@@ -198,6 +199,12 @@ void TfrmMaske::createDataSet(zk::db::Connection &db)
     data->afterDelete = [this] { nxCachedDataSetAfterDelete(); };
     data->beforeScroll = [this] { nxCachedDataSetBeforeScroll(); };
     data->showError = [this](const QString &text) { zk::ui::error(this, text); };
+    // Input the field cannot take: the user hears which and goes back to it.
+    data->refusedInput = [this](DataLink *link, const QString &text) {
+        zk::ui::error(this, text);
+        if (auto *control = dynamic_cast<DataControl *>(link))
+            focusControl(control->widget());
+    };
     connect(data, &DataSource::stateChanged, this, [this] { MainDataSourceStateChange(); });
     connect(data, &DataSource::dataChanged, this, [this](const QString &field) { MainDataSourceDataChange(field); });
     connect(ReloadDataSetTimer, &QTimer::timeout, this, &TfrmMaske::ReloadDataSetTimerTimer, Qt::UniqueConnection);
@@ -212,19 +219,35 @@ void TfrmMaske::createDataSet(zk::db::Connection &db)
             QAbstractItemModel *old = DBMainTableView->model();
             DBMainTableView->setModel(new RecordGridModel(data, DBMainTableView));
             delete old;
-            QPointer<MaskDataSet> source(data);
-            connect(DBMainTableView->selectionModel(), &QItemSelectionModel::currentRowChanged, DBMainTableView,
-                    [source](const QModelIndex &current) {
-                        if (source && current.isValid() && current.row() != source->currentRow() && !source->isEditing())
-                            source->setCurrentRow(current.row());
-                    });
         }
         MainDataSource = nullptr;
         setMainDataSource(data);
+        if (DBMainTableView)
+            connectRecordGrid(DBMainTableView);
         delete previous;
         return;
     }
     setMainDataSource(data);
+}
+
+void TfrmMaske::connectRecordGrid(QTableView *view)
+{
+    connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view, [this, view](const QModelIndex &current) {
+        DataSource *source = MainDataSource;
+        if (!source || !current.isValid() || current.row() == source->currentRow())
+            return;
+        if (!source->isEditing()) {
+            source->setCurrentRow(current.row());
+            return;
+        }
+        // The record being edited stays the grid's row until it is posted or
+        // cancelled; the form and the grid never show two records.
+        QPointer<DataSource> guarded(source);
+        QTimer::singleShot(0, view, [view, guarded] {
+            if (guarded && guarded->currentRow() >= 0 && view->currentIndex().row() != guarded->currentRow())
+                view->selectRow(guarded->currentRow());
+        });
+    });
 }
 
 void TfrmMaske::MainQueryBeforeOpen()
@@ -301,6 +324,12 @@ void TfrmMaske::gotoLastRec()
 
 // --- the open ----------------------------------------------------------------------
 
+QString TfrmMaske::cannotOpenText(const QString &table, const QString &reason)
+{
+    const QString text = QStringLiteral("Achtung! Kann %1 nicht öffnen, Datenbank inkompatibel.").arg(table);
+    return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+
 bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, const QString &sqlOrder)
 {
     // 1. the right to open the table
@@ -315,7 +344,7 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
     }
     // A table name becomes a file name in the database folder: it must stay there.
     if (!zk::fs::isSafeFileNameComponent(Datei)) {
-        zk::ui::error(this, QStringLiteral("Achtung! Kann %1 nicht öffnen, Datenbank inkompatibel.").arg(Datei));
+        zk::ui::error(this, cannotOpenText(Datei, QString()));
         return false;
     }
 
@@ -389,9 +418,8 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
         if (!where.isEmpty()) {
             // 11. once more without the condition; a sort stays
             if (!nxCachedDataSet->open(Datei, QString(), order)) {
-                zk::ui::information(this, QStringLiteral("Achtung! Kann %1 nicht öffnen, Datenbank inkompatibel.").arg(Datei)
-                                              + QLatin1Char('\n') + firstError);
-                zk::ui::message(this, firstError);
+                // One box, with the engine's reason in it.
+                zk::ui::information(this, cannotOpenText(Datei, firstError));
                 SQLActive = false;
                 SQLWhere.clear();
                 if (active)
@@ -407,7 +435,7 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
             }
         } else {
             // 12.
-            zk::ui::message(this, firstError);
+            zk::ui::information(this, cannotOpenText(Datei, firstError));
             return false;
         }
     }
@@ -512,7 +540,7 @@ bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine,
         } else {
             // The table again, without the condition that did not open: the
             // search state says what is in effect.
-            reason = nxCachedDataSet->lastError();
+            reason = conditionError(where);
             nxCachedDataSet->open(Tabelle, QString(), QString());
             SQLActive = false;
             SQLWhere.clear();
@@ -520,11 +548,37 @@ bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine,
         if (active)
             frame().setSqlButtonDown(SQLActive);
     }
-    if (!ok && !quiet)
-        zk::ui::warning(this, QStringLiteral("Die Suche konnte nicht ausgeführt werden.") + QLatin1Char('\n') + reason);
+    // The record count and the rest follow the selection now in effect.
     refreshRecordState();
     BuiltLockBtn();
+    if (!ok && !quiet)
+        zk::ui::warning(this, searchFailedText(reason));
     return ok;
+}
+
+QString TfrmMaske::searchFailedText(const QString &reason)
+{
+    return QStringLiteral("Die Suche konnte nicht ausgeführt werden:") + QLatin1Char('\n') + reason;
+}
+
+QString TfrmMaske::conditionError(const QString &whereLine) const
+{
+    const zk::db::DbError error = nxCachedDataSet->records().lastError();
+    zk::db::Connection *db = m_host.database();
+    // A refusal of the condition guard already speaks of the typed text.
+    if (!db || error.kind == zk::db::ErrorKind::Refused || error.kind == zk::db::ErrorKind::ConnectionFailed)
+        return error.text;
+    // The engine is asked about the condition alone, as typed (it passed the
+    // guard with the open): the record set's brackets around it must not
+    // show up as the user's mistake (SQLite's 'near ")"').
+    static const QRegularExpression where(QStringLiteral("^where(?=[\\s(])"), QRegularExpression::CaseInsensitiveOption);
+    QString condition = whereLine.trimmed();
+    if (const QRegularExpressionMatch m = where.match(condition); m.hasMatch())
+        condition = condition.mid(m.capturedLength()).trimmed();
+    // EXPLAIN plans without reading a row, on both engines.
+    const zk::db::Result alone = db->exec(QStringLiteral("EXPLAIN SELECT * FROM ") + db->dialect().quoteName(Tabelle)
+                                          + QStringLiteral(" WHERE ") + condition);
+    return alone || alone.error.text.isEmpty() ? error.text : alone.error.text;
 }
 
 // --- activation ------------------------------------------------------------------------

@@ -20,6 +20,9 @@
 #include "platform/ini/IniFile.h"
 
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QTabWidget>
 
 using namespace zk::masks;
 
@@ -163,16 +166,52 @@ void TfrmMaske::NewRecordRules()
         }
     }
     // 4. the editor of the focus field
-    if (!focusField.isEmpty()) {
-        for (QWidget *w : findChildren<QWidget *>()) {
-            DataControl *c = focusEditor(w);
-            if (c && c->dataField().compare(focusField, Qt::CaseInsensitive) == 0 && w->isEnabled()
-                && w->focusPolicy() != Qt::NoFocus) {
-                w->setFocus(Qt::OtherFocusReason);
-                break;
-            }
+    if (QWidget *w = editorOfField(focusField))
+        w->setFocus(Qt::OtherFocusReason);
+}
+
+QWidget *TfrmMaske::editorOfField(const QString &field) const
+{
+    if (field.isEmpty())
+        return nullptr;
+    for (QWidget *w : findChildren<QWidget *>()) {
+        DataControl *c = focusEditor(w);
+        if (c && c->dataField().compare(field, Qt::CaseInsensitive) == 0 && w->isEnabled()
+            && w->focusPolicy() != Qt::NoFocus)
+            return w;
+    }
+    return nullptr;
+}
+
+bool TfrmMaske::focusControl(QWidget *control)
+{
+    if (!control || !isAncestorOf(control))
+        return false;
+    // Every page on the way up is shown first: a field on another page of a
+    // pager, and the form scrolled to it when the window is small.
+    for (QWidget *w = control; w && w != this; w = w->parentWidget()) {
+        QWidget *parent = w->parentWidget();
+        auto *stack = qobject_cast<QStackedWidget *>(parent);
+        if (!stack)
+            continue;
+        if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget()))
+            tabs->setCurrentWidget(w);
+        else
+            stack->setCurrentWidget(w);
+    }
+    for (QWidget *w = control->parentWidget(); w && w != this; w = w->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(w)) {
+            scroll->ensureWidgetVisible(control);
+            break;
         }
     }
+    control->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool TfrmMaske::focusField(const QString &field)
+{
+    return focusControl(editorOfField(field));
 }
 
 // 5. (after the record folder is set up) the carried values fill empty fields.

@@ -165,8 +165,5 @@ void TfrmMaske::selectAll()
 
 void TfrmMaske::runSearch(const QString &table, const QString &condition)
 {
-    const QString where = condition.trimmed().startsWith(QLatin1String("where"), Qt::CaseInsensitive)
-                            ? condition.trimmed()
-                            : QStringLiteral("Where ") + condition.trimmed();
-    Datenbankoeffnen(table.isEmpty() ? Tabelle : table, where, QString());
+    m_host.runSharedSearch(*this, table, condition.trimmed());
 }

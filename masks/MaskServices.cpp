@@ -48,6 +48,16 @@ QString MaskServices::labelMacros(const QString &caption, TfrmMaske &mask)
     return checkIniMacro(caption, QString(), mask, true);
 }
 
+void MaskServices::runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition)
+{
+    if (!table.isEmpty() && table.compare(mask.Tabelle, Qt::CaseInsensitive) != 0
+        && !mask.Datenbankoeffnen(table, QString(), QString()))
+        return;
+    if (!mask.SQLList.contains(condition))
+        mask.SQLList << condition;
+    mask.runCondition(condition);
+}
+
 bool MaskServices::openUrl(const QString &address)
 {
     return zk::shell::openAddress(address).ok();

@@ -76,6 +76,12 @@ public:
     virtual void setPreviewButtonDown(bool down) {}
     // The main window's drop target accepts drops on the record grid.
     virtual void acceptDropsOn(QWidget *grid) {}
+    // A search another user shared: the table opened in the mask (through the
+    // main window's DatenbankPreOpen, which retitles the window or turns to a
+    // tab that shows the table), then the condition put into the SQL bar and
+    // run as if the user had chosen it. Default: the mask opens the table
+    // itself and runs the condition.
+    virtual void runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition);
 
     // The value of `field` in the record of `table` whose `keyField` equals
     // `key`, read from the program's database (the key is passed as a value,

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLabel>
@@ -64,7 +65,8 @@ const QStringList MorrinMasks::RecordCommands = {
     QStringLiteral("dxBarButton_ReplaceAll"), QStringLiteral("TruTopsMenu"), QStringLiteral("dxBarTrumpfGeos"),
     QStringLiteral("dxBarVorschau"), QStringLiteral("dxBarSendMSG"), QStringLiteral("dxBarCalc"),
     QStringLiteral("dxLockBtn"), QStringLiteral("dxBarAddIndex"), QStringLiteral("dxBarSendZKXDesktop"),
-    QStringLiteral("DataSetEdit"), QStringLiteral("Allemarkieren1"), QStringLiteral("dxBarReload"),
+    QStringLiteral("DataSetEdit"), QStringLiteral("DataSetDelete"), QStringLiteral("dxBarDBClipPaste"),
+    QStringLiteral("Allemarkieren1"), QStringLiteral("dxBarReload"),
     QStringLiteral("dxBarBtnSQL"), QStringLiteral("dxBarBtnFlipOrder"), QStringLiteral("Datensatzsuchen1"),
     QStringLiteral("SQLMenu"), QStringLiteral("dxBarBtnSQLEdit"), QStringLiteral("dxBarBtnSQLLoad"),
     QStringLiteral("dxBarBtnSqlSave"), QStringLiteral("dxBarSendZKXEmail"), QStringLiteral("dxBarCreatePDFfromIDW"),
@@ -123,7 +125,15 @@ void MorrinMasks::installCommands()
         const bool known = m_main.setCommandServedByItsWidget(QLatin1String(name));
         Q_ASSERT_X(known, "MorrinMasks::installCommands", name);
     }
-    connect(m_main.dxBarSQL_List, &QComboBox::activated, this, [this] { dxBarSQL_ListCloseUp(); });
+    // What the user typed is what runs: the history only suggests (in a
+    // list, never filling in the line), and an entry that differs in case
+    // is another condition, not the typed one.
+    QComboBox *sql = m_main.dxBarSQL_List;
+    if (QCompleter *completer = sql->completer()) {
+        completer->setCaseSensitivity(Qt::CaseSensitive);
+        completer->setCompletionMode(QCompleter::PopupCompletion);
+    }
+    connect(sql, &QComboBox::activated, this, [this] { dxBarSQL_ListCloseUp(); });
     rebuildHistoryMenu();
 }
 
@@ -500,6 +510,20 @@ bool MorrinMasks::DatenbankPreOpen(const QString &Datei, const QString &SQLStrg,
     return opened && mask->nxCachedDataSet && mask->nxCachedDataSet->isOpen();
 }
 
+void MorrinMasks::runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition)
+{
+    if (!table.isEmpty() && table.compare(mask.Tabelle, Qt::CaseInsensitive) != 0)
+        DatenbankPreOpen(table, QString(), QString());
+    // The window that shows the table now: this one, or the tab turned to.
+    TfrmMaske *target = activeMask();
+    if (!target || !target->nxCachedDataSet || !target->nxCachedDataSet->isOpen() || condition.isEmpty())
+        return;
+    if (!target->SQLList.contains(condition))
+        target->SQLList << condition;
+    setSqlHistory(target->SQLList, condition);
+    dxBarSQL_ListCloseUp();
+}
+
 void MorrinMasks::openWithSavedSearch(const QString &table)
 {
     TfrmMaske *mask = activeMask();
@@ -655,10 +679,20 @@ void MorrinMasks::dxBarReloadClick()
 void MorrinMasks::dxBarSQL_ListCloseUp()
 {
     TfrmMaske *mask = activeMask();
-    const QString text = m_main.dxBarSQL_List->currentText().trimmed();
-    if (!mask || text.isEmpty() || text == mask->queryLine(1))
+    QComboBox *combo = m_main.dxBarSQL_List;
+    const QString typed = combo->currentText();
+    const QString text = typed.trimmed();
+    // One Enter reaches here more than once (the combo's return and its end
+    // of editing); the line runs once per event.
+    if (!mask || text.isEmpty() || text == mask->queryLine(1) || m_sqlLineRunning)
         return;
-    mask->runCondition(text);
+    m_sqlLineRunning = true;
+    QTimer::singleShot(0, this, [this] { m_sqlLineRunning = false; });
+    // A line that was refused or failed stays in the bar to be mended.
+    if (!mask->runCondition(text)) {
+        const QSignalBlocker block(combo);
+        combo->setEditText(typed);
+    }
 }
 
 void MorrinMasks::dxLockBtnClick()

@@ -94,6 +94,7 @@ public:
     std::optional<QString> checkForMacro(const QString &typed) override;
     bool checkForAccess(const QString &table, int right) override;
     bool openUrl(const QString &address) override;
+    void runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition) override;
 
     // --- MaskFrame ----------------------------------------------------------------------
     bool isActive(const TfrmMaske &mask) const override;
@@ -145,4 +146,5 @@ private:
     QStringList m_history;
     QString m_activeChild;
     PanelLook m_looks[8] = {};
+    bool m_sqlLineRunning = false; // the SQL bar's line runs once per event
 };

@@ -1240,6 +1240,17 @@ void RecordSet::classify(const DbError &error)
         m_postError.kind = PostFailure::RequiredMissing;
         m_postError.notice = requiredNotice();
         m_postError.text.clear();
+        // The empty field the engine's text names, so the mask can go there.
+        for (int i = 0; i < fieldCount(); ++i) {
+            const QVariant v = m_buffer.value(i);
+            const QRegularExpression named(QStringLiteral("\\b") + QRegularExpression::escape(m_fields.at(i).name)
+                                               + QStringLiteral("\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+            if ((!v.isValid() || v.isNull()) && named.match(error.text).hasMatch()) {
+                m_postError.field = m_fields.at(i).name;
+                break;
+            }
+        }
         break;
     case ErrorKind::Refused:
         m_postError.kind = PostFailure::Refused;
@@ -1285,9 +1296,35 @@ bool RecordSet::post()
     case RecordState::Browse:
         return true;
     case RecordState::Edit:
-        return postUpdate();
+        return !refuseTooLongValue() && postUpdate();
     case RecordState::Insert:
-        return postInsert();
+        return !refuseTooLongValue() && postInsert();
+    }
+    return false;
+}
+
+// A text longer than its column's declared size is refused before anything
+// is written: SQLite would keep it whole, PostgreSQL fail with its own text.
+// Only the values this post writes count.
+bool RecordSet::refuseTooLongValue()
+{
+    for (int i = 0; i < fieldCount(); ++i) {
+        const int size = m_fields.at(i).size();
+        if (size <= 0)
+            continue;
+        const bool written = m_state == RecordState::Insert ? m_touched.contains(i)
+                                                            : !rawEqual(i, m_current.value(i), m_buffer.value(i));
+        const QVariant v = m_buffer.value(i);
+        if (!written || !v.isValid() || v.isNull() || v.toString().size() <= size)
+            continue;
+        m_postError.kind = PostFailure::Refused;
+        m_postError.field = m_fields.at(i).name;
+        m_postError.text = QStringLiteral("Der Text im Feld \"%1\" ist %2 Zeichen lang; das Feld fasst höchstens %3 Zeichen.")
+                               .arg(m_fields.at(i).name)
+                               .arg(v.toString().size())
+                               .arg(size);
+        fail(ErrorKind::Refused, m_postError.text);
+        return true;
     }
     return false;
 }

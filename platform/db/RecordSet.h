@@ -73,6 +73,7 @@ struct PostError
     // alone reports.
     QString text;
     DbError dbError; // the engine's error, when there was one
+    QString field;   // the field the refusal names (a value too long), else empty
 
     bool isError() const { return kind != PostFailure::None; }
 };
@@ -309,6 +310,7 @@ private:
     QVariant typed(int field, const QVariant &raw) const;
     QVariant bindRaw(const QVariant &raw) const;
     bool rawEqual(int field, const QVariant &a, const QVariant &b) const;
+    bool refuseTooLongValue();
     QString oldValueCheck(int field) const;
     void classify(const DbError &error);
     bool postInsert();

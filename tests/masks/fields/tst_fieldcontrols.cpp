@@ -268,7 +268,8 @@ void tst_FieldControls::dateEditCompletesAndRefuses()
     date->selectAll();
     typeText(date, QStringLiteral("kein Datum"));
     QVERIFY(!m_source->post());
-    QCOMPARE(m_source->lastError(), QStringLiteral("'kein Datum' ist kein gültiges Datum."));
+    QCOMPARE(m_source->lastError(),
+             QStringLiteral("Der Wert \"kein Datum\" kann nicht in das Feld \"Erstellt\" übernommen werden: kein gültiges Datum."));
     QVERIFY(m_source->isEditing());
     QCOMPARE(m_source->value(QStringLiteral("Erstellt")).toDate(), QDate(2024, 3, 5));
 }

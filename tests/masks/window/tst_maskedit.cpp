@@ -20,6 +20,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <QTabWidget>
 #include <QProcess>
 #include <QSet>
 #include <QTest>
@@ -46,16 +48,24 @@ QString quoted(zk::db::Connection &c, const char *name)
 struct Scene
 {
     explicit Scene(const QString &engine, int rows = 3, const QString &ini = QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"))
+        : Scene(engine, [rows](zk::db::Connection &c) { return createParts(c, rows); }, ini, QString())
+    {
+    }
+    // A table made by `create` and, when given, a mask file of that text.
+    Scene(const QString &engine, const std::function<bool(zk::db::Connection &)> &create, const QString &ini,
+          const QString &maskText)
         : db(engine)
     {
         if (!db.isValid())
             return;
         c = db.connect();
-        if (!c || !createParts(*c, rows))
+        if (!c || !create(*c))
             return;
         writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), ini);
         host = std::make_unique<MaskWindowHost>(c.get(), folders.databaseFolder, folders.userFolder);
         maskFile = writePartsMask(folders.maskFolder);
+        if (!maskText.isEmpty())
+            writeText(maskFile, maskText);
         mask = buildMask(*host, maskFile);
         // The whole table, on its first record.
         if (mask && mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()))
@@ -118,6 +128,12 @@ private slots:
     void closeWithChanges();
     void stateOnTheMainWindow_data() { addEngineRows(); }
     void stateOnTheMainWindow();
+    void badValuesRefused_data();
+    void badValuesRefused();
+    void requiredFieldOnAnotherPage_data() { addEngineRows(); }
+    void requiredFieldOnAnotherPage();
+    void gridStaysOnTheEditedRecord_data() { addEngineRows(); }
+    void gridStaysOnTheEditedRecord();
 };
 
 // --- round trips ----------------------------------------------------------------------------------
@@ -580,6 +596,165 @@ void TestMaskEdit::stateOnTheMainWindow()
     s.mask->datasetAction(MaskChild::DatasetAction::Cancel);
     QCOMPARE(s.host->recordCommands, (QList<bool>{false, true, false, true}));
     QCOMPARE(s.count(), 3);
+}
+
+// --- what the user typed and the field cannot take --------------------------------------------------------
+
+namespace {
+
+// "Teile" with a field of each kind; the required Benennung, the date, the
+// number and the short text lie on the second page of a pager.
+bool createTypedParts(zk::db::Connection &c)
+{
+    if (!c.createTable(QStringLiteral("Teile"), {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"),
+                                                 col("Benennung", "SHORTSTRING(60)", true), col("Datum", "DATE"),
+                                                 col("Menge", "INTEGER"), col("Kurz", "SHORTSTRING(5)")}))
+        return false;
+    return bool(c.exec(QStringLiteral("INSERT INTO ") + quoted(c, "Teile") + QStringLiteral(" (") + quoted(c, "Artikelnummer")
+                       + QStringLiteral(", ") + quoted(c, "Benennung") + QStringLiteral(") VALUES ('A-1', 'Teil 1')")));
+}
+
+const QString kPagedMask = QStringLiteral(
+    "[DatenBank]\nTabelle=Teile.db\nTitel=Teile\n\n"
+    "[PageControl_1]\nParent=Maske\nLeft=0\nTop=40\nHeight=200\nWidth=500\n"
+    "[Page_1]\nParent=AdvOfficePager1\nName=Kopf\nPageIndex=0\n"
+    "[Page_2]\nParent=AdvOfficePager1\nName=Werte\nPageIndex=1\n"
+    "[Field_1]\nName=Artikelnummer\nParent=AdvOfficePage1\nLeft=10\nTop=10\nWidth=120\nHeight=22\n"
+    "[Field_2]\nName=Benennung\nParent=AdvOfficePage2\nLeft=10\nTop=10\nWidth=200\nHeight=22\n"
+    "[Field_3]\nName=Datum\nTyp=2\nParent=AdvOfficePage2\nLeft=10\nTop=40\nWidth=120\nHeight=22\n"
+    "[Field_4]\nName=Menge\nParent=AdvOfficePage2\nLeft=10\nTop=70\nWidth=120\nHeight=22\n"
+    "[Field_5]\nName=Kurz\nParent=AdvOfficePage2\nLeft=10\nTop=100\nWidth=120\nHeight=22\n"
+    "[Browser]\nLeft=0\nTop=250\nHeight=200\nWidth=700\nAusrichtung=2\n");
+
+QLineEdit *editorOf(TfrmMaske &mask, const QString &field)
+{
+    return qobject_cast<QLineEdit *>(mask.editorOfField(field));
+}
+
+QTabWidget *pagerOf(TfrmMaske &mask)
+{
+    return qobject_cast<QTabWidget *>(mask.FindComponent(QStringLiteral("AdvOfficePager1")));
+}
+
+} // namespace
+
+void TestMaskEdit::badValuesRefused_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");  // typed into the field's editor
+    QTest::addColumn<QString>("value");  // else set as the record's value
+    QTest::addColumn<QString>("message");
+    engineRows([](const QString &e) {
+        const QString refused = QStringLiteral("Der Wert \"%1\" kann nicht in das Feld \"%2\" übernommen werden: %3.");
+        QTest::addRow("%s: no such day", qPrintable(e))
+            << e << QStringLiteral("Datum") << QStringLiteral("31.02.2024") << QString()
+            << refused.arg(QStringLiteral("31.02.2024"), QStringLiteral("Datum"), QStringLiteral("kein gültiges Datum"));
+        QTest::addRow("%s: letters for a date", qPrintable(e))
+            << e << QStringLiteral("Datum") << QStringLiteral("abc") << QString()
+            << refused.arg(QStringLiteral("abc"), QStringLiteral("Datum"), QStringLiteral("kein gültiges Datum"));
+        QTest::addRow("%s: letters for a number", qPrintable(e))
+            << e << QStringLiteral("Menge") << QStringLiteral("abc") << QString()
+            << refused.arg(QStringLiteral("abc"), QStringLiteral("Menge"), QStringLiteral("keine ganze Zahl"));
+        // The editor takes no more than five characters; a value set by a
+        // program is refused by the record set before anything is written.
+        QTest::addRow("%s: text longer than its column", qPrintable(e))
+            << e << QStringLiteral("Kurz") << QString() << QStringLiteral("sieben!")
+            << QStringLiteral("Der Text im Feld \"Kurz\" ist 7 Zeichen lang; das Feld fasst höchstens 5 Zeichen.");
+    });
+}
+
+void TestMaskEdit::badValuesRefused()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, value);
+    QFETCH(QString, message);
+    Scene s(engine, createTypedParts, QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"), kPagedMask);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    QLineEdit *editor = editorOf(*s.mask, field);
+    QVERIFY(editor);
+    QCOMPARE(editorOf(*s.mask, QStringLiteral("Kurz"))->maxLength(), 5);
+    pagerOf(*s.mask)->setCurrentIndex(0);
+
+    s.mask->datasetAction(MaskChild::DatasetAction::Edit);
+    if (!typed.isEmpty()) {
+        editor->selectAll();
+        QTest::keyClicks(editor, typed);
+    } else {
+        QVERIFY(s.data().setText(field, value));
+    }
+    s.mask->datasetAction(MaskChild::DatasetAction::Post);
+
+    // Said in German, naming field and value; the user is back in the field,
+    // its page shown, and the edit is kept with what was typed.
+    QCOMPARE(dialogs.texts().size(), 1);
+    QCOMPARE(dialogs.texts().at(0).toLower(), message.toLower());
+    QCOMPARE(s.data().state(), zk::masks::DataState::Edit);
+    QCOMPARE(pagerOf(*s.mask)->currentIndex(), 1);
+    QCOMPARE(s.mask->focusWidget(), editor);
+    if (!typed.isEmpty())
+        QCOMPARE(editor->text(), typed);
+    QVERIFY(s.column(field.toUtf8().constData(), 1).isNull());
+
+    // Mended, the post goes through.
+    editor->selectAll();
+    editor->clear();
+    QVERIFY(s.data().setText(field, QString()));
+    QTest::keyClicks(editor, field == QLatin1String("Menge") ? QStringLiteral("12") : QStringLiteral("1.2.24"));
+    s.mask->datasetAction(MaskChild::DatasetAction::Post);
+    QCOMPARE(dialogs.texts().size(), 1);
+    QCOMPARE(s.data().state(), zk::masks::DataState::Browse);
+    QVERIFY(!s.column(field.toUtf8().constData(), 1).isNull());
+}
+
+void TestMaskEdit::requiredFieldOnAnotherPage()
+{
+    QFETCH(QString, engine);
+    Scene s(engine, createTypedParts, QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"), kPagedMask);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    pagerOf(*s.mask)->setCurrentIndex(0);
+    s.mask->datasetAction(MaskChild::DatasetAction::Insert);
+    QTest::keyClicks(editorOf(*s.mask, QStringLiteral("Artikelnummer")), QStringLiteral("N-1"));
+    s.mask->datasetAction(MaskChild::DatasetAction::Post);
+
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Achtung!!!\nDas Pflichtfeld wurde nicht ausgefüllt, Fehler beim übernehmen.")});
+    QCOMPARE(s.data().state(), zk::masks::DataState::Insert);
+    QCOMPARE(pagerOf(*s.mask)->currentIndex(), 1);
+    QCOMPARE(s.mask->focusWidget(), editorOf(*s.mask, QStringLiteral("Benennung")));
+    QCOMPARE(s.data().text(QStringLiteral("Artikelnummer")), QStringLiteral("N-1"));
+}
+
+// --- the grid while a record is edited ------------------------------------------------------------------------
+
+void TestMaskEdit::gridStaysOnTheEditedRecord()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    QTableView *grid = s.mask->DBMainTableView;
+    QCOMPARE(grid->currentIndex().row(), 0);
+    s.mask->datasetAction(MaskChild::DatasetAction::Edit);
+    QVERIFY(s.data().setText(QStringLiteral("Benennung"), QStringLiteral("In Arbeit")));
+
+    // A click on another row does not move the grid away from the record.
+    const QModelIndex other = grid->model()->index(2, 1);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(other).center());
+    QTRY_COMPARE(grid->currentIndex().row(), 0);
+    QCOMPARE(s.data().currentRow(), 0);
+    QCOMPARE(s.data().state(), zk::masks::DataState::Edit);
+    QCOMPARE(s.data().text(QStringLiteral("Benennung")), QStringLiteral("In Arbeit"));
+    QCOMPARE(dialogs.texts(), QStringList());
+
+    // After the post the grid moves the record again.
+    s.mask->datasetAction(MaskChild::DatasetAction::Post);
+    QTRY_VERIFY(!s.mask->ReloadDataSetTimer->isActive());
+    grid->selectRow(2);
+    QCOMPARE(s.data().currentRow(), 2);
 }
 
 QTEST_MAIN(TestMaskEdit)

@@ -265,15 +265,17 @@ void TestMaskOpen::tableThatDoesNotOpen()
     QPointer<TfrmMaske> mask = buildMask(host, writePartsMask(folders.maskFolder));
     QVERIFY(mask);
 
-    QVERIFY(!mask->Datenbankoeffnen(QStringLiteral("Fehlt"), QStringLiteral("Where ZKID = 1"), QString()));
-    const QStringList texts = dialogs.texts();
-    QCOMPARE(texts.size(), 2);
+    // One box, with the engine's reason, with and without a condition.
     const QString head = QStringLiteral("Achtung! Kann Fehlt nicht öffnen, Datenbank inkompatibel.\n");
-    QVERIFY2(texts.at(0).startsWith(head), qPrintable(texts.at(0)));
-    QVERIFY(texts.at(0).size() > head.size());
-    QCOMPARE(texts.at(1), texts.at(0).mid(head.size()));
-    QCOMPARE(dialogs.calls().at(0).icon, zk::ui::Icon::Information);
-    QCOMPARE(dialogs.calls().at(1).icon, zk::ui::Icon::None);
+    for (const QString &where : {QStringLiteral("Where ZKID = 1"), QString()}) {
+        dialogs.clear();
+        QVERIFY(!mask->Datenbankoeffnen(QStringLiteral("Fehlt"), where, QString()));
+        const QStringList texts = dialogs.texts();
+        QCOMPARE(texts.size(), 1);
+        QVERIFY2(texts.at(0).startsWith(head), qPrintable(texts.at(0)));
+        QVERIFY(texts.at(0).size() > head.size());
+        QCOMPARE(dialogs.calls().at(0).icon, zk::ui::Icon::Information);
+    }
     QVERIFY(!mask->nxCachedDataSet->isOpen());
     QVERIFY(!mask->SQLActive);
     QVERIFY(!host.sqlButtonDown());

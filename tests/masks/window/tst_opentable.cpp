@@ -19,6 +19,9 @@
 #include "tests/support/testhome.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QCoreApplication>
 #include <QListWidget>
 #include <QMenu>
@@ -29,6 +32,12 @@
 using namespace zk::test;
 
 namespace {
+
+void engineRows(const std::function<void(const QString &engine)> &rows)
+{
+    for (const QString &e : databaseEngines())
+        rows(e);
+}
 
 QStringList items(const QListWidget *list)
 {
@@ -120,6 +129,12 @@ private slots:
     void tableShownInAnotherTab();
     void refusals_data() { addEngineRows(); }
     void refusals();
+    void sqlBarRunsWhatWasTyped_data();
+    void sqlBarRunsWhatWasTyped();
+    void sharedSearchForAnotherTable_data() { addEngineRows(); }
+    void sharedSearchForAnotherTable();
+    void commandsLockedWhileEditing_data();
+    void commandsLockedWhileEditing();
 };
 
 void TestOpenTable::maskSections_data()
@@ -316,6 +331,134 @@ void TestOpenTable::refusals()
              (QStringList{QStringLiteral("Keine Maske geladen!\nLaden Sie zuerst eine Maske, bevor Sie eine Tabelle öffnen."),
                           QStringLiteral("Fehler!\nDer Datenbankserver ist offline!\nStellen sie die Datenbankverbindung zum "
                                          "NXServer her.")}));
+}
+
+// --- the SQL bar -------------------------------------------------------------------------------------------
+
+void TestOpenTable::sqlBarRunsWhatWasTyped_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("records");     // -1: the line does not run
+    QTest::addColumn<QString>("mentions"); // the reason speaks of this
+    engineRows([](const QString &e) {
+        // The history holds "Artikelnummer = 'A-2'", which finds one record.
+        QTest::addRow("%s: case variant of a history entry", qPrintable(e))
+            << e << QStringLiteral("Artikelnummer = 'a-2'") << 0 << QString();
+        QTest::addRow("%s: prefix of a history entry", qPrintable(e))
+            << e << QStringLiteral("Artikelnummer = 'A-") << -1 << QString();
+        QTest::addRow("%s: unknown column", qPrintable(e))
+            << e << QStringLiteral("Farbe = 'rot'") << -1 << QStringLiteral("farbe");
+        QTest::addRow("%s: condition cut short", qPrintable(e))
+            << e << QStringLiteral("Artikelnummer =") << -1 << QString();
+    });
+}
+
+void TestOpenTable::sqlBarRunsWhatWasTyped()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, typed);
+    QFETCH(int, records);
+    QFETCH(QString, mentions);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    QVERIFY(s.mask->runCondition(QStringLiteral("Artikelnummer = 'A-2'")));
+    QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 1);
+    QComboBox *bar = s.main->dxBarSQL_List;
+    QCOMPARE(bar->currentText(), QStringLiteral("Artikelnummer = 'A-2'"));
+
+    bar->lineEdit()->selectAll();
+    QTest::keyClicks(bar->lineEdit(), typed);
+    QTest::keyClick(bar->lineEdit(), Qt::Key_Return);
+
+    QLabel *count = s.main->statusPanel(2);
+    if (records >= 0) {
+        QCOMPARE(dialogs.texts(), QStringList());
+        QCOMPARE(s.mask->queryLine(1), typed);
+        QCOMPARE(s.mask->nxCachedDataSet->recordCount(), records);
+    } else {
+        // Refused or failed: said in German first, the typed line stays in
+        // the bar, and the status bar counts the records now shown.
+        QVERIFY2(dialogs.texts().size() == 1, qPrintable(dialogs.texts().join(QStringLiteral(" | "))));
+        const QString text = dialogs.texts().at(0);
+        QVERIFY2(text.startsWith(QStringLiteral("Die Suche konnte nicht ausgeführt werden:\n")), qPrintable(text));
+        QVERIFY2(!text.contains(QLatin1String("\")\"")), qPrintable(text)); // no bracket the user never typed
+        QVERIFY2(text.contains(mentions, Qt::CaseInsensitive), qPrintable(text));
+        QCOMPARE(bar->currentText(), typed);
+        QVERIFY(!s.mask->SQLActive);
+        QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 3);
+    }
+    QCOMPARE(count->text(), s.mask->recordCountText());
+}
+
+// --- a search shared by another user ---------------------------------------------------------------------------
+
+void TestOpenTable::sharedSearchForAnotherTable()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    const QString condition = QStringLiteral("Artikelnummer = 'A-3'");
+    s.main->runSearch(QStringLiteral("Lager"), condition);
+
+    // Through DatenbankPreOpen: the window, its tab and its hint name Lager,
+    // so the next search for Lager finds this window.
+    QCOMPARE(s.masks->activeMask(), s.mask.data());
+    QCOMPARE(s.mask->Tabelle.toUpper(), QStringLiteral("LAGER"));
+    QCOMPARE(s.mask->windowTitle(), QStringLiteral("LAGER"));
+    QCOMPARE(s.main->tabText(0), QStringLiteral("LAGER"));
+    QCOMPARE(s.main->ADVTabIndexOf(QStringLiteral("LAGER")), 0);
+    QCOMPARE(s.main->ADVTabIndexOf(QStringLiteral("TEILE")), -1);
+    // and through the SQL bar: the condition is in it and in effect
+    QCOMPARE(s.mask->queryLine(1), condition);
+    QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 1);
+    QCOMPARE(s.main->dxBarSQL_List->currentText(), condition);
+    QVERIFY(s.mask->SQLList.contains(condition));
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+// --- commands while a record is edited ----------------------------------------------------------------------------
+
+void TestOpenTable::commandsLockedWhileEditing_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("action");
+    engineRows([](const QString &e) {
+        QTest::addRow("%s: edit", qPrintable(e)) << e << int(MaskChild::DatasetAction::Edit);
+        QTest::addRow("%s: insert", qPrintable(e)) << e << int(MaskChild::DatasetAction::Insert);
+    });
+}
+
+void TestOpenTable::commandsLockedWhileEditing()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, action);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    // The clipboard paste has its code here, so only the edit state can lock it.
+    QVERIFY(s.main->setCommandHandler(QStringLiteral("dxBarDBClipPaste"), [](QAction *) {}));
+    const QStringList locked{QStringLiteral("DataSetDelete"), QStringLiteral("dxBarDBClipPaste"),
+                             QStringLiteral("DataSetFirst"),  QStringLiteral("DataSetNext"),
+                             QStringLiteral("DataSetEdit"),   QStringLiteral("Open"),
+                             QStringLiteral("dxBarReload"),   QStringLiteral("Allemarkieren1")};
+    s.mask->MainDataSourceStateChange();
+    for (const QString &name : locked)
+        QVERIFY2(s.main->action(name)->isEnabled(), qPrintable(name));
+
+    s.mask->datasetAction(MaskChild::DatasetAction(action));
+    QVERIFY(s.mask->MainDataSource->isEditing());
+    for (const QString &name : locked)
+        QVERIFY2(!s.main->action(name)->isEnabled(), qPrintable(name));
+    QVERIFY(s.main->action(QStringLiteral("DataSetPost"))->isEnabled());
+    QVERIFY(s.main->action(QStringLiteral("DataSetCancel"))->isEnabled());
+
+    s.mask->datasetAction(MaskChild::DatasetAction::Cancel);
+    for (const QString &name : locked)
+        QVERIFY2(s.main->action(name)->isEnabled(), qPrintable(name));
+    QCOMPARE(dialogs.texts(), QStringList());
 }
 
 QTEST_MAIN(TestOpenTable)
