@@ -115,13 +115,14 @@ ProgramStarter setProgramStarter(ProgramStarter starter)
     return previous;
 }
 
-int ExecCommand(const QStringList &command, const QString &Dir, bool fRunAs, int Typ, QWidget *parent)
+namespace {
+
+// With `asDocument` the program is a file named by record data: it is only ever
+// opened with the desktop's program for it, never run, whatever its mode bits say
+// (a share mounted with file_mode=0755 marks every file executable).
+int execCommand(const QStringList &command, const QString &Dir, int Typ, QWidget *parent, bool asDocument)
 {
     const QString program = command.isEmpty() ? QString() : command.first();
-    if (fRunAs) {
-        zk::ui::warning(parent, RunAsRefusedText);
-        return zk::shell::StartAccessDenied;
-    }
     int code = zk::shell::StartFileNotFound;
     if (!program.trimmed().isEmpty()) {
         const QString local = localProgram(program);
@@ -129,7 +130,7 @@ int ExecCommand(const QStringList &command, const QString &Dir, bool fRunAs, int
         const zk::shell::ShowMode mode = zk::shell::showModeFromInt(Typ);
         const QFileInfo info(local);
         zk::shell::StartResult started;
-        if (local.contains(u'/') && info.exists() && (info.isDir() || !info.isExecutable())) {
+        if (local.contains(u'/') && info.exists() && (asDocument || info.isDir() || !info.isExecutable())) {
             // A document or folder opens with the desktop's program for it,
             // as the shell's "open" does; like there, parameters do not apply.
             const QString opener = zk::shell::openerProgram();
@@ -138,6 +139,8 @@ int ExecCommand(const QStringList &command, const QString &Dir, bool fRunAs, int
                 started.code = zk::shell::StartNoAssociation;
             else
                 started = startProgram(opener, QStringList{info.absoluteFilePath()}, folder, mode);
+        } else if (asDocument) {
+            started.code = zk::shell::StartFileNotFound;
         } else {
             started = startProgram(local, command.mid(1), folder, mode);
         }
@@ -150,6 +153,17 @@ int ExecCommand(const QStringList &command, const QString &Dir, bool fRunAs, int
         code = zk::shell::StartOutOfMemory;
     zk::ui::message(parent, ExecErrorText(code) + u'\n' + program);
     return code;
+}
+
+} // namespace
+
+int ExecCommand(const QStringList &command, const QString &Dir, bool fRunAs, int Typ, QWidget *parent)
+{
+    if (fRunAs) {
+        zk::ui::warning(parent, RunAsRefusedText);
+        return zk::shell::StartAccessDenied;
+    }
+    return execCommand(command, Dir, Typ, parent, false);
 }
 
 int ExecPrg(const QString &Command, const QString &Dir, bool fRunAs, int Typ, QWidget *parent)
@@ -349,7 +363,11 @@ void ExtLauncher::ExecwithPrgExt(const QString &Ext, const QString &ExtSection, 
     // The command line is split before the file goes into its argument, so a
     // file name with blanks or quotes stays one argument.
     const QStringList commandLine = BuildCommand(entry->PrgFile, file, context);
-    const int code = ExecCommand(commandLine, entry->PrgPfad, false, entry->PrgShow, m_parent);
+    // A command whose program is the record's file itself ("%1"), or any path put
+    // in from the record, opens that file as a document.
+    const QStringList configured = zk::shell::splitCommandLine(entry->PrgFile);
+    const bool programFromRecord = !commandLine.isEmpty() && configured.value(0) != commandLine.first();
+    const int code = execCommand(commandLine, entry->PrgPfad, entry->PrgShow, m_parent, programFromRecord);
     if (ExecSucceeded(code) && entry->PrgZKMinimize && m_minimize)
         m_minimize();
 }

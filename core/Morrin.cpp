@@ -125,9 +125,11 @@ std::optional<QString> UrlToOpen(const QString &Url)
         url = QStringLiteral("mailto:") + url;
     else if (url.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
         url = QStringLiteral("http://") + url;
-    if (!zk::shell::isOpenableAddress(url))
+    // What goes on is the parsed, encoded address, never the text as it stood.
+    const QString normalized = zk::shell::normalizedAddress(url);
+    if (normalized.isEmpty())
         return std::nullopt;
-    return url;
+    return normalized;
 }
 
 bool OpenUrl(const QString &Url, QWidget *owner)

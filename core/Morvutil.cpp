@@ -1,11 +1,14 @@
 #include "core/Morvutil.h"
 
+#include "platform/fs/SafeName.h"
+
 #include "platform/fs/CaseLookup.h"
 #include "platform/fs/FileAccess.h"
 #include "platform/fs/FileMask.h"
 #include "platform/fs/Folders.h"
 #include "platform/fs/Mounts.h"
 #include "platform/fs/PathMap.h"
+#include "platform/fs/SafeName.h"
 #include "platform/shell/ChildProcess.h"
 #include "platform/shell/CommandLine.h"
 #include "platform/shell/Desktop.h"
@@ -176,14 +179,7 @@ QString StripDoubleQuotes(const QString &text)
 
 QString StripInvalidFileChars(const QString &text)
 {
-    static const QString invalid = QStringLiteral("/\\:*?\"<>|");
-    QString result;
-    result.reserve(text.size());
-    for (const QChar c : text) {
-        if (!invalid.contains(c))
-            result += c;
-    }
-    return result;
+    return zk::fs::stripInvalidFileChars(text);
 }
 
 QString ReplaceAllText(const QString &text, const QString &search, const QString &replacement)
@@ -707,9 +703,10 @@ int ShellExecuteWait(QWidget *owner, const QString &verb, const QString &file, c
     const bool looksLikeAddress = colon > 1 && !what.left(colon).contains(QLatin1Char('/'))
         && !what.left(colon).contains(QLatin1Char('\\'));
     if (looksLikeAddress) {
-        if ((how.isEmpty() || how == QLatin1String("open")) && isOpenableAddress(what)) {
+        const QString address = normalizedAddress(what);
+        if ((how.isEmpty() || how == QLatin1String("open")) && !address.isEmpty()) {
             program = openerProgram();
-            arguments = {what};
+            arguments = {address};
         } else {
             return StartNoAssociation;
         }

@@ -4,6 +4,7 @@
 #include "core/RecordContext.h"
 
 #include "platform/fs/PathMap.h"
+#include "platform/fs/SafeName.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ini/ValueList.h"
 #include "platform/shell/CommandLine.h"
@@ -291,6 +292,26 @@ QString Placeholders::expand(const QString &text)
 QString Parameter(const QString &DDECommando, const QString &Datei, RecordContext *context)
 {
     return Placeholders(context, Datei).expand(DDECommando);
+}
+
+std::optional<QString> PathFromMarked(const MarkedText &text)
+{
+    const QString &path = text.text();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        const bool end = i == path.size();
+        if (!end && path.at(i) != u'/' && path.at(i) != u'\\')
+            continue;
+        if (!end && !text.isConfigured(i))
+            return std::nullopt;
+        const QString component = path.mid(start, i - start);
+        if (component == QLatin1String(".."))
+            return std::nullopt;
+        if (!text.isConfigured(start, i - start) && !zk::fs::isSafeFileNameComponent(component))
+            return std::nullopt;
+        start = i + 1;
+    }
+    return path;
 }
 
 QStringList BuildCommand(const QString &commandTemplate, const QString &file, RecordContext *context,

@@ -54,6 +54,13 @@ private:
 QString ReplaceField(const QString &Feld, const FieldSource *dataset, const RecordContext *context);
 MarkedText ReplaceFieldMarked(const QString &Feld, const FieldSource *dataset, const RecordContext *context);
 
+// A file or folder path whose parts put in from outside (record values, answers)
+// cannot move it: nullopt when such a part brings a separator, or when a path
+// component that holds such a part is no safe file name (`..`, a wildcard, a drive;
+// zk::fs::isSafeFileNameComponent). Components written in the configuration alone
+// may be anything but "..".
+std::optional<QString> PathFromMarked(const MarkedText &text);
+
 // The list splitter of configured lists: items separated by blanks, commas or
 // semicolons, an item in double quotes keeping them (a doubled quote inside
 // stands for one). Clears the list first.

@@ -12,7 +12,6 @@
 #include "platform/text/German.h"
 #include "platform/ui/Dialogs.h"
 
-#include <QRegularExpression>
 
 namespace {
 
@@ -142,20 +141,13 @@ MarkedText TextMacros::replaceOrdinary(const MarkedText &text, const HelperSetti
 std::optional<QString> TextMacros::tokenFileName(const MarkedText &text, qsizetype nameStart,
                                                  qsizetype nameEnd) const
 {
-    const QString name = text.text().mid(nameStart, nameEnd - nameStart);
     if (text.isConfigured(nameStart, nameEnd - nameStart))
-        return name;
+        return text.text().mid(nameStart, nameEnd - nameStart);
     // Values put into the name (a date, say) must not move the file into
     // another folder.
-    for (qsizetype i = nameStart; i < nameEnd; ++i) {
-        const QChar c = text.text().at(i);
-        if (!text.isConfigured(i) && (c == u'/' || c == u'\\'))
-            return std::nullopt;
-    }
-    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
-    if (name.split(separators).contains(QStringLiteral("..")))
-        return std::nullopt;
-    return name;
+    MarkedText name;
+    name.append(text, nameStart, nameEnd - nameStart);
+    return PathFromMarked(name);
 }
 
 MarkedText TextMacros::expandCounters(const MarkedText &text, const HelperSettings &s)

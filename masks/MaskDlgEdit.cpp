@@ -16,6 +16,7 @@
 #include "platform/fs/CaseLookup.h"
 #include "platform/fs/FileMask.h"
 #include "platform/fs/PathMap.h"
+#include "platform/fs/SafeName.h"
 #include "platform/text/Encoding.h"
 #include "platform/ui/Dialogs.h"
 
@@ -235,10 +236,12 @@ bool TfrmMaske::nxCachedDataSetBeforeDelete()
         return false;
     }
     LastCadFile.clear();
-    if (!CadPath.isEmpty() && !IndexDatei.isEmpty() && ((TreeList && TreeList->topLevelItemCount() > 0) || !recordFiles().isEmpty())) {
+    // An index value that is no plain file name (a path, "..", a wildcard) names no files.
+    const QString cadFile = CadPath.isEmpty() ? QString() : zk::fs::safeChildPath(CadPath, IndexDatei);
+    if (!cadFile.isEmpty() && ((TreeList && TreeList->topLevelItemCount() > 0) || !recordFiles().isEmpty())) {
         // Only a record that alone holds its index value takes its files along.
         if (recordsWithIndex({IndexDatei}) == 1)
-            LastCadFile = CadPath + IndexDatei;
+            LastCadFile = cadFile;
     }
     if (zk::ui::ask(this, zk::ui::Icon::Question, QStringLiteral("Datensatz wirklich löschen?"), QString(),
                     zk::ui::Button::Yes | zk::ui::Button::No, zk::ui::Button::No)
@@ -273,7 +276,7 @@ void TfrmMaske::nxCachedDataSetAfterDelete()
 // index value with any extension, and its variants with "_" and a suffix.
 QStringList TfrmMaske::recordFiles() const
 {
-    if (CadPath.isEmpty() || IndexDatei.isEmpty())
+    if (CadPath.isEmpty() || !zk::fs::isSafeFileNameComponent(IndexDatei))
         return {};
     const QString folder = zk::fs::resolveCase(CadPath);
     QStringList names = zk::fs::entriesMatching(folder, IndexDatei + QStringLiteral(".*"));
@@ -306,6 +309,8 @@ bool TfrmMaske::deleteRecordFiles(const QString &lastCadFile)
 {
     const QString folder = zk::fs::resolveCase(QFileInfo(lastCadFile).path());
     const QString index = QFileInfo(lastCadFile).fileName();
+    if (!zk::fs::isSafeFileNameComponent(index))
+        return false;
     bool ok = true;
     // The record's own files first; only a failure here is reported.
     const QStringList own = zk::fs::entriesMatching(folder, index + QStringLiteral(".*"));

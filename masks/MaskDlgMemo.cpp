@@ -57,10 +57,6 @@ bool anyExtensionExists(const QString &base)
     return false;
 }
 
-// A line of a reference memo names a file in a record folder: one name, no
-// separators and no way up.
-bool isFileNamePart(const QString &text) { return zk::fs::isSafeFileNameComponent(text); }
-
 } // namespace
 
 void TfrmMaske::DBDblMemoClick(QWidget *memo)
@@ -119,7 +115,7 @@ void TfrmMaske::DBMemoClick(QWidget *memo)
         return;
     const QString table = doc->findBlockByNumber(0).text().trimmed();
     // Names from the memo become file names: each must stay one name.
-    if (!isFileNamePart(x) || !isFileNamePart(table))
+    if (!zk::fs::isSafeFileNameComponent(x) || !zk::fs::isSafeFileNameComponent(table))
         return;
 
     const QString settingsFile = zk::fs::resolveCase(AddPathDelimiter(DBPfad) + withoutExtension(table) + QStringLiteral(".ini"));
@@ -133,7 +129,7 @@ void TfrmMaske::DBMemoClick(QWidget *memo)
         if (m_host.tableExists(table)) {
             const auto v = m_host.readFieldValue(table, s.readString(QStringLiteral("Multipfad"), QStringLiteral("Feld")),
                                                  indexField, key);
-            if (v && !v->isEmpty() && isFileNamePart(lineAsWritten))
+            if (v && !v->isEmpty() && zk::fs::isSafeFileNameComponent(lineAsWritten))
                 MemoFile = localFolder(s.readString(QStringLiteral("Multipfad"), *v)) + lineAsWritten;
         }
     }
@@ -141,7 +137,7 @@ void TfrmMaske::DBMemoClick(QWidget *memo)
     const QString b = withoutExtension(MemoFile);
     const QString selection = caret.selectedText().trimmed();
     const QString ownFolder = localFolder(CadPath);
-    const bool selectionUsable = !selection.isEmpty() && isFileNamePart(selection) && !ownFolder.isEmpty();
+    const bool selectionUsable = !selection.isEmpty() && zk::fs::isSafeFileNameComponent(selection) && !ownFolder.isEmpty();
     const auto selectedFile = [&](const QString &ext) { return ownFolder + selection + ext; };
 
     bool anyFile = false;

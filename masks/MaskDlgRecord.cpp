@@ -10,6 +10,7 @@
 #include "masks/MaskFrame.h"
 #include "platform/fs/CaseLookup.h"
 #include "platform/fs/PathMap.h"
+#include "platform/fs/SafeName.h"
 #include "platform/ini/IniFile.h"
 
 #include <QDir>
@@ -82,7 +83,10 @@ void TfrmMaske::CheckMultiPfad()
         // 3.
         QString folder;
         if (!pattern.isEmpty()) {
-            folder = m_host.replaceField(m_host.checkIniMacro(pattern, QString(), *this, false), *this);
+            // Record values fill one folder level each; one that would lead elsewhere
+            // (a separator, "..", a drive) leaves the record in the table's folder.
+            folder = m_host.replaceFieldInPath(m_host.checkIniMacro(pattern, QString(), *this, false), *this)
+                         .value_or(QString());
         } else {
             const QString value = MainDataSource->text(feld);
             folder = value.isEmpty() ? QStringLiteral("ERROR")
@@ -90,9 +94,6 @@ void TfrmMaske::CheckMultiPfad()
         }
         // 4.
         if (folder.isEmpty() || folder == QLatin1String("ERROR"))
-            folder = m_host.checkIniMacro(tableFolder, QString(), *this, false);
-        // A record value never takes the folder out of its place: no "..".
-        if (folder.contains(QLatin1String("..")))
             folder = m_host.checkIniMacro(tableFolder, QString(), *this, false);
         CadPath = localFolder(folder);
         // 5.
@@ -109,8 +110,11 @@ void TfrmMaske::CheckMultiPfad()
         if (!section.isEmpty()) {
             EmailField = TableIni->readString(section, QStringLiteral("EmailFeld"));
             const QString index = TableIni->readString(section, QStringLiteral("Index"));
-            if (!index.isEmpty())
-                ErwIndexDatei = m_host.replaceField(m_host.checkIniMacro(index, QString(), *this, false), *this);
+            if (!index.isEmpty()) {
+                const QString name = m_host.replaceField(m_host.checkIniMacro(index, QString(), *this, false), *this);
+                if (zk::fs::isSafeFileNameComponent(name))
+                    ErwIndexDatei = name;
+            }
         }
     }
     // 7.

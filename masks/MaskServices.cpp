@@ -30,6 +30,11 @@ QString MaskServices::replaceField(const QString &text, TfrmMaske &mask)
     return ReplaceField(text, mask.currentRecord(), &mask);
 }
 
+std::optional<QString> MaskServices::replaceFieldInPath(const QString &text, TfrmMaske &mask)
+{
+    return PathFromMarked(ReplaceFieldMarked(text, mask.currentRecord(), &mask));
+}
+
 std::optional<QString> MaskServices::checkForEnter(const QString &field, TfrmMaske &mask, const QString &section)
 {
     if (!mask.TableIni)

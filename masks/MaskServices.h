@@ -101,6 +101,9 @@ public:
     virtual void cancelIniMacro(const QString &text) {}
     // `ReplaceField`: "<field>" references put in from the mask's record.
     virtual QString replaceField(const QString &text, TfrmMaske &mask);
+    // replaceField() for a configured path: nullopt when a value put in would move
+    // the path (see PathFromMarked).
+    virtual std::optional<QString> replaceFieldInPath(const QString &text, TfrmMaske &mask);
     // `CheckforEnter`: the preset `field` of `section` in the mask's table
     // settings with references and macros put in; nullopt when there is no
     // such key. Default: reads the mask's TableIni and uses the two calls above.

@@ -2,7 +2,9 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace zk::shell {
 
@@ -66,15 +68,73 @@ void setMailProgram(const QString &program)
     mailerOverride() = program;
 }
 
-bool isOpenableAddress(const QString &address)
+namespace {
+
+bool isOneWord(const QString &text)
 {
-    const QUrl url(address.trimmed(), QUrl::TolerantMode);
+    for (const QChar c : text) {
+        if (c.isSpace() || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
+            return false;
+    }
+    return true;
+}
+
+// One plain mail address: no second address, no header fields hidden in it.
+bool isMailAddress(const QString &address)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^[^@\\s,;:<>()\\[\\]\"\\\\/?&%=]+@[^@\\s,;:<>()\\[\\]\"\\\\/?&%=]+$"));
+    return isOneWord(address) && pattern.match(address).hasMatch();
+}
+
+QString normalizedMailto(const QUrl &url)
+{
+    if (url.hasFragment() || !url.host().isEmpty() || !url.userInfo().isEmpty())
+        return {};
+    const QString to = url.path(QUrl::FullyDecoded);
+    if (!isMailAddress(to))
+        return {};
+    QUrlQuery kept;
+    const QUrlQuery query(url);
+    for (const auto &[key, value] : query.queryItems(QUrl::FullyDecoded)) {
+        const QString name = key.toLower();
+        if ((name != QLatin1String("subject") && name != QLatin1String("body")) || kept.hasQueryItem(name))
+            return {};
+        kept.addQueryItem(name, value);
+    }
+    QUrl result;
+    result.setScheme(QStringLiteral("mailto"));
+    result.setPath(to, QUrl::DecodedMode);
+    if (!kept.isEmpty())
+        result.setQuery(kept);
+    return result.isValid() ? result.toString(QUrl::FullyEncoded) : QString();
+}
+
+} // namespace
+
+QString normalizedAddress(const QString &address)
+{
+    const QString text = address.trimmed();
+    if (text.isEmpty() || !isOneWord(text))
+        return {};
+    const QUrl url(text, QUrl::StrictMode);
     if (!url.isValid())
-        return false;
+        return {};
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("mailto"))
-        return !url.path().isEmpty();
-    return (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !url.host().isEmpty();
+        return normalizedMailto(url);
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+        return {};
+    if (url.host().isEmpty())
+        return {};
+    QUrl result = url;
+    result.setScheme(scheme);
+    return result.toString(QUrl::FullyEncoded);
+}
+
+bool isOpenableAddress(const QString &address)
+{
+    return !normalizedAddress(address).isEmpty();
 }
 
 StartResult openDocument(const QString &localPath)
@@ -88,9 +148,10 @@ StartResult openDocument(const QString &localPath)
 
 StartResult openAddress(const QString &address)
 {
-    if (!isOpenableAddress(address))
+    const QString normalized = normalizedAddress(address);
+    if (normalized.isEmpty())
         return failure(StartNoAssociation, QStringLiteral("%1: only http, https and mailto addresses are opened").arg(address));
-    return startHelper(openerProgram(), {address.trimmed()});
+    return startHelper(openerProgram(), {normalized});
 }
 
 StartResult sendFilesByMail(const QStringList &localFiles, const QString &subject, const QString &body,

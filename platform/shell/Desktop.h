@@ -14,15 +14,21 @@ void setOpenerProgram(const QString &program);
 QString mailProgram();
 void setMailProgram(const QString &program);
 
-// True for the only addresses the program opens from record text: http, https and
-// mailto (scheme compared without regard to case).
+// The address as it is handed on, fully encoded, for the only addresses the program
+// opens from record text: http and https with a host, and mailto with one address and
+// at most the fields "subject" and "body" (schemes compared without regard to case).
+// Empty for everything else, also for a text with a blank, a line break or any other
+// control character inside it (an address is one word; what follows a blank could be
+// read as an option or a second address by the program it goes to).
+QString normalizedAddress(const QString &address);
 bool isOpenableAddress(const QString &address);
 
 // Opens a local file or folder with the desktop's program for it. Codes: 2 when the
 // file does not exist, 31 when there is no opener, else those of startDetached().
 StartResult openDocument(const QString &localPath);
 
-// Opens an http, https or mailto address; any other text gives 31 and starts nothing.
+// Opens an http, https or mailto address, handing on its normalised form (see
+// normalizedAddress()); any other text gives 31 and starts nothing.
 StartResult openAddress(const QString &address);
 
 // Opens a new message of the desktop's mail program with the files attached

@@ -108,6 +108,8 @@ private slots:
     void ddeOpenAfterTemplateCopy();
     void noServiceStartsTheProgramWithTheFile();
     void sectionTemplateNamesTheFile();
+    void recordFileIsOpenedNeverRun_data();
+    void recordFileIsOpenedNeverRun();
     void right9RefusedStartsNothing();
     void cadOpenerTakesOver();
 
@@ -499,6 +501,40 @@ void TestLaunch::noServiceStartsTheProgramWithTheFile()
     m_launcher->ExecwithPrgExt(QStringLiteral(".XYZ"), QString(), file);
     QCOMPARE(recorded.starts.size(), 2);
     QVERIFY(dialogs.calls().isEmpty());
+}
+
+void TestLaunch::recordFileIsOpenedNeverRun_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("the file alone") << "%1";
+    QTest::newRow("the file quoted with an argument") << "\"%1\" -x";
+}
+
+// A record file with the executable bit (as every file on a share mounted with
+// file_mode=0755) is handed to the desktop's opener, never started itself.
+void TestLaunch::recordFileIsOpenedNeverRun()
+{
+    QFETCH(QString, command);
+    const QString file = m_dir->filePath(QStringLiteral("cad/4711.dwg"));
+    QVERIFY(QDir().mkpath(QFileInfo(file).path()));
+    QVERIFY(writeFile(file, "#!/bin/sh\ntouch \"$0.ran\"\n", kExecutable));
+    QVERIFY(QFileInfo(file).isExecutable());
+    m_entry.PrgFile = command;
+    zk::shell::setOpenerProgram(m_script);
+    const auto restore = qScopeGuard([] { zk::shell::setOpenerProgram(QString()); });
+    RecordedStarts recorded;
+    ScriptedDialogs dialogs;
+    m_launcher->ExecwithPrgExt(QStringLiteral(".DWG"), QString(), file);
+    QCOMPARE(recorded.starts.size(), 1);
+    QCOMPARE(recorded.starts.at(0).program, m_script);
+    QCOMPARE(recorded.starts.at(0).arguments, QStringList{file});
+    QVERIFY(dialogs.calls().isEmpty());
+
+    // A record file that is not there is not looked for as a program either.
+    recorded.starts.clear();
+    m_launcher->ExecwithPrgExt(QStringLiteral(".DWG"), QString(), m_dir->filePath(QStringLiteral("cad/fehlt")));
+    QVERIFY(recorded.starts.isEmpty());
+    QCOMPARE(dialogs.calls().size(), 1);
 }
 
 void TestLaunch::sectionTemplateNamesTheFile()

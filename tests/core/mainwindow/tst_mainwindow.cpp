@@ -672,6 +672,11 @@ void TestMainWindow::urlToOpen_data()
     QTest::newRow("local file") << "file:///etc/passwd" << QString();
     QTest::newRow("script") << "javascript:alert(1)" << QString();
     QTest::newRow("program") << "/usr/bin/xterm" << QString();
+    QTest::newRow("www with an option after it") << "www.x.de --new-window file:///etc/passwd" << QString();
+    QTest::newRow("https with an option after it") << "https://x.de/ --new-window file:///etc/passwd" << QString();
+    QTest::newRow("mailto attaching a key") << "mailto:chef@werk.de?attach=/home/u/.ssh/id_rsa" << QString();
+    QTest::newRow("address with a line break") << "https://x.de/a\n--new-window" << QString();
+    QTest::newRow("umlaut path encoded") << "www.ostrand.de/Prüfung" << "http://www.ostrand.de/Pr%C3%BCfung";
 }
 
 void TestMainWindow::urlToOpen()
@@ -691,6 +696,7 @@ void TestMainWindow::openUrlHandsTheAddressToTheDesktop()
     zk::shell::setOpenerProgram(opener);
     QVERIFY(OpenUrl(QStringLiteral("info@ostrand.de")));
     QVERIFY(!OpenUrl(QStringLiteral("file:///etc/passwd")));
+    QVERIFY(!OpenUrl(QStringLiteral("https://x.de/ --new-window file:///etc/passwd")));
     TMorrin::HelpHandler(0, 0);    // context 0 opens nothing
     TMorrin::HelpHandler(0, 1000); // the main window's own context
     QTRY_COMPARE(readLines(log).size(), 2);

@@ -244,6 +244,7 @@ void TestMorvutil::textHelpers_data()
     QTest::newRow("empty search") << "ReplaceAllText" << "abc" << "" << "x" << "abc";
     QTest::newRow("nine invalid characters") << "StripInvalidFileChars" << "a/b\\c:d*e?f\"g<h>i|j.k" << "" << ""
                                              << "abcdefghij.k";
+    QTest::newRow("control characters removed") << "StripInvalidFileChars" << "a\tb\r\nc" << "" << "" << "abc";
     QTest::newRow("quotes removed") << "StripDoubleQuotes" << "\"C:\\a b\\x.exe\" \"y\"" << "" << ""
                                     << "C:\\a b\\x.exe y";
     QTest::newRow("delimiter added") << "AddPathDelimiter" << "/data/cad" << "" << "" << "/data/cad/";

@@ -222,12 +222,15 @@ void tst_FieldEntry::doubleClick_data()
     QTest::newRow("mail address") << "info@example.com" << "mailto:info@example.com";
     QTest::newRow("mailto address") << "mailto:info@example.com" << "mailto:info@example.com";
     QTest::newRow("www address") << "www.example.com" << "http://www.example.com";
-    QTest::newRow("WWW in other case") << "WWW.Beispiel.DE/pfad" << "http://WWW.Beispiel.DE/pfad";
+    QTest::newRow("WWW in other case") << "WWW.Beispiel.DE/pfad" << "http://www.beispiel.de/pfad";
     QTest::newRow("https address") << "https://www.example.com/a?b=1" << "https://www.example.com/a?b=1";
     QTest::newRow("javascript refused") << "javascript:alert(1)//www.x.de" << "";
     QTest::newRow("file refused") << "file:///etc/passwd?a@b.c" << "";
     QTest::newRow("program refused") << "ftp://www.example.com" << "";
     QTest::newRow("text around an address") << "siehe www.example.com" << "";
+    QTest::newRow("option after an address") << "www.x.de --new-window file:///etc/passwd" << "";
+    QTest::newRow("mail attaching a key") << "mailto:chef@werk.de?attach=/home/u/.ssh/id_rsa" << "";
+    QTest::newRow("address with a line break") << "www.x.de/a\n--new-window" << "";
     QTest::newRow("no address: look-up") << "Teil 4711" << "";
     QTest::newRow("@ without dot: look-up") << "a@b" << "";
 }

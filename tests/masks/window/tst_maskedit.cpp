@@ -24,9 +24,10 @@
 #include <QTabWidget>
 #include <QProcess>
 #include <QSet>
-#include <QTest>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 using namespace zk::test;
 using zk::ui::Button;
@@ -124,6 +125,10 @@ private slots:
     void twoProgramsNumberApart();
     void deleteRecordFiles_data();
     void deleteRecordFiles();
+    void recordFilesStayInTheirFolder_data();
+    void recordFilesStayInTheirFolder();
+    void recordFolderFromPattern_data();
+    void recordFolderFromPattern();
     void closeWithChanges_data();
     void closeWithChanges();
     void stateOnTheMainWindow_data() { addEngineRows(); }
@@ -541,6 +546,97 @@ void TestMaskEdit::deleteRecordFiles()
     remaining.sort();
     left.sort();
     QCOMPARE(remaining, left);
+}
+
+void TestMaskEdit::recordFilesStayInTheirFolder_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("index"); // of the record that is deleted
+    engineRows([](const QString &e) {
+        QTest::addRow("%s: a way out of the folder", qPrintable(e)) << e << QStringLiteral("../draussen/Angebot");
+        QTest::addRow("%s: an absolute path", qPrintable(e)) << e << QStringLiteral("/tmp/Angebot");
+        QTest::addRow("%s: a star", qPrintable(e)) << e << QStringLiteral("A-*");
+        QTest::addRow("%s: a question mark", qPrintable(e)) << e << QStringLiteral("A-?");
+    });
+}
+
+// An index value is a file's base name, never a path or a mask: deleting its
+// record must not remove files of another folder or of other records.
+void TestMaskEdit::recordFilesStayInTheirFolder()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, index);
+    MaskFolders folders;
+    const QString ablage = folders.dir.path() + QStringLiteral("/Ablage/");
+    const QString draussen = folders.dir.path() + QStringLiteral("/draussen/");
+    Scene s(engine, 2, QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(ablage));
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    const QStringList ownFolder{QStringLiteral("A-1.dxf"), QStringLiteral("A-2.pdf"), QStringLiteral("A-1_B.dxf")};
+    for (const QString &f : ownFolder)
+        writeText(ablage + f, f);
+    writeText(draussen + QStringLiteral("Angebot.pdf"), QStringLiteral("Angebot"));
+    QVERIFY(s.c->exec(QStringLiteral("UPDATE ") + quoted(*s.c, "Teile") + QStringLiteral(" SET ")
+                      + quoted(*s.c, "Artikelnummer") + QStringLiteral(" = ? WHERE ") + quoted(*s.c, "ZKID")
+                      + QStringLiteral(" = 1"),
+                      {index}));
+    QVERIFY(s.mask->dxBarReloadClick());
+    s.mask->refreshRecordState();
+    QCOMPARE(s.mask->IndexDatei, index);
+    // The linked-files tree shows a node, as it does for a record with files.
+    s.mask->TreeList->addTopLevelItem(new QTreeWidgetItem(QStringList{index + QStringLiteral(".pdf")}));
+    ScriptedDialogs dialogs;
+    dialogs.answer(Button::Yes);
+    s.mask->datasetAction(MaskChild::DatasetAction::Delete);
+    QCOMPARE(s.count(), 1);
+    // The record goes, and no file is offered for deletion.
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Datensatz wirklich löschen?")});
+    QStringList remaining = QDir(ablage).entryList(QDir::Files);
+    remaining.sort();
+    QStringList expected = ownFolder;
+    expected.sort();
+    QCOMPARE(remaining, expected);
+    QVERIFY(QFile::exists(draussen + QStringLiteral("Angebot.pdf")));
+}
+
+void TestMaskEdit::recordFolderFromPattern_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("value");  // of the field the folder pattern names
+    QTest::addColumn<QString>("folder"); // below the test folder; empty: the table's folder
+    engineRows([](const QString &e) {
+        QTest::addRow("%s: a customer folder", qPrintable(e)) << e << QStringLiteral("Kunde A") << QStringLiteral("Ablage/Kunde A/");
+        QTest::addRow("%s: a way up", qPrintable(e)) << e << QStringLiteral("..") << QString();
+        QTest::addRow("%s: a way up and down", qPrintable(e)) << e << QStringLiteral("../../draussen") << QString();
+        QTest::addRow("%s: an absolute path", qPrintable(e)) << e << QStringLiteral("/tmp") << QString();
+        QTest::addRow("%s: a drive", qPrintable(e)) << e << QStringLiteral("C:") << QString();
+        QTest::addRow("%s: a wildcard", qPrintable(e)) << e << QStringLiteral("K*") << QString();
+    });
+}
+
+// A record value fills one level of the configured folder pattern and never
+// leads out of it; otherwise the record keeps the table's folder.
+void TestMaskEdit::recordFolderFromPattern()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, value);
+    QFETCH(QString, folder);
+    MaskFolders folders;
+    const QString root = folders.dir.path() + QStringLiteral("/");
+    const QString table = root + QStringLiteral("Tabelle/");
+    QDir().mkpath(table);
+    Scene s(engine, 2,
+            QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n[MULTIPFAD]\nFELD=Benennung\nMULTIPFAD=%2Ablage/<Benennung>/\n")
+                .arg(table, root));
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    QVERIFY(s.c->exec(QStringLiteral("UPDATE ") + quoted(*s.c, "Teile") + QStringLiteral(" SET ")
+                      + quoted(*s.c, "Benennung") + QStringLiteral(" = ? WHERE ") + quoted(*s.c, "ZKID")
+                      + QStringLiteral(" = 1"),
+                      {value}));
+    QVERIFY(s.mask->dxBarReloadClick());
+    s.mask->refreshRecordState();
+    QCOMPARE(s.mask->IndexDatei, QStringLiteral("A-1"));
+    QCOMPARE(s.mask->CadPath, folder.isEmpty() ? table : root + folder);
+    QVERIFY(!QFileInfo::exists(root + QStringLiteral("draussen")));
 }
 
 // --- closing --------------------------------------------------------------------------------------------------

@@ -321,6 +321,12 @@ void TestFs::safeComponent_data()
     QTest::newRow("backslash") << "..\\x" << false;
     QTest::newRow("absolute") << "/etc" << false;
     QTest::newRow("nul") << QString(QStringLiteral("a") + QChar(0) + QStringLiteral("b")) << false;
+    QTest::newRow("line break") << "a\nb" << false;
+    QTest::newRow("star widens a mask") << "A-*" << false;
+    QTest::newRow("question mark widens a mask") << "A-?" << false;
+    QTest::newRow("drive") << "C:Angebot" << false;
+    QTest::newRow("colon later is a name") << "Teil:2" << true;
+    QTest::newRow("way up and elsewhere") << "../../../home/anna/Dokumente/Angebot" << false;
 }
 
 void TestFs::safeComponent()

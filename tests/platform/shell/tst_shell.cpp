@@ -218,27 +218,47 @@ void TestShell::detachedChildIsCollected()
 void TestShell::openAddress_data()
 {
     QTest::addColumn<QString>("address");
-    QTest::addColumn<bool>("opened");
+    QTest::addColumn<QString>("handedOn"); // empty: refused
 
-    QTest::newRow("http") << "http://example.com/a?b=c d" << true;
-    QTest::newRow("https upper-case scheme") << "HTTPS://example.com" << true;
-    QTest::newRow("mailto") << "mailto:info@example.com" << true;
-    QTest::newRow("file") << "file:///etc/passwd" << false;
-    QTest::newRow("javascript") << "javascript:alert(1)" << false;
-    QTest::newRow("local path") << "/usr/bin/xterm" << false;
-    QTest::newRow("option") << "--help" << false;
-    QTest::newRow("http without host") << "http://" << false;
-    QTest::newRow("empty") << "" << false;
+    QTest::newRow("http") << "http://example.com/a?b=c" << "http://example.com/a?b=c";
+    QTest::newRow("https upper-case scheme") << " HTTPS://example.com " << "https://example.com";
+    QTest::newRow("umlauts encoded") << "https://example.com/Prüfung" << "https://example.com/Pr%C3%BCfung";
+    QTest::newRow("mailto") << "mailto:info@example.com" << "mailto:info@example.com";
+    QTest::newRow("mailto with subject and body")
+        << "mailto:chef@werk.de?subject=Angebot 4711&body=Hallo" << "";
+    QTest::newRow("mailto with encoded subject and body")
+        << "mailto:chef@werk.de?subject=Angebot%204711&body=Gr%C3%BC%C3%9Fe%0Aaus%20Ostrand"
+        << "mailto:chef@werk.de?subject=Angebot%204711&body=Gr%C3%BC%C3%9Fe%0Aaus%20Ostrand";
+    QTest::newRow("mailto attaching a key") << "mailto:chef@werk.de?attach=/home/u/.ssh/id_rsa" << "";
+    QTest::newRow("mailto attach among allowed fields")
+        << "mailto:chef@werk.de?subject=x&Attach=/home/u/.ssh/id_rsa" << "";
+    QTest::newRow("mailto hiding attach in the address") << "mailto:chef@werk.de%3Fattach%3D%2Fetc%2Fpasswd" << "";
+    QTest::newRow("mailto with cc") << "mailto:chef@werk.de?cc=spy@example.com" << "";
+    QTest::newRow("mailto with two addresses") << "mailto:chef@werk.de,spy@example.com" << "";
+    QTest::newRow("mailto without address") << "mailto:?subject=x" << "";
+    QTest::newRow("option after the address") << "https://x.de/ --new-window file:///etc/passwd" << "";
+    QTest::newRow("line break") << "https://x.de/a\nfile:///etc/passwd" << "";
+    QTest::newRow("carriage return") << "https://x.de/a\r--new-window" << "";
+    QTest::newRow("tab") << "https://x.de/a\t-x" << "";
+    QTest::newRow("file") << "file:///etc/passwd" << "";
+    QTest::newRow("javascript") << "javascript:alert(1)" << "";
+    QTest::newRow("local path") << "/usr/bin/xterm" << "";
+    QTest::newRow("option") << "--help" << "";
+    QTest::newRow("http without host") << "http://" << "";
+    QTest::newRow("http with path only") << "http:/etc/passwd" << "";
+    QTest::newRow("empty") << "" << "";
 }
 
 void TestShell::openAddress()
 {
     QFETCH(QString, address);
-    QFETCH(bool, opened);
+    QFETCH(QString, handedOn);
+    const bool opened = !handedOn.isEmpty();
     QTemporaryDir dir;
     const QString rec = writeRecorder(dir.path(), QStringLiteral("opener"));
     setOpenerProgram(rec);
     auto reset = qScopeGuard([] { setOpenerProgram(QString()); });
+    QCOMPARE(normalizedAddress(address), handedOn);
     QCOMPARE(isOpenableAddress(address), opened);
     const StartResult r = zk::shell::openAddress(address);
     QCOMPARE(r.ok(), opened);
@@ -248,7 +268,7 @@ void TestShell::openAddress()
         return;
     }
     QTRY_VERIFY_WITH_TIMEOUT(processGone(r.pid), 10000);
-    QCOMPARE(recorded(rec).mid(1), QStringList{address.trimmed()});
+    QCOMPARE(recorded(rec).mid(1), QStringList{handedOn});
 }
 
 void TestShell::openDocumentAndMail()
