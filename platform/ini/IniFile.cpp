@@ -174,28 +174,36 @@ void IniFile::loadFromBytes(QByteArrayView bytes, Encoding fallback)
     m_lineEnd = nl > 0 && bytes[nl - 1] == '\r' ? LineEnd::CrLf
                 : nl >= 0                       ? LineEnd::Lf
                                                 : LineEnd::CrLf;
-    parse(text::decode(bytes, m_encoding));
+    parse(bytes);
 }
 
-void IniFile::parse(const QString &text)
+// Split into lines on the bytes, so that each line can keep its own bytes and
+// be read in its own encoding.
+void IniFile::parse(QByteArrayView bytes)
 {
     m_sections.clear();
     m_sections.append(Section());
+    if (m_encoding != Encoding::Windows1252 && text::hasUtf8Bom(bytes))
+        bytes = bytes.sliced(3);
     qsizetype start = 0;
-    while (start < text.size()) {
-        qsizetype nl = text.indexOf(u'\n', start);
+    while (start < bytes.size()) {
+        const qsizetype nl = bytes.indexOf('\n', start);
         Line line;
         if (nl < 0) {
-            line.text = text.sliced(start);
-            start = text.size();
+            line.raw = bytes.sliced(start).toByteArray();
+            start = bytes.size();
         } else {
             qsizetype end = nl;
-            if (end > start && text[end - 1] == u'\r')
+            if (end > start && bytes[end - 1] == '\r')
                 --end;
-            line.text = text.sliced(start, end - start);
-            line.eol = text.sliced(end, nl + 1 - end);
+            line.raw = bytes.sliced(start, end - start).toByteArray();
+            line.eol = QString::fromLatin1(bytes.sliced(end, nl + 1 - end));
             start = nl + 1;
         }
+        line.text = m_encoding == Encoding::Windows1252 || !text::isValidUtf8(line.raw)
+                        ? text::decodeWindows1252(line.raw)
+                        : QString::fromUtf8(line.raw);
+        line.unchanged = true;
         const QStringView t = trimmed(line.text);
         if (t.startsWith(u'[')) {
             const qsizetype close = t.lastIndexOf(u']');
@@ -244,8 +252,11 @@ void IniFile::reindex()
 
 QByteArray IniFile::toBytes() const
 {
-    const QString fileEol = m_lineEnd == LineEnd::CrLf ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QString out;
+    const QByteArray fileEol = m_lineEnd == LineEnd::CrLf ? QByteArrayLiteral("\r\n") : QByteArrayLiteral("\n");
+    const Encoding lineEncoding = m_encoding == Encoding::Utf8Bom ? Encoding::Utf8 : m_encoding;
+    QByteArray out;
+    if (m_encoding == Encoding::Utf8Bom)
+        out += QByteArrayLiteral("\xEF\xBB\xBF");
     const Line *last = nullptr;
     for (const Section &s : m_sections) {
         if (s.hasHeader)
@@ -254,13 +265,13 @@ QByteArray IniFile::toBytes() const
             last = &s.lines.last();
     }
     auto put = [&](const Line &line) {
-        out += line.text;
+        out += line.unchanged ? line.raw : text::encode(line.text, lineEncoding);
         if (line.generated)
             out += fileEol;
         else if (line.eol.isEmpty())
-            out += &line == last ? QString() : fileEol; // the file's end stays as it was
+            out += &line == last ? QByteArray() : fileEol; // the file's end stays as it was
         else
-            out += m_uniformLineEnds ? fileEol : line.eol;
+            out += m_uniformLineEnds ? fileEol : line.eol.toLatin1();
     };
     for (const Section &s : m_sections) {
         if (s.hasHeader)
@@ -268,7 +279,7 @@ QByteArray IniFile::toBytes() const
         for (const Line &line : s.lines)
             put(line);
     }
-    return text::encode(out, m_encoding);
+    return out;
 }
 
 bool IniFile::save()
@@ -312,6 +323,12 @@ void IniFile::setEncoding(Encoding encoding)
     if (encoding != m_encoding) {
         m_encoding = encoding;
         m_modified = true;
+        // Every line is written anew in the encoding asked for.
+        for (Section &s : m_sections) {
+            s.header.unchanged = false;
+            for (Line &line : s.lines)
+                line.unchanged = false;
+        }
     }
 }
 
@@ -448,6 +465,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
         if (line.value == value)
             return true;
         line.text = line.text.left(line.valueStart) + value;
+        line.unchanged = false;
         line.value = value;
         m_modified = true;
         return true;

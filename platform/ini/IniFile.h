@@ -24,7 +24,10 @@
 //
 // Encoding: a file with a UTF-8 byte-order mark or whose bytes are valid
 // UTF-8 is read as UTF-8, any other as Windows-1252, and it is written back in
-// the same encoding. For a new file, and for a file of plain ASCII (where both
+// the same encoding. In a UTF-8 file, a line that is no valid UTF-8 (a
+// Windows-1252 umlaut written by another program) is read as Windows-1252; a
+// line the program does not change is written back as the bytes it was read
+// from, whatever their encoding. For a new file, and for a file of plain ASCII (where both
 // read the same), the fallback encoding given on load is used. setEncoding()
 // changes it, for files meant for outside programs. Line ends are kept as
 // read (CR LF or LF, judged by the file's first line end); new files get
@@ -142,6 +145,8 @@ private:
         QString value;         // trimmed value
         qsizetype valueStart = 0; // where the value begins in text
         bool generated = false; // written by the program: gets the file's line end
+        QByteArray raw;         // the bytes read, without the line end
+        bool unchanged = false; // text is still what raw holds: raw is written
     };
     struct Section
     {
@@ -153,7 +158,7 @@ private:
         void reindex();
     };
 
-    void parse(const QString &text);
+    void parse(QByteArrayView bytes);
     void reindex();
     const Section *findSection(const QString &name) const;
     Section *findSection(const QString &name);

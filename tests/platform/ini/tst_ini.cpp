@@ -89,6 +89,8 @@ private slots:
     void edits();
     void encodings_data();
     void encodings();
+    void foreignLineKeepsItsBytes_data();
+    void foreignLineKeepsItsBytes();
     void keptOpenAndSavedAgain();
     void failedSaveKeepsOldFile_data();
     void failedSaveKeepsOldFile();
@@ -380,6 +382,37 @@ void TestIni::encodings()
     QCOMPARE(ini.readString(QStringLiteral("maße"), QStringLiteral("LÄNGE"), QStringLiteral("ERROR")),
              QStringLiteral("€ 12"));
     QVERIFY(ini.writeString(QStringLiteral("Maße"), QStringLiteral("Neu"), QStringLiteral("Größe")));
+    QVERIFY(ini.save());
+    QCOMPARE(readAll(path), written);
+}
+
+void TestIni::foreignLineKeepsItsBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("written"); // after Nummer=42
+    // A counter file another program wrote: its prefix in Windows-1252 although
+    // the file starts with a UTF-8 byte-order mark.
+    QTest::newRow("1252 prefix in a file with bom")
+        << QByteArray("\xEF\xBB\xBF[Zaehler]\r\nPrefix=Pr\xFC" "f-\r\nNummer=41\r\n")
+        << QByteArray("\xEF\xBB\xBF[Zaehler]\r\nPrefix=Pr\xFC" "f-\r\nNummer=42\r\n");
+    QTest::newRow("1252 and utf-8 lines in a file with bom")
+        << QByteArray("\xEF\xBB\xBF[Zaehler]\r\nPrefix=Pr\xFC" "f-\r\nTitel=Gr\xC3\xB6\xC3\x9F" "e\r\nNummer=41")
+        << QByteArray("\xEF\xBB\xBF[Zaehler]\r\nPrefix=Pr\xFC" "f-\r\nTitel=Gr\xC3\xB6\xC3\x9F" "e\r\nNummer=42");
+    QTest::newRow("stray bytes that are no text at all")
+        << QByteArray("\xEF\xBB\xBF[Zaehler]\nPrefix=Pr\xFC" "f-\x81\x8D\xC3\nNummer=41\n")
+        << QByteArray("\xEF\xBB\xBF[Zaehler]\nPrefix=Pr\xFC" "f-\x81\x8D\xC3\nNummer=42\n");
+}
+
+void TestIni::foreignLineKeepsItsBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, written);
+    const QString path = m_home.path() + QStringLiteral("/zaehler.ini");
+    QVERIFY(writeAll(path, bytes));
+    IniFile ini(path);
+    QCOMPARE(ini.encoding(), Encoding::Utf8Bom);
+    QVERIFY(ini.readString(QStringLiteral("Zaehler"), QStringLiteral("Prefix")).startsWith(QStringLiteral("Prüf-")));
+    QVERIFY(ini.writeInteger(QStringLiteral("Zaehler"), QStringLiteral("Nummer"), 42));
     QVERIFY(ini.save());
     QCOMPARE(readAll(path), written);
 }
