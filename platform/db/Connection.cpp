@@ -3,6 +3,7 @@
 #include "platform/db/ConditionGuard.h"
 #include "platform/db/PostgresConnection.h"
 #include "platform/db/SqliteConnection.h"
+#include "platform/text/MaskSecret.h"
 
 #include <QAtomicInt>
 #include <QSqlError>
@@ -89,9 +90,7 @@ bool Connection::isOpen() const
 
 QString Connection::scrub(QString text) const
 {
-    if (!m_settings.password.isEmpty())
-        text.replace(m_settings.password, QStringLiteral("********"));
-    return text;
+    return zk::text::maskSecret(text, m_settings.password);
 }
 
 bool Connection::fail(DbError error, bool report)

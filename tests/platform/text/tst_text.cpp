@@ -1,6 +1,7 @@
 #include "tests/support/filesizelimit.h"
 #include "platform/text/Encoding.h"
 #include "platform/text/German.h"
+#include "platform/text/MaskSecret.h"
 #include "platform/text/TextFile.h"
 #include "tests/support/testhome.h"
 
@@ -71,6 +72,8 @@ private slots:
     void dayCount_data();
     void dayCount();
     void dayCountLimits();
+    void maskSecret_data();
+    void maskSecret();
 
 private:
     zk::test::TestHome m_home;
@@ -523,4 +526,27 @@ void TestText::dayCountLimits()
 }
 
 QTEST_GUILESS_MAIN(TestText)
+void TestText::maskSecret_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("secret");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("inside a word stays") << "permission denied for schema public" << "lic"
+                                         << "permission denied for schema public";
+    QTest::newRow("after an equals sign") << "password=lic host=x" << "lic" << "password=******** host=x";
+    QTest::newRow("quoted") << "SET x = 'geheim1'" << "geheim1" << "SET x = '********'";
+    QTest::newRow("whole text") << "geheim1" << "geheim1" << "********";
+    QTest::newRow("twice, once inside a word") << "lic public lic" << "lic" << "******** public ********";
+    QTest::newRow("special characters") << "pw: pa$$ (x)" << "pa$$" << "pw: ******** (x)";
+    QTest::newRow("empty secret") << "public" << "" << "public";
+}
+
+void TestText::maskSecret()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, secret);
+    QFETCH(QString, shown);
+    QCOMPARE(zk::text::maskSecret(text, secret), shown);
+}
+
 #include "tst_text.moc"
