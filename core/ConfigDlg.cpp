@@ -482,20 +482,18 @@ void TfrmConfig::saveGroup(zk::ini::IniFile &ini, const Group &group) const
 void TfrmConfig::loadPassword(const zk::ini::IniFile &ini, const QString &key, QLineEdit *field)
 {
     const QString stored = ini.readString(kConfiguration, key);
-    const std::optional<QString> clear = Secrets::reveal(stored);
+    const std::optional<QString> clear = Secrets::reveal(stored, key);
     // A value sealed with another user's key cannot be shown; it is kept as it
     // is until the user types a new password.
     m_storedPasswords.insert(field, {stored, clear.value_or(QString())});
     field->setText(clear.value_or(QString()));
+    if (const QString notice = Secrets::takeKeyNotice(); !notice.isEmpty())
+        zk::ui::warning(this, notice);
 }
 
-QString TfrmConfig::storedPassword(QLineEdit *field) const
+QString TfrmConfig::storedPassword(QLineEdit *field, const QString &name) const
 {
-    const QString clear = field->text();
-    const auto it = m_storedPasswords.constFind(field);
-    if (it != m_storedPasswords.cend() && it->second == clear && (Secrets::isProtected(it->first) || clear.isEmpty()))
-        return it->first;
-    return Secrets::protect(clear).value_or(QString());
+    return Secrets::protect(field->text(), name).value_or(QString());
 }
 
 bool TfrmConfig::savePassword(zk::ini::IniFile &ini, const QString &key, QLineEdit *field, QString *error)
@@ -503,10 +501,10 @@ bool TfrmConfig::savePassword(zk::ini::IniFile &ini, const QString &key, QLineEd
     const QString clear = field->text();
     const auto it = m_storedPasswords.constFind(field);
     QString stored;
-    if (it != m_storedPasswords.cend() && it->second == clear && (Secrets::isProtected(it->first) || clear.isEmpty())) {
+    if (it != m_storedPasswords.cend() && it->second == clear && (Secrets::isCurrent(it->first) || clear.isEmpty())) {
         stored = it->first; // unchanged: the same sealed bytes, no new nonce
     } else {
-        const std::optional<QString> sealed = Secrets::protect(clear, error);
+        const std::optional<QString> sealed = Secrets::protect(clear, key, error);
         if (!sealed)
             return false; // never fall back to clear text
         stored = *sealed;
@@ -664,17 +662,22 @@ void TfrmConfig::FormCreate()
     // Old clear-text passwords are sealed by this first write-back, the ERP
     // one too while its module is off (its value stays the same password).
     if (!m_erpLoaded) {
-        const QString stored = ini->readString(kConfiguration, QStringLiteral("QuorPw"));
-        if (!stored.isEmpty() && !Secrets::isProtected(stored))
-            if (const std::optional<QString> sealed = Secrets::protect(stored))
-                ini->writeString(kConfiguration, QStringLiteral("QuorPw"), *sealed);
+        const QString key = QStringLiteral("QuorPw");
+        const QString stored = ini->readString(kConfiguration, key);
+        if (!stored.isEmpty() && !Secrets::isCurrent(stored)) {
+            const std::optional<QString> clear = Secrets::reveal(stored, key);
+            if (const std::optional<QString> sealed = clear ? Secrets::protect(*clear, key) : std::nullopt)
+                ini->writeString(kConfiguration, key, *sealed);
+        }
     }
     for (const auto &[key, field] : {std::pair{QStringLiteral("Userpasswort"), edNXUserPassword},
                                      std::pair{QStringLiteral("QuorPw"), QuorPW}}) {
         if (field == QuorPW && !m_erpLoaded)
             continue;
-        const QString stored = m_storedPasswords.value(field).first;
-        if (!stored.isEmpty() && !Secrets::isProtected(stored)) {
+        const auto [stored, clear] = m_storedPasswords.value(field);
+        // A value that could not be opened stays as it is; one in clear or in the
+        // older sealed form is sealed anew.
+        if (!stored.isEmpty() && !Secrets::isCurrent(stored) && (!clear.isEmpty() || !Secrets::isProtected(stored))) {
             QString error;
             if (!savePassword(*ini, key, field, &error))
                 qWarning("Zalkor: a clear-text password stays unsealed: %s", qPrintable(error));
@@ -753,7 +756,7 @@ bool TfrmConfig::WriteRegistrySettings(QString *error)
     reg.setValue(QStringLiteral("HeardBeat"), spNXServerTimeout->value());
     reg.setValue(QStringLiteral("SQLTimOut"), spNXSQLTimeout->value());
     reg.setValue(QStringLiteral("LoginName"), edNXUserlogin->text());
-    reg.setValue(QStringLiteral("LoginPass"), storedPassword(edNXUserPassword));
+    reg.setValue(QStringLiteral("LoginPass"), storedPassword(edNXUserPassword, QStringLiteral("LoginPass")));
     reg.sync();
     if (reg.status() != QSettings::NoError) {
         if (error)

@@ -71,7 +71,7 @@ public:
     bool WriteRegistrySettings(QString *error = nullptr);
 
     // Protected forms of the passwords as they will be written.
-    QString storedPassword(QLineEdit *field) const;
+    QString storedPassword(QLineEdit *field, const QString &name) const;
 
     // The serial options chosen that this system cannot use (German names).
     QStringList unsupportedSerialOptions() const;

@@ -164,7 +164,7 @@ void TestConfigServer::clearPasswordStillConnects()
         bytes = r.readAll();
     }
     QVERIFY(!bytes.contains(s.password.toUtf8()));
-    QVERIFY(bytes.contains("Userpasswort=ZKENC1:"));
+    QVERIFY(bytes.contains("Userpasswort=ZKENC2:"));
 
     env.open(); // the sealed value connects just the same
     QCOMPARE(outcomes, (QStringList{QStringLiteral("ok"), QStringLiteral("ok")}));

@@ -139,6 +139,7 @@ private slots:
     void seededExtensionTable();
     void legacyFileRoundTrip();
     void clearPasswordsAreSealed();
+    void exposedKeyAsksForThePasswordsAgain();
     void cancelRestoresEverything();
     void registryCopy();
     void erpKeysLoadWhenSwitchedOnLater();
@@ -317,10 +318,12 @@ void TestConfigStore::clearPasswordsAreSealed()
     QVERIFY(!file.contains("geheim"));
     zk::ini::IniFile ini(env.iniPath());
     const QString stored = ini.readString(QStringLiteral("Configuration"), QStringLiteral("Userpasswort"));
-    QVERIFY(stored.startsWith(QLatin1String("ZKENC1:")));
-    QCOMPARE(Secrets::reveal(stored).value_or(QString()), QStringLiteral("geheim"));
+    QVERIFY(stored.startsWith(QLatin1String("ZKENC2:")));
+    QCOMPARE(Secrets::reveal(stored, QStringLiteral("Userpasswort")).value_or(QString()), QStringLiteral("geheim"));
+    // Bound to its key: copied to another key, the value does not open.
+    QVERIFY(!Secrets::reveal(stored, QStringLiteral("QuorPw")));
     const QString erp = ini.readString(QStringLiteral("Configuration"), QStringLiteral("QuorPw"));
-    QCOMPARE(Secrets::reveal(erp).value_or(QString()), QStringLiteral("erp-geheim"));
+    QCOMPARE(Secrets::reveal(erp, QStringLiteral("QuorPw")).value_or(QString()), QStringLiteral("erp-geheim"));
     QFileInfo key(Secrets::keyFilePath());
     QVERIFY(key.exists());
     QCOMPARE(key.permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
@@ -353,6 +356,35 @@ void TestConfigStore::clearPasswordsAreSealed()
     Secrets::setKeyFilePath(QString());
     QCOMPARE(zk::ini::IniFile(env.iniPath()).readString(QStringLiteral("Configuration"), QStringLiteral("Userpasswort")),
              sealed);
+}
+
+void TestConfigStore::exposedKeyAsksForThePasswordsAgain()
+{
+    Env env;
+    env.installLegacy();
+    env.open(); // seals the legacy clear passwords
+    const QString sealed = zk::ini::IniFile(env.iniPath()).readString(QStringLiteral("Configuration"),
+                                                                      QStringLiteral("Userpasswort"));
+    QVERIFY(Secrets::isCurrent(sealed));
+    QVERIFY(QFile::setPermissions(Secrets::keyFilePath(),
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+
+    zk::test::ScriptedDialogs dialogs;
+    TfrmConfig *cfg = env.open();
+    QCOMPARE(dialogs.texts().size(), 1);
+    QVERIFY2(dialogs.texts().at(0).contains(QStringLiteral("Passwörter müssen neu eingegeben werden")),
+             qPrintable(dialogs.texts().at(0)));
+    QVERIFY(cfg->edNXUserPassword->text().isEmpty());
+    QCOMPARE(QFileInfo(Secrets::keyFilePath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+
+    // The password entered again is sealed with the new key.
+    cfg->edNXUserPassword->setText(QStringLiteral("wieder-geheim"));
+    cfg->Okbtn->click();
+    const QString resealed = zk::ini::IniFile(env.iniPath()).readString(QStringLiteral("Configuration"),
+                                                                         QStringLiteral("Userpasswort"));
+    QVERIFY(resealed != sealed);
+    QCOMPARE(Secrets::reveal(resealed, QStringLiteral("Userpasswort")).value_or(QString()), QStringLiteral("wieder-geheim"));
+    QCOMPARE(env.open()->edNXUserPassword->text(), QStringLiteral("wieder-geheim"));
 }
 
 void TestConfigStore::cancelRestoresEverything()
@@ -426,7 +458,7 @@ void TestConfigStore::registryCopy()
     QCOMPARE(reg.value("LoginName").toString(), QStringLiteral("konstrukteur"));
     const QString pass = reg.value("LoginPass").toString();
     QVERIFY(Secrets::isProtected(pass));
-    QCOMPARE(Secrets::reveal(pass).value_or(QString()), QStringLiteral("s3cr3t!"));
+    QCOMPARE(Secrets::reveal(pass, QStringLiteral("LoginPass")).value_or(QString()), QStringLiteral("s3cr3t!"));
     QVERIFY(!readBytes(reg.fileName()).contains("s3cr3t"));
 
     // OK again leaves the same values; an empty password is an empty value.
