@@ -459,6 +459,8 @@ void TestIni::failedSaveKeepsOldFile_data()
     QTest::addColumn<QString>("how");
     QTest::newRow("disk full") << QStringLiteral("limit");
     QTest::newRow("read-only folder") << QStringLiteral("readonly");
+    // Fails for root too, where the read-only folder does not.
+    QTest::newRow("folder replaced by a file") << QStringLiteral("fileparent");
 }
 
 void TestIni::failedSaveKeepsOldFile()
@@ -475,6 +477,14 @@ void TestIni::failedSaveKeepsOldFile()
     if (how == u"limit") {
         FileSizeLimit limit(4096);
         QVERIFY(!ini.save());
+    } else if (how == u"fileparent") {
+        const QString moved = dir.path() + QStringLiteral(".weg");
+        QVERIFY(QDir().rename(dir.path(), moved));
+        QVERIFY(writeAll(dir.path(), "kein Ordner"));
+        const bool saved = ini.save();
+        QVERIFY(QFile::remove(dir.path()));
+        QVERIFY(QDir().rename(moved, dir.path()));
+        QVERIFY(!saved);
     } else {
         if (geteuid() == 0)
             QSKIP("root writes into read-only folders");

@@ -244,6 +244,8 @@ void TestText::failedWriteKeepsOldFile_data()
     QTest::newRow("disk full") << QStringLiteral("limit");
     QTest::newRow("read-only folder") << QStringLiteral("readonly");
     QTest::newRow("missing folder") << QStringLiteral("missing");
+    // Fails for root too, where the read-only folder does not.
+    QTest::newRow("parent is a file") << QStringLiteral("fileparent");
 }
 
 void TestText::failedWriteKeepsOldFile()
@@ -267,7 +269,7 @@ void TestText::failedWriteKeepsOldFile()
         ok = writeTextFile(path, big, Encoding::Windows1252, LineEnd::CrLf, &error);
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     } else {
-        path = dir.filePath(QStringLiteral("nicht/da.txt"));
+        path = dir.filePath(how == u"missing" ? QStringLiteral("nicht/da.txt") : QStringLiteral("old.txt/da.txt"));
         ok = writeTextFile(path, big, Encoding::Windows1252, LineEnd::CrLf, &error);
         QVERIFY(!QFile::exists(path));
         path = dir.filePath(QStringLiteral("old.txt"));
