@@ -1,14 +1,18 @@
 // zalkor-demo: creates the demo database of a sheet-metal shop.
 //
 //   zalkor-demo --local FOLDER            SQLite file in FOLDER (local mode)
-//   zalkor-demo --server HOST[:PORT] --alias DB [--login NAME]
-//                                         PostgreSQL; the password comes from $PGPASSWORD
+//   zalkor-demo --server HOST[:PORT]|:PORT --alias DB [--login NAME] [--owner ROLE]
+//                                         PostgreSQL (":PORT": the local socket); the
+//                                         password comes from $PGPASSWORD; --owner: the
+//                                         site's owner role (zalkor-admin init-server),
+//                                         which then owns the tables
 //   --records N                           number of parts (default 60)
 //   --force                               drop and recreate existing demo tables
 //
 // The data is made from fixed lists with a fixed seed, so every run gives the
 // same records.
 #include "platform/db/Connection.h"
+#include "platform/db/Site.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -206,7 +210,9 @@ bool runDefinition(Connection &db, const QString &sql)
 // The audit trail of a table: the nested table "<Table>:Audit Log" with the
 // time, the login and the kind of each change ("I", "U", "D") beside a copy of
 // the record's fields, written by triggers as the server writes it for audited
-// tables.
+// tables. On PostgreSQL the trigger function runs with its owner's rights
+// (SECURITY DEFINER) and stamps the session's login, and nobody else may write
+// the audit table, so no user can write a row in another's name.
 bool createAuditLog(Connection &db, const DemoTable &table)
 {
     const Dialect &d = db.dialect();
@@ -248,18 +254,25 @@ bool createAuditLog(Connection &db, const DemoTable &table)
         }
         return true;
     }
-    const QString function = d.quoteName(base + QStringLiteral("_audit"));
+    const Result schema = db.exec(QStringLiteral("SELECT pg_catalog.current_schema()::text"));
+    if (!schema.ok)
+        return false;
+    const QString function = d.quoteName(schema.value().toString(), base + QStringLiteral("_audit"));
     const QString body =
-        QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS "
+        QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
+                       "SET search_path = pg_catalog, pg_temp AS "
                        "'BEGIN IF TG_OP = ''DELETE'' THEN INSERT INTO %2 (%3%4) VALUES (localtimestamp, session_user, ''D'', %5); "
                        "RETURN OLD; END IF; INSERT INTO %2 (%3%4) VALUES (localtimestamp, session_user, "
                        "CASE TG_OP WHEN ''INSERT'' THEN ''I'' ELSE ''U'' END, %6); RETURN NEW; END'")
-            .arg(function, QString(d.quoteName(logName)).replace(QLatin1Char('\''), QStringLiteral("''")), head,
+            .arg(function,
+                 QString(d.quoteName(schema.value().toString(), logName)).replace(QLatin1Char('\''), QStringLiteral("''")),
+                 head,
                  fields.join(QStringLiteral(", ")), rowOf(QStringLiteral("OLD")), rowOf(QStringLiteral("NEW")));
     return runDefinition(db, body)
         && runDefinition(db, QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 "
                                   "FOR EACH ROW EXECUTE FUNCTION %3()")
-                       .arg(d.quoteName(base + QStringLiteral("_audit")), d.quoteName(table.name), function));
+                       .arg(d.quoteName(base + QStringLiteral("_audit")), d.quoteName(table.name), function))
+        && runDefinition(db, zk::db::site::readOnlyAuditStatement());
 }
 
 } // namespace
@@ -281,7 +294,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption records(QStringLiteral("records"), QStringLiteral("Anzahl der Teile."),
                                      QStringLiteral("n"), QStringLiteral("60"));
     const QCommandLineOption force(QStringLiteral("force"), QStringLiteral("Vorhandene Demo-Tabellen neu anlegen."));
-    parser.addOptions({local, server, alias, login, records, force});
+    const QCommandLineOption owner(QStringLiteral("owner"),
+                                   QStringLiteral("Eigentümerrolle des Servers (zalkor-admin init-server)."),
+                                   QStringLiteral("role"));
+    parser.addOptions({local, server, alias, login, records, force, owner});
     parser.process(app);
 
     ConnectionSettings settings;
@@ -291,6 +307,14 @@ int main(int argc, char *argv[])
     } else if (parser.isSet(server)) {
         settings.engine = Engine::PostgreSQL;
         settings.serverName = parser.value(server);
+        // ":port" or "/socket/folder:port": the server's local socket, as in the
+        // settings' "NamedPIPE" connection.
+        if (settings.serverName.startsWith(QLatin1Char(':')) || settings.serverName.startsWith(QLatin1Char('/'))) {
+            settings.protocol = Protocol::NamedPipe;
+            const qsizetype colon = settings.serverName.lastIndexOf(QLatin1Char(':'));
+            settings.socketDir = colon < 0 ? settings.serverName : settings.serverName.left(colon);
+            settings.serverName = colon < 0 ? QString() : settings.serverName.mid(colon);
+        }
         settings.alias = parser.value(alias);
         settings.login = parser.value(login);
         settings.password = qEnvironmentVariable("PGPASSWORD");
@@ -304,6 +328,18 @@ int main(int argc, char *argv[])
     if (!db->open()) {
         err << "Keine Verbindung zur Datenbank: " << db->lastError().text << Qt::endl;
         return 1;
+    }
+    if (parser.isSet(owner)) {
+        if (!db->isServer()) {
+            err << "--owner gilt nur für einen Server." << Qt::endl;
+            return 2;
+        }
+        // The tables, their sequences and the audit function belong to the owner;
+        // the site's default privileges give the users their rights.
+        if (!db->exec(QLatin1String("SET ROLE ") + zk::db::site::ident(parser.value(owner))).ok) {
+            err << "Rolle " << parser.value(owner) << " nicht übernommen: " << db->lastError().text << Qt::endl;
+            return 1;
+        }
     }
     const QList<DemoTable> tables = demoTables();
     bool exists = false;

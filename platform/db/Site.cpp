@@ -49,7 +49,7 @@ QString readOnlyAuditStatement()
         "BEGIN\n"
         "  FOR t IN SELECT c.oid::regclass FROM pg_catalog.pg_class c"
         " JOIN pg_catalog.pg_namespace n ON n.oid = c.relnamespace"
-        " WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p') AND c.relname LIKE '%Audit Log' LOOP\n"
+        " WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p') AND c.relname ILIKE '%audit log' LOOP\n"
         "    EXECUTE pg_catalog.format('REVOKE INSERT, UPDATE, DELETE, TRUNCATE ON %s FROM PUBLIC', t);\n"
         "    FOR g IN SELECT DISTINCT a.grantee FROM pg_catalog.pg_class c, pg_catalog.aclexplode(c.relacl) a"
         " WHERE c.oid = t AND a.grantee <> 0 AND a.grantee <> c.relowner LOOP\n"
@@ -72,7 +72,11 @@ QStringList databaseStatements(const QString &database, const SiteRoles &roles, 
         QLatin1String("REVOKE CREATE ON DATABASE ") + ident(database) + QLatin1String(" FROM PUBLIC"),
         QLatin1String("GRANT CONNECT, TEMPORARY ON DATABASE ") + ident(database) + QLatin1String(" TO ") + group,
         QLatin1String("GRANT USAGE, CREATE ON SCHEMA public TO ") + group,
+        // The data tables may be made as the owner (zalkor-demo --owner).
+        QLatin1String("GRANT USAGE, CREATE ON SCHEMA public TO ") + owner,
         QLatin1String("CREATE SCHEMA IF NOT EXISTS zkuser AUTHORIZATION ") + owner,
+        // One that a user made earlier would let that user drop others' tables.
+        QLatin1String("ALTER SCHEMA zkuser OWNER TO ") + owner,
         QLatin1String("GRANT USAGE, CREATE ON SCHEMA zkuser TO ") + group,
         QLatin1String("GRANT ") + tableRights + QLatin1String(" ON ALL TABLES IN SCHEMA public TO ") + group,
         QLatin1String("GRANT ") + sequenceRights + QLatin1String(" ON ALL SEQUENCES IN SCHEMA public TO ") + group,
