@@ -117,15 +117,7 @@ void TestSiteSetup::cleanup()
 
 ConnectionSettings TestSiteSetup::loginSettings(const QString &login, const QString &password) const
 {
-    ConnectionSettings s = m_scratch->settings(login);
-    s.alias = m_site;
-    s.login = login;
-    s.password = password;
-    if (s.protocol != zk::db::Protocol::TcpIp) {
-        s.protocol = zk::db::Protocol::TcpIp;
-        s.serverName = QStringLiteral("localhost") + s.serverName;
-    }
-    return s;
+    return m_scratch->passwordLogin(login, password, m_site);
 }
 
 void TestSiteSetup::siteFromNothingWorksForTwoUsers()
@@ -140,10 +132,7 @@ void TestSiteSetup::siteFromNothingWorksForTwoUsers()
     QVERIFY2(r.out.contains(QLatin1String("angelegt")), qPrintable(r.out));
     r = admin({QStringLiteral("init-server")}); // a second run changes nothing and says so
     QVERIFY2(r.exitCode == 0 && r.out.contains(QLatin1String("vorhanden")), qPrintable(r.out + r.err));
-    const ConnectionSettings adminLogin = [&] {
-        ConnectionSettings s = loginSettings(m_scratch->settings().login, m_scratch->settings().password);
-        return s;
-    }();
+    const ConnectionSettings adminLogin = loginSettings(m_scratch->settings().login, m_scratch->settings().password);
     // The demo tables, made as the owner role. (The test server's socket logs in
     // only the system user, so this goes over TCP with the administrator's password.)
     r = runProgram(QStringLiteral(ZALKOR_DEMO),

@@ -167,7 +167,17 @@ ConnectionSettings TestDatabase::createLogin(const QString &base, const QString 
     }
     if (roleName)
         *roleName = role;
-    s.login = role;
+    s = passwordLogin(role, password);
+    s.description = base;
+    return s;
+}
+
+ConnectionSettings TestDatabase::passwordLogin(const QString &login, const QString &password, const QString &database) const
+{
+    ConnectionSettings s = settings(login);
+    if (!database.isEmpty())
+        s.alias = database;
+    s.login = login;
     s.password = password;
     if (s.protocol != zk::db::Protocol::TcpIp) {
         // Local sockets authenticate the system user (peer); a password login needs TCP.

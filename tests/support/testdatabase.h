@@ -51,6 +51,11 @@ public:
     zk::db::ConnectionSettings createLogin(const QString &base, const QString &password,
                                            QString *roleName = nullptr);
 
+    // PostgreSQL: settings that open `database` (empty: this one) on the test server
+    // as `login` with its password.
+    zk::db::ConnectionSettings passwordLogin(const QString &login, const QString &password,
+                                             const QString &database = {}) const;
+
     QString databaseName() const { return m_name; }
 
     // PostgreSQL: sets this database up as a site the way zalkor-admin init-server
