@@ -1,8 +1,7 @@
-// The settings store: loading the settings file into the dialog's controls,
-// writing them back on OK, the registry copy, module switches and the look.
+// The settings dialog as a view of the settings store: the value shown in the
+// controls and taken back from them on OK, the registry copy, module switches
+// and the look.
 #include "core/ConfigDlg.h"
-#include "core/ConfigPaths.h"
-#include "core/Morvutil.h"
 
 #include "core/Busy.h"
 #include "core/ColorBox.h"
@@ -12,12 +11,9 @@
 #include "core/version.h"
 
 #include <platform/fs/CaseLookup.h>
-#include <platform/fs/Folders.h>
-#include <platform/fs/PathMap.h>
 #include <platform/ini/IniFile.h>
 #include <platform/shell/ChildProcess.h>
 #include <platform/shell/WindowFinder.h>
-#include <platform/text/Encoding.h>
 #include <platform/ui/Dialogs.h>
 
 #include <QButtonGroup>
@@ -31,28 +27,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QSaveFile>
-#include <QSettings>
 #include <QShowEvent>
 #include <QSpinBox>
 #include <QStackedWidget>
-#include <QSysInfo>
 #include <QTableView>
 
-TfrmConfig *frmConfig = nullptr;
-
 namespace {
-
-const QString kConfiguration = QStringLiteral("Configuration");
-const QString kInventor = QStringLiteral("Inventor");
-// Drive letters and shares of the Windows paths in the settings and records,
-// each key a Windows prefix ("T:", "\\server\share") and its value the local
-// folder it is mounted on.
-const QString kPathMap = QStringLiteral("PathMap");
-
-// A folder value of the file in local form with its trailing "/".
-QString localFolder(const QString &raw) { return ConfigLocalFolder(raw); }
-QString localFile(const QString &raw) { return ConfigLocalFile(raw); }
 
 // Radio buttons of the store may all be off (no transfer kind chosen); an
 // exclusive group cannot uncheck its checked button directly.
@@ -88,14 +68,22 @@ ConfigHost &nullHost()
     return host;
 }
 
-QString computerName()
+using Getter = std::function<QVariant(const Settings &)>;
+using Setter = std::function<void(Settings &, const QVariant &)>;
+
+// Reads and writes one member of the value, or of one of its groups.
+template<typename T>
+std::pair<Getter, Setter> member(T Settings::*m)
 {
-    // The Windows variable when someone set it, else the host name as Windows
-    // would give it (upper case, NetBIOS length).
-    const QString env = qEnvironmentVariable("COMPUTERNAME");
-    if (!env.isEmpty())
-        return env;
-    return QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUpper().left(15);
+    return {[m](const Settings &s) { return QVariant::fromValue(s.*m); },
+            [m](Settings &s, const QVariant &v) { s.*m = v.value<T>(); }};
+}
+
+template<typename G, typename T>
+std::pair<Getter, Setter> member(G Settings::*g, T G::*m)
+{
+    return {[g, m](const Settings &s) { return QVariant::fromValue((s.*g).*m); },
+            [g, m](Settings &s, const QVariant &v) { (s.*g).*m = v.value<T>(); }};
 }
 
 } // namespace
@@ -116,34 +104,34 @@ TfrmConfig::TfrmConfig(const ConfigContext &context, QWidget *parent)
     : QDialog(parent)
     , m_ctx(context)
 {
-    if (m_ctx.userFolder.isEmpty())
-        m_ctx.userFolder = zk::fs::userFolder();
-    m_ctx.userFolder = AddPathDelimiter(m_ctx.userFolder);
-    if (m_ctx.commonFolder.isEmpty())
-        m_ctx.commonFolder = zk::fs::commonFolder();
-    m_ctx.commonFolder = AddPathDelimiter(m_ctx.commonFolder);
-    if (m_ctx.programFolder.isEmpty())
-        m_ctx.programFolder = QCoreApplication::applicationDirPath();
-    m_ctx.programFolder = AddPathDelimiter(m_ctx.programFolder);
-    if (m_ctx.settingsIniFile.isEmpty())
-        m_ctx.settingsIniFile = QStringLiteral("Zalkor.ini");
-    if (m_ctx.buildNumber.isEmpty())
-        m_ctx.buildNumber = QString::number(ZALKOR_BUILD_NUMBER);
+    m_store = m_ctx.store ? m_ctx.store : host().settingsStore();
+    if (!m_store) {
+        SettingsLocation where;
+        where.userFolder = m_ctx.userFolder;
+        where.commonFolder = m_ctx.commonFolder;
+        where.programFolder = m_ctx.programFolder;
+        where.settingsIniFile = m_ctx.settingsIniFile;
+        where.buildNumber = m_ctx.buildNumber.isEmpty() ? QString::number(ZALKOR_BUILD_NUMBER) : m_ctx.buildNumber;
+        m_ownStore = std::make_unique<SettingsStore>(where);
+        m_store = m_ownStore.get();
+    }
+    // The store decides the folders; the context shows them to the pages.
+    const SettingsLocation &where = m_store->location();
+    m_ctx.userFolder = where.userFolder;
+    m_ctx.commonFolder = where.commonFolder;
+    m_ctx.programFolder = where.programFolder;
+    m_ctx.settingsIniFile = where.settingsIniFile;
+    m_ctx.buildNumber = where.buildNumber;
+    m_ctx.store = m_store;
 
     setObjectName(QStringLiteral("frmConfig"));
     buildUi();
     bindAll();
     connectHandlers();
-    if (!frmConfig)
-        frmConfig = this;
     FormCreate();
 }
 
-TfrmConfig::~TfrmConfig()
-{
-    if (frmConfig == this)
-        frmConfig = nullptr;
-}
+TfrmConfig::~TfrmConfig() = default;
 
 ConfigHost &TfrmConfig::host() const
 {
@@ -152,272 +140,253 @@ ConfigHost &TfrmConfig::host() const
 
 QString TfrmConfig::settingsFilePath() const
 {
-    return m_ctx.userFolder + m_ctx.settingsIniFile;
+    return m_store->filePath();
 }
 
-std::unique_ptr<zk::ini::IniFile> TfrmConfig::openSettings() const
+bool TfrmConfig::reportStoreError(bool ok, const QString &error)
 {
-    auto ini = std::make_unique<zk::ini::IniFile>();
-    ini->load(settingsFilePath());
-    return ini;
-}
-
-bool TfrmConfig::saveSettings(zk::ini::IniFile &ini, QWidget *errorParent) const
-{
-    if (ini.save())
-        return true;
-    if (errorParent)
-        zk::ui::error(errorParent, QStringLiteral("Die Einstellungsdatei %1 konnte nicht geschrieben werden.\n%2")
-                                       .arg(QDir::toNativeSeparators(settingsFilePath()), ini.errorString()));
-    return false;
+    if (!ok && !error.isEmpty())
+        zk::ui::error(this, error);
+    return ok;
 }
 
 // ---------------------------------------------------------------------------
-// The keys and their controls
+// The controls and the members of the value they show
 
 void TfrmConfig::bindAll()
 {
-    auto fixed = [](const QVariant &v) { return [v] { return v; }; };
-    auto add = [&](Group &g, const QString &section, const char *key, Kind kind, QWidget *w,
-                   std::function<QVariant()> def) {
-        g.append(Binding{section, QLatin1String(key), kind, w, std::move(def)});
+    using S = Settings;
+    auto add = [](Group &g, Kind kind, QWidget *w, std::pair<Getter, Setter> access) {
+        g.append(Binding{kind, w, std::move(access.first), std::move(access.second)});
     };
-    auto cfg = [&](Group &g, const char *key, Kind kind, QWidget *w, const QVariant &def) {
-        add(g, kConfiguration, key, kind, w, fixed(def));
-    };
-    // The design value of the control is the default (the Boost page).
-    auto design = [&](Group &g, const char *key, Kind kind, QWidget *w) {
-        add(g, kConfiguration, key, kind, w, [this, kind, w]() -> QVariant {
-            if (kind == Kind::Bool)
-                return static_cast<QAbstractButton *>(w)->isChecked();
-            return static_cast<QLineEdit *>(w)->text();
-        });
-    };
-    const QString user = m_ctx.userFolder;
+    Group &b = m_bindings;
 
     // Page "Allgemein"
-    cfg(m_general, "MaskenPfad", Kind::Folder, ZKMaskenPfad, user + QStringLiteral("Masken"));
-    cfg(m_general, "AutocadSHX", Kind::Folder, AutoCADSHX, QString());
-    cfg(m_general, "ReportsPfad", Kind::Folder, ReportsPfad, user + QStringLiteral("Reports/"));
-    cfg(m_general, "BarSyle", Kind::Index, cbBarStyle, 4);
-    cfg(m_general, "LargeIcons", Kind::Bool, cbLargeIcons, false);
-    cfg(m_general, "NativeStyle", Kind::Bool, cbNativeStyle, false);
-    cfg(m_general, "ScrollBars", Kind::Index, cbScrollbars, 3);
-    cfg(m_general, "SkinItem", Kind::Index, cbSkins, -1);
-    cfg(m_general, "FieldBold", Kind::Bool, cbFeldHervorheben, true);
-    cfg(m_general, "FieldColor", Kind::Color, cbFeldColor, 8026859);
-    cfg(m_general, "GridEvenColor", Kind::Color, cbGridEvenColor, 15921906);
-    cfg(m_general, "FocusColor", Kind::Color, cbFocusColor, 8026859);
-    cfg(m_general, "PrgSupport", Kind::Bool, cbNCPrgModul, true);
-    cfg(m_general, "DNC", Kind::Bool, cbDNCModul, false);
-    cfg(m_general, "SolidworksSupport", Kind::Bool, cbSolidworksModul, true);
-    cfg(m_general, "InventorSupport", Kind::Bool, cbInventorModul, true);
-    cfg(m_general, "SolidEdgeSupport", Kind::Bool, cbSolidEdgeModul, true);
-    cfg(m_general, "TCBoost", Kind::Bool, cbTCBoostModul, false);
-    cfg(m_general, "QuorCom", Kind::Bool, cbQuorERPModul, false);
-    cfg(m_general, "TruTops", Kind::Bool, cbTruTops, false);
-    cfg(m_general, "Wicam", Kind::Bool, cbWicam, false);
-    cfg(m_general, "DWG2002", Kind::Bool, DwgView2002, false);
-    cfg(m_general, "Macros", Kind::Bool, cbUseMakroOption, false);
-    cfg(m_general, "DBuffer", Kind::Bool, cbDBPartialLoad, true);
-    cfg(m_general, "DWGBack", Kind::Bool, cbDWGPreviewBlack, true);
-    cfg(m_general, "EditPreview", Kind::Bool, cbPreviewOnEditDisabled, false);
-    cfg(m_general, "ShowCheckBoxes", Kind::Bool, cbShowCheckBoxes, false);
-    cfg(m_general, "InfoInterval", Kind::Int, speInfoInterval, 2000);
-    cfg(m_general, "AutoVervoll", Kind::Bool, cbAutoComplete, true);
-    cfg(m_general, "AutoVvCount", Kind::Int, speAutoCompleteLines, 300);
-    cfg(m_general, "ChatZeilen", Kind::Int, speChatLineCount, 1000);
-    cfg(m_general, "FastDWG", Kind::Bool, FastDWG, false);
-    cfg(m_general, "TreelistExpand", Kind::Index, rgTreelist, 0);
-    cfg(m_general, "SQLNewSet", Kind::Bool, cbSQLNew, true);
+    add(b, Kind::Text, ZKMaskenPfad, member(&S::maskFolder));
+    add(b, Kind::Text, AutoCADSHX, member(&S::autoCadShx));
+    add(b, Kind::Text, ReportsPfad, member(&S::reportsFolder));
+    add(b, Kind::Index, cbBarStyle, member(&S::barStyle));
+    add(b, Kind::Bool, cbLargeIcons, member(&S::largeIcons));
+    add(b, Kind::Bool, cbNativeStyle, member(&S::nativeStyle));
+    add(b, Kind::Index, cbScrollbars, member(&S::scrollBars));
+    add(b, Kind::Index, cbSkins, member(&S::skinItem));
+    add(b, Kind::Bool, cbFeldHervorheben, member(&S::fieldBold));
+    add(b, Kind::Color, cbFeldColor, member(&S::fieldColor));
+    add(b, Kind::Color, cbGridEvenColor, member(&S::gridEvenColor));
+    add(b, Kind::Color, cbFocusColor, member(&S::focusColor));
+    add(b, Kind::Bool, cbNCPrgModul, member(&S::ncModule));
+    add(b, Kind::Bool, cbDNCModul, member(&S::dncModule));
+    add(b, Kind::Bool, cbSolidworksModul, member(&S::solidworksModule));
+    add(b, Kind::Bool, cbInventorModul, member(&S::inventorModule));
+    add(b, Kind::Bool, cbSolidEdgeModul, member(&S::solidEdgeModule));
+    add(b, Kind::Bool, cbTCBoostModul, member(&S::boostModule));
+    add(b, Kind::Bool, cbQuorERPModul, member(&S::erpModule));
+    add(b, Kind::Bool, cbTruTops, member(&S::truTopsModule));
+    add(b, Kind::Bool, cbWicam, member(&S::wicamModule));
+    add(b, Kind::Bool, DwgView2002, member(&S::dwg2002));
+    add(b, Kind::Bool, cbUseMakroOption, member(&S::useMacros));
+    add(b, Kind::Bool, cbDBPartialLoad, member(&S::partialLoad));
+    add(b, Kind::Bool, cbDWGPreviewBlack, member(&S::dwgPreviewBlack));
+    add(b, Kind::Bool, cbPreviewOnEditDisabled, member(&S::noPreviewOnEdit));
+    add(b, Kind::Bool, cbShowCheckBoxes, member(&S::showCheckBoxes));
+    add(b, Kind::Int, speInfoInterval, member(&S::infoInterval));
+    add(b, Kind::Bool, cbAutoComplete, member(&S::autoComplete));
+    add(b, Kind::Int, speAutoCompleteLines, member(&S::autoCompleteLines));
+    add(b, Kind::Int, speChatLineCount, member(&S::chatLines));
+    add(b, Kind::Bool, FastDWG, member(&S::fastDwg));
+    add(b, Kind::Index, rgTreelist, member(&S::treeListExpand));
+    add(b, Kind::Bool, cbSQLNew, member(&S::sqlNewSet));
     // Page "Datenbank"
-    cfg(m_general, "DatenbankUser", Kind::Text, edDBUser, computerName());
-    cfg(m_general, "DatenbankPfad", Kind::Folder, beDBPfad, user + QStringLiteral("DB"));
-    cfg(m_general, "DBConnect", Kind::Bool, cbDBLocal, true);
-    cfg(m_general, "Server_Protocol", Kind::Index, rbServerProtokoll, 0);
-    cfg(m_general, "DBServer", Kind::ComboText, cbNXDBServerName, QString());
-    cfg(m_general, "DBSAlias", Kind::ComboText, cbNXDBAlias, QString());
-    cfg(m_general, "DBBackupAlias", Kind::ComboText, cbNXDBBackupAlias, QString());
-    cfg(m_general, "ServerTimeOut", Kind::Int, spNXServerTimeout, 6000);
-    cfg(m_general, "SQLTimOut", Kind::Int, spNXSQLTimeout, 3000);
-    cfg(m_general, "Userlogin", Kind::Text, edNXUserlogin, QString());
-    // Page "Persönliche Daten": the name defaults to the database user just read.
-    add(m_general, kConfiguration, "UserName", Kind::Text, edUserName, [this] { return QVariant(edDBUser->text()); });
-    cfg(m_general, "UserNameKurz", Kind::Text, edUsernameKurz, QString());
-    cfg(m_general, "UserPosition", Kind::Text, edUserPosition, QString());
-    cfg(m_general, "UserEMail", Kind::Text, edUserEmail, QString());
-    cfg(m_general, "UserTelefon", Kind::Text, edUserTelefon, QString());
-    cfg(m_general, "UserFAX", Kind::Text, edUserFAX, QString());
-    cfg(m_general, "SaveSearch", Kind::Bool, cbSaveSearch, true);
+    add(b, Kind::Text, edDBUser, member(&S::databaseUser));
+    add(b, Kind::Text, beDBPfad, member(&S::databaseFolder));
+    add(b, Kind::Bool, cbDBLocal, member(&S::localDatabase));
+    add(b, Kind::Index, rbServerProtokoll, member(&S::serverProtocol));
+    add(b, Kind::ComboText, cbNXDBServerName, member(&S::serverName));
+    add(b, Kind::ComboText, cbNXDBAlias, member(&S::alias));
+    add(b, Kind::ComboText, cbNXDBBackupAlias, member(&S::backupAlias));
+    add(b, Kind::Int, spNXServerTimeout, member(&S::serverTimeout));
+    add(b, Kind::Int, spNXSQLTimeout, member(&S::sqlTimeout));
+    add(b, Kind::Text, edNXUserlogin, member(&S::login));
+    add(b, Kind::Text, edNXUserPassword, member(&S::loginPassword));
+    // Page "Persönliche Daten"
+    add(b, Kind::Text, edUserName, member(&S::userName));
+    add(b, Kind::Text, edUsernameKurz, member(&S::userShortName));
+    add(b, Kind::Text, edUserPosition, member(&S::userPosition));
+    add(b, Kind::Text, edUserEmail, member(&S::userEmail));
+    add(b, Kind::Text, edUserTelefon, member(&S::userPhone));
+    add(b, Kind::Text, edUserFAX, member(&S::userFax));
+    add(b, Kind::Bool, cbSaveSearch, member(&S::saveSearch));
     // Single keys of other pages
-    cfg(m_general, "CadExt", Kind::Text, CADExt, QStringLiteral(".DWG"));
-    cfg(m_general, "Interval", Kind::Int, PrgdiaInterval, 250);
+    add(b, Kind::Text, CADExt, member(&S::cadExtension));
+    add(b, Kind::Int, PrgdiaInterval, member(&S::programDialogInterval));
+    add(b, Kind::Text, AutoVueFilename, member(&S::autoVue));
 
     // Page "TruTops"
-    cfg(m_truTops, "TCFormat", Kind::ComboText, TCExt, QStringLiteral("DWG"));
-    cfg(m_truTops, "TCLayer", Kind::Text, TCLayer, QStringLiteral("CONTOUR"));
-    cfg(m_truTops, "TCParam", Kind::Text, TCParam,
-        QStringLiteral("-idwg -force -t 0.005 -s deu -j c_yes -U auto -d -a 1 -g 0.5 -h 0.1 -c ( CONTOUR ) -M 3 -W 0.35 "
-                       "-ogeo -x %GEODIR @%FILELIST"));
-    cfg(m_truTops, "TCLog", Kind::Text, TCLog, QString());
-    cfg(m_truTops, "TCAntahl", Kind::Text, TCAnzahl, QStringLiteral("Anzahl"));
-    cfg(m_truTops, "TCMatDB", Kind::Text, TCMaterialDB, QStringLiteral("QUORMaterial"));
-    cfg(m_truTops, "TCMatDBField", Kind::Text, TCMaterialField, QStringLiteral("Werkstoff"));
-    cfg(m_truTops, "TCMachData", Kind::Bool, cbTCMachData, true);
-    cfg(m_truTops, "TCMachKurz", Kind::Bool, cbTCMatKurz, true);
-    cfg(m_truTops, "TCLaengeBreite", Kind::Bool, cbTCLaengeBreite, false);
+    using T = S::TruTops;
+    add(b, Kind::Text, TCDrive, member(&S::truTops, &T::drive));
+    add(b, Kind::Text, TCConverter, member(&S::truTops, &T::converter));
+    add(b, Kind::ComboText, TCExt, member(&S::truTops, &T::format));
+    add(b, Kind::Text, TCLayer, member(&S::truTops, &T::layer));
+    add(b, Kind::Text, TCParam, member(&S::truTops, &T::parameters));
+    add(b, Kind::Text, TCLog, member(&S::truTops, &T::log));
+    add(b, Kind::Text, TCAnzahl, member(&S::truTops, &T::quantityField));
+    add(b, Kind::Text, TCMaterialDB, member(&S::truTops, &T::materialTable));
+    add(b, Kind::Text, TCMaterialField, member(&S::truTops, &T::materialField));
+    add(b, Kind::Bool, cbTCMachData, member(&S::truTops, &T::machineData));
+    add(b, Kind::Bool, cbTCMatKurz, member(&S::truTops, &T::materialShort));
+    add(b, Kind::Bool, cbTCLaengeBreite, member(&S::truTops, &T::lengthWidth));
 
     // Page "Boost"
-    design(m_boost, "TCBoostPartsImportPath", Kind::Folder, TCBoostPartsImportPath);
-    design(m_boost, "TCBoostPartsImportName", Kind::Text, TCBoostPartsImportName);
-    design(m_boost, "TCBoostPartsServerPath", Kind::Folder, TCBoostPartsServerPath);
-    design(m_boost, "TCBoostSQLServer", Kind::Text, TCBoostSQLServer);
-    design(m_boost, "TCBoostSQLDataBase", Kind::Text, TCBoostSQLDataBase);
-    design(m_boost, "TCBoost_UseDatabase", Kind::Bool, TCBoost_UseDatabase);
-    design(m_boost, "TCBoostParts_CheckMaterial", Kind::Bool, TCBoostParts_CheckMaterial);
-    design(m_boost, "TCBoostParts_PartNoExt", Kind::Text, TCBoostParts_PartNoExt);
-    design(m_boost, "TCBoostParts_DrawingNo", Kind::Text, TCBoostParts_DrawingNo);
-    design(m_boost, "TCBoostParts_Description", Kind::Text, TCBoostParts_Description);
-    design(m_boost, "TCBoostParts_Material", Kind::Text, TCBoostParts_Material);
-    design(m_boost, "TCBoostParts_CustomerName", Kind::Text, TCBoostParts_CustomerName);
-    design(m_boost, "TCBoostParts_CustomerNo", Kind::Text, TCBoostParts_CustomerNo);
-    design(m_boost, "TCBoostParts_Note", Kind::Text, TCBoostParts_Note);
-    design(m_boost, "TCBoostParts_Version", Kind::Text, TCBoostParts_Version);
-    design(m_boost, "TCBoostParts_CadFileUNC", Kind::Bool, TCBoostParts_CadFileUNC);
-    design(m_boost, "TCBoostParts_PExt", Kind::Text, TCBoostParts_PExt);
-    design(m_boost, "TCBoostParts_BendToolList", Kind::Text, TCBoostParts_BendToolList);
-    design(m_boost, "TCBoostParts_isAutoRemoveable", Kind::Bool, TCBoostParts_isAutoRemoveable);
-    design(m_boost, "TCBoostOrderImportPath", Kind::Folder, TCBoostOrderImportPath);
-    design(m_boost, "TCBoostOrderImportName", Kind::Text, TCBoostOrderImportName);
-    design(m_boost, "TCBoostOrderHArtikel", Kind::Text, TCBoostOrderHArtikel);
-    design(m_boost, "TCBoostOrderNo", Kind::Text, TCBoostOrderNo);
+    using B = S::Boost;
+    add(b, Kind::Text, TCBoostPartsImportPath, member(&S::boost, &B::partsImportFolder));
+    add(b, Kind::Text, TCBoostPartsImportName, member(&S::boost, &B::partsImportName));
+    add(b, Kind::Text, TCBoostPartsServerPath, member(&S::boost, &B::partsServerFolder));
+    add(b, Kind::Text, TCBoostSQLServer, member(&S::boost, &B::sqlServer));
+    add(b, Kind::Text, TCBoostSQLDataBase, member(&S::boost, &B::sqlDatabase));
+    add(b, Kind::Bool, TCBoost_UseDatabase, member(&S::boost, &B::useDatabase));
+    add(b, Kind::Bool, TCBoostParts_CheckMaterial, member(&S::boost, &B::checkMaterial));
+    add(b, Kind::Text, TCBoostParts_PartNoExt, member(&S::boost, &B::partNoExt));
+    add(b, Kind::Text, TCBoostParts_DrawingNo, member(&S::boost, &B::drawingNo));
+    add(b, Kind::Text, TCBoostParts_Description, member(&S::boost, &B::description));
+    add(b, Kind::Text, TCBoostParts_Material, member(&S::boost, &B::material));
+    add(b, Kind::Text, TCBoostParts_CustomerName, member(&S::boost, &B::customerName));
+    add(b, Kind::Text, TCBoostParts_CustomerNo, member(&S::boost, &B::customerNo));
+    add(b, Kind::Text, TCBoostParts_Note, member(&S::boost, &B::note));
+    add(b, Kind::Text, TCBoostParts_Version, member(&S::boost, &B::version));
+    add(b, Kind::Bool, TCBoostParts_CadFileUNC, member(&S::boost, &B::cadFileUnc));
+    add(b, Kind::Text, TCBoostParts_PExt, member(&S::boost, &B::extensionOrder));
+    add(b, Kind::Text, TCBoostParts_BendToolList, member(&S::boost, &B::bendToolList));
+    add(b, Kind::Bool, TCBoostParts_isAutoRemoveable, member(&S::boost, &B::autoRemoveable));
+    add(b, Kind::Text, TCBoostOrderImportPath, member(&S::boost, &B::orderImportFolder));
+    add(b, Kind::Text, TCBoostOrderImportName, member(&S::boost, &B::orderImportName));
+    add(b, Kind::Text, TCBoostOrderHArtikel, member(&S::boost, &B::orderMainArticle));
+    add(b, Kind::Text, TCBoostOrderNo, member(&S::boost, &B::orderNo));
 
     // Page "Wicam"
-    cfg(m_wicam, "PNArchiv", Kind::ComboText, PNArCombo, QString());
-    cfg(m_wicam, "PNArchivTag", Kind::Tag, PNArCombo, -1);
-    cfg(m_wicam, "PNLayer", Kind::Text, PNLayer, QStringLiteral("CONTOUR"));
-    cfg(m_wicam, "PNExtFormat", Kind::Index, PNExt, 0);
-    cfg(m_wicam, "PNPartMasch", Kind::Index, PNPart_Menu, 1);
-    cfg(m_wicam, "PNInputFormat", Kind::Text, PNInputFormat, QString());
-    cfg(m_wicam, "PNAnzahl", Kind::Text, PNAnzahl, QStringLiteral("Anzahl"));
-    cfg(m_wicam, "PNHArtikel", Kind::Text, PNHArtikel, QStringLiteral("ArtikelStammNr"));
-    cfg(m_wicam, "PNMatDB", Kind::Text, PNMaterialDB, QStringLiteral("QUORMat"));
-    design(m_wicam, "PNBin", Kind::Text, PNBin);
+    using W = S::Wicam;
+    add(b, Kind::Text, PNDrive, member(&S::wicam, &W::drive));
+    add(b, Kind::Text, PnHomeDrive, member(&S::wicam, &W::homeDrive));
+    add(b, Kind::Text, ArDrive, member(&S::wicam, &W::archiveDrive));
+    add(b, Kind::Text, PNHomeDir, member(&S::wicam, &W::homeFolder));
+    add(b, Kind::ComboText, PNArCombo, member(&S::wicam, &W::archive));
+    add(b, Kind::Tag, PNArCombo, member(&S::wicam, &W::archiveNumber));
+    add(b, Kind::Text, PNLayer, member(&S::wicam, &W::layer));
+    add(b, Kind::Index, PNExt, member(&S::wicam, &W::extFormat));
+    add(b, Kind::Index, PNPart_Menu, member(&S::wicam, &W::partMachine));
+    add(b, Kind::Text, PNInputFormat, member(&S::wicam, &W::inputFormat));
+    add(b, Kind::Text, PNAnzahl, member(&S::wicam, &W::quantityField));
+    add(b, Kind::Text, PNHArtikel, member(&S::wicam, &W::mainArticle));
+    add(b, Kind::Text, PNMaterialDB, member(&S::wicam, &W::materialTable));
+    add(b, Kind::Text, PNBin, member(&S::wicam, &W::pnBin));
 
     // Page "CNC Steuerung"
-    cfg(m_serial, "CNCEinlesen", Kind::Bool, NCEinlesen, false);
-    cfg(m_serial, "CNCPfad", Kind::Folder, CNCPfad, QString());
-    cfg(m_serial, "NCProg", Kind::Bool, NCProg, false);
-    cfg(m_serial, "CNCProg", Kind::Text, CNCPrg, QString());
-    cfg(m_serial, "CNCPort", Kind::Bool, NCPort, false);
-    cfg(m_serial, "CNCComport", Kind::Index, ComPort, 0);
-    cfg(m_serial, "CNCBaudrate", Kind::Index, Baudrate, 0);
-    cfg(m_serial, "CNCStopbits", Kind::Index, StopBits, 0);
-    cfg(m_serial, "CNCDataBits", Kind::Index, DataBits, 0);
-    cfg(m_serial, "CNCParity", Kind::Index, Parity, 0);
-    cfg(m_serial, "CNCRTS", Kind::Index, RTSInput, 0);
-    cfg(m_serial, "CNCDTR", Kind::Index, DTRInput, 0);
-    cfg(m_serial, "DSRSensitivity", Kind::Bool, DSRSensitivity, false);
-    cfg(m_serial, "OutCTSFlow", Kind::Bool, OutCTSFlow, false);
-    cfg(m_serial, "OutDSRFlow", Kind::Bool, OutDSRFlow, false);
-    cfg(m_serial, "TxContinueOnXOff", Kind::Bool, TxContinueOnXoff, false);
-    cfg(m_serial, "XonXoffIn", Kind::Bool, XonXoffIn, false);
-    cfg(m_serial, "XonXoffOut", Kind::Bool, XonXoffOut, false);
-    cfg(m_serial, "CTSState", Kind::Bool, CTSState, true);
-    cfg(m_serial, "DSRState", Kind::Bool, DSRState, true);
-    cfg(m_serial, "RLSDState", Kind::Bool, RLSDState, true);
+    using C = S::Serial;
+    add(b, Kind::Bool, NCEinlesen, member(&S::serial, &C::readIn));
+    add(b, Kind::Text, CNCPfad, member(&S::serial, &C::folder));
+    add(b, Kind::Bool, NCProg, member(&S::serial, &C::program));
+    add(b, Kind::Text, CNCPrg, member(&S::serial, &C::programFile));
+    add(b, Kind::Bool, NCPort, member(&S::serial, &C::port));
+    add(b, Kind::Index, ComPort, member(&S::serial, &C::comPort));
+    add(b, Kind::Index, Baudrate, member(&S::serial, &C::baudRate));
+    add(b, Kind::Index, StopBits, member(&S::serial, &C::stopBits));
+    add(b, Kind::Index, DataBits, member(&S::serial, &C::dataBits));
+    add(b, Kind::Index, Parity, member(&S::serial, &C::parity));
+    add(b, Kind::Index, RTSInput, member(&S::serial, &C::rts));
+    add(b, Kind::Index, DTRInput, member(&S::serial, &C::dtr));
+    add(b, Kind::Bool, DSRSensitivity, member(&S::serial, &C::dsrSensitivity));
+    add(b, Kind::Bool, OutCTSFlow, member(&S::serial, &C::outCtsFlow));
+    add(b, Kind::Bool, OutDSRFlow, member(&S::serial, &C::outDsrFlow));
+    add(b, Kind::Bool, TxContinueOnXoff, member(&S::serial, &C::txContinueOnXoff));
+    add(b, Kind::Bool, XonXoffIn, member(&S::serial, &C::xonXoffIn));
+    add(b, Kind::Bool, XonXoffOut, member(&S::serial, &C::xonXoffOut));
+    add(b, Kind::Bool, CTSState, member(&S::serial, &C::ctsState));
+    add(b, Kind::Bool, DSRState, member(&S::serial, &C::dsrState));
+    add(b, Kind::Bool, RLSDState, member(&S::serial, &C::rlsdState));
 
-    // Page "Inventor" (section Inventor) and the AutoVue program
-    auto inv = [&](const char *key, Kind kind, QWidget *w, const QVariant &def) {
-        add(m_inventor, kInventor, key, kind, w, fixed(def));
-    };
-    inv("KeyField", Kind::Text, INV_KeyField, QStringLiteral("ZKID"));
-    inv("KeyFieldisInt", Kind::Bool, INV_KeyIsInt, true);
-    inv("IPTField", Kind::Text, IPTField, QString());
-    inv("IAMField", Kind::Text, IAMField, QString());
-    inv("INVAttrib", Kind::Bool, INV_fillAttrib, true);
-    inv("Funktion1", Kind::Bool, INV_Op1, true);
-    inv("F1_Gewicht", Kind::Bool, INV_Op1_Gewicht, false);
-    inv("Funktion2", Kind::Bool, INV_Op2, true);
-    inv("F2_Gewicht", Kind::Bool, INV_Op2_Gewicht, false);
-    inv("F2_LBF", Kind::Bool, INV_Op2_LBF, false);
-    inv("F2_Unfold", Kind::Bool, INV_Op2_Unfold, false);
-    inv("Funktion3", Kind::Bool, INV_Op3, false);
-    inv("Funktion4", Kind::Bool, INV_Op4, false);
-    inv("Funktion5", Kind::Bool, INV_Op5, false);
-    inv("Funktion7", Kind::Bool, INV_Op7, true);
-    inv("Funktion8", Kind::Bool, INV_Op8, true);
-    inv("Funktion9", Kind::Bool, INV_Op9, true);
-    inv("ExportDWF", Kind::Bool, INV_ExportDWF, false);
-    inv("ExportPDF", Kind::Bool, INV_ExportPDF, true);
-    inv("ExportJPG", Kind::Bool, INV_ExportJPG, false);
-    inv("ExportGIF", Kind::Bool, INV_ExportGif, false);
-    inv("ExportPNG", Kind::Bool, INV_ExportPNG, false);
-    inv("ExportStl", Kind::Bool, INV_ExportStl, false);
-    inv("SVersion", Kind::Index, INV_SaveVersion, 0);
-    inv("SExt", Kind::Index, INV_SaveExt, 0);
-    inv("LayerKont", Kind::Text, INV_LayerContour, QStringLiteral("Contour"));
-    inv("LayerBGLO", Kind::Text, INV_LayerBGLO, QStringLiteral("BGL-O"));
-    inv("LayerBGLU", Kind::Text, INV_LayerBGLU, QStringLiteral("BGL-U"));
-    inv("LayerToolCenter", Kind::Text, INV_LayerToolCenter, QString());
-    inv("FDLaenge", Kind::Text, INV_FDLaenge, QStringLiteral("Laenge"));
-    inv("FDBreite", Kind::Text, INV_FDBreite, QStringLiteral("Breite"));
-    inv("FDFlaeche", Kind::Text, INV_FDFlaeche, QStringLiteral("Flaeche"));
-    inv("FDGewicht", Kind::Text, INV_FDGewicht, QStringLiteral("Gewicht"));
-    inv("ExportDWGName", Kind::Text, INV_ExportDWGFileName, QStringLiteral("_Data"));
-    inv("ExportDWGIni", Kind::File, INV_ExportIni, QString());
-    inv("INV_IndexProp", Kind::Text, INV_IndexProp, QStringLiteral("INTZUSTAND-EOF"));
-    inv("INV_IndexHint", Kind::Text, INV_IndexHint, QStringLiteral("ACHTUNG! Geänderte Zeichnung"));
-    inv("INV_AutoRemoveHint", Kind::Bool, INV_AutoRemoveHint, true);
-    inv("INV_AddIn_Zalkor_zurueck", Kind::Bool, INV_AddIn_Zalkor_zurueck, true);
-    inv("INV_Addin_Abwicklung_erzeugen", Kind::Bool, INV_Addin_Abwicklung_erzeugen, true);
-    inv("INV_Addin_Gewicht_aendern", Kind::Bool, INV_Addin_Gewicht_aendern, true);
-    inv("INV_Addin_iProperties_updaten", Kind::Bool, INV_Addin_iProperties_updaten, true);
-    inv("INV_Addin_STL_erstellen", Kind::Bool, INV_Addin_STL_erstellen, true);
-    inv("INV_Addin_Fertingungs_DWG_erstellen", Kind::Bool, INV_Addin_Fertingungs_DWG_erstellen, true);
-    inv("INV_Addin_Kundenname_entfernen", Kind::Bool, INV_Addin_Kundenname_entfernen, true);
-    inv("INV_Addin_Datensatz_suchen", Kind::Bool, INV_Addin_Datensatz_suchen, true);
-    inv("STLFormat", Kind::Index, INV_STLFormat, 1);
-    inv("STLEinheit", Kind::ComboText, INV_STLEinheit, QStringLiteral("Millimeter"));
-    inv("STLAufloesung", Kind::ComboText, INV_STLAufloesung, QStringLiteral("Mittel"));
-    inv("STLColor", Kind::Bool, INV_STLColor, false);
-    inv("STLOberflaechenabweichung", Kind::Text, INV_STLOberflaechenabweichung, QString());
-    inv("STLNormaleAbweichung", Kind::Text, INV_STLNormaleAbweichung, QString());
-    inv("STLMinimaleKantenlaenge", Kind::Text, INV_STLMinimaleKantenlaenge, QString());
-    inv("STLSeitenverhaeltnis", Kind::Text, INV_STLSeitenverhaeltnis, QString());
-    cfg(m_inventor, "AutoVue", Kind::File, AutoVueFilename, QString());
+    // Page "Inventor"
+    using I = S::Inventor;
+    add(b, Kind::Text, INV_KeyField, member(&S::inventor, &I::keyField));
+    add(b, Kind::Bool, INV_KeyIsInt, member(&S::inventor, &I::keyIsInt));
+    add(b, Kind::Text, IPTField, member(&S::inventor, &I::iptField));
+    add(b, Kind::Text, IAMField, member(&S::inventor, &I::iamField));
+    add(b, Kind::Bool, INV_fillAttrib, member(&S::inventor, &I::fillAttributes));
+    add(b, Kind::Bool, INV_Op1, member(&S::inventor, &I::op1));
+    add(b, Kind::Bool, INV_Op1_Gewicht, member(&S::inventor, &I::op1Weight));
+    add(b, Kind::Bool, INV_Op2, member(&S::inventor, &I::op2));
+    add(b, Kind::Bool, INV_Op2_Gewicht, member(&S::inventor, &I::op2Weight));
+    add(b, Kind::Bool, INV_Op2_LBF, member(&S::inventor, &I::op2Lbf));
+    add(b, Kind::Bool, INV_Op2_Unfold, member(&S::inventor, &I::op2Unfold));
+    add(b, Kind::Bool, INV_Op3, member(&S::inventor, &I::op3));
+    add(b, Kind::Bool, INV_Op4, member(&S::inventor, &I::op4));
+    add(b, Kind::Bool, INV_Op5, member(&S::inventor, &I::op5));
+    add(b, Kind::Bool, INV_Op7, member(&S::inventor, &I::op7));
+    add(b, Kind::Bool, INV_Op8, member(&S::inventor, &I::op8));
+    add(b, Kind::Bool, INV_Op9, member(&S::inventor, &I::op9));
+    add(b, Kind::Bool, INV_ExportDWF, member(&S::inventor, &I::exportDwf));
+    add(b, Kind::Bool, INV_ExportPDF, member(&S::inventor, &I::exportPdf));
+    add(b, Kind::Bool, INV_ExportJPG, member(&S::inventor, &I::exportJpg));
+    add(b, Kind::Bool, INV_ExportGif, member(&S::inventor, &I::exportGif));
+    add(b, Kind::Bool, INV_ExportPNG, member(&S::inventor, &I::exportPng));
+    add(b, Kind::Bool, INV_ExportStl, member(&S::inventor, &I::exportStl));
+    add(b, Kind::Index, INV_SaveVersion, member(&S::inventor, &I::saveVersion));
+    add(b, Kind::Index, INV_SaveExt, member(&S::inventor, &I::saveExt));
+    add(b, Kind::Text, INV_LayerContour, member(&S::inventor, &I::layerContour));
+    add(b, Kind::Text, INV_LayerBGLO, member(&S::inventor, &I::layerBglo));
+    add(b, Kind::Text, INV_LayerBGLU, member(&S::inventor, &I::layerBglu));
+    add(b, Kind::Text, INV_LayerToolCenter, member(&S::inventor, &I::layerToolCenter));
+    add(b, Kind::Text, INV_FDLaenge, member(&S::inventor, &I::lengthField));
+    add(b, Kind::Text, INV_FDBreite, member(&S::inventor, &I::widthField));
+    add(b, Kind::Text, INV_FDFlaeche, member(&S::inventor, &I::areaField));
+    add(b, Kind::Text, INV_FDGewicht, member(&S::inventor, &I::weightField));
+    add(b, Kind::Text, INV_ExportDWGFileName, member(&S::inventor, &I::exportDwgName));
+    add(b, Kind::Text, INV_ExportIni, member(&S::inventor, &I::exportDwgIni));
+    add(b, Kind::Text, INV_IndexProp, member(&S::inventor, &I::indexProperty));
+    add(b, Kind::Text, INV_IndexHint, member(&S::inventor, &I::indexHint));
+    add(b, Kind::Bool, INV_AutoRemoveHint, member(&S::inventor, &I::autoRemoveHint));
+    add(b, Kind::Bool, INV_AddIn_Zalkor_zurueck, member(&S::inventor, &I::addInBack));
+    add(b, Kind::Bool, INV_Addin_Abwicklung_erzeugen, member(&S::inventor, &I::addInUnfold));
+    add(b, Kind::Bool, INV_Addin_Gewicht_aendern, member(&S::inventor, &I::addInWeight));
+    add(b, Kind::Bool, INV_Addin_iProperties_updaten, member(&S::inventor, &I::addInProperties));
+    add(b, Kind::Bool, INV_Addin_STL_erstellen, member(&S::inventor, &I::addInStl));
+    add(b, Kind::Bool, INV_Addin_Fertingungs_DWG_erstellen, member(&S::inventor, &I::addInDwg));
+    add(b, Kind::Bool, INV_Addin_Kundenname_entfernen, member(&S::inventor, &I::addInCustomer));
+    add(b, Kind::Bool, INV_Addin_Datensatz_suchen, member(&S::inventor, &I::addInFindRecord));
+    add(b, Kind::Index, INV_STLFormat, member(&S::inventor, &I::stlFormat));
+    add(b, Kind::ComboText, INV_STLEinheit, member(&S::inventor, &I::stlUnit));
+    add(b, Kind::ComboText, INV_STLAufloesung, member(&S::inventor, &I::stlResolution));
+    add(b, Kind::Bool, INV_STLColor, member(&S::inventor, &I::stlColor));
+    add(b, Kind::Text, INV_STLOberflaechenabweichung, member(&S::inventor, &I::stlSurfaceDeviation));
+    add(b, Kind::Text, INV_STLNormaleAbweichung, member(&S::inventor, &I::stlNormalDeviation));
+    add(b, Kind::Text, INV_STLMinimaleKantenlaenge, member(&S::inventor, &I::stlMinEdgeLength));
+    add(b, Kind::Text, INV_STLSeitenverhaeltnis, member(&S::inventor, &I::stlAspectRatio));
 
-    // Page "Externe Datenbank" (the password is handled on its own)
-    cfg(m_erp, "QuorUser", Kind::Text, QuorUser, QString());
-    cfg(m_erp, "QuorDatabase", Kind::Text, QuorDatabase, QString());
-    cfg(m_erp, "QuorPfad", Kind::Folder, QuorPfad, QStringLiteral("\\\\ERP\\prod\\"));
-    cfg(m_erp, "QuorSys", Kind::Text, QuorSys, QStringLiteral("PROD"));
-    cfg(m_erp, "QuorPersonalnr", Kind::Text, QuorPersonalNr, QString());
-    cfg(m_erp, "QuorActive", Kind::Bool, cbQuorlink, false);
+    // Page "Externe Datenbank"
+    using E = S::Erp;
+    add(m_erp, Kind::Text, QuorUser, member(&S::erp, &E::user));
+    add(m_erp, Kind::Text, QuorPW, member(&S::erp, &E::password));
+    add(m_erp, Kind::Text, QuorDatabase, member(&S::erp, &E::database));
+    add(m_erp, Kind::Text, QuorPfad, member(&S::erp, &E::folder));
+    add(m_erp, Kind::Text, QuorSys, member(&S::erp, &E::system));
+    add(m_erp, Kind::Text, QuorPersonalNr, member(&S::erp, &E::personalNo));
+    add(m_erp, Kind::Bool, cbQuorlink, member(&S::erp, &E::active));
 }
 
-void TfrmConfig::loadGroup(const zk::ini::IniFile &ini, const Group &group)
+void TfrmConfig::showGroup(const Group &group, const Settings &values)
 {
     for (const Binding &b : group) {
-        const QVariant def = b.def();
+        const QVariant v = b.get(values);
         switch (b.kind) {
         case Kind::Text:
-            static_cast<QLineEdit *>(b.control)->setText(ini.readString(b.section, b.key, def.toString()));
-            break;
-        case Kind::Folder:
-            static_cast<QLineEdit *>(b.control)->setText(localFolder(ini.readString(b.section, b.key, def.toString())));
-            break;
-        case Kind::File:
-            static_cast<QLineEdit *>(b.control)->setText(localFile(ini.readString(b.section, b.key, def.toString())));
+            static_cast<QLineEdit *>(b.control)->setText(v.toString());
             break;
         case Kind::Int:
-            static_cast<QSpinBox *>(b.control)->setValue(ini.readInteger(b.section, b.key, def.toInt()));
+            static_cast<QSpinBox *>(b.control)->setValue(v.toInt());
             break;
         case Kind::Bool:
-            setRadioChecked(static_cast<QAbstractButton *>(b.control), ini.readBool(b.section, b.key, def.toBool()));
+            setRadioChecked(static_cast<QAbstractButton *>(b.control), v.toBool());
             break;
         case Kind::Index: {
-            const int index = ini.readInteger(b.section, b.key, def.toInt());
+            const int index = v.toInt();
             if (auto *rg = qobject_cast<RadioGroup *>(b.control))
                 rg->setItemIndex(index);
             else {
@@ -427,150 +396,106 @@ void TfrmConfig::loadGroup(const zk::ini::IniFile &ini, const Group &group)
             break;
         }
         case Kind::ComboText:
-            setComboText(static_cast<QComboBox *>(b.control), ini.readString(b.section, b.key, def.toString()));
+            setComboText(static_cast<QComboBox *>(b.control), v.toString());
             break;
         case Kind::Color:
-            static_cast<ColorBox *>(b.control)->setColorValue(ini.readInteger(b.section, b.key, def.toInt()));
+            static_cast<ColorBox *>(b.control)->setColorValue(v.toInt());
             break;
         case Kind::Tag:
-            b.control->setProperty("Tag", ini.readInteger(b.section, b.key, def.toInt()));
+            b.control->setProperty("Tag", v.toInt());
             break;
         }
     }
 }
 
-void TfrmConfig::saveGroup(zk::ini::IniFile &ini, const Group &group) const
+void TfrmConfig::takeGroup(const Group &group, Settings &values) const
 {
     for (const Binding &b : group) {
         switch (b.kind) {
         case Kind::Text:
-        case Kind::Folder:
-        case Kind::File:
-            ini.writeString(b.section, b.key, static_cast<QLineEdit *>(b.control)->text());
+            b.set(values, static_cast<QLineEdit *>(b.control)->text());
             break;
         case Kind::Int:
-            ini.writeInteger(b.section, b.key, static_cast<QSpinBox *>(b.control)->value());
+            b.set(values, static_cast<QSpinBox *>(b.control)->value());
             break;
         case Kind::Bool:
-            ini.writeBool(b.section, b.key, static_cast<QAbstractButton *>(b.control)->isChecked());
+            b.set(values, static_cast<QAbstractButton *>(b.control)->isChecked());
             break;
         case Kind::Index:
             if (auto *rg = qobject_cast<RadioGroup *>(b.control))
-                ini.writeInteger(b.section, b.key, rg->itemIndex());
+                b.set(values, rg->itemIndex());
             else if (b.control == cbSkins && !cbSkins->isEnabled())
-                // Without the skin file the choice cannot be shown; keep it.
-                ini.writeInteger(b.section, b.key, m_loadedSkinItem);
+                ; // without the skin file the choice cannot be shown; it stays
             else
-                ini.writeInteger(b.section, b.key, static_cast<QComboBox *>(b.control)->currentIndex());
+                b.set(values, static_cast<QComboBox *>(b.control)->currentIndex());
             break;
         case Kind::ComboText:
-            ini.writeString(b.section, b.key, static_cast<QComboBox *>(b.control)->currentText());
+            b.set(values, static_cast<QComboBox *>(b.control)->currentText());
             break;
         case Kind::Color:
-            ini.writeInteger(b.section, b.key, static_cast<ColorBox *>(b.control)->colorValue());
+            b.set(values, static_cast<ColorBox *>(b.control)->colorValue());
             break;
         case Kind::Tag:
-            ini.writeInteger(b.section, b.key, b.control->property("Tag").toInt());
+            b.set(values, b.control->property("Tag").toInt());
             break;
         }
     }
 }
 
-// ---------------------------------------------------------------------------
-// Passwords
-
-void TfrmConfig::loadPassword(const zk::ini::IniFile &ini, const QString &key, QLineEdit *field)
+void TfrmConfig::showSettings(const Settings &values)
 {
-    const QString stored = ini.readString(kConfiguration, key);
-    const std::optional<QString> clear = Secrets::reveal(stored, key);
-    // A value sealed with another user's key cannot be shown; it is kept as it
-    // is until the user types a new password.
-    m_storedPasswords.insert(field, {stored, clear.value_or(QString())});
-    field->setText(clear.value_or(QString()));
+    const bool loading = m_loading;
+    m_loading = true;
+    PNArCombo->clear();
+    PNArCombo->addItems(values.wicam.archives);
+    showGroup(m_bindings, values);
+    setRadioChecked(cbDBServer, !values.localDatabase);
+    if (m_store->erpRead())
+        showErpKeys(values.erp);
+    fillMachineList(TCMaschList, values.truTopsMachines);
+    fillMachineList(PrgList, values.ncMachines);
+    showExtList(values);
+    m_loading = loading;
+}
+
+Settings TfrmConfig::editedSettings() const
+{
+    Settings values = m_store->settings();
+    takeGroup(m_bindings, values);
+    values.localDatabase = cbDBLocal->isChecked();
+    // ERP fields that never showed the file's keys hold nothing to keep.
+    if (m_store->erpRead())
+        takeGroup(m_erp, values);
+    values.wicam.archives.clear();
+    for (int i = 0; i < PNArCombo->count(); ++i)
+        values.wicam.archives << PNArCombo->itemText(i);
+    values.ncMachines = machineNames(PrgList);
+    values.truTopsMachines = machineNames(TCMaschList);
+    QList<Settings::ExtProgram> programs;
+    for (const SettingsStore::ExtListItem &item : extListItems()) {
+        const PExtList *entry = values.extEntry(item.extension);
+        programs.append({item.extension, item.active, entry ? *entry : PExtList()});
+    }
+    values.extPrograms = programs;
+    return values;
+}
+
+void TfrmConfig::showErpKeys(const Settings::Erp &erp)
+{
+    Settings values = m_store->settings();
+    values.erp = erp;
+    showGroup(m_erp, values);
+}
+
+void TfrmConfig::showKeyNotice()
+{
+    // Opening the passwords may have found a key others could read and replaced it.
     if (const QString notice = Secrets::takeKeyNotice(); !notice.isEmpty())
         zk::ui::warning(this, notice);
 }
 
-QString TfrmConfig::storedPassword(QLineEdit *field, const QString &name) const
-{
-    return Secrets::protect(field->text(), name).value_or(QString());
-}
-
-bool TfrmConfig::savePassword(zk::ini::IniFile &ini, const QString &key, QLineEdit *field, QString *error)
-{
-    const QString clear = field->text();
-    const auto it = m_storedPasswords.constFind(field);
-    QString stored;
-    if (it != m_storedPasswords.cend() && it->second == clear && (Secrets::isCurrent(it->first) || clear.isEmpty())) {
-        stored = it->first; // unchanged: the same sealed bytes, no new nonce
-    } else {
-        const std::optional<QString> sealed = Secrets::protect(clear, key, error);
-        if (!sealed)
-            return false; // never fall back to clear text
-        stored = *sealed;
-    }
-    ini.writeString(kConfiguration, key, stored);
-    m_storedPasswords.insert(field, {stored, clear});
-    return true;
-}
-
 // ---------------------------------------------------------------------------
 // Load
-
-void TfrmConfig::loadPathMap(const zk::ini::IniFile &ini)
-{
-    for (const auto &[prefix, folder] : ini.readSectionValues(kPathMap))
-        zk::fs::pathMap().add(prefix, folder);
-}
-
-void TfrmConfig::loadTruTopsEnvironment()
-{
-    const QString drive = qEnvironmentVariable("TOPS_DRIVE");
-    if (drive.isEmpty())
-        return;
-    TCDrive->setText(localFolder(drive));
-    if (TCConverter->text().isEmpty())
-        TCConverter->setText(TCDrive->text() + QStringLiteral("TRUMPF.NET/Applications/ToPsCADConverter/Bin/tc_conv.exe"));
-}
-
-void TfrmConfig::loadWicamEnvironment()
-{
-    const QString pnDrive = qEnvironmentVariable("PNDRIVE");
-    if (!pnDrive.isEmpty())
-        PNDrive->setText(localFolder(pnDrive));
-    host().setBarVisible(QStringLiteral("Wicam"), !PNDrive->text().isEmpty());
-    if (const QString v = qEnvironmentVariable("PNHOMEDRIVE"); !v.isEmpty())
-        PnHomeDrive->setText(localFolder(v));
-    if (const QString v = qEnvironmentVariable("ARDRIVE"); !v.isEmpty())
-        ArDrive->setText(localFolder(v));
-    if (const QString v = qEnvironmentVariable("PNHOMEPATH"); !v.isEmpty()) {
-        PNHomeDir->setText(localFolder(v));
-        QDir().mkpath(PNHomeDir->text());
-    }
-    if (!PNDrive->text().isEmpty())
-        PNBin->setText(PNDrive->text() + QStringLiteral("u/pn/bin/pn.bat -s %FILE"));
-    if (!ArDrive->text().isEmpty()) {
-        // Both archive lists lie under the WiCAM drive, whatever ARDRIVE holds.
-        for (const QString &rel : {QStringLiteral("u/pn/config/abasis/ABASDF"), QStringLiteral("u/ar/abasis/ABASDF")}) {
-            QFile f(zk::fs::resolveCase(PNDrive->text() + rel));
-            if (!f.open(QIODevice::ReadOnly))
-                continue;
-            const QStringList lines = zk::text::decodeDetected(f.readAll()).split(QLatin1Char('\n'));
-            for (int i = 2; i < lines.size(); ++i) {
-                const QString line = lines.at(i).trimmed();
-                if (!line.isEmpty() || i < lines.size() - 1)
-                    PNArCombo->addItem(line);
-            }
-        }
-    }
-}
-
-void TfrmConfig::loadErpKeys(const zk::ini::IniFile &ini)
-{
-    loadGroup(ini, m_erp);
-    loadPassword(ini, QStringLiteral("QuorPw"), QuorPW);
-    m_erpLoaded = true;
-}
 
 void TfrmConfig::StartErpConnector()
 {
@@ -616,77 +541,36 @@ void TfrmConfig::FormCreate()
     setWindowTitle(QStringLiteral("Programm Einstellungen  \"%1\"").arg(m_ctx.settingsIniFile));
     setActivePage(0);
 
-    std::unique_ptr<zk::ini::IniFile> ini = openSettings();
-    if (!ini->errorString().isEmpty() && QFileInfo::exists(settingsFilePath()))
+    // The main window's store was read when it started; the dialog only
+    // finishes that load.
+    if (!m_store->isLoaded())
+        m_store->load();
+    if (!m_store->loadError().isEmpty())
         // The defaults are used for this run; the unread file is never overwritten.
         zk::ui::error(nullptr, QStringLiteral("Die Einstellungsdatei %1 konnte nicht gelesen werden.\n%2")
-                                   .arg(QDir::toNativeSeparators(settingsFilePath()), ini->errorString()));
-    loadPathMap(*ini);
-    ini->writeString(kConfiguration, QStringLiteral("Built"), m_ctx.buildNumber);
+                                   .arg(QDir::toNativeSeparators(settingsFilePath()), m_store->loadError()));
+    const Settings &values = m_store->settings();
+    showSettings(values);
+    showKeyNotice();
 
-    QDir().mkpath(m_ctx.userFolder + QStringLiteral("DB"));
-    QDir().mkpath(m_ctx.userFolder + QStringLiteral("Reports"));
-    loadGroup(*ini, m_general);
-    m_loadedSkinItem = ini->readInteger(kConfiguration, QStringLiteral("SkinItem"), -1);
-    loadPassword(*ini, QStringLiteral("Userpasswort"), edNXUserPassword);
-    if (AutoCADSHX->text().isEmpty())
-        AutoCADSHX->setText(m_ctx.programFolder + QStringLiteral("Fonts/"));
-    setRadioChecked(cbDBServer, !cbDBLocal->isChecked());
     if (DwgView2002->isChecked())
         host().setItemVisible(QStringLiteral("ZeichnungImportieren1"), true);
     ApplySkinName(cbSkins->currentText());
     cbScrollbarsChange();
     cbBarStyleChange();
-
-    loadTruTopsEnvironment();
-    loadGroup(*ini, m_truTops);
-    loadGroup(*ini, m_boost);
-    fillMachineList(*ini, QStringLiteral("TCMasch"), TCMaschList);
-    loadWicamEnvironment();
-    loadGroup(*ini, m_wicam);
-    loadGroup(*ini, m_serial);
+    host().setBarVisible(QStringLiteral("Wicam"), !PNDrive->text().isEmpty());
     NCEinlesenClick();
     updateSerialNotice();
-
-    loadExtList(*ini);
+    ReadExtArray();
     applyModuleSwitches();
-
-    loadGroup(*ini, m_inventor);
     INV_AddInClick();
-    fillMachineList(*ini, QStringLiteral("PrgMasch"), PrgList);
-    if (cbQuorERPModul->isChecked()) {
-        loadErpKeys(*ini);
+    if (cbQuorERPModul->isChecked())
         StartErpConnector();
-    }
 
-    // Old clear-text passwords are sealed by this first write-back, the ERP
-    // one too while its module is off (its value stays the same password).
-    if (!m_erpLoaded) {
-        const QString key = QStringLiteral("QuorPw");
-        const QString stored = ini->readString(kConfiguration, key);
-        if (!stored.isEmpty() && !Secrets::isCurrent(stored)) {
-            const std::optional<QString> clear = Secrets::reveal(stored, key);
-            if (const std::optional<QString> sealed = clear ? Secrets::protect(*clear, key) : std::nullopt)
-                ini->writeString(kConfiguration, key, *sealed);
-        }
-    }
-    for (const auto &[key, field] : {std::pair{QStringLiteral("Userpasswort"), edNXUserPassword},
-                                     std::pair{QStringLiteral("QuorPw"), QuorPW}}) {
-        if (field == QuorPW && !m_erpLoaded)
-            continue;
-        const auto [stored, clear] = m_storedPasswords.value(field);
-        // A value that could not be opened stays as it is; one in clear or in the
-        // older sealed form is sealed anew.
-        if (!stored.isEmpty() && !Secrets::isCurrent(stored) && (!clear.isEmpty() || !Secrets::isProtected(stored))) {
-            QString error;
-            if (!savePassword(*ini, key, field, &error))
-                qWarning("Zalkor: a clear-text password stays unsealed: %s", qPrintable(error));
-        }
-    }
-    if (!saveSettings(*ini, nullptr))
+    QString error;
+    if (!m_store->finishLoad(&error))
         qWarning("Zalkor: the settings file %s could not be written back: %s", qPrintable(settingsFilePath()),
-                 qPrintable(ini->errorString()));
-    ini.reset();
+                 qPrintable(error));
 
     rbUseAutoVue->setEnabled(true);
     cbDBLocalClick();
@@ -701,78 +585,23 @@ void TfrmConfig::FormCreate()
 // ---------------------------------------------------------------------------
 // Save
 
-bool TfrmConfig::writeSettings()
+bool TfrmConfig::writeSettings(const Settings &values)
 {
-    std::unique_ptr<zk::ini::IniFile> ini = openSettings();
-    saveGroup(*ini, m_general);
-    saveGroup(*ini, m_truTops);
-    saveGroup(*ini, m_boost);
-    saveGroup(*ini, m_wicam);
-    saveGroup(*ini, m_serial);
-    saveGroup(*ini, m_inventor);
-    ini->writeBool(kConfiguration, QStringLiteral("QuorModul"), cbQuorERPModul->isChecked());
-    // ERP keys that were never shown (module off at load) stay as the file has them.
-    if (m_erpLoaded)
-        saveGroup(*ini, m_erp);
     QString error;
-    if (!savePassword(*ini, QStringLiteral("Userpasswort"), edNXUserPassword, &error)
-        || (m_erpLoaded && !savePassword(*ini, QStringLiteral("QuorPw"), QuorPW, &error))) {
-        zk::ui::error(this, QStringLiteral("Die Einstellungen wurden nicht gespeichert: %1").arg(error));
-        return false;
-    }
-    writeExtList(*ini);
-    return saveSettings(*ini, this);
-}
-
-void TfrmConfig::copyToAppData() const
-{
-    // The standard user folder is what the Windows program calls
-    // "APPDATA\Zalkor\"; a settings file kept elsewhere is copied there.
-    const QString appData = AddPathDelimiter(zk::fs::userFolder());
-    if (QDir::cleanPath(appData).compare(QDir::cleanPath(m_ctx.userFolder), Qt::CaseInsensitive) == 0)
-        return;
-    QFile source(settingsFilePath());
-    if (!source.open(QIODevice::ReadOnly))
-        return;
-    QSaveFile target(appData + m_ctx.settingsIniFile);
-    if (!target.open(QIODevice::WriteOnly))
-        return; // a missing folder there is no error
-    target.write(source.readAll());
-    target.commit();
+    return reportStoreError(m_store->save(values, &error), error);
 }
 
 bool TfrmConfig::WriteRegistrySettings(QString *error)
 {
-    QSettings reg(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("Ostrand"), QStringLiteral("Zalkor"));
-    reg.setValue(QStringLiteral("User"), edDBUser->text());
-    reg.setValue(QStringLiteral("UserName"), edUserName->text());
-    reg.setValue(QStringLiteral("Installdir"), m_ctx.userFolder);
-    reg.setValue(QStringLiteral("DBPfad"), beDBPfad->text());
-    reg.setValue(QStringLiteral("NXConnection"), cbDBServer->isChecked() ? 1 : 0);
-    reg.setValue(QStringLiteral("NXProtocol"), rbServerProtokoll->itemIndex());
-    reg.setValue(QStringLiteral("NXServer"), cbNXDBServerName->currentText());
-    reg.setValue(QStringLiteral("NXAlias"), cbNXDBAlias->currentText());
-    reg.setValue(QStringLiteral("NXBackupAlias"), cbNXDBBackupAlias->currentText());
-    reg.setValue(QStringLiteral("HeardBeat"), spNXServerTimeout->value());
-    reg.setValue(QStringLiteral("SQLTimOut"), spNXSQLTimeout->value());
-    reg.setValue(QStringLiteral("LoginName"), edNXUserlogin->text());
-    reg.setValue(QStringLiteral("LoginPass"), storedPassword(edNXUserPassword, QStringLiteral("LoginPass")));
-    reg.sync();
-    if (reg.status() != QSettings::NoError) {
-        if (error)
-            *error = QStringLiteral("Die Registrierungsdaten %1 konnten nicht geschrieben werden.")
-                         .arg(QDir::toNativeSeparators(reg.fileName()));
-        return false;
-    }
-    return true;
+    return m_store->writeRegistryCopy(m_store->settings(), error);
 }
 
 void TfrmConfig::OkBtnClick()
 {
     ApplyPendingChanges();
-    if (!writeSettings())
+    if (!writeSettings(editedSettings()))
         return;
-    copyToAppData();
+    m_store->copyToStandardFolder();
     if (ProgFormLoad) {
         host().releaseProgramWindow();
         ProgFormLoad = false;
@@ -969,6 +798,22 @@ void TfrmConfig::ApplySkinName(const QString &name)
     cbNativeStyle->setChecked(false);
     cbBarStyle->setCurrentIndex(5);
     cbBarStyleChange();
+}
+
+int TfrmConfig::currentSkin() const
+{
+    return cbSkins->currentIndex();
+}
+
+void TfrmConfig::chooseSkin(int index)
+{
+    if (index < 0 || index >= cbSkins->count())
+        return;
+    cbSkins->setCurrentIndex(index);
+    ApplySkinName(cbSkins->itemText(index));
+    QString error;
+    if (!m_store->saveSkinItem(index, &error))
+        qWarning("Zalkor: the skin choice could not be saved: %s", qPrintable(error));
 }
 
 // ---------------------------------------------------------------------------

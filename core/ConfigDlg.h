@@ -2,6 +2,7 @@
 
 #include "core/ConfigHost.h"
 #include "core/ExtPrg.h"
+#include "core/settings/SettingsStore.h"
 
 #include <QDialog>
 #include <QHash>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <variant>
 
 class ColorBox;
 class RadioGroup;
@@ -36,8 +38,8 @@ namespace zk::ini {
 class IniFile;
 }
 
-// Where the settings store lives and whom it tells about changes. The main
-// window fills it; tests and a first start can leave most of it empty.
+// Which settings store the dialog shows and whom it tells about changes. The
+// main window fills it; tests and a first start can leave most of it empty.
 struct ConfigContext
 {
     QString userFolder;                         // with trailing "/"; default zk::fs::userFolder()
@@ -46,12 +48,16 @@ struct ConfigContext
     QString programFolder;                      // default: the executable's folder
     QString buildNumber;                        // written as "Built"
     ConfigHost *host = nullptr;                 // nullptr: nobody to tell
+    // The store to show; nullptr: the host's (ConfigHost::settingsStore()), or
+    // else one of the dialog's own on the folders above.
+    SettingsStore *store = nullptr;
 };
 
-// The settings store and the settings dialog "Programm Einstellungen". Every
-// setting of the program is held by one control of this window; the rest of
-// the program reads the controls (frmConfig->beDBPfad->text(), ...). The
-// window loads the settings file when it is created and writes it on OK.
+// The settings dialog "Programm Einstellungen": a view of the settings store.
+// Its controls show a copy of the store's Settings value; OK hands the edited
+// copy back (writeSettings(values)), Cancel puts every control back. The rest
+// of the program reads the store's value, never these controls. When created
+// it finishes the store's load (first write-back) and opens the connection.
 class TfrmConfig : public QDialog
 {
     Q_OBJECT
@@ -63,15 +69,19 @@ public:
     QString settingsFilePath() const;
     const ConfigContext &context() const { return m_ctx; }
     ConfigHost &host() const;
+    SettingsStore &store() const { return *m_store; }
 
-    // Writes every setting (OK without closing); false when the file could not
-    // be written (the reason went to the user through zk::ui).
-    bool writeSettings();
+    // The store's value with what the controls show now.
+    Settings editedSettings() const;
+    // Shows a value in the controls.
+    void showSettings(const Settings &values);
+
+    // Hands the values to the store (OK without closing); false when the file
+    // could not be written (the reason went to the user through zk::ui).
+    bool writeSettings(const Settings &values);
+    bool writeSettings() { return writeSettings(editedSettings()); }
     // The registry copy: thirteen values under "Ostrand"/"Zalkor".
     bool WriteRegistrySettings(QString *error = nullptr);
-
-    // Protected forms of the passwords as they will be written.
-    QString storedPassword(QLineEdit *field, const QString &name) const;
 
     // The serial options chosen that this system cannot use (German names).
     QStringList unsupportedSerialOptions() const;
@@ -96,6 +106,11 @@ public:
     // --- skins and look ---------------------------------------------------
     QString SkinName() const { return m_skinName; }
     void ApplySkinName(const QString &name);
+    // The skin gallery of the main window: the skins of Zalkor.skinres, the
+    // one shown (-1 none), and a choice made there (applied and stored at once).
+    QStringList skinNames() const { return ASkinNameList; }
+    int currentSkin() const;
+    void chooseSkin(int index);
     QStringList ASkinNameList;
     QStringList AResNameList;
     LookSettings currentLook() const;
@@ -278,14 +293,15 @@ protected:
     void reject() override;
 
 private:
-    enum class Kind { Text, Folder, File, Int, Bool, Index, ComboText, Color, Tag };
+    // How a control shows its value.
+    enum class Kind { Text, Int, Bool, Index, ComboText, Color, Tag };
+    // One control and the member of the value it shows.
     struct Binding
     {
-        QString section;
-        QString key;
         Kind kind;
         QWidget *control;
-        std::function<QVariant()> def; // the default when the key is missing
+        std::function<QVariant(const Settings &)> get;
+        std::function<void(Settings &, const QVariant &)> set;
     };
     using Group = QList<Binding>;
 
@@ -312,26 +328,21 @@ private:
     // store (ConfigDlg.cpp)
     void FormCreate();
     void OkBtnClick();
-    void loadGroup(const zk::ini::IniFile &ini, const Group &group);
-    void saveGroup(zk::ini::IniFile &ini, const Group &group) const;
-    void loadPathMap(const zk::ini::IniFile &ini);
-    void loadTruTopsEnvironment();
-    void loadWicamEnvironment();
-    void loadErpKeys(const zk::ini::IniFile &ini);
-    void loadPassword(const zk::ini::IniFile &ini, const QString &key, QLineEdit *field);
-    bool savePassword(zk::ini::IniFile &ini, const QString &key, QLineEdit *field, QString *error);
+    void showGroup(const Group &group, const Settings &values);
+    void takeGroup(const Group &group, Settings &values) const;
+    void showErpKeys(const Settings::Erp &erp);
+    void showKeyNotice();
     void loadSkinFile();
     void StartErpConnector();
-    void copyToAppData() const;
     void snapshot();
     void restoreSnapshot();
     void updateSerialNotice();
-    std::unique_ptr<zk::ini::IniFile> openSettings() const;
-    bool saveSettings(zk::ini::IniFile &ini, QWidget *errorParent) const;
+    // Shows a store's failure to the user; false when there was one.
+    bool reportStoreError(bool ok, const QString &error);
 
     // external-program page (ConfigDlgExtPage.cpp)
-    void loadExtList(zk::ini::IniFile &ini);
-    void writeExtList(zk::ini::IniFile &ini) const;
+    QList<SettingsStore::ExtListItem> extListItems() const;
+    void showExtList(const Settings &values);
     PExtList extFromControls() const;
     void extToControls(const PExtList &entry);
     void applyInventorViewerRule();
@@ -343,34 +354,25 @@ private:
     // Shows a German message and returns true when the name cannot name a
     // section of its own (a fixed section, another list's entry, "[" or "]").
     bool refuseReservedName(const QString &name, NameOwner owner);
-    void readExtArray(const zk::ini::IniFile &ini);
 
     // machine pages (ConfigDlgMachines.cpp)
-    void fillMachineList(const zk::ini::IniFile &ini, const QString &section, QListWidget *list) const;
-    void writeMachineList(zk::ini::IniFile &ini, const QString &section, const QListWidget *list) const;
+    static void fillMachineList(QListWidget *list, const QStringList &names);
+    static QStringList machineNames(const QListWidget *list);
     void clearTruTopsMachineFields();
 
     ConfigContext m_ctx;
-    Group m_general;   // section Configuration, loaded in step 9
-    Group m_truTops;
-    Group m_boost;
-    Group m_wicam;
-    Group m_serial;
-    Group m_inventor;  // section Inventor, step 12
-    Group m_erp;       // ERP keys, only when the module is on at load
+    std::unique_ptr<SettingsStore> m_ownStore; // when nobody handed one in
+    SettingsStore *m_store = nullptr;
+    Group m_bindings;  // every control that shows a member of the value
+    Group m_erp;       // ERP keys, shown once the store has read them
     QString m_skinName;
     QString m_skinStyleSheet;
     QString m_skinBaseStyle;
-    int m_loadedSkinItem = -1;
-    bool m_erpLoaded = false;
     bool m_tcChange = false; // the TruTops machine was edited and not applied
     bool m_loading = false;
-    QHash<QLineEdit *, QPair<QString, QString>> m_storedPasswords; // field -> (stored form, clear value)
     QHash<QObject *, QVariant> m_snapshot;
     QHash<QString, bool> m_extChecksSnapshot;
     bool m_snapshotFlags[2] = {false, false};
     bool m_programWindowCreated = false;
 };
 
-// The one settings store of the program (set by the first TfrmConfig created).
-extern TfrmConfig *frmConfig;

@@ -28,8 +28,6 @@
 
 namespace {
 
-const QString kPrgExt = QStringLiteral("PrgExt");
-
 // The Inventor read-only viewer: with it as the program of a model or
 // drawing extension, the Inventor commands that change documents are off.
 const QString kInventorViewer = QStringLiteral("INVENTORVIEW.EXE");
@@ -37,36 +35,8 @@ const QString kInventorViewer = QStringLiteral("INVENTORVIEW.EXE");
 const QStringList kTemplateMenus = {QStringLiteral(".IDW"), QStringLiteral(".SLDPRT"), QStringLiteral(".SLDASM"),
                                     QStringLiteral(".SLDDRW"), QStringLiteral(".DFT")};
 
-// Sections the program keeps for itself; no list entry may be named so.
-const QStringList kFixedSections = {
-    QStringLiteral("Configuration"), QStringLiteral("Inventor"), QStringLiteral("PrgExt"),
-    QStringLiteral("PrgMasch"),      QStringLiteral("TCMasch"),  QStringLiteral("SuchDlg"),
-    QStringLiteral("MemoDlg"),       QStringLiteral("Batch"),    QStringLiteral("ExportAsm"),
-    QStringLiteral("INVBatch"),      QStringLiteral("PathMap"),
-};
 
-void removeStaleItems(zk::ini::IniFile &ini, const QString &section, const QString &prefix, int count)
-{
-    for (const QString &key : ini.readSection(section)) {
-        if (!key.startsWith(prefix, Qt::CaseInsensitive))
-            continue;
-        bool ok = false;
-        const int n = key.mid(prefix.size()).toInt(&ok);
-        if (ok && n >= count)
-            ini.deleteKey(section, key);
-    }
-}
 
-QString mapTemplates(const QString &raw)
-{
-    if (raw.isEmpty())
-        return raw;
-    QStringList parts = raw.split(QLatin1Char(';'));
-    for (QString &p : parts)
-        if (!p.trimmed().isEmpty())
-            p = zk::fs::pathMap().toLocal(p.trimmed());
-    return parts.join(QLatin1Char(';'));
-}
 
 void setChecked(QAbstractButton *b, bool on)
 {
@@ -144,76 +114,37 @@ void TfrmConfig::ExtractPrgIcon(const QString &commandLine)
 }
 
 // ---------------------------------------------------------------------------
-// The list in the settings file
+// The list as the store holds it
 
-void TfrmConfig::loadExtList(zk::ini::IniFile &ini)
+QList<SettingsStore::ExtListItem> TfrmConfig::extListItems() const
 {
-    if (!ini.valueExists(kPrgExt, QStringLiteral("MaxExt"))) {
-        ini.writeInteger(kPrgExt, QStringLiteral("MaxExt"), int(SeededExtensions.size()) - 1);
-        for (int i = 0; i < SeededExtensions.size(); ++i) {
-            const QString &ext = SeededExtensions.at(i);
-            ini.writeString(kPrgExt, QStringLiteral("Ext-%1").arg(i), ext);
-            ini.writeBool(kPrgExt, QStringLiteral("On-%1").arg(i), true);
-            ini.writeBool(ext, QStringLiteral("UseIntern"), true);
-            ini.writeBool(ext, QStringLiteral("UseAutoVue"), false);
-            ini.writeBool(ext, QStringLiteral("NoViewer"), false);
-            ini.writeBool(ext, QStringLiteral("Nothing"), false);
-            ini.writeBool(ext, QStringLiteral("UseBtn"), false);
-            ini.writeBool(ext, QStringLiteral("UseShell"), false);
-            ini.writeBool(ext, QStringLiteral("AlwaysOn"), false);
-        }
-    }
-    PrgExtBox->clear();
-    const int max = ini.readInteger(kPrgExt, QStringLiteral("MaxExt"), -1);
-    const int keys = int(ini.readSection(kPrgExt).size());
-    bool gaps = false;
-    for (int i = 0; i <= max && i <= keys; ++i) {
-        const QString ext = ini.readString(kPrgExt, QStringLiteral("Ext-%1").arg(i)).trimmed();
-        // An empty or repeated entry would shift every later position against
-        // its keys; the list is renumbered without it.
-        if (ext.isEmpty() || extIndex(ext) >= 0) {
-            gaps = true;
-            continue;
-        }
-        auto *item = new QListWidgetItem(ext, PrgExtBox);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(ini.readBool(kPrgExt, QStringLiteral("On-%1").arg(i), true) ? Qt::Checked : Qt::Unchecked);
-    }
-    if (gaps || max + 1 != PrgExtBox->count())
-        writeExtList(ini);
-    readExtArray(ini);
+    QList<SettingsStore::ExtListItem> list;
+    for (int i = 0; i < PrgExtBox->count(); ++i)
+        list.append({PrgExtBox->item(i)->text(), PrgExtBox->item(i)->checkState() == Qt::Checked});
+    return list;
 }
 
-void TfrmConfig::writeExtList(zk::ini::IniFile &ini) const
+void TfrmConfig::showExtList(const Settings &values)
 {
-    const int count = PrgExtBox->count();
-    ini.writeInteger(kPrgExt, QStringLiteral("MaxExt"), count - 1);
-    for (int i = 0; i < count; ++i) {
-        ini.writeString(kPrgExt, QStringLiteral("Ext-%1").arg(i), PrgExtBox->item(i)->text());
-        ini.writeBool(kPrgExt, QStringLiteral("On-%1").arg(i), PrgExtBox->item(i)->checkState() == Qt::Checked);
+    const QSignalBlocker block(PrgExtBox);
+    PrgExtBox->clear();
+    for (const Settings::ExtProgram &p : values.extPrograms) {
+        auto *item = new QListWidgetItem(p.extension, PrgExtBox);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(p.active ? Qt::Checked : Qt::Unchecked);
     }
-    removeStaleItems(ini, kPrgExt, QStringLiteral("Ext-"), count);
-    removeStaleItems(ini, kPrgExt, QStringLiteral("On-"), count);
 }
 
 void TfrmConfig::ReadExtArray()
 {
-    std::unique_ptr<zk::ini::IniFile> ini = openSettings();
-    readExtArray(*ini);
-}
-
-void TfrmConfig::readExtArray(const zk::ini::IniFile &ini)
-{
     SmallImageList.clear();
     ExtPrg.clear();
-    if (!ini.valueExists(kPrgExt, QStringLiteral("MaxExt")))
-        return;
+    const Settings &values = m_store->settings();
     QMimeDatabase mimes;
     for (int i = 0; i < PrgExtBox->count(); ++i) {
         const QString ext = PrgExtBox->item(i)->text();
-        PExtList entry = ReadExtEntry(ini, ext);
-        entry.PrgPfad = entry.PrgPfad.isEmpty() ? QString() : zk::fs::pathMap().toLocal(entry.PrgPfad);
-        entry.PrgTemplate = mapTemplates(entry.PrgTemplate);
+        const PExtList *stored = values.extEntry(ext);
+        const PExtList entry = stored ? *stored : PExtList();
         ExtPrg.append(entry);
 
         const int dragIcon = ExtInIconList(ext);
@@ -361,7 +292,7 @@ bool TfrmConfig::refuseReservedName(const QString &name, NameOwner owner)
         zk::ui::error(this, QStringLiteral("Der Name \"%1\" darf die Zeichen [, ] und = nicht enthalten.").arg(name));
         return true;
     }
-    for (const QString &fixed : kFixedSections)
+    for (const QString &fixed : SettingsStore::ReservedSections)
         if (fixed.compare(name, Qt::CaseInsensitive) == 0)
             return refuse(fixed);
     if (owner != NameOwner::Extension && extIndex(name) >= 0)
@@ -404,14 +335,13 @@ void TfrmConfig::btnExtUebernehmenClick()
     if (PrgShow->currentIndex() < 0)
         PrgShow->setCurrentIndex(3);
 
-    std::unique_ptr<zk::ini::IniFile> ini = openSettings();
-    writeExtList(*ini);
-    WriteExtEntry(*ini, PrgExtBox->item(i)->text(), extFromControls());
-    if (!saveSettings(*ini, this))
+    QString error;
+    if (!reportStoreError(m_store->saveExtProgram(extListItems(), PrgExtBox->item(i)->text(), extFromControls(), &error),
+                          error))
         return;
-    readExtArray(*ini);
+    ReadExtArray();
     ExtChange = false;
-    copyToAppData();
+    m_store->copyToStandardFolder();
 }
 
 void TfrmConfig::PrgExtBoxDelete()
@@ -420,26 +350,23 @@ void TfrmConfig::PrgExtBoxDelete()
     if (i < 0)
         return;
     const QString ext = PrgExtBox->item(i)->text();
-    std::unique_ptr<zk::ini::IniFile> ini = openSettings();
-    ini->eraseSection(ext);
     {
         const QSignalBlocker block(PrgExtBox);
         delete PrgExtBox->takeItem(i);
     }
-    writeExtList(*ini);
-    if (!saveSettings(*ini, this))
+    QString error;
+    if (!reportStoreError(m_store->removeExtProgram(extListItems(), ext, &error), error))
         return;
-    readExtArray(*ini);
+    ReadExtArray();
     PrgExtBoxClick();
 }
 
 void TfrmConfig::PrgExtBoxMoved(int, int)
 {
-    std::unique_ptr<zk::ini::IniFile> ini = openSettings();
-    writeExtList(*ini);
-    if (!saveSettings(*ini, this))
+    QString error;
+    if (!reportStoreError(m_store->saveExtList(extListItems(), &error), error))
         return;
-    readExtArray(*ini);
+    ReadExtArray();
 }
 
 void TfrmConfig::BtnFindExtClick()

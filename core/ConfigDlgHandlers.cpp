@@ -124,9 +124,9 @@ void TfrmConfig::connectHandlers()
     connect(cbQuorERPModul, &QCheckBox::toggled, this, [this](bool on) {
         // Switched on later than the load: show what the file holds instead of
         // empty fields that OK would store over it.
-        if (on && !m_loading && !m_erpLoaded) {
-            std::unique_ptr<zk::ini::IniFile> ini = openSettings();
-            loadErpKeys(*ini);
+        if (on && !m_loading && !m_store->erpRead()) {
+            showErpKeys(m_store->readErp());
+            showKeyNotice();
         }
     });
 

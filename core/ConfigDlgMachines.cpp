@@ -1,14 +1,9 @@
-// The NC machine and TruTops machine lists of the settings store: each list
-// is a count and numbered names in one section, each machine a section of its
-// own. Apply, delete and reorder write the settings file at once.
+// The NC machine and TruTops machine pages of the settings dialog. Apply,
+// delete and reorder change the settings file at once, through the store.
 #include "core/ConfigDlg.h"
-#include "core/ConfigPaths.h"
-#include "core/Morvutil.h"
 
 #include "core/ReorderList.h"
 
-#include <platform/fs/PathMap.h>
-#include <platform/ini/IniFile.h>
 #include <platform/ui/Dialogs.h>
 
 #include <QCheckBox>
@@ -19,18 +14,6 @@
 
 namespace {
 
-const QString kPrgMasch = QStringLiteral("PrgMasch");
-const QString kTCMasch = QStringLiteral("TCMasch");
-const QString kMaxMasch = QStringLiteral("MaxMasch");
-
-QString itemKey(int i)
-{
-    return QStringLiteral("Maschine-%1").arg(i);
-}
-
-QString localFolder(const QString &raw) { return ConfigLocalFolder(raw); }
-QString localPath(const QString &raw) { return ConfigLocalFile(raw); }
-
 int findName(const QListWidget *list, const QString &name)
 {
     for (int i = 0; i < list->count(); ++i)
@@ -39,44 +22,21 @@ int findName(const QListWidget *list, const QString &name)
     return -1;
 }
 
-bool isFixedSection(const QString &name)
-{
-    static const QStringList fixed = {QStringLiteral("Configuration"), QStringLiteral("Inventor"), QStringLiteral("PrgExt"),
-                                      QStringLiteral("PrgMasch"), QStringLiteral("TCMasch"), QStringLiteral("SuchDlg"),
-                                      QStringLiteral("MemoDlg"), QStringLiteral("Batch"), QStringLiteral("ExportAsm"),
-                                      QStringLiteral("INVBatch"), QStringLiteral("PathMap")};
-    return fixed.contains(name, Qt::CaseInsensitive) || name.startsWith(QLatin1Char('.'));
-}
-
 } // namespace
 
-void TfrmConfig::fillMachineList(const zk::ini::IniFile &ini, const QString &section, QListWidget *list) const
+void TfrmConfig::fillMachineList(QListWidget *list, const QStringList &names)
 {
     const QSignalBlocker block(list);
     list->clear();
-    const int max = ini.readInteger(section, kMaxMasch, -1);
-    const int keys = int(ini.readSection(section).size());
-    for (int i = 0; i <= max && i <= keys; ++i) {
-        const QString name = ini.readString(section, itemKey(i)).trimmed();
-        if (!name.isEmpty())
-            list->addItem(name);
-    }
+    list->addItems(names);
 }
 
-void TfrmConfig::writeMachineList(zk::ini::IniFile &ini, const QString &section, const QListWidget *list) const
+QStringList TfrmConfig::machineNames(const QListWidget *list)
 {
-    const int count = list->count();
-    ini.writeInteger(section, kMaxMasch, count - 1);
-    for (int i = 0; i < count; ++i)
-        ini.writeString(section, itemKey(i), list->item(i)->text());
-    for (const QString &key : ini.readSection(section)) {
-        if (!key.startsWith(QLatin1String("Maschine-"), Qt::CaseInsensitive))
-            continue;
-        bool ok = false;
-        const int n = key.mid(9).toInt(&ok);
-        if (ok && n >= count)
-            ini.deleteKey(section, key);
-    }
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i)
+        names << list->item(i)->text();
+    return names;
 }
 
 // ---------------------------------------------------------------------------
@@ -84,35 +44,30 @@ void TfrmConfig::writeMachineList(zk::ini::IniFile &ini, const QString &section,
 
 void TfrmConfig::PrgListClick()
 {
-    const int i = PrgList->currentRow();
-    std::unique_ptr<zk::ini::IniFile> ini = openSettings();
-    const QString name = i >= 0 ? ini->readString(kPrgMasch, itemKey(i)).trimmed() : QString();
+    const auto [name, m] = m_store->ncMachineAt(PrgList->currentRow());
     CNCEdit->setText(name);
     if (name.isEmpty())
         return;
-    auto str = [&](const char *key) { return ini->readString(name, QLatin1String(key)); };
-    auto flag = [&](const char *key, bool def) { return ini->readBool(name, QLatin1String(key), def); };
-    NCPrg->setText(str("Programm"));
-    NCStartDir->setText(localFolder(str("StartDir")));
-    NCVorlage->setText(localPath(str("Vorlage")));
-    NCPrgExt->setText(str("PrgExt"));
-    NCERPExt->setText(str("ErpExt"));
-    NCLstExt->setText(str("LstExt"));
-    NCProgPfad->setText(localFolder(str("NCPfad")));
-    NCAutoPfad->setChecked(flag("AutoPfad", true));
-    cbNCCopyCad->setChecked(flag("CopyCad", true));
-    cbNCWarning->setChecked(flag("WarnMsg", false));
-    const int show = ini->readInteger(name, QStringLiteral("Show"), 1);
-    PrgShowStart->setCurrentIndex(show >= 0 && show < PrgShowStart->count() ? show : -1);
-    NCDDEService->setText(str("NCService"));
-    NCDDETopic->setText(str("NCTopic"));
-    NCDDETitel->setText(str("NCTitel"));
-    NCDDEItem->setText(str("NCItem"));
-    NCDDEOpen->setText(str("NCOpen"));
-    NCDDEInsert->setText(str("NCInsert"));
-    NCDDENew->setText(str("NCNew"));
-    NCDDEReturn->setChecked(flag("NCReturn", false));
-    NCDDEESC->setChecked(flag("NCEsc", true));
+    NCPrg->setText(m.program);
+    NCStartDir->setText(m.startFolder);
+    NCVorlage->setText(m.templateFile);
+    NCPrgExt->setText(m.programExt);
+    NCERPExt->setText(m.erpExt);
+    NCLstExt->setText(m.listExt);
+    NCProgPfad->setText(m.ncFolder);
+    NCAutoPfad->setChecked(m.autoFolder);
+    cbNCCopyCad->setChecked(m.copyCad);
+    cbNCWarning->setChecked(m.warn);
+    PrgShowStart->setCurrentIndex(m.show >= 0 && m.show < PrgShowStart->count() ? m.show : -1);
+    NCDDEService->setText(m.ddeService);
+    NCDDETopic->setText(m.ddeTopic);
+    NCDDETitel->setText(m.ddeTitle);
+    NCDDEItem->setText(m.ddeItem);
+    NCDDEOpen->setText(m.ddeOpen);
+    NCDDEInsert->setText(m.ddeInsert);
+    NCDDENew->setText(m.ddeNew);
+    NCDDEReturn->setChecked(m.ddeReturn);
+    NCDDEESC->setChecked(m.ddeEsc);
     CNCChange = false;
 }
 
@@ -155,34 +110,31 @@ void TfrmConfig::UebernehmenClick()
     }
     // The list's spelling names the section, so list and section agree.
     const QString section = PrgList->item(i)->text();
-    std::unique_ptr<zk::ini::IniFile> ini = openSettings();
-    writeMachineList(*ini, kPrgMasch, PrgList);
-    ini->eraseSection(section);
-    auto str = [&](const char *key, const QString &v) { ini->writeString(section, QLatin1String(key), v); };
-    auto flag = [&](const char *key, bool v) { ini->writeBool(section, QLatin1String(key), v); };
-    str("Programm", NCPrg->text());
-    str("StartDir", NCStartDir->text());
-    str("Vorlage", NCVorlage->text());
-    str("PrgExt", NCPrgExt->text());
-    str("ErpExt", NCERPExt->text());
-    str("LstExt", NCLstExt->text());
-    str("NCPfad", NCProgPfad->text());
-    flag("AutoPfad", NCAutoPfad->isChecked());
-    flag("CopyCad", cbNCCopyCad->isChecked());
-    flag("WarnMsg", cbNCWarning->isChecked());
-    ini->writeInteger(section, QStringLiteral("Show"), PrgShowStart->currentIndex());
-    str("NCService", NCDDEService->text());
-    str("NCTopic", NCDDETopic->text());
-    str("NCTitel", NCDDETitel->text());
-    str("NCItem", NCDDEItem->text());
-    str("NCOpen", NCDDEOpen->text());
-    str("NCInsert", NCDDEInsert->text());
-    str("NCNew", NCDDENew->text());
-    flag("NCReturn", NCDDEReturn->isChecked());
-    flag("NCEsc", NCDDEESC->isChecked());
-    if (!saveSettings(*ini, this))
+    NcMachine m;
+    m.program = NCPrg->text();
+    m.startFolder = NCStartDir->text();
+    m.templateFile = NCVorlage->text();
+    m.programExt = NCPrgExt->text();
+    m.erpExt = NCERPExt->text();
+    m.listExt = NCLstExt->text();
+    m.ncFolder = NCProgPfad->text();
+    m.autoFolder = NCAutoPfad->isChecked();
+    m.copyCad = cbNCCopyCad->isChecked();
+    m.warn = cbNCWarning->isChecked();
+    m.show = PrgShowStart->currentIndex();
+    m.ddeService = NCDDEService->text();
+    m.ddeTopic = NCDDETopic->text();
+    m.ddeTitle = NCDDETitel->text();
+    m.ddeItem = NCDDEItem->text();
+    m.ddeOpen = NCDDEOpen->text();
+    m.ddeInsert = NCDDEInsert->text();
+    m.ddeNew = NCDDENew->text();
+    m.ddeReturn = NCDDEReturn->isChecked();
+    m.ddeEsc = NCDDEESC->isChecked();
+    QString error;
+    if (!reportStoreError(m_store->saveNcMachine(machineNames(PrgList), section, m, &error), error))
         return;
-    copyToAppData();
+    m_store->copyToStandardFolder();
     CNCChange = false;
 }
 
@@ -192,26 +144,20 @@ void TfrmConfig::PrgListDelete()
     if (i < 0)
         return;
     const QString name = PrgList->item(i)->text();
-    std::unique_ptr<zk::ini::IniFile> ini = openSettings();
-    // A list entry that names one of the program's own sections is only
-    // taken off the list; the section it would erase stays.
-    if (!isFixedSection(name))
-        ini->eraseSection(name);
     {
         const QSignalBlocker block(PrgList);
         delete PrgList->takeItem(i);
     }
-    writeMachineList(*ini, kPrgMasch, PrgList);
-    if (!saveSettings(*ini, this))
+    QString error;
+    if (!reportStoreError(m_store->removeNcMachine(machineNames(PrgList), name, &error), error))
         return;
     PrgListClick();
 }
 
 void TfrmConfig::PrgListMoved(int, int)
 {
-    std::unique_ptr<zk::ini::IniFile> ini = openSettings();
-    writeMachineList(*ini, kPrgMasch, PrgList);
-    saveSettings(*ini, this);
+    QString error;
+    reportStoreError(m_store->saveNcMachineList(machineNames(PrgList), &error), error);
 }
 
 // ---------------------------------------------------------------------------
@@ -235,23 +181,21 @@ void TfrmConfig::TCMaschListClick()
         m_tcChange = false;
         return;
     }
-    std::unique_ptr<zk::ini::IniFile> ini = openSettings();
-    const QString listed = ini->readString(kTCMasch, itemKey(i)).trimmed();
+    const QString listed = m_store->truTopsMachineNameAt(i);
     TCMasch->setText(listed);
     if (listed.isEmpty())
         return;
-    const QString name = ini->readString(listed, QStringLiteral("TCMasch"));
-    TCMasch->setText(name);
-    auto str = [&](const char *key) { return ini->readString(name, QLatin1String(key)); };
-    TCTyp->setEditText(str("TCTyp"));
-    TCControl->setText(str("TCControl"));
-    TCMaschname->setText(str("TCMaschname"));
-    TCControlName->setText(str("TCControlName"));
-    TCMachineType->setText(str("TCMachineType"));
-    TCGeoDir->setText(localPath(str("TCGeoDir")));
-    TCGmtDir->setText(localFolder(str("TCGmtDir")));
-    TCJobDir->setText(localFolder(str("TCJobDir")));
-    TCLCCDir->setText(localFolder(str("TCLCCDir")));
+    const TruTopsMachine m = m_store->truTopsMachine(listed);
+    TCMasch->setText(m.name);
+    TCTyp->setEditText(m.type);
+    TCControl->setText(m.control);
+    TCMaschname->setText(m.machineName);
+    TCControlName->setText(m.controlName);
+    TCMachineType->setText(m.machineType);
+    TCGeoDir->setText(m.geoDir);
+    TCGmtDir->setText(m.gmtDir);
+    TCJobDir->setText(m.jobDir);
+    TCLCCDir->setText(m.lccDir);
     m_tcChange = false;
 }
 
@@ -272,23 +216,21 @@ void TfrmConfig::BtnTCMaschClick()
         TCMaschList->setCurrentRow(i);
     }
     const QString section = TCMaschList->item(i)->text();
-    std::unique_ptr<zk::ini::IniFile> ini = openSettings();
-    writeMachineList(*ini, kTCMasch, TCMaschList);
-    ini->eraseSection(section);
-    auto str = [&](const char *key, const QString &v) { ini->writeString(section, QLatin1String(key), v); };
-    str("TCMasch", TCMasch->text());
-    str("TCTyp", TCTyp->currentText());
-    str("TCControl", TCControl->text());
-    str("TCMaschname", TCMaschname->text());
-    str("TCControlName", TCControlName->text());
-    str("TCMachineType", TCMachineType->text());
-    str("TCGeoDir", TCGeoDir->text());
-    str("TCGmtDir", TCGmtDir->text());
-    str("TCJobDir", TCJobDir->text());
-    str("TCLCCDir", TCLCCDir->text());
-    if (!saveSettings(*ini, this))
+    TruTopsMachine m;
+    m.name = TCMasch->text();
+    m.type = TCTyp->currentText();
+    m.control = TCControl->text();
+    m.machineName = TCMaschname->text();
+    m.controlName = TCControlName->text();
+    m.machineType = TCMachineType->text();
+    m.geoDir = TCGeoDir->text();
+    m.gmtDir = TCGmtDir->text();
+    m.jobDir = TCJobDir->text();
+    m.lccDir = TCLCCDir->text();
+    QString error;
+    if (!reportStoreError(m_store->saveTruTopsMachine(machineNames(TCMaschList), section, m, &error), error))
         return;
-    copyToAppData();
+    m_store->copyToStandardFolder();
     m_tcChange = false;
 }
 
@@ -297,17 +239,13 @@ void TfrmConfig::TCMaschListDelete()
     const int i = TCMaschList->currentRow();
     if (i < 0)
         return;
-    std::unique_ptr<zk::ini::IniFile> ini = openSettings();
-    const QString name = ini->readString(kTCMasch, itemKey(i)).trimmed();
-    if (!name.isEmpty() && !isFixedSection(name))
-        ini->eraseSection(name);
-    ini->eraseSection(kTCMasch);
+    const QString name = m_store->truTopsMachineNameAt(i);
     {
         const QSignalBlocker block(TCMaschList);
         const int row = name.isEmpty() ? i : findName(TCMaschList, name);
         delete TCMaschList->takeItem(row >= 0 ? row : i);
     }
-    writeMachineList(*ini, kTCMasch, TCMaschList);
-    saveSettings(*ini, this);
+    QString error;
+    reportStoreError(m_store->removeTruTopsMachine(machineNames(TCMaschList), name, &error), error);
     TCMaschListClick();
 }

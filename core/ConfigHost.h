@@ -4,6 +4,7 @@
 #include <QStringList>
 
 class QAbstractItemModel;
+class SettingsStore;
 
 // What the settings store asks of the main window's look when a look setting
 // changes; the main window applies it to its bars (ApplyLookToApplication in
@@ -41,6 +42,10 @@ public:
     virtual ~ConfigHost() = default;
 
     enum class History { Configurations, Chat, Searches };
+
+    // The store the main window read at its start, which the settings dialog
+    // then shows; nullptr: the dialog keeps a store of its own.
+    virtual SettingsStore *settingsStore() { return nullptr; }
 
     // TDataM1.StartConnection: opens the database with the settings now in the
     // store. Failures are reported by the data module.

@@ -2,29 +2,32 @@
 
 #include "core/ConfigDlg.h"
 #include "core/Morvutil.h"
-
-#include <QCheckBox>
-#include <QLineEdit>
+#include "core/settings/Settings.h"
 
 #include <system_error>
 
-HelperSettings HelperSettingsFromConfig(const TfrmConfig &config)
+HelperSettings HelperSettingsFrom(const Settings &settings, const QString &userFolder)
 {
     HelperSettings s;
-    s.databaseFolder = config.beDBPfad->text();
-    s.dbUser = config.edDBUser->text();
-    s.userName = config.edUserName->text();
-    s.userKurz = config.edUsernameKurz->text();
-    s.userEmail = config.edUserEmail->text();
-    s.userTelefon = config.edUserTelefon->text();
-    s.userFax = config.edUserFAX->text();
-    s.userPosition = config.edUserPosition->text();
-    s.userFolder = config.context().userFolder;
-    s.useMacroOption = config.cbUseMakroOption->isChecked();
+    s.databaseFolder = settings.databaseFolder;
+    s.dbUser = settings.databaseUser;
+    s.userName = settings.userName;
+    s.userKurz = settings.userShortName;
+    s.userEmail = settings.userEmail;
+    s.userTelefon = settings.userPhone;
+    s.userFax = settings.userFax;
+    s.userPosition = settings.userPosition;
+    s.userFolder = userFolder;
+    s.useMacroOption = settings.useMacros;
     try {
         s.loginUser = GetUserNameText();
     } catch (const std::system_error &) {
         s.loginUser.clear();
     }
     return s;
+}
+
+HelperSettings HelperSettingsFromConfig(const TfrmConfig &config)
+{
+    return HelperSettingsFrom(config.editedSettings(), config.context().userFolder);
 }

@@ -2,26 +2,28 @@
 
 #include <QString>
 
+struct Settings;
 class TfrmConfig;
 
-// The settings the text helpers read, taken from the settings store when a
-// helper runs (the main window fills it from TfrmConfig's controls; the names
-// in the comments are those controls).
+// The settings the text helpers read, taken from the settings store's value
+// when a helper runs.
 struct HelperSettings
 {
-    QString databaseFolder; // beDBPfad
-    QString dbUser;         // edDBUser
-    QString userName;       // edUserName
-    QString userKurz;       // edUsernameKurz
-    QString userEmail;      // edUserEmail
-    QString userTelefon;    // edUserTelefon
-    QString userFax;        // edUserFAX
-    QString userPosition;   // edUserPosition
+    QString databaseFolder; // DatenbankPfad
+    QString dbUser;         // DatenbankUser
+    QString userName;       // UserName
+    QString userKurz;       // UserNameKurz
+    QString userEmail;      // UserEMail
+    QString userTelefon;    // UserTelefon
+    QString userFax;        // UserFAX
+    QString userPosition;   // UserPosition
     QString loginUser;      // the system's logon name of the user
     QString userFolder;     // the user folder, for the macro table
-    bool useMacroOption = false; // cbUseMakroOption ("Makros aktivieren")
+    bool useMacroOption = false; // Macros ("Makros aktivieren")
 };
 
-// The helpers' settings as the settings store holds them now, with the
-// system's logon name of the user (empty when the system cannot tell it).
+// The helpers' settings of a value, with the system's logon name of the user
+// (empty when the system cannot tell it).
+HelperSettings HelperSettingsFrom(const Settings &settings, const QString &userFolder);
+// The same of what the settings dialog shows now, before OK.
 HelperSettings HelperSettingsFromConfig(const TfrmConfig &config);

@@ -3,6 +3,7 @@
 
 #include "core/Busy.h"
 #include "core/ConfigDlg.h"
+#include "core/settings/SettingsStore.h"
 #include "core/DM1.h"
 #include "core/HelperSettings.h"
 #include "core/LookAndFeel.h"
@@ -51,7 +52,6 @@ TMorrin *Morrin = nullptr;
 
 namespace {
 
-const QString kConfiguration = QStringLiteral("Configuration");
 const QString kTabHintProperty = QStringLiteral("zkTabHint");
 
 QString fileNamePart(const QString &path)
@@ -60,26 +60,26 @@ QString fileNamePart(const QString &path)
 }
 
 // The data module's settings as the settings store holds them now.
-DatabaseSettings databaseSettingsFromConfig(const TfrmConfig &c)
+DatabaseSettings databaseSettingsFrom(const Settings &c)
 {
     DatabaseSettings s;
-    s.local = c.cbDBLocal->isChecked();
-    s.databaseFolder = c.beDBPfad->text();
-    s.serverName = c.cbNXDBServerName->currentText();
-    s.alias = c.cbNXDBAlias->currentText();
-    s.protocol = c.rbServerProtokoll->itemIndex();
-    s.login = c.edNXUserlogin->text();
-    s.loginPassword = c.edNXUserPassword->text();
-    s.databaseUser = c.edDBUser->text();
-    s.sqlTimeoutMs = c.spNXSQLTimeout->value();
+    s.local = c.localDatabase;
+    s.databaseFolder = c.databaseFolder;
+    s.serverName = c.serverName;
+    s.alias = c.alias;
+    s.protocol = c.serverProtocol;
+    s.login = c.login;
+    s.loginPassword = c.loginPassword;
+    s.databaseUser = c.databaseUser;
+    s.sqlTimeoutMs = c.sqlTimeout;
     s.userFolder = UserFolder;
     try {
         s.windowsUser = GetUserNameText();
     } catch (const std::system_error &) {
         s.windowsUser.clear();
     }
-    s.maskFolder = c.ZKMaskenPfad->text();
-    s.chatLineCount = c.speChatLineCount->value();
+    s.maskFolder = c.maskFolder;
+    s.chatLineCount = c.chatLines;
     return s;
 }
 
@@ -229,15 +229,17 @@ void TMorrin::FormCreate(const QStringList &arguments)
     // 6. The settings file; 7. database folder and stored build.
     SettingsIniFile = SettingsFileFromArguments(arguments, QStringLiteral("Zalkor.ini"));
     {
-        const zk::ini::IniFile ini(settingsFile());
-        // Windows paths of the file go through the path map, which the
-        // settings store fills again when it loads.
-        for (const auto &[prefix, folder] : ini.readSectionValues(QStringLiteral("PathMap")))
-            zk::fs::pathMap().add(prefix, folder);
-        const QString folder = ini.readString(kConfiguration, QStringLiteral("DatenbankPfad"),
-                                              UserFolder + QStringLiteral("DB")).trimmed();
-        m_databaseFolder = folder.isEmpty() ? QString() : AddPathDelimiter(zk::fs::pathMap().toLocal(folder));
-        m_storedBuild = ini.readString(kConfiguration, QStringLiteral("Built"), BuildNumber);
+        // The one reading of the settings file; the settings dialog shows this
+        // store and finishes its load.
+        SettingsLocation where;
+        where.userFolder = UserFolder;
+        where.commonFolder = CommonFolder;
+        where.settingsIniFile = SettingsIniFile;
+        where.buildNumber = BuildNumber;
+        m_settings = std::make_unique<SettingsStore>(where);
+        m_settings->load();
+        m_databaseFolder = m_settings->settings().databaseFolder;
+        m_storedBuild = m_settings->settings().storedBuild;
     }
     if (m_storedBuild != BuildNumber)
         QFile::remove(menuIniFile());
@@ -255,13 +257,11 @@ void TMorrin::FormCreate(const QStringList &arguments)
     m_dataModule = new TDataM1(this, this);
     if (!DataM1)
         DataM1 = m_dataModule;
-    m_dataModule->setSettingsSource([] {
-        return frmConfig ? databaseSettingsFromConfig(*frmConfig) : DatabaseSettings{};
-    });
+    m_dataModule->setSettingsSource([this] { return databaseSettingsFrom(m_settings->settings()); });
     m_dataModule->setMaskHost(this);
 
     m_macros.setParent(this);
-    m_macros.setSettings([] { return frmConfig ? HelperSettingsFromConfig(*frmConfig) : HelperSettings{}; });
+    m_macros.setSettings([this] { return HelperSettingsFrom(m_settings->settings(), m_settings->location().userFolder); });
     m_macros.setContext([this]() -> RecordContext * { return activeMaskChild(); });
 
     // 11. A missing database folder is said at once; nothing of the last run
@@ -288,7 +288,12 @@ QString TMorrin::menuIniFile() const
 
 QString TMorrin::settingsFile() const
 {
-    return UserFolder + SettingsIniFile;
+    return m_settings->filePath();
+}
+
+void TMorrin::setSettingsWindow(TfrmConfig *window)
+{
+    m_settingsWindow = window;
 }
 
 void TMorrin::buildFrame()
@@ -697,6 +702,7 @@ void TMorrin::startConnection()
 
 void TMorrin::applyLook(const LookSettings &look)
 {
+    m_look = look;
     ApplyLookToApplication(look);
     const int size = look.largeIcons ? 32 : 16;
     for (QToolBar *b : m_barOrder)

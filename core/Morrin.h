@@ -28,7 +28,9 @@ class QStatusBar;
 class QTabBar;
 class QTimer;
 class QToolBar;
+class SettingsStore;
 class TDataM1;
+class TfrmConfig;
 class TfrmMacro;
 
 namespace zk::dde {
@@ -62,6 +64,9 @@ public:
     MaskHost *maskHost() const { return m_maskHost; }
     void setLastRunHandler(LastRunHandler *handler) { m_lastRun = handler; }
     void setDdeCommandHandler(DdeCommandHandler *handler) { m_ddeHandler = handler; }
+    // The settings dialog that "Einstellungen" opens and the skin gallery
+    // drives (it applies the look).
+    void setSettingsWindow(TfrmConfig *window);
     // Hands in the code of a command created disabled; the command then follows
     // the enabling rule like the others. An empty handler makes it pending again.
     // False (and a critical log line) for a name that is no such command, so a
@@ -88,6 +93,11 @@ public:
     QString storedBuild() const { return m_storedBuild; }
     QString menuIniFile() const;
     QString settingsFile() const;
+    // The settings store, read when the window was created; everyone who
+    // needs a setting reads its value.
+    SettingsStore &settings() const { return *m_settings; }
+    // The look the settings last asked for (skin, bar style).
+    const LookSettings &appliedLook() const { return m_look; }
 
     TDataM1 *dataModule() const { return m_dataModule; }
     TextMacros &macros() { return m_macros; }
@@ -194,6 +204,7 @@ public:
     void setTemplateMenu(const QString &extension, const QStringList &templates) override;
     void applyLook(const LookSettings &look) override;
     ActiveMaskInfo activeMask() const override;
+    SettingsStore *settingsStore() override { return m_settings.get(); }
     QAbstractItemModel *historyModel(History which) override;
     void closeHistories() override;
     bool clearHistory(History which, QString *error) override;
@@ -255,6 +266,9 @@ private:
     LastRunHandler *m_lastRun = nullptr;
     DdeCommandHandler *m_ddeHandler = nullptr;
     TfrmMacro *m_frmMacro = nullptr;
+    std::unique_ptr<SettingsStore> m_settings;
+    QPointer<TfrmConfig> m_settingsWindow;
+    LookSettings m_look;
 
     QString m_databaseFolder;
     QString m_storedBuild;

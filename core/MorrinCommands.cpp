@@ -50,8 +50,8 @@ void TMorrin::Einstellungen2Click()
         zk::ui::warning(this, AccessDeniedText);
         return;
     }
-    if (frmConfig)
-        frmConfig->exec();
+    if (m_settingsWindow)
+        m_settingsWindow->exec();
 }
 
 void TMorrin::Makrosndern1Click()

@@ -698,11 +698,12 @@ void TMorrin::setTemplateMenu(const QString &extension, const QStringList &templ
 void TMorrin::refreshSkinGallery()
 {
     m_skinMenu->clear();
-    if (!frmConfig)
+    if (!m_settingsWindow)
         return;
-    const int current = frmConfig->cbSkins->currentIndex();
-    for (int i = 0; i < frmConfig->cbSkins->count(); ++i) {
-        QAction *a = m_skinMenu->addAction(frmConfig->cbSkins->itemText(i));
+    const int current = m_settingsWindow->currentSkin();
+    const QStringList skins = m_settingsWindow->skinNames();
+    for (int i = 0; i < skins.size(); ++i) {
+        QAction *a = m_skinMenu->addAction(skins.at(i));
         a->setCheckable(true);
         a->setChecked(i == current);
         connect(a, &QAction::triggered, this, [this, i] { chooseSkin(i); });
@@ -711,17 +712,10 @@ void TMorrin::refreshSkinGallery()
 
 void TMorrin::chooseSkin(int index)
 {
-    if (!frmConfig || index < 0 || index >= frmConfig->cbSkins->count())
-        return;
     // The gallery lists the store's skins in the store's order, so the item
     // and the store's entry share their index.
-    const int entry = index;
-    frmConfig->cbSkins->setCurrentIndex(entry);
-    frmConfig->ApplySkinName(frmConfig->cbSkins->itemText(entry));
-    zk::ini::IniFile ini(settingsFile());
-    ini.writeInteger(QStringLiteral("Configuration"), QStringLiteral("SkinItem"), index);
-    if (!ini.save())
-        qWarning("Zalkor: the skin choice could not be saved: %s", qPrintable(ini.errorString()));
+    if (m_settingsWindow)
+        m_settingsWindow->chooseSkin(index);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,7 +3,7 @@
 #include "core/Morrin.h"
 
 #include "core/Busy.h"
-#include "core/ConfigDlg.h"
+#include "core/settings/SettingsStore.h"
 #include "core/DM1.h"
 #include "core/IntroDlg.h"
 #include "core/MainGlobals.h"
@@ -46,7 +46,7 @@ void TMorrin::showEvent(QShowEvent *event)
 void TMorrin::FormShow()
 {
     // 1. Programs started from here know the database user.
-    const QString dbUser = frmConfig ? frmConfig->edDBUser->text() : QString();
+    const QString dbUser = m_settings->settings().databaseUser;
     qputenv("ZalkorUser", dbUser.toLocal8Bit());
 
     // 3./4. Rights and password of the signed-in user. In server mode the

@@ -7,6 +7,7 @@
 #include "core/MainGlobals.h"
 #include "core/Morrin.h"
 #include "core/SplashDlg.h"
+#include "core/settings/SettingsStore.h"
 
 #include "platform/fs/Folders.h"
 
@@ -49,7 +50,9 @@ void ProgramStartup::createWindows()
     context.settingsIniFile = SettingsIniFile;
     context.buildNumber = BuildNumber;
     context.host = m_main;
+    context.store = &m_main->settings();
     m_config = new TfrmConfig(context, m_main);
+    m_main->setSettingsWindow(m_config);
     m_main->UpdateMenuItems();
 }
 
@@ -77,8 +80,8 @@ void ProgramStartup::presentIntro(bool fade)
     TfrmIntro::ConnectionOutcome outcome;
     TDataM1 *dm = m_main ? m_main->dataModule() : nullptr;
     outcome.open = dm && dm->isConnected();
-    const bool local = m_config && m_config->cbDBLocal->isChecked();
-    outcome.serverName = local ? QStringLiteral("LOCAL") : (m_config ? m_config->cbNXDBServerName->currentText() : QString());
+    const Settings settings = m_main ? m_main->settings().settings() : Settings();
+    outcome.serverName = settings.localDatabase ? QStringLiteral("LOCAL") : settings.serverName;
     outcome.serverVersion = outcome.open ? dm->serverVersion() : QString();
     intro->showConnectionOutcome(outcome);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -1,7 +1,7 @@
 #include "masks/MorrinMasks.h"
 
 #include "core/Busy.h"
-#include "core/ConfigDlg.h"
+#include "core/settings/SettingsStore.h"
 #include "core/DM1.h"
 #include "core/MainGlobals.h"
 #include "core/Morrin.h"
@@ -217,24 +217,23 @@ MaskSettings MorrinMasks::settings() const
         return m_settings();
     MaskSettings s;
     s.userFolder = UserFolder;
-    if (!frmConfig)
-        return s;
-    const TfrmConfig &c = *frmConfig;
-    s.maskFolder = AddPathDelimiter(c.ZKMaskenPfad->text());
-    s.databaseFolder = AddPathDelimiter(c.beDBPfad->text());
-    s.databaseAlias = c.cbNXDBAlias->currentText();
-    if (!c.CADExt->text().isEmpty())
-        s.cadExtension = c.CADExt->text();
-    for (int i = 0; i < c.PrgExtBox->count(); ++i)
-        s.extensions << c.PrgExtBox->item(i)->text();
-    s.extPrograms = c.ExtPrg;
-    s.fieldColor = c.cbFeldColor->color();
-    s.hotTextBold = c.cbFeldHervorheben->isChecked();
-    s.skinChosen = c.cbSkins->currentIndex() >= 0;
-    s.gridEvenColor = c.cbGridEvenColor->color();
-    s.showCheckBoxes = c.cbShowCheckBoxes->isChecked();
-    s.sqlTimeoutMs = c.spNXSQLTimeout->value();
-    s.databaseUser = c.edDBUser->text();
+    const Settings &c = m_main.settings().settings();
+    s.maskFolder = AddPathDelimiter(c.maskFolder);
+    s.databaseFolder = AddPathDelimiter(c.databaseFolder);
+    s.databaseAlias = c.alias;
+    if (!c.cadExtension.isEmpty())
+        s.cadExtension = c.cadExtension;
+    for (const Settings::ExtProgram &p : c.extPrograms) {
+        s.extensions << p.extension;
+        s.extPrograms << p.entry;
+    }
+    s.fieldColor = ColorBox::fromWindows(c.fieldColor);
+    s.hotTextBold = c.fieldBold;
+    s.skinChosen = !m_main.appliedLook().skinName.isEmpty();
+    s.gridEvenColor = ColorBox::fromWindows(c.gridEvenColor);
+    s.showCheckBoxes = c.showCheckBoxes;
+    s.sqlTimeoutMs = c.sqlTimeout;
+    s.databaseUser = c.databaseUser;
     return s;
 }
 

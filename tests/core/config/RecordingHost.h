@@ -2,7 +2,10 @@
 // A ConfigHost that records what the settings store tells the main window.
 
 #include "core/Busy.h"
+#include "core/ConfigDlg.h"
 #include "core/ConfigHost.h"
+
+#include <QApplication>
 
 #include <QHash>
 #include <QStandardItemModel>
@@ -50,3 +53,13 @@ public:
     int historyRequests = 0;
     QStringList started;
 };
+
+// The store of the settings dialog that is being built: it connects from its
+// constructor, before the test holds it.
+inline SettingsStore &storeBeingShown()
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *dlg = qobject_cast<TfrmConfig *>(w))
+            return dlg->store();
+    qFatal("no settings dialog");
+}

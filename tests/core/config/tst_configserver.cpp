@@ -146,12 +146,13 @@ void TestConfigServer::clearPasswordStillConnects()
         // What the data module does with the store's settings.
         zk::db::ConnectionSettings c;
         c.engine = zk::db::Engine::PostgreSQL;
-        c.serverName = frmConfig->cbNXDBServerName->currentText();
-        c.alias = frmConfig->cbNXDBAlias->currentText();
-        c.login = frmConfig->edNXUserlogin->text();
-        c.password = frmConfig->edNXUserPassword->text();
-        c.protocol = zk::db::Protocol(frmConfig->rbServerProtokoll->itemIndex());
-        c.sqlTimeoutMs = frmConfig->spNXSQLTimeout->value();
+        const Settings &v = storeBeingShown().settings();
+        c.serverName = v.serverName;
+        c.alias = v.alias;
+        c.login = v.login;
+        c.password = v.loginPassword;
+        c.protocol = zk::db::Protocol(v.serverProtocol);
+        c.sqlTimeoutMs = v.sqlTimeout;
         auto conn = zk::db::Connection::create(c);
         outcomes << (conn->open() ? QStringLiteral("ok") : conn->lastError().text);
     };

@@ -308,7 +308,7 @@ void TestConfigStore::clearPasswordsAreSealed()
     Env env;
     env.installLegacy();
     QString passwordAtConnect;
-    env.host.onConnect = [&] { passwordAtConnect = frmConfig->edNXUserPassword->text(); };
+    env.host.onConnect = [&] { passwordAtConnect = storeBeingShown().settings().loginPassword; };
     TfrmConfig *cfg = env.open();
 
     // The load's own write-back already seals both, the ERP one although its

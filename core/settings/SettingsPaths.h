@@ -1,8 +1,7 @@
 #pragma once
 // Paths of the settings file in the form the program uses: through the path
-// map, folders with their trailing "/". Shared by the settings store's sources.
-#include "core/Morvutil.h"
-#include "platform/fs/PathMap.h"
+// map, folders with their trailing "/".
+#include <platform/fs/PathMap.h>
 
 #include <QString>
 
@@ -15,5 +14,7 @@ inline QString ConfigLocalFile(const QString &raw)
 inline QString ConfigLocalFolder(const QString &raw)
 {
     const QString file = ConfigLocalFile(raw);
-    return file.isEmpty() ? file : AddPathDelimiter(file);
+    if (file.isEmpty() || file.endsWith(QLatin1Char('/')) || file.endsWith(QLatin1Char('\\')))
+        return file;
+    return file + QLatin1Char('/');
 }
