@@ -19,7 +19,7 @@
 #include <QHash>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <QSqlQueryModel>
+#include <QStandardItemModel>
 #include <QDir>
 #include <QFileInfo>
 
@@ -367,17 +367,24 @@ std::unique_ptr<QAbstractItemModel> TDataM1::historyModel(History which) const
 {
     if (!m_userDatabase || !nxDatabase())
         return nullptr;
-    auto model = std::make_unique<QSqlQueryModel>();
-    model->setQuery(QStringLiteral("SELECT * FROM ") + userTableName(historyTable(which)), m_connection->database());
-    if (model->lastError().isValid()) {
-        m_eventLog.append(model->lastError().text());
-        return nullptr;
+    // Read whole into a read-only model: the history tables are short, and the
+    // server connection is no Qt Sql connection a query model could use.
+    const zk::db::Result r = m_connection->exec(QStringLiteral("SELECT * FROM ") + userTableName(historyTable(which)));
+    if (!r.ok)
+        return nullptr; // the error sink has logged it
+    auto model = std::make_unique<QStandardItemModel>(int(r.rows.size()), r.columns.count());
+    for (int row = 0; row < r.rows.size(); ++row) {
+        for (int column = 0; column < r.columns.count(); ++column) {
+            auto *item = new QStandardItem;
+            item->setData(r.value(row, column), Qt::DisplayRole);
+            item->setEditable(false);
+            model->setItem(row, column, item);
+        }
     }
-    const QSqlRecord columns = model->record();
+    const QSqlRecord &columns = r.columns;
     for (int i = 0; i < columns.count(); ++i) {
         const QString heading = historyHeadings().value(columns.fieldName(i).toLower());
-        if (!heading.isEmpty())
-            model->setHeaderData(i, Qt::Horizontal, heading);
+        model->setHeaderData(i, Qt::Horizontal, heading.isEmpty() ? columns.fieldName(i) : heading);
         if (columns.fieldName(i).compare(QLatin1String("SearchLock"), Qt::CaseInsensitive) == 0)
             model->setHeaderData(i, Qt::Horizontal, QStringLiteral("gespärte Datensätze ausschliessen"), Qt::ToolTipRole);
     }

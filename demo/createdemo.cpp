@@ -195,11 +195,17 @@ bool fill(Connection &db, int parts)
     return true;
 }
 
-// A trigger definition holds statements of its own, which the connection's
-// one-statement rule refuses; it is fixed text of this program, so it goes to
-// the driver directly.
+// A SQLite trigger definition holds statements of its own, which the
+// connection's one-statement rule refuses; it is fixed text of this program, so
+// it goes to the driver directly. A PostgreSQL function body is one literal.
 bool runDefinition(Connection &db, const QString &sql)
 {
+    if (db.engine() == Engine::PostgreSQL) {
+        if (db.exec(sql).ok)
+            return true;
+        err << db.lastError().text << Qt::endl;
+        return false;
+    }
     QSqlQuery q(db.database());
     if (q.exec(sql))
         return true;

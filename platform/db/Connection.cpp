@@ -62,6 +62,7 @@ bool Connection::open()
 {
     close();
     clearError();
+    ++m_session;
     if (!openDriver() || !afterOpen()) {
         const DbError error = m_lastError;
         close();
@@ -76,16 +77,19 @@ void Connection::close()
     m_inTransaction = false;
     m_serverVersion.clear();
     m_login.clear();
-    if (m_db.isValid()) {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
+    closeDriver();
 }
 
-bool Connection::isOpen() const
+bool Connection::listen(const QString &channel, NotificationHandler handler)
 {
-    return m_db.isValid() && m_db.isOpen();
+    Q_UNUSED(channel)
+    Q_UNUSED(handler)
+    return fail(ErrorKind::Refused, QStringLiteral("Im lokalen Modus gibt es keine Benachrichtigungen des Servers."));
+}
+
+void Connection::unlisten(const QString &channel)
+{
+    Q_UNUSED(channel)
 }
 
 QString Connection::scrub(QString text) const
@@ -126,16 +130,9 @@ DbError Connection::fromSqlError(const QSqlError &error, const QString &statemen
         e.text = QStringLiteral("Unbekannter Datenbankfehler");
     const QString code = e.nativeCode;
     if (engine() == Engine::PostgreSQL) {
-        if (code == QLatin1String("23505"))
-            e.kind = ErrorKind::UniqueViolation;
-        else if (code == QLatin1String("23502"))
-            e.kind = ErrorKind::NotNullViolation;
-        else if (code == QLatin1String("57014") || code == QLatin1String("55P03"))
-            e.kind = ErrorKind::Timeout;
-        else if (code.startsWith(QLatin1String("08")) || error.type() == QSqlError::ConnectionError)
+        e.kind = postgresKind(code);
+        if (error.type() == QSqlError::ConnectionError)
             e.kind = ErrorKind::ConnectionFailed;
-        else
-            e.kind = ErrorKind::Other;
     } else {
         if (e.text.contains(QLatin1String("UNIQUE constraint failed"))
             || e.text.contains(QLatin1String("PRIMARY KEY constraint failed")))
@@ -150,6 +147,19 @@ DbError Connection::fromSqlError(const QSqlError &error, const QString &statemen
             e.kind = ErrorKind::Other;
     }
     return e;
+}
+
+ErrorKind Connection::postgresKind(const QString &code)
+{
+    if (code == QLatin1String("23505"))
+        return ErrorKind::UniqueViolation;
+    if (code == QLatin1String("23502"))
+        return ErrorKind::NotNullViolation;
+    if (code == QLatin1String("57014") || code == QLatin1String("55P03"))
+        return ErrorKind::Timeout;
+    if (code.startsWith(QLatin1String("08")))
+        return ErrorKind::ConnectionFailed;
+    return ErrorKind::Other;
 }
 
 QString Connection::target() const
@@ -214,14 +224,16 @@ std::optional<qint64> Connection::insertReturning(const QString &insertSql, cons
     return key.toLongLong();
 }
 
+// Plain statements on both engines, so a transaction begun here and one a caller
+// begins with exec() are the same thing to the server.
 bool Connection::begin()
 {
     if (!isOpen())
         return fail(ErrorKind::ConnectionFailed, QStringLiteral("Keine Verbindung zur Datenbank."), QStringLiteral("BEGIN"));
     if (m_inTransaction)
         return fail(ErrorKind::Refused, QStringLiteral("Es läuft bereits eine Transaktion."), QStringLiteral("BEGIN"));
-    if (!m_db.transaction())
-        return fail(fromSqlError(m_db.lastError(), QStringLiteral("BEGIN")));
+    if (!exec(QStringLiteral("BEGIN")).ok)
+        return false;
     m_inTransaction = true;
     return true;
 }
@@ -231,9 +243,7 @@ bool Connection::commit()
     if (!m_inTransaction)
         return fail(ErrorKind::Refused, QStringLiteral("Es läuft keine Transaktion."), QStringLiteral("COMMIT"));
     m_inTransaction = false; // a failed COMMIT ends the transaction on both engines
-    if (!m_db.commit())
-        return fail(fromSqlError(m_db.lastError(), QStringLiteral("COMMIT")));
-    return true;
+    return exec(QStringLiteral("COMMIT")).ok;
 }
 
 bool Connection::rollback()
@@ -241,9 +251,7 @@ bool Connection::rollback()
     if (!m_inTransaction)
         return false;
     m_inTransaction = false;
-    if (!m_db.rollback())
-        return fail(fromSqlError(m_db.lastError(), QStringLiteral("ROLLBACK")));
-    return true;
+    return exec(QStringLiteral("ROLLBACK")).ok;
 }
 
 // --- tables ---
@@ -297,21 +305,22 @@ bool Connection::dropTable(const QString &table, const QString &schema)
 // --- Query ---
 
 Query::Query(Connection *connection, const QString &sql, Fetch fetch)
-    : m_connection(connection), m_sql(sql), m_fetch(fetch), m_query(connection->m_db)
+    : m_connection(connection), m_sql(sql), m_engine(connection->createEngine(sql, fetch))
 {
-    // SQLite steps through rows without caching them; on PostgreSQL forward-only
-    // means the driver's row-by-row mode.
-    m_query.setForwardOnly(fetch == Fetch::Streamed || connection->engine() == Engine::SQLite);
+}
+
+Query::~Query() = default;
+
+bool Query::failWith(const DbError &error)
+{
+    m_connection->fail(error);
+    m_error = m_connection->lastError();
+    return false;
 }
 
 bool Query::exec(const QVariantList &values)
 {
     m_error = {};
-    auto failWith = [this](const DbError &e) {
-        m_connection->fail(e);
-        m_error = m_connection->lastError();
-        return false;
-    };
     DbError e;
     e.statement = m_sql;
     if (!m_connection->isOpen()) {
@@ -319,61 +328,61 @@ bool Query::exec(const QVariantList &values)
         e.text = QStringLiteral("Keine Verbindung zur Datenbank.");
         return failWith(e);
     }
-    if (!m_prepared && !isSingleStatement(m_sql, m_connection->engine())) {
-        e.kind = ErrorKind::Refused;
-        e.text = QStringLiteral("Es darf nur eine SQL-Anweisung auf einmal ausgeführt werden.");
-        return failWith(e);
-    }
-    bool ok;
-    if (values.isEmpty() && !m_prepared) {
-        // Statements without values run as they are: PostgreSQL cannot prepare
-        // CREATE, DROP or COMMENT.
-        ok = m_query.exec(m_sql);
-    } else {
-        if (!m_prepared) {
-            if (!m_query.prepare(m_sql))
-                return failWith(m_connection->fromSqlError(m_query.lastError(), m_sql));
-            m_prepared = true;
+    if (!m_checked) {
+        if (!isSingleStatement(m_sql, m_connection->engine())) {
+            e.kind = ErrorKind::Refused;
+            e.text = QStringLiteral("Es darf nur eine SQL-Anweisung auf einmal ausgeführt werden.");
+            return failWith(e);
         }
-        const Dialect &d = m_connection->dialect();
-        for (int i = 0; i < values.size(); ++i)
-            m_query.bindValue(i, d.bindValue(values.at(i)));
-        ok = m_query.exec();
+        m_checked = true;
     }
-    if (!ok)
-        return failWith(m_connection->fromSqlError(m_query.lastError(), m_sql));
+    QVariantList bound;
+    bound.reserve(values.size());
+    const Dialect &d = m_connection->dialect();
+    for (const QVariant &v : values)
+        bound << d.bindValue(v);
+    if (!m_engine->exec(bound, &e))
+        return failWith(e);
     return true;
 }
 
 bool Query::next()
 {
-    return isOk() && m_query.next();
+    if (!isOk())
+        return false;
+    DbError e;
+    e.statement = m_sql;
+    if (m_engine->next(&e))
+        return true;
+    if (e.isError())
+        failWith(e);
+    return false;
 }
 
 QVariant Query::value(int column) const
 {
-    return m_query.value(column);
+    return m_engine->value(column);
 }
 
 QVariant Query::value(const QString &column) const
 {
-    const int i = m_query.record().indexOf(column);
-    return i < 0 ? QVariant() : m_query.value(i);
+    const int i = m_engine->record().indexOf(column);
+    return i < 0 ? QVariant() : m_engine->value(i);
 }
 
 QSqlRecord Query::record() const
 {
-    return m_query.record();
+    return m_engine->record();
 }
 
 int Query::rowsAffected() const
 {
-    return m_query.numRowsAffected();
+    return m_engine->rowsAffected();
 }
 
 void Query::finish()
 {
-    m_query.finish();
+    m_engine->finish();
 }
 
 // --- Transaction ---

@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,14 +30,21 @@ struct Result
     QVariant value(int row = 0, int column = 0) const;
 };
 
-// One open database: a SQLite file (local mode) or a PostgreSQL session (server
-// mode), each with its own Qt connection name. Everything runs on the thread that
-// created the connection. Every error is kept in lastError() and handed to the
-// error sink; no error text ever holds the password.
+// A notification of the server (PostgreSQL LISTEN/NOTIFY): the channel and its
+// payload.
+using NotificationHandler = std::function<void(const QString &channel, const QString &payload)>;
+
+// One open database: a SQLite file through Qt's QSQLITE driver (local mode) or a
+// PostgreSQL session through libpq (server mode). Everything runs on the thread
+// that created the connection. Every error is kept in lastError() and handed to
+// the error sink; no error text ever holds the password.
 //
 // A statement is run whole or not at all: text with more than one statement is
 // refused before it reaches the engine (see isSingleStatement), so a condition that
-// slipped past checkCondition still cannot start a second statement.
+// slipped past checkCondition still cannot start a second statement. Behind that,
+// each engine itself takes one statement only: SQLite prepares the first and the
+// driver refuses a tail, and PostgreSQL statements, with values or without, travel
+// through the extended query protocol, where the server refuses a second one.
 class Connection
 {
 public:
@@ -60,7 +68,7 @@ public:
 
     [[nodiscard]] bool open();
     void close();
-    bool isOpen() const;
+    virtual bool isOpen() const = 0;
     const DbError &lastError() const { return m_lastError; }
 
     // A new connection with the same settings and error sink, not yet open.
@@ -111,34 +119,51 @@ public:
     virtual QString fieldDescription(const QString &table, const QString &field) = 0;
     virtual bool setFieldDescription(const QString &table, const QString &field, const QString &description) = 0;
 
-    // The Qt connection, for what this interface does not cover (notifications).
+    // --- notifications (PostgreSQL LISTEN; local mode has none and returns false) ---
+    // Listens on `channel` and hands each notification to `handler`, from the
+    // event loop of the connection's thread (never from inside a statement).
+    virtual bool listen(const QString &channel, NotificationHandler handler);
+    virtual void unlisten(const QString &channel);
+
+    // The kind of a PostgreSQL error from its SQLSTATE.
+    static ErrorKind postgresKind(const QString &sqlState);
+
+    // Local mode only: the Qt connection, for fixed text of this program that the
+    // one-statement rule cannot take (a trigger body). Invalid in server mode.
     QSqlDatabase database() const { return m_db; }
 
 protected:
     explicit Connection(const ConnectionSettings &settings);
 
-    virtual bool openDriver() = 0;      // opens m_db, or sets the error and returns false
+    // The engine's form of one statement.
+    virtual std::unique_ptr<QueryEngine> createEngine(const QString &sql, Fetch fetch) = 0;
+    virtual bool openDriver() = 0;      // opens the session, or sets the error and returns false
     virtual bool afterOpen() = 0;       // session settings, version text, login
     virtual QStringList tablesImpl(const QString &schema) = 0;
     virtual QList<ColumnInfo> readColumns(const QString &table, const QString &schema) = 0;
     virtual bool tableExistsImpl(const QString &table, const QString &schema) = 0;
     virtual void afterDropTable(const QString &table, const QString &schema) { Q_UNUSED(table) Q_UNUSED(schema) }
+    // Ends the session. Derived classes call close() from their own destructor.
+    virtual void closeDriver() {}
 
     // Records an error, hands it to the sink (unless report is false) and returns false.
     bool fail(DbError error, bool report = true);
     bool fail(ErrorKind kind, const QString &text, const QString &statement = {}, bool report = true);
     // An error from the driver, classified for this engine.
     DbError fromSqlError(const QSqlError &error, const QString &statement) const;
+
     void clearError() { m_lastError = {}; }
     QString scrub(QString text) const;
 
     ConnectionSettings m_settings;
     Dialect m_dialect;
     QString m_name;
-    QSqlDatabase m_db;
+    QSqlDatabase m_db; // local mode
     QString m_serverVersion;
     QString m_login;
     bool m_inTransaction = false;
+    // Counts the sessions opened: a statement prepared in another session is gone.
+    quint64 m_session = 0;
 
 private:
     friend class Query;

@@ -1,9 +1,10 @@
 #pragma once
 #include "platform/db/Types.h"
 
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+
+#include <memory>
 
 namespace zk::db {
 
@@ -21,6 +22,22 @@ enum class Fetch {
     Streamed,
 };
 
+// One statement as an engine runs it; each connection kind has its own.
+class QueryEngine
+{
+public:
+    virtual ~QueryEngine() = default;
+    // Runs the statement with these values (already in the dialect's bind form).
+    // On failure fills *error (kind, text, native code) and returns false.
+    virtual bool exec(const QVariantList &values, DbError *error) = 0;
+    // The next row; false at the end, or with *error set when reading failed.
+    virtual bool next(DbError *error) = 0;
+    virtual QVariant value(int column) const = 0;
+    virtual QSqlRecord record() const = 0;
+    virtual int rowsAffected() const = 0;
+    virtual void finish() = 0;
+};
+
 // A statement with values bound by position ("?"), run on a Connection, read
 // forward only. Re-executing with new values reuses the prepared statement. The
 // Query must not outlive its connection.
@@ -31,7 +48,7 @@ public:
     Query &operator=(Query &&other) noexcept = default;
     Query(const Query &) = delete;
     Query &operator=(const Query &) = delete;
-    ~Query() = default;
+    ~Query();
 
     // Runs the statement with these values; false on failure (see error()).
     [[nodiscard]] bool exec(const QVariantList &values = {});
@@ -50,12 +67,12 @@ public:
 private:
     friend class Connection;
     Query(Connection *connection, const QString &sql, Fetch fetch);
+    bool failWith(const DbError &error);
 
     Connection *m_connection = nullptr;
     QString m_sql;
-    Fetch m_fetch = Fetch::Buffered;
-    QSqlQuery m_query;
-    bool m_prepared = false;
+    std::unique_ptr<QueryEngine> m_engine;
+    bool m_checked = false; // the one-statement rule was checked
     DbError m_error;
 };
 

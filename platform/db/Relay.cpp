@@ -239,10 +239,8 @@ bool Relay::start(const QString &description)
         return failed(error);
     }
 
-    QSqlDriver *driver = m_connection->database().driver();
-    connect(driver, &QSqlDriver::notification, this, &Relay::onNotification, Qt::UniqueConnection);
     // Listen before registering, so nothing sent to the new client is missed.
-    if (!driver->subscribeToNotification(kChannel)) {
+    if (!m_connection->listen(kChannel, [this](const QString &, const QString &payload) { onNotification(payload); })) {
         m_connection->close();
         return failed(QStringLiteral("Die Nachrichten des Servers können nicht empfangen werden."));
     }
@@ -266,9 +264,7 @@ void Relay::stop()
         return;
     m_active = false;
     if (m_connection->isOpen()) {
-        QSqlDriver *driver = m_connection->database().driver();
-        driver->unsubscribeFromNotification(kChannel);
-        disconnect(driver, nullptr, this, nullptr);
+        m_connection->unlisten(kChannel);
         m_connection->exec(QStringLiteral("SELECT zkrelay.zk_relay_unregister()"));
     }
     m_connection->close();
@@ -330,11 +326,10 @@ int Relay::sendToAll(quint8 kind, const QString &text)
     return r.rowsAffected;
 }
 
-void Relay::onNotification(const QString &name, QSqlDriver::NotificationSource source, const QVariant &payload)
+void Relay::onNotification(const QString &payload)
 {
-    Q_UNUSED(source)
     Q_UNUSED(payload) // a wake-up only: what arrived is read from the rows this session may see
-    if (!m_active || name != kChannel)
+    if (!m_active)
         return;
     fetchMessages();
 }

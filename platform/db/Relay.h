@@ -2,7 +2,6 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
-#include <QSqlDriver>
 #include <QString>
 #include <QUuid>
 
@@ -99,7 +98,7 @@ signals:
                          const QString &text);
 
 private:
-    void onNotification(const QString &name, QSqlDriver::NotificationSource source, const QVariant &payload);
+    void onNotification(const QString &payload);
     void fetchMessages();
     bool failed(const QString &text);
 

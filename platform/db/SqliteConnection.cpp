@@ -3,8 +3,89 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 
 namespace zk::db {
+
+// A statement through QSQLITE: sqlite3_prepare takes the first statement and the
+// driver refuses text left after it.
+class SqliteQuery final : public QueryEngine
+{
+public:
+    SqliteQuery(SqliteConnection *connection, const QString &sql) : m_connection(connection), m_sql(sql)
+    {
+        attach();
+    }
+
+    bool exec(const QVariantList &values, DbError *error) override
+    {
+        if (m_session != m_connection->m_session)
+            attach(); // the connection was opened again: its old statements are gone
+        bool ok;
+        if (values.isEmpty() && !m_prepared) {
+            ok = m_query.exec(m_sql);
+        } else {
+            if (!m_prepared) {
+                if (!m_query.prepare(m_sql)) {
+                    *error = m_connection->fromSqlError(m_query.lastError(), m_sql);
+                    return false;
+                }
+                m_prepared = true;
+            }
+            for (int i = 0; i < values.size(); ++i)
+                m_query.bindValue(i, values.at(i));
+            ok = m_query.exec();
+        }
+        if (!ok)
+            *error = m_connection->fromSqlError(m_query.lastError(), m_sql);
+        return ok;
+    }
+    bool next(DbError *error) override
+    {
+        Q_UNUSED(error)
+        return m_query.next();
+    }
+    QVariant value(int column) const override { return m_query.value(column); }
+    QSqlRecord record() const override { return m_query.record(); }
+    int rowsAffected() const override { return m_query.numRowsAffected(); }
+    void finish() override { m_query.finish(); }
+
+private:
+    void attach()
+    {
+        m_query = QSqlQuery(m_connection->m_db);
+        // SQLite steps through rows without caching them.
+        m_query.setForwardOnly(true);
+        m_prepared = false;
+        m_session = m_connection->m_session;
+    }
+
+    SqliteConnection *m_connection;
+    QString m_sql;
+    QSqlQuery m_query;
+    bool m_prepared = false;
+    quint64 m_session = 0;
+};
+
+std::unique_ptr<QueryEngine> SqliteConnection::createEngine(const QString &sql, Fetch fetch)
+{
+    Q_UNUSED(fetch)
+    return std::make_unique<SqliteQuery>(this, sql);
+}
+
+bool SqliteConnection::isOpen() const
+{
+    return m_db.isValid() && m_db.isOpen();
+}
+
+void SqliteConnection::closeDriver()
+{
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    }
+}
 
 bool SqliteConnection::openDriver()
 {

@@ -9,7 +9,9 @@ class SqliteConnection final : public Connection
 {
 public:
     explicit SqliteConnection(const ConnectionSettings &settings) : Connection(settings) {}
-    ~SqliteConnection() override = default;
+    ~SqliteConnection() override { close(); }
+
+    bool isOpen() const override;
 
     bool lockTable(const QString &table, bool wait = false) override;
     bool unlockTable(const QString &table) override;
@@ -20,7 +22,9 @@ public:
     static constexpr const char *kFieldDescTable = "zk_field_desc";
 
 protected:
+    std::unique_ptr<QueryEngine> createEngine(const QString &sql, Fetch fetch) override;
     bool openDriver() override;
+    void closeDriver() override;
     bool afterOpen() override;
     QStringList tablesImpl(const QString &schema) override;
     QList<ColumnInfo> readColumns(const QString &table, const QString &schema) override;
@@ -29,6 +33,7 @@ protected:
 
 private:
     QString master(const QString &schema) const;
+    friend class SqliteQuery;
 };
 
 } // namespace zk::db

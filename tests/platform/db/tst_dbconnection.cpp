@@ -6,10 +6,8 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
-#include <QSqlQuery>
 #include <QTest>
 
 #include <unistd.h>
@@ -74,8 +72,18 @@ private slots:
     void guardStopsOutsideConditions();
     void secondStatementNeverRuns_data() { zk::test::addEngineRows(); }
     void secondStatementNeverRuns();
+    void engineTakesOneStatement_data();
+    void engineTakesOneStatement();
+    void marksOnlyOutsideText_data() { zk::test::addEngineRows(); }
+    void marksOnlyOutsideText();
+    void preparedStatementsFollowTheSession_data() { zk::test::addEngineRows(); }
+    void preparedStatementsFollowTheSession();
     void transactions_data() { zk::test::addEngineRows(); }
     void transactions();
+    void transactionByStatement_data() { zk::test::addEngineRows(); }
+    void transactionByStatement();
+    void notificationsFromTheEventLoop_data() { zk::test::addEngineRows(); }
+    void notificationsFromTheEventLoop();
     void errorsReachTheSink_data() { zk::test::addEngineRows(); }
     void errorsReachTheSink();
     void refusedConnectionHidesPassword_data();
@@ -437,17 +445,6 @@ void TestDbConnection::secondStatementNeverRuns()
     const QString condition = QStringLiteral("1=1; DROP TABLE Opfer");
     const QString sql = QLatin1String("SELECT count(*) FROM Teile WHERE ") + condition;
 
-    if (db.isServer()) {
-        // Why the guard exists: the Qt driver sends PREPARE ... AS <text>, and the
-        // server runs both statements although a value is bound.
-        QSqlQuery raw(c->database());
-        QVERIFY(raw.prepare(QStringLiteral("SELECT count(*) FROM Teile WHERE Menge > ? AND 1=1; DROP TABLE Opfer")));
-        raw.addBindValue(0);
-        raw.exec();
-        raw.finish();
-        QVERIFY(!c->tableExists(QStringLiteral("Opfer")));
-        QVERIFY(c->createTable(QStringLiteral("Opfer"), {{QStringLiteral("x"), ColumnType::of(ColumnKind::Integer)}}));
-    }
     QVERIFY(!checkCondition(condition).ok);
     for (const QVariantList &values : {QVariantList(), QVariantList{0}}) {
         const QString text = values.isEmpty() ? sql : sql + QLatin1String(" AND Menge > ?");
@@ -455,6 +452,118 @@ void TestDbConnection::secondStatementNeverRuns()
         QVERIFY(!r.ok);
         QCOMPARE(r.error.kind, ErrorKind::Refused);
         QVERIFY(c->tableExists(QStringLiteral("Opfer")));
+    }
+    QCOMPARE(partCount(*c), 3);
+}
+
+void TestDbConnection::engineTakesOneStatement_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("withValue");
+    const struct
+    {
+        const char *name;
+        const char *sql;
+    } cases[] = {
+        {"two statements", "SELECT 1 WHERE 1 = ?; DROP TABLE Opfer"},
+        {"line comment ended by CR", "SELECT 1 WHERE 1 = ? --\r; DROP TABLE Opfer"},
+        {"two statements after a comment ended by CR", "SELECT 1 WHERE 1 = ? --\r; DROP TABLE Opfer; SELECT 2"},
+    };
+    for (const QString &engine : zk::test::databaseEngines()) {
+        for (const auto &c : cases) {
+            for (const bool value : {false, true}) {
+                QString sql = QString::fromLatin1(c.sql);
+                if (!value)
+                    sql.replace(QLatin1Char('?'), QLatin1Char('1'));
+                QTest::addRow("%s: %s, %s", qPrintable(engine), c.name, value ? "with a value" : "without values")
+                    << engine << sql << value;
+            }
+        }
+    }
+}
+
+// Behind the guard, the engine itself runs one statement at most, also when the
+// guard misreads the text (a line comment that PostgreSQL ends at CR) and also
+// without values: PostgreSQL statements all go through the extended protocol.
+void TestDbConnection::engineTakesOneStatement()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, sql);
+    QFETCH(bool, withValue);
+    ZK_TEST_DATABASE(db, engine);
+    ZK_CONNECT(c, db);
+    QVERIFY(c->createTable(QStringLiteral("Opfer"), {{QStringLiteral("x"), ColumnType::of(ColumnKind::Integer)}}));
+    const Result r = c->exec(sql, withValue ? QVariantList{1} : QVariantList{});
+    if (db.isServer())
+        QVERIFY(!r.ok);
+    QVERIFY(c->tableExists(QStringLiteral("Opfer")));
+    // The connection goes on working after the refusal.
+    QCOMPARE(c->exec(QStringLiteral("SELECT count(*) FROM Opfer")).value().toInt(), 0);
+}
+
+void TestDbConnection::marksOnlyOutsideText()
+{
+    QFETCH(QString, engine);
+    ZK_TEST_DATABASE(db, engine);
+    ZK_CONNECT(c, db);
+    // Only the two marks outside literals, names and comments take values.
+    const Result r = c->exec(QStringLiteral("SELECT ? AS \"Wert?\", '?' || ? /* ? */ -- ?\n"), {7, QStringLiteral("a")});
+    QVERIFY2(r.ok, qPrintable(r.error.text));
+    QCOMPARE(r.value(0, 0).toInt(), 7);
+    QCOMPARE(r.columns.fieldName(0), QStringLiteral("Wert?"));
+    QCOMPARE(r.value(0, 1).toString(), QStringLiteral("?a"));
+    if (db.isServer()) {
+        const Result pg = c->exec(QStringLiteral("SELECT $$?$$ || ?, $x$'?$x$ || ?, E'\\'?' || ?, 'x' || ?"),
+                                  {QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QString::fromUtf8("Größe")});
+        QVERIFY2(pg.ok, qPrintable(pg.error.text));
+        QCOMPARE(pg.value(0, 0).toString(), QStringLiteral("?b"));
+        QCOMPARE(pg.value(0, 1).toString(), QStringLiteral("'?c"));
+        QCOMPARE(pg.value(0, 2).toString(), QStringLiteral("'?d"));
+        QCOMPARE(pg.value(0, 3).toString(), QString::fromUtf8("xGröße"));
+    }
+}
+
+// A statement run again is prepared once; it stays usable when the values change
+// their type, when its table changes, and after the connection was opened again.
+void TestDbConnection::preparedStatementsFollowTheSession()
+{
+    QFETCH(QString, engine);
+    ZK_TEST_DATABASE(db, engine);
+    ZK_CONNECT(c, db);
+    QVERIFY(createParts(*c));
+    Query q = c->prepare(QStringLiteral("SELECT * FROM Teile WHERE Menge >= ? ORDER BY Menge"));
+    auto rows = [&q](const QVariant &value) {
+        if (!q.exec({value}))
+            return -1;
+        int n = 0;
+        while (q.next())
+            ++n;
+        return n;
+    };
+    QCOMPARE(rows(5), 2);
+    QCOMPARE(rows(6), 1); // prepared now
+    QCOMPARE(rows(qint64(5000000000)), 0);
+    QCOMPARE(rows(2), 3);
+    QCOMPARE(q.record().count(), 3);
+    if (db.isServer()) {
+        // The server refuses a prepared statement whose result changed with its
+        // table; outside a transaction it is prepared again. (Qt's SQLite driver
+        // cannot take a prepared statement whose result gained a column.)
+        QVERIFY(c->exec(QStringLiteral("ALTER TABLE Teile ADD COLUMN Farbe varchar(20)")).ok);
+        QCOMPARE(rows(2), 3);
+        QCOMPARE(q.record().count(), 4);
+    }
+    c->close();
+    QVERIFY(c->open());
+    QCOMPARE(rows(10), 1);
+    // Many statements that come and go leave the session usable.
+    for (int i = 0; i < 40; ++i) {
+        Query once = c->prepare(QStringLiteral("SELECT Menge + %1 FROM Teile WHERE Menge = ?").arg(i));
+        QVERIFY(once.exec({5}));
+        QVERIFY(once.exec({10}));
+        QVERIFY(once.next());
+        QCOMPARE(once.value(0).toInt(), 10 + i);
     }
     QCOMPARE(partCount(*c), 3);
 }
@@ -491,6 +600,65 @@ void TestDbConnection::transactions()
         QVERIFY(tx.commit());
     }
     QCOMPARE(partCount(*other), 4);
+}
+
+// A transaction begun by a plain statement lasts until the statement that ends
+// it, on the same session (a selection in a read-only transaction relies on it).
+void TestDbConnection::transactionByStatement()
+{
+    QFETCH(QString, engine);
+    ZK_TEST_DATABASE(db, engine);
+    ZK_CONNECT(c, db);
+    ZK_CONNECT(other, db);
+    QVERIFY(createParts(*c));
+    const QString insert = QStringLiteral("INSERT INTO Teile (Benennung) VALUES (?)");
+    QVERIFY(c->exec(QStringLiteral("BEGIN")).ok);
+    QVERIFY(c->exec(insert, {QStringLiteral("Probe")}).ok);
+    QCOMPARE(partCount(*c), 4);
+    QCOMPARE(partCount(*other), 3);
+    QVERIFY(c->exec(QStringLiteral("ROLLBACK")).ok);
+    QCOMPARE(partCount(*c), 3);
+    if (db.isServer()) {
+        QVERIFY(c->exec(QStringLiteral("BEGIN READ ONLY")).ok);
+        const Result refused = c->exec(insert, {QStringLiteral("Probe")});
+        QVERIFY(!refused.ok);
+        QCOMPARE(refused.error.nativeCode, QStringLiteral("25006")); // read-only transaction
+        QVERIFY(c->exec(QStringLiteral("ROLLBACK")).ok);
+        QVERIFY(c->exec(insert, {QStringLiteral("Probe")}).ok);
+        QCOMPARE(partCount(*other), 4);
+    }
+}
+
+// Notifications reach the handler from the event loop, also those that arrived
+// with the result of a statement, and never while the statement runs.
+void TestDbConnection::notificationsFromTheEventLoop()
+{
+    QFETCH(QString, engine);
+    ZK_TEST_DATABASE(db, engine);
+    ZK_CONNECT(c, db);
+    ZK_CONNECT(sender, db);
+    QStringList received;
+    auto handler = [&received](const QString &channel, const QString &payload) { received << channel + QLatin1Char('=') + payload; };
+    if (!db.isServer()) {
+        QVERIFY(!c->listen(QStringLiteral("kanal"), handler));
+        return;
+    }
+    QVERIFY2(c->listen(QStringLiteral("Kanal"), handler), qPrintable(c->lastError().text));
+    QVERIFY(sender->exec(QStringLiteral("SELECT pg_notify('kanal', ?)"), {QStringLiteral("eins")}).ok);
+    QTRY_COMPARE(received, QStringList{QStringLiteral("kanal=eins")});
+
+    // One that is read with a statement's result waits for the event loop.
+    QVERIFY(sender->exec(QStringLiteral("SELECT pg_notify('kanal', 'zwei')")).ok);
+    QTest::qSleep(300);
+    QVERIFY(c->exec(QStringLiteral("SELECT pg_sleep(0.1)")).ok);
+    QCOMPARE(received.size(), 1);
+    QTRY_COMPARE(received.size(), 2);
+    QCOMPARE(received.last(), QStringLiteral("kanal=zwei"));
+
+    c->unlisten(QStringLiteral("kanal"));
+    QVERIFY(sender->exec(QStringLiteral("SELECT pg_notify('kanal', 'drei')")).ok);
+    QTest::qWait(300);
+    QCOMPARE(received.size(), 2);
 }
 
 void TestDbConnection::errorsReachTheSink()

@@ -275,9 +275,10 @@ void TestDbRelay::eachClientReadsOnlyItsOwnRows()
     QVERIFY(anna1 && anna2 && bert);
     // Another login that only listens on the relay's channel.
     ZK_CONNECT(listener, db, m_logins.value(QStringLiteral("bert")));
-    QSqlDriver *driver = listener->database().driver();
-    QSignalSpy heard(driver, &QSqlDriver::notification);
-    QVERIFY(driver->subscribeToNotification(QStringLiteral("zk_relay")));
+    QList<QPair<QString, QString>> heard;
+    QVERIFY(listener->listen(QStringLiteral("zk_relay"), [&heard](const QString &channel, const QString &payload) {
+        heard << qMakePair(channel, payload);
+    }));
 
     QVERIFY(bert->relay->send(anna1->relay->clientId(), kChat, QStringLiteral("nur für Anna 1")));
     // Before it is taken: neither the other connection of the same login nor another
@@ -295,10 +296,10 @@ void TestDbRelay::eachClientReadsOnlyItsOwnRows()
     QVERIFY(anna2->inbox.isEmpty());
 
     // The notification says only that something came.
-    QVERIFY(heard.wait(5000) || !heard.isEmpty());
-    for (const QList<QVariant> &n : std::as_const(heard)) {
-        QCOMPARE(n.at(0).toString(), QStringLiteral("zk_relay"));
-        QVERIFY2(n.at(2).toString().isEmpty(), qPrintable(n.at(2).toString()));
+    QTRY_VERIFY_WITH_TIMEOUT(!heard.isEmpty(), 5000);
+    for (const auto &n : std::as_const(heard)) {
+        QCOMPARE(n.first, QStringLiteral("zk_relay"));
+        QVERIFY2(n.second.isEmpty(), qPrintable(n.second));
     }
 }
 
