@@ -225,8 +225,11 @@ MaskSettings MorrinMasks::settings() const
         s.cadExtension = c.cadExtension;
     for (const Settings::ExtProgram &p : c.extPrograms) {
         s.extensions << p.extension;
+        if (p.active)
+            s.tickedExtensions << p.extension;
         s.extPrograms << p.entry;
     }
+    s.editPreview = c.noPreviewOnEdit;
     s.fieldColor = ColorBox::fromWindows(c.fieldColor);
     s.hotTextBold = c.fieldBold;
     s.skinChosen = !m_main.appliedLook().skinName.isEmpty();
