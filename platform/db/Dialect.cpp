@@ -301,7 +301,19 @@ QVariant Dialect::bindValue(const QVariant &value) const
     }
     case QMetaType::QDateTime: {
         const QDateTime dt = value.toDateTime();
-        return dt.isValid() ? QVariant(dateTimeText(dt)) : QVariant();
+        if (!dt.isValid())
+            return QVariant();
+        if (m_engine == Engine::SQLite)
+            return QVariant(dateTimeText(dt));
+        // The local wall time with its offset: a column without time zone takes
+        // the wall time, one with time zone the very instant, also in the hour the
+        // autumn change repeats.
+        const int offset = dt.toLocalTime().offsetFromUtc();
+        const int a = qAbs(offset);
+        QString zone = QString::asprintf("%c%02d:%02d", offset < 0 ? '-' : '+', a / 3600, a % 3600 / 60);
+        if (a % 60)
+            zone += QString::asprintf(":%02d", a % 60);
+        return QVariant(dateTimeText(dt) + zone);
     }
     case QMetaType::QString:
         // PostgreSQL text cannot hold NUL, and the driver writes values into the

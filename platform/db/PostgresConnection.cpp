@@ -92,8 +92,8 @@ QDate parseDate(const char *&p, const char *end, bool bc)
 }
 
 // "HH:MM:SS[.ffffff]", the fraction rounded to milliseconds as Qt's ISO parser
-// does. *extraMs carries a fraction that rounds up to a full second.
-QTime parseTime(const char *&p, const char *end)
+// does; *exact says whether the milliseconds hold it whole.
+QTime parseTime(const char *&p, const char *end, bool *exact = nullptr)
 {
     int h, m, sec, ms = 0;
     if (!digits(p, end, &h, 2) || p >= end || *p++ != ':' || !digits(p, end, &m, 2) || p >= end || *p++ != ':'
@@ -112,6 +112,8 @@ QTime parseTime(const char *&p, const char *end)
         for (; n < 6; ++n)
             micro *= 10;
         ms = qMin((micro + 500) / 1000, 999);
+        if (exact && micro % 1000 != 0)
+            *exact = false;
     }
     return QTime(h, m, sec, ms);
 }
@@ -168,8 +170,29 @@ QByteArray byteaValue(const char *text, int len)
     return out;
 }
 
-// One value of a text-format result as the program's Qt type. Values a Qt type
-// cannot hold (infinity, a time of 24:00) read as invalid date-times.
+// Whether a numeric's text has at most 15 significant digits, so a double holds
+// it and gives it back exactly (NaN and the infinities included).
+bool fitsDouble(const char *text, int len)
+{
+    int first = -1, last = -1, count = 0;
+    for (int i = 0; i < len; ++i) {
+        const char c = text[i];
+        if (c >= '1' && c <= '9') {
+            if (first < 0)
+                first = count;
+            last = count;
+        }
+        if (c >= '0' && c <= '9')
+            ++count;
+    }
+    return first < 0 || last - first < 15;
+}
+
+// One value of a text-format result as the program's Qt type. A value no Qt type
+// holds exactly (infinity, a date before Christ or after 9999, a local time the
+// daylight-saving change skips, microseconds, a numeric of more than 15 digits)
+// stays the server's own text, so it goes back to the server unchanged (the
+// record set's check of old values relies on it).
 QVariant toQt(const char *text, int len, Oid type)
 {
     const char *p = text;
@@ -197,26 +220,44 @@ QVariant toQt(const char *text, int len, Oid type)
         return v;
     }
     case kNumeric:
-    case kFloat4:
-    case kFloat8:
+        if (!fitsDouble(text, len))
+            return QString::fromUtf8(text, len);
         return doubleValue(text, len);
-    case kDate:
-        return parseDate(p, end, endsWithBc(text, len));
-    case kTime:
+    case kFloat4:
+    case kFloat8: // the shortest text of the double is the server's own
+        return doubleValue(text, len);
+    case kDate: {
+        const QDate date = parseDate(p, end, false);
+        if (!date.isValid() || date.year() > 9999 || endsWithBc(text, len))
+            return QString::fromUtf8(text, len);
+        return date;
+    }
+    case kTime: {
+        bool exact = true;
+        const QTime time = parseTime(p, end, &exact);
+        if (!time.isValid() || !exact)
+            return QString::fromUtf8(text, len);
+        return time;
+    }
     case kTimeTz: // the offset of a time of day is left out, as Qt has no place for it
         return parseTime(p, end);
     case kTimestamp:
     case kTimestampTz: {
-        const QDate date = parseDate(p, end, endsWithBc(text, len));
-        if (!date.isValid() || p >= end || *p++ != ' ')
-            return QDateTime();
-        const QTime time = parseTime(p, end);
-        if (!time.isValid())
-            return QDateTime();
+        const QString asText = QString::fromUtf8(text, len);
+        const QDate date = parseDate(p, end, false);
+        if (!date.isValid() || date.year() > 9999 || endsWithBc(text, len) || p >= end || *p++ != ' ')
+            return asText;
+        bool exact = true;
+        const QTime time = parseTime(p, end, &exact);
+        if (!time.isValid() || !exact)
+            return asText;
         int offset = 0;
         if (type == kTimestampTz && parseOffset(p, end, &offset))
             return QDateTime(date, time, Qt::OffsetFromUTC, offset).toLocalTime();
-        return QDateTime(date, time);
+        const QDateTime local(date, time);
+        if (!local.isValid() || local.date() != date || local.time() != time)
+            return asText; // skipped by the daylight-saving change
+        return local;
     }
     case kBytea:
         return byteaValue(text, len);

@@ -7,6 +7,7 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace zk::db {
@@ -93,6 +94,9 @@ bool isIntegerKind(ColumnKind k)
 QDateTime parseDateTimeText(QString s)
 {
     s = s.trimmed();
+    if (s.endsWith(QLatin1String(" BC")))
+        return {}; // before Christ: no date of this program's
+
     if (s.size() > 10 && s.at(10) == QLatin1Char(' '))
         s[10] = QLatin1Char('T');
     QDateTime dt = QDateTime::fromString(s, Qt::ISODateWithMs);
@@ -1073,6 +1077,8 @@ QVariant RecordSet::typed(int field, const QVariant &raw) const
             return raw;
         if (raw.typeId() == QMetaType::QDateTime)
             return raw.toDateTime().date();
+        if (raw.toString().trimmed().endsWith(QLatin1String(" BC")))
+            return QDate();
         return QDate::fromString(raw.toString().trimmed().left(10), Qt::ISODate);
     case ColumnKind::Time:
         if (raw.typeId() == QMetaType::QTime)
@@ -1135,6 +1141,10 @@ bool RecordSet::rawEqual(int field, const QVariant &a, const QVariant &b) const
     const bool yNull = !y.isValid() || y.isNull();
     if (xNull || yNull)
         return xNull == yNull;
+    // NaN is unequal to itself, yet a NaN read and kept is no change.
+    if (x.typeId() == QMetaType::Double && y.typeId() == QMetaType::Double && std::isnan(x.toDouble())
+        && std::isnan(y.toDouble()))
+        return true;
     return x == y;
 }
 
@@ -1263,26 +1273,16 @@ void RecordSet::classify(const DbError &error)
     }
 }
 
-// How the old value of a changed field is compared: null-safe, and as exactly as
-// the driver read it (date-times to the millisecond, numbers as doubles).
+// How the old value of a changed field is compared: null-safe, with the value as
+// it was read. On PostgreSQL that is a Qt value that holds it exactly or else the
+// server's own text of it (see the connection), and the server casts it to the
+// column's type, so any value the column can store finds itself again.
 QString RecordSet::oldValueCheck(int field) const
 {
     const QString c = quotedField(field);
     if (m_conn.engine() == Engine::SQLite)
         return c + QLatin1String(" IS ?");
-    switch (m_fields.at(field).type.kind) {
-    case ColumnKind::DateTime:
-        return QLatin1String("date_trunc('milliseconds', ") + c
-             + QLatin1String(" + interval '500 microseconds') IS NOT DISTINCT FROM CAST(? AS timestamp)");
-    case ColumnKind::Time:
-        return QLatin1String("date_trunc('milliseconds', CAST(") + c
-             + QLatin1String(" AS interval) + interval '500 microseconds') IS NOT DISTINCT FROM CAST(? AS interval)");
-    case ColumnKind::Decimal:
-        return QLatin1String("CAST(") + c
-             + QLatin1String(" AS double precision) IS NOT DISTINCT FROM CAST(? AS double precision)");
-    default:
-        return c + QLatin1String(" IS NOT DISTINCT FROM ?");
-    }
+    return c + QLatin1String(" IS NOT DISTINCT FROM ?");
 }
 
 bool RecordSet::post()
