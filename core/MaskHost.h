@@ -33,6 +33,8 @@ public:
 
     // The window's hint: its mask definition file, upper case.
     virtual QString maskFile() const = 0;
+    // The mask definition file as stored (the path this file system finds).
+    virtual QString definitionFile() const { return maskFile(); }
     // `MaskTitel`, shown in the main window's caption.
     virtual QString maskTitle() const { return {}; }
     // `DBPfad` and the table settings file (for the settings page "Aktive Maske").

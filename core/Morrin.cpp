@@ -754,7 +754,8 @@ ActiveMaskInfo TMorrin::activeMask() const
     ActiveMaskInfo info;
     if (MaskChild *mask = activeMaskChild()) {
         info.open = true;
-        info.maskFile = mask->maskFile();
+        // As stored: an upper-cased path names no file here.
+        info.maskFile = mask->definitionFile();
         info.databaseFolder = mask->databaseFolder();
         info.table = mask->tableName();
         info.tableIniFile = mask->tableSettingsFile();

@@ -219,6 +219,8 @@ bool runDefinition(Connection &db, const QString &sql)
 // tables. On PostgreSQL the trigger function runs with its owner's rights
 // (SECURITY DEFINER) and stamps the session's login, and nobody else may write
 // the audit table, so no user can write a row in another's name.
+// Locally the login is the program's database user, which the
+// program's connections supply as zalkor_user().
 bool createAuditLog(Connection &db, const DemoTable &table)
 {
     const Dialect &d = db.dialect();
@@ -250,7 +252,7 @@ bool createAuditLog(Connection &db, const DemoTable &table)
         for (const auto &t : triggers) {
             const QString sql =
                 QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 BEGIN INSERT INTO %4 (%5%6) "
-                               "VALUES (strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime'), 'LOCAL', '%7', %8); END")
+                               "VALUES (strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime'), zalkor_user(), '%7', %8); END")
                     .arg(d.quoteName(base + QStringLiteral("_audit_") + QString::fromLatin1(t.type).toLower()),
                          QString::fromLatin1(t.event), d.quoteName(table.name), d.quoteName(logName), head,
                          fields.join(QStringLiteral(", ")), QString::fromLatin1(t.type),

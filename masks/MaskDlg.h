@@ -66,7 +66,7 @@ public:
 
     zk::masks::MaskServices &host() const { return m_host; }
     // The mask definition file the window was built from, as given.
-    QString definitionFile() const { return m_maskFile; }
+    QString definitionFile() const override { return m_maskFile; }
     // The hint: the mask file path in upper case (set by the builder).
     QString Hint() const { return m_hint; }
     void setHint(const QString &hint)

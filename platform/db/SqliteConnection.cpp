@@ -2,10 +2,28 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <cstring>
+
 namespace zk::db {
+
+namespace {
+
+// zalkor_user(): the program's database user of this connection, for the
+// audit triggers of a local database (the server writes its session user).
+void programUser(sqlite3_context *context, int, sqlite3_value **)
+{
+    const char *user = static_cast<const char *>(sqlite3_user_data(context));
+    sqlite3_result_text(context, user, -1, SQLITE_TRANSIENT);
+}
+
+} // namespace
 
 // A statement through QSQLITE: sqlite3_prepare takes the first statement and the
 // driver refuses text left after it.
@@ -110,6 +128,14 @@ bool SqliteConnection::openDriver()
 
 bool SqliteConnection::afterOpen()
 {
+    const QVariant handle = m_db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        if (sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData())) {
+            const QByteArray user = m_settings.description.toUtf8();
+            char *copy = strdup(user.constData());
+            sqlite3_create_function_v2(db, "zalkor_user", 0, SQLITE_UTF8, copy, programUser, nullptr, nullptr, std::free);
+        }
+    }
     const Result r = exec(QStringLiteral("SELECT sqlite_version()"));
     if (!r.ok)
         return false;

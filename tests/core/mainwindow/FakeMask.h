@@ -21,6 +21,7 @@ public:
     explicit FakeMask(const QString &table, const QString &maskFile = QStringLiteral("/masks/TEST.DBM"))
         : m_table(table)
         , m_maskFile(maskFile.toUpper())
+        , m_definition(maskFile)
         , m_record(this)
     {
         setObjectName(QStringLiteral("frmMaske_") + table);
@@ -47,6 +48,7 @@ public:
     QString tableName() const override { return m_table; }
     QString cadFolder() const override { return cadPath; }
     QString maskFile() const override { return m_maskFile; }
+    QString definitionFile() const override { return m_definition; }
     QString maskTitle() const override { return title; }
     QString tabCaption() const override { return caption.isEmpty() ? m_table : caption; }
     void setTabCaption(const QString &c) override { caption = c; }
@@ -90,6 +92,7 @@ private:
 
     QString m_table;
     QString m_maskFile;
+    QString m_definition;
     Record m_record;
     int m_current = -1;
 };

@@ -30,6 +30,8 @@
 #include <QMenuBar>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QLabel>
+#include <QIcon>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -123,6 +125,8 @@ private slots:
     void noShortcutBoundTwice();
     void menusAndBarsShareActions();
     void tabsAndWindowSearch();
+    void iconsAndStatusPanels_data();
+    void iconsAndStatusPanels();
     void renameTab_data();
     void renameTab();
     void lastMaskClosedStartsMenuTimer();
@@ -558,6 +562,58 @@ void TestMainWindow::menusAndBarsShareActions()
     QVERIFY(window.bar(QStringLiteral("INV_Inventor"))->isHidden());
 }
 
+void TestMainWindow::iconsAndStatusPanels_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("icon");
+    QTest::newRow("first record") << QStringLiteral("DataSetFirst") << QStringLiteral("go-first");
+    QTest::newRow("post") << QStringLiteral("DataSetPost") << QStringLiteral("document-save");
+    QTest::newRow("delete") << QStringLiteral("DataSetDelete") << QStringLiteral("edit-delete");
+    QTest::newRow("search") << QStringLiteral("Datensatzsuchen1") << QStringLiteral("edit-find");
+    QTest::newRow("lock") << QStringLiteral("dxLockBtn") << QStringLiteral("object-locked");
+    QTest::newRow("print") << QStringLiteral("Drucken1") << QStringLiteral("document-print");
+    QTest::newRow("refresh") << QStringLiteral("DataSetRefresh1") << QStringLiteral("view-refresh");
+    QTest::newRow("audit") << QStringLiteral("dxBarAudit") << QStringLiteral("view-history");
+}
+
+void TestMainWindow::iconsAndStatusPanels()
+{
+    QFETCH(QString, command);
+    QFETCH(QString, icon);
+    zk::test::TestHome home;
+    zk::test::ScriptedDialogs dialogs;
+    TMorrin window;
+    window.show();
+    // The program's icon theme, the same on every desktop.
+    QCOMPARE(QIcon::themeName(), QStringLiteral("breeze"));
+    QAction *a = window.action(command);
+    QVERIFY(a);
+    QCOMPARE(a->icon().name(), icon);
+    QVERIFY(!a->icon().pixmap(22).isNull());
+    // Hints are tooltips: a status tip would hide the panels and write over them.
+    QVERIFY(a->statusTip().isEmpty());
+    QVERIFY(!a->toolTip().isEmpty());
+
+    // A mask window carries the program's icon.
+    auto *mask = new FakeMask(QStringLiteral("Teile"));
+    QMdiSubWindow *sub = window.addMaskChild(mask);
+    QVERIFY(!window.windowIcon().isNull());
+    QCOMPARE(sub->windowIcon().cacheKey(), window.windowIcon().cacheKey());
+
+    // Panels with known texts show the longest of them whole, bold included.
+    QLabel *state = window.statusPanel(4);
+    QFont bold = state->font();
+    bold.setBold(true);
+    for (const char *text : {"Tabelle : Geschlossen", "Tabelle : Bearbeiten", "Tabelle : Einfügen"})
+        QVERIFY(state->width() >= QFontMetrics(bold).horizontalAdvance(QString::fromUtf8(text)));
+    // and do not overlap
+    for (int i = 1; i < 7; ++i) {
+        const QLabel *left = window.statusPanel(i - 1);
+        const QLabel *right = window.statusPanel(i);
+        QVERIFY2(left->geometry().right() < right->geometry().left(), qPrintable(QString::number(i)));
+    }
+}
+
 void TestMainWindow::tabsAndWindowSearch()
 {
     zk::test::TestHome home;
@@ -588,6 +644,8 @@ void TestMainWindow::tabsAndWindowSearch()
     QCOMPARE(open.at(1).maskFile, QStringLiteral("/MASKEN/TEILE.DBM"));
     window.activateMask(0);
     QCOMPARE(window.activeMaskChild(), artikel);
+    // The settings page "Aktive Maske" shows the mask file as stored.
+    QCOMPARE(window.activeMask().maskFile, QStringLiteral("/masken/artikel.dbm"));
 
     // The main window's commands reach the active mask.
     window.action(QStringLiteral("DataSetRefresh1"))->trigger();

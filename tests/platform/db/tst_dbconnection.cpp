@@ -94,6 +94,7 @@ private slots:
     void fieldDescriptions();
     void tableLock_data() { zk::test::addEngineRows(); }
     void tableLock();
+    void localAuditNamesTheProgramsUser();
     void largeResults_data() { zk::test::addEngineRows(); }
     void largeResults();
 };
@@ -882,6 +883,33 @@ void TestDbConnection::largeResults()
         }
         QCOMPARE(rows, count + 3);
     }
+}
+
+// A local database has no login of its own: its audit triggers write the
+// program's database user, which each connection supplies.
+void TestDbConnection::localAuditNamesTheProgramsUser()
+{
+    zk::test::TestDatabase db(QStringLiteral("sqlite"));
+    ZK_CONNECT(c, db, QStringLiteral("Meier"));
+    QVERIFY(c->exec(QStringLiteral("CREATE TABLE teile (name TEXT)")));
+    QVERIFY(c->exec(QStringLiteral("CREATE TABLE log (who TEXT, name TEXT)")));
+    // A trigger body holds ";", which the one-statement rule refuses: the
+    // driver runs it, as the demo's set-up does.
+    QSqlQuery trigger(c->database());
+    QVERIFY2(trigger.exec(QStringLiteral("CREATE TRIGGER teile_audit AFTER INSERT ON teile BEGIN "
+                                         "INSERT INTO log VALUES (zalkor_user(), NEW.name); END")),
+             qPrintable(trigger.lastError().text()));
+    QVERIFY(c->exec(QStringLiteral("INSERT INTO teile VALUES (?)"), {QStringLiteral("Blech")}));
+    const zk::db::Result r = c->exec(QStringLiteral("SELECT who, name FROM log"));
+    QVERIFY(r);
+    QCOMPARE(r.rows.size(), 1);
+    QCOMPARE(r.value(0, 0).toString(), QStringLiteral("Meier"));
+
+    // Another program user on the same file is told apart.
+    ZK_CONNECT(other, db, QStringLiteral("Schulze"));
+    QVERIFY(other->exec(QStringLiteral("INSERT INTO teile VALUES (?)"), {QStringLiteral("Rohr")}));
+    QCOMPARE(other->exec(QStringLiteral("SELECT who FROM log WHERE name = 'Rohr'")).value().toString(),
+             QStringLiteral("Schulze"));
 }
 
 QTEST_GUILESS_MAIN(TestDbConnection)
