@@ -12,14 +12,20 @@ struct NamedColor
     QRgb rgb;
 };
 
-// The 16 basic colours and, after them, those of the 20 further colours that
-// are not among the basic ones (the first name of a colour wins).
+// The 16 basic colours and, after them, the 20 further colours, each list in
+// its own order and with its own names: "Lila" and "Geld" name the colours the
+// basic list calls "Purpur" and "Gelb".
 const NamedColor kColors[] = {
-    {"Schwarz", 0x000000},    {"Silber", 0xC0C0C0}, {"Grau", 0x808080},  {"Weiß", 0xFFFFFF},
-    {"Braun", 0x800000},      {"Rot", 0xFF0000},    {"Purpur", 0x800080}, {"Magenta", 0xFF00FF},
-    {"Grün", 0x008000},       {"Limone", 0x00FF00}, {"Olivgrün", 0x808000}, {"Gelb", 0xFFFF00},
-    {"Dunkelblau", 0x000080}, {"Blau", 0x0000FF},   {"Mint", 0x008080},  {"Hellblau", 0x00FFFF},
-    {"Geldgrün", 0xC0DCC0},   {"Himmelblau", 0xA6CAF0}, {"Cream", 0xFFFBF0}, {"MedGrau", 0xA0A0A4},
+    {"Schwarz", 0x000000},    {"Silber", 0xC0C0C0},     {"Grau", 0x808080},    {"Weiß", 0xFFFFFF},
+    {"Braun", 0x800000},      {"Rot", 0xFF0000},        {"Purpur", 0x800080},  {"Magenta", 0xFF00FF},
+    {"Grün", 0x008000},       {"Limone", 0x00FF00},     {"Olivgrün", 0x808000}, {"Gelb", 0xFFFF00},
+    {"Dunkelblau", 0x000080}, {"Blau", 0x0000FF},       {"Mint", 0x008080},    {"Hellblau", 0x00FFFF},
+    // the further colours
+    {"Schwarz", 0x000000},    {"Braun", 0x800000},      {"Grün", 0x008000},    {"Olivgrün", 0x808000},
+    {"Dunkelblau", 0x000080}, {"Lila", 0x800080},       {"Mint", 0x008080},    {"Grau", 0x808080},
+    {"Silber", 0xC0C0C0},     {"Rot", 0xFF0000},        {"Limone", 0x00FF00},  {"Geld", 0xFFFF00},
+    {"Blau", 0x0000FF},       {"Magenta", 0xFF00FF},    {"Hellblau", 0x00FFFF}, {"Weiß", 0xFFFFFF},
+    {"Geldgrün", 0xC0DCC0},   {"Himmelblau", 0xA6CAF0}, {"Cream", 0xFFFBF0},   {"MedGrau", 0xA0A0A4},
 };
 
 QIcon swatch(const QColor &c)
@@ -77,7 +83,8 @@ void ColorBox::rebuild()
     for (const NamedColor &nc : kColors) {
         const QColor c = QColor::fromRgb(nc.rgb);
         addItem(swatch(c), QString::fromUtf8(nc.name), toWindows(c));
-        if (toWindows(c) == m_value && selected < 0)
+        // A colour listed twice shows the entry the user chose.
+        if (toWindows(c) == m_value && (selected < 0 || count() - 1 == m_chosenIndex))
             selected = count() - 1;
     }
     if (selected < 0) {
@@ -102,5 +109,6 @@ void ColorBox::onActivated(int index)
             rebuild();
         return;
     }
+    m_chosenIndex = index;
     setColorValue(itemData(index).toInt());
 }

@@ -29,4 +29,5 @@ private:
 
     int m_value = 0;
     bool m_filling = false;
+    int m_chosenIndex = -1; // the entry the user chose last
 };

@@ -239,6 +239,8 @@ void TfrmMaske::splitFormAndGrid(int formHeight)
     FormGridSplitter->setStretchFactor(0, 0);
     FormGridSplitter->setStretchFactor(1, 1);
     FormGridSplitter->setChildrenCollapsible(false);
+    // A few rows of the grid stay in sight; the form scrolls first.
+    BrowserPanel->setMinimumHeight(qMax(BrowserPanel->minimumHeight(), 6 * fontMetrics().height() + 24));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FormGridSplitter);

@@ -495,8 +495,11 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
 
     // 20.
     const bool open = nxCachedDataSet->isOpen();
-    if (active)
+    if (active) {
         BuiltLockBtn();
+        // The Word button follows the table now shown.
+        frame().setWordButtonEnabled(TableIni && TableIni->sectionExists(QStringLiteral("Word")));
+    }
     return open;
 }
 

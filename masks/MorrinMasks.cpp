@@ -448,6 +448,7 @@ void MorrinMasks::setRecordCommandsEnabled(bool enabled)
     // The main window's rule first (it enables post and cancel while a
     // record is edited), then the lock of the commands that would leave it.
     m_main.UpdateMenuItems();
+    applyWordButton();
     if (enabled)
         return;
     for (const QString &name : RecordCommands)
@@ -455,9 +456,25 @@ void MorrinMasks::setRecordCommandsEnabled(bool enabled)
             a->setEnabled(false);
 }
 
+void MorrinMasks::setWordButtonEnabled(bool enabled)
+{
+    m_wordButton = enabled;
+    applyWordButton();
+}
+
+// The Word button serves only tables whose settings have a [Word] section,
+// and only once its command has its code.
+void MorrinMasks::applyWordButton()
+{
+    QAction *word = m_main.action(QStringLiteral("dxBarBtnWinword"));
+    if (word && word->isEnabled() && (!m_wordButton || m_main.isCommandPending(word->objectName())))
+        word->setEnabled(false);
+}
+
 void MorrinMasks::updateMenuItems()
 {
     m_main.UpdateMenuItems();
+    applyWordButton();
     // A record being edited keeps its commands locked.
     if (TfrmMaske *mask = activeMask(); mask && mask->MainDataSource && mask->MainDataSource->isEditing())
         setRecordCommandsEnabled(false);

@@ -115,6 +115,7 @@ public:
     bool lockButtonEnabled() const override;
     bool lockButtonDown() const override;
     void setBatchList(const QStringList &names) override;
+    void setWordButtonEnabled(bool enabled) override;
     void setPreviewButton(bool enabled, bool down) override;
     void setRecordCommandsEnabled(bool enabled) override;
     void updateMenuItems() override;
@@ -134,6 +135,7 @@ private:
     QMdiSubWindow *subWindowOf(const TfrmMaske *mask) const;
     // The search state saved for the table, applied after it opened.
     void openWithSavedSearch(const QString &table);
+    void applyWordButton();
 
     TMorrin &m_main;
     QPointer<QObject> m_mainAlive; // null once the main window is being destroyed
@@ -147,4 +149,5 @@ private:
     QString m_activeChild;
     PanelLook m_looks[8] = {};
     bool m_sqlLineRunning = false; // the SQL bar's line runs once per event
+    bool m_wordButton = false;     // the active mask's table has a [Word] section
 };

@@ -9,6 +9,7 @@
 #include "core/Launch.h"
 #include "core/MainGlobals.h"
 #include "core/IntroDlg.h"
+#include "core/ColorBox.h"
 #include "core/Morrin.h"
 #include "core/Rights.h"
 #include "core/SplashDlg.h"
@@ -126,6 +127,7 @@ private slots:
     void menusAndBarsShareActions();
     void tabsAndWindowSearch();
     void iconsAndStatusPanels_data();
+    void colourBoxKeepsItsNames();
     void iconsAndStatusPanels();
     void renameTab_data();
     void renameTab();
@@ -612,6 +614,25 @@ void TestMainWindow::iconsAndStatusPanels()
         const QLabel *right = window.statusPanel(i);
         QVERIFY2(left->geometry().right() < right->geometry().left(), qPrintable(QString::number(i)));
     }
+}
+
+void TestMainWindow::colourBoxKeepsItsNames()
+{
+    ColorBox box;
+    QStringList names;
+    for (int i = 0; i < box.count(); ++i)
+        names << box.itemText(i);
+    // The 16 basic colours, then the 20 further ones with their own names.
+    QCOMPARE(names.size(), 16 + 20 + 1);
+    QCOMPARE(names.at(6), QStringLiteral("Purpur"));
+    QCOMPARE(names.at(16 + 5), QStringLiteral("Lila"));
+    QCOMPARE(names.at(16 + 11), QStringLiteral("Geld"));
+    QCOMPARE(names.last(), QStringLiteral("Weitere Farben..."));
+    // Choosing "Lila" keeps "Lila" shown, with Purpur's colour.
+    box.setCurrentIndex(16 + 5);
+    emit box.activated(16 + 5);
+    QCOMPARE(box.currentText(), QStringLiteral("Lila"));
+    QCOMPARE(box.color(), QColor(0x80, 0x00, 0x80));
 }
 
 void TestMainWindow::tabsAndWindowSearch()

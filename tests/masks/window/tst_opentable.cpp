@@ -135,6 +135,8 @@ private slots:
     void sharedSearchForAnotherTable();
     void commandsLockedWhileEditing_data();
     void commandsLockedWhileEditing();
+    void wordButtonFollowsTheTable_data() { addEngineRows(); }
+    void wordButtonFollowsTheTable();
 };
 
 void TestOpenTable::maskSections_data()
@@ -458,6 +460,31 @@ void TestOpenTable::commandsLockedWhileEditing()
     s.mask->datasetAction(MaskChild::DatasetAction::Cancel);
     for (const QString &name : locked)
         QVERIFY2(s.main->action(name)->isEnabled(), qPrintable(name));
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+void TestOpenTable::wordButtonFollowsTheTable()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    writeText(s.folders.databaseFolder + QStringLiteral("Lager.ini"),
+              QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n[Word]\nExport=Artikelnummer\n"));
+    QAction *word = s.main->action(QStringLiteral("dxBarBtnWinword"));
+
+    // Without its code the button stays disabled, [Word] or not.
+    QVERIFY(s.masks->DatenbankPreOpen(QStringLiteral("Lager"), QString(), QString()));
+    s.masks->updateMenuItems();
+    QVERIFY(!word->isEnabled());
+
+    // With its code: enabled exactly for a table with a [Word] section.
+    QVERIFY(s.main->setCommandHandler(QStringLiteral("dxBarBtnWinword"), [](QAction *) {}));
+    s.masks->updateMenuItems();
+    QVERIFY(word->isEnabled());
+    QVERIFY(s.masks->DatenbankPreOpen(QStringLiteral("Teile"), QString(), QString()));
+    s.masks->updateMenuItems();
+    QVERIFY(!word->isEnabled());
     QCOMPARE(dialogs.texts(), QStringList());
 }
 
