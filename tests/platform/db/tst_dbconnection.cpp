@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlField>
+#include <QSqlQuery>
 #include <QTest>
 
 #include <unistd.h>
