@@ -560,6 +560,15 @@ std::unique_ptr<zk::ini::IniFile> SettingsStore::open() const
     return ini;
 }
 
+std::unique_ptr<zk::ini::IniFile> SettingsStore::openForWrite()
+{
+    // A write before finishLoad() takes the load's write-back along, so that
+    // finishLoad() cannot later put the file back as it was at the load.
+    if (m_loadedIni)
+        return std::move(m_loadedIni);
+    return open();
+}
+
 bool SettingsStore::write(zk::ini::IniFile &ini, QString *error) const
 {
     if (ini.save())
@@ -722,7 +731,7 @@ QString SettingsStore::sealFor(const QString &key, const QString &clear, QString
 
 bool SettingsStore::save(const Settings &s, QString *error)
 {
-    std::unique_ptr<zk::ini::IniFile> ini = open();
+    std::unique_ptr<zk::ini::IniFile> ini = openForWrite();
     writeKeys(*ini, generalKeys(), s);
     writeKeys(*ini, truTopsKeys(), s.truTops);
     writeKeys(*ini, boostKeys(), s.boost);
@@ -756,7 +765,6 @@ bool SettingsStore::save(const Settings &s, QString *error)
         return false;
     for (auto it = sealed.cbegin(); it != sealed.cend(); ++it)
         m_passwords.insert(it.key(), it.value());
-    const QList<Settings::ExtProgram> programs = m_settings.extPrograms;
     m_settings = s;
     // The entries are the file's; a value's own entries are written when applied.
     readExtPrograms(*ini);
@@ -820,7 +828,7 @@ void SettingsStore::copyToStandardFolder() const
 
 bool SettingsStore::saveSkinItem(int index, QString *error)
 {
-    std::unique_ptr<zk::ini::IniFile> ini = open();
+    std::unique_ptr<zk::ini::IniFile> ini = openForWrite();
     ini->writeInteger(kConfiguration, QStringLiteral("SkinItem"), index);
     if (!write(*ini, error))
         return false;
@@ -838,7 +846,7 @@ bool SettingsStore::isReservedSection(const QString &name)
 
 bool SettingsStore::saveExtList(const QList<ExtListItem> &list, QString *error)
 {
-    std::unique_ptr<zk::ini::IniFile> ini = open();
+    std::unique_ptr<zk::ini::IniFile> ini = openForWrite();
     writeExtListKeys(*ini, list);
     if (!write(*ini, error))
         return false;
@@ -852,7 +860,7 @@ bool SettingsStore::saveExtList(const QList<ExtListItem> &list, QString *error)
 bool SettingsStore::saveExtProgram(const QList<ExtListItem> &list, const QString &extension, const PExtList &entry,
                                    QString *error)
 {
-    std::unique_ptr<zk::ini::IniFile> ini = open();
+    std::unique_ptr<zk::ini::IniFile> ini = openForWrite();
     writeExtListKeys(*ini, list);
     WriteExtEntry(*ini, extension, entry);
     if (!write(*ini, error))
@@ -866,7 +874,7 @@ bool SettingsStore::saveExtProgram(const QList<ExtListItem> &list, const QString
 
 bool SettingsStore::removeExtProgram(const QList<ExtListItem> &remaining, const QString &extension, QString *error)
 {
-    std::unique_ptr<zk::ini::IniFile> ini = open();
+    std::unique_ptr<zk::ini::IniFile> ini = openForWrite();
     ini->eraseSection(extension);
     writeExtListKeys(*ini, remaining);
     if (!write(*ini, error))
@@ -915,7 +923,7 @@ std::pair<QString, NcMachine> SettingsStore::ncMachineAt(int index) const
 
 bool SettingsStore::saveNcMachine(const QStringList &list, const QString &section, const NcMachine &m, QString *error)
 {
-    std::unique_ptr<zk::ini::IniFile> ini = open();
+    std::unique_ptr<zk::ini::IniFile> ini = openForWrite();
     writeMachineList(*ini, kPrgMasch, list);
     ini->eraseSection(section);
     auto str = [&](const char *key, const QString &v) { ini->writeString(section, QLatin1String(key), v); };
@@ -948,7 +956,7 @@ bool SettingsStore::saveNcMachine(const QStringList &list, const QString &sectio
 
 bool SettingsStore::removeNcMachine(const QStringList &remaining, const QString &name, QString *error)
 {
-    std::unique_ptr<zk::ini::IniFile> ini = open();
+    std::unique_ptr<zk::ini::IniFile> ini = openForWrite();
     // A list entry that names one of the program's own sections is only
     // taken off the list; the section it would erase stays.
     if (!isReservedSection(name) && !name.startsWith(QLatin1Char('.')))
@@ -962,7 +970,7 @@ bool SettingsStore::removeNcMachine(const QStringList &remaining, const QString 
 
 bool SettingsStore::saveNcMachineList(const QStringList &list, QString *error)
 {
-    std::unique_ptr<zk::ini::IniFile> ini = open();
+    std::unique_ptr<zk::ini::IniFile> ini = openForWrite();
     writeMachineList(*ini, kPrgMasch, list);
     if (!write(*ini, error))
         return false;
@@ -996,7 +1004,7 @@ TruTopsMachine SettingsStore::truTopsMachine(const QString &listedName) const
 bool SettingsStore::saveTruTopsMachine(const QStringList &list, const QString &section, const TruTopsMachine &m,
                                        QString *error)
 {
-    std::unique_ptr<zk::ini::IniFile> ini = open();
+    std::unique_ptr<zk::ini::IniFile> ini = openForWrite();
     writeMachineList(*ini, kTCMasch, list);
     ini->eraseSection(section);
     auto str = [&](const char *key, const QString &v) { ini->writeString(section, QLatin1String(key), v); };
@@ -1018,7 +1026,7 @@ bool SettingsStore::saveTruTopsMachine(const QStringList &list, const QString &s
 
 bool SettingsStore::removeTruTopsMachine(const QStringList &remaining, const QString &name, QString *error)
 {
-    std::unique_ptr<zk::ini::IniFile> ini = open();
+    std::unique_ptr<zk::ini::IniFile> ini = openForWrite();
     if (!name.isEmpty() && !isReservedSection(name) && !name.startsWith(QLatin1Char('.')))
         ini->eraseSection(name);
     ini->eraseSection(kTCMasch);

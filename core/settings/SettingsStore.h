@@ -119,6 +119,7 @@ public:
 
 private:
     std::unique_ptr<zk::ini::IniFile> open() const;
+    std::unique_ptr<zk::ini::IniFile> openForWrite();
     bool write(zk::ini::IniFile &ini, QString *error) const;
     void readExtPrograms(const zk::ini::IniFile &ini);
     QString sealFor(const QString &key, const QString &clear, QString *error) const;

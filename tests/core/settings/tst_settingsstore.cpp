@@ -85,6 +85,7 @@ private slots:
     void erpKeysStayUntilRead();
     void tablesAreWrittenAtOnce();
     void unreadableFileIsNeverWritten();
+    void saveBeforeTheLoadIsFinished();
 };
 
 void TestSettingsStore::keysAreReadAsTheDialogShowsThem_data()
@@ -453,6 +454,24 @@ void TestSettingsStore::unreadableFileIsNeverWritten()
     QVERIFY(error.contains(QDir::toNativeSeparators(env.iniPath())));
     QVERIFY(QFileInfo(env.iniPath()).isDir());
     QCOMPARE(readBytes(env.iniPath() + QStringLiteral("/inhalt")), QByteArray("bleibt"));
+}
+
+void TestSettingsStore::saveBeforeTheLoadIsFinished()
+{
+    // The main window reads the store at its start; the dialog finishes the
+    // load later. A save in between must survive that finish.
+    Env env;
+    writeBytes(env.iniPath(), "[Configuration]\r\nUserpasswort=geheim\r\n");
+    auto store = env.open();
+    Settings s = store->settings();
+    s.userEmail = QStringLiteral("zwischen@example.com");
+    QVERIFY(store->save(s));
+    QVERIFY(store->finishLoad());
+    zk::ini::IniFile ini(env.iniPath());
+    QCOMPARE(ini.readString(QStringLiteral("Configuration"), QStringLiteral("UserEMail")), s.userEmail);
+    QCOMPARE(ini.readString(QStringLiteral("Configuration"), QStringLiteral("Built")), QStringLiteral("77"));
+    QVERIFY(ini.valueExists(QStringLiteral("PrgExt"), QStringLiteral("MaxExt")));
+    QVERIFY(!readBytes(env.iniPath()).contains("geheim"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
