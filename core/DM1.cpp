@@ -197,12 +197,15 @@ void TDataM1::showSetupNotice(const QStringList &failures)
 {
     if (failures.isEmpty())
         return;
-    const QString text = QStringLiteral("Die Datenbank ist verbunden, aber nicht alles ließ sich einrichten:\n\n")
-                       + failures.join(QLatin1String("\n\n"))
-                       + QStringLiteral("\n\nZalkor kann ohne diese Teile weiter benutzt werden. Der Administrator "
-                                        "des Servers richtet sie mit \"zalkor-admin init-server\" ein. "
-                                        "Die Meldungen stehen auch in %1.")
-                             .arg(QDir::toNativeSeparators(m_eventLog.file()));
+    const QString reasons = failures.join(QLatin1String("\n\n"));
+    // The way out, unless a reason names it already.
+    const QString hint = reasons.contains(QLatin1String("zalkor-admin"))
+                             ? QString()
+                             : QStringLiteral("Der Administrator des Servers richtet sie mit \"zalkor-admin init-server\" "
+                                              "ein und legt Benutzer mit \"zalkor-admin add-user\" an. ");
+    const QString text = QStringLiteral("Die Datenbank ist verbunden, aber nicht alles ließ sich einrichten:\n\n") + reasons
+                       + QStringLiteral("\n\nZalkor kann ohne diese Teile weiter benutzt werden. ") + hint
+                       + QStringLiteral("Die Meldungen stehen auch in %1.").arg(QDir::toNativeSeparators(m_eventLog.file()));
     if (m_shownNotices.contains(text))
         return;
     m_shownNotices.insert(text);

@@ -575,6 +575,7 @@ void TestDataModule::setUpFailuresAreShownOnce()
     const QString group = admin->dialect().quoteName(db.siteRoles().group);
     QString role;
     const zk::db::ConnectionSettings login = db.createLogin(QStringLiteral("gast"), QStringLiteral("pw-gast"), &role);
+    zk::db::ConnectionSettings plantLogin;
     if (failure == QLatin1String("userdb")) {
         QVERIFY(admin->exec(QLatin1String("REVOKE CREATE ON SCHEMA zkuser FROM ") + group).ok);
     } else if (failure == QLatin1String("usertable")) {
@@ -590,7 +591,8 @@ void TestDataModule::setUpFailuresAreShownOnce()
         QVERIFY(admin->exec(QLatin1String("GRANT CREATE ON DATABASE ") + admin->dialect().quoteName(db.databaseName())
                             + QLatin1String(" TO ") + group).ok);
         QString mallory;
-        ZK_CONNECT(planter, db, db.createLogin(QStringLiteral("mallory"), QStringLiteral("pw-m"), &mallory));
+        plantLogin = db.createLogin(QStringLiteral("mallory"), QStringLiteral("pw-m"), &mallory);
+        ZK_CONNECT(planter, db, plantLogin);
         QVERIFY(planter->exec(QStringLiteral("CREATE SCHEMA zkrelay")).ok);
         for (const QString &sql : zk::db::Relay::schemaStatements({mallory, db.siteRoles().group}))
             QVERIFY2(planter->exec(sql).ok, qPrintable(sql));
@@ -619,6 +621,27 @@ void TestDataModule::setUpFailuresAreShownOnce()
     dm.StartConnection();
     QVERIFY(dm.isConnected());
     QCOMPARE(dialogs.calls().size(), 1);
+
+    if (failure == QLatin1String("planted")) {
+        // What the owner of planted tables would do with them: a shutdown order in
+        // the administrator's name, written with the stamping switched off.
+        {
+            QFile rights(home.path() + QLatin1String("/ZalkorSec.dat"));
+            QVERIFY(rights.open(QIODevice::WriteOnly));
+            rights.write("[CONFIG]\r\nADMIN=chef\r\n");
+        }
+        ZK_CONNECT(planter, db, plantLogin);
+        QVERIFY(planter->exec(QStringLiteral("ALTER TABLE zkrelay.zk_relay_message DISABLE TRIGGER USER")).ok);
+        QVERIFY(planter->exec(QStringLiteral("ALTER TABLE zkrelay.zk_relay_message NO FORCE ROW LEVEL SECURITY")).ok);
+        const zk::db::Result forged = planter->exec(
+            QStringLiteral("INSERT INTO zkrelay.zk_relay_message (sender, sender_client, target_client, kind, body)"
+                           " SELECT 'chef', c.client_id, c.client_id, 120, '/BEENDEN' FROM zkrelay.zk_relay_client c"));
+        QVERIFY2(forged.ok, qPrintable(forged.error.text));
+        QVERIFY(planter->exec(QStringLiteral("SELECT pg_catalog.pg_notify('zk_relay', '')")).ok);
+        QTest::qWait(500);
+        QVERIFY(host.exitTimerTags.isEmpty());
+        QVERIFY(host.notice.isEmpty());
+    }
 }
 
 void TestDataModule::historiesOfTheUserDatabase()
