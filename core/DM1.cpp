@@ -241,8 +241,10 @@ bool TDataM1::isZKOrderActive(bool fOpen)
         m_lastError = QStringLiteral("Keine Verbindung zur Datenbank.");
         return false;
     }
-    if (!db->tableExists(orderTable()))
+    if (!db->tableExists(orderTable(), orderTableSchema(*db)))
         return CreateZKOrder(fOpen) && m_orderQuery.isOpen();
+    if (!tableIsOwn(*db, orderTable(), orderTableSchema(*db), &m_lastError))
+        return false;
     m_orderQuery.filtered = false;
     m_orderQuery.filter.clear();
     m_orderQuery.setSql(orderTableSql(*db, orderTable()));
@@ -263,7 +265,9 @@ bool TDataM1::ClearAndCloseZKOrder()
         m_lastError = QStringLiteral("Keine Verbindung zur Datenbank.");
         return false;
     }
-    if (!db->dropTable(orderTable())) {
+    if (!tableIsOwn(*db, orderTable(), orderTableSchema(*db), &m_lastError))
+        return false;
+    if (!db->dropTable(orderTable(), orderTableSchema(*db))) {
         m_lastError = db->lastError().text;
         return false;
     }

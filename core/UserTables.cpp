@@ -85,19 +85,8 @@ UserTableOutcome createUserTable(Connection &connection, const QString &validUse
     // The schema is shared: a table of this name that another login made first
     // would let that login read this user's chat and searches.
     for (const TableLayout &l : layouts) {
-        const zk::db::Result owner = connection.exec(
-            QStringLiteral("SELECT pg_catalog.pg_get_userbyid(c.relowner)::text FROM pg_catalog.pg_class c"
-                           " WHERE c.oid = pg_catalog.to_regclass(?) AND c.relowner <> (SELECT r.oid FROM pg_catalog.pg_roles r"
-                           " WHERE r.rolname = session_user)"),
-            {d.quoteName(kUserSchema, tableOf(l))});
-        if (!owner.ok)
-            return fail(QStringLiteral("Die Benutzertabelle %1 kann nicht geprüft werden").arg(tableOf(l)));
-        if (!owner.rows.isEmpty()) {
-            failWith(error, QStringLiteral("Die Benutzertabelle %1 gehört %2, nicht der Anmeldung %3; sie wird nicht benutzt. "
-                                           "Der Administrator des Servers muss sie löschen.")
-                                .arg(tableOf(l), owner.value().toString(), connection.login()));
+        if (!tableIsOwn(connection, tableOf(l), kUserSchema, error))
             return UserTableOutcome::Failed;
-        }
     }
     int built = 0;
     if (mainExists) {
@@ -146,6 +135,25 @@ UserTableOutcome createUserTable(Connection &connection, const QString &validUse
     return mainExists ? UserTableOutcome::Recreated : UserTableOutcome::Created;
 }
 
+bool tableIsOwn(Connection &connection, const QString &table, const QString &schema, QString *error)
+{
+    if (!connection.isServer())
+        return true;
+    const QString name = connection.dialect().quoteName(schema, table);
+    const zk::db::Result owner = connection.exec(
+        QStringLiteral("SELECT pg_catalog.pg_get_userbyid(c.relowner)::text FROM pg_catalog.pg_class c"
+                       " WHERE c.oid = pg_catalog.to_regclass(?)"
+                       " AND c.relowner <> (SELECT r.oid FROM pg_catalog.pg_roles r WHERE r.rolname = session_user)"),
+        {name});
+    if (!owner.ok)
+        return failWith(error, QStringLiteral("Die Tabelle %1 kann nicht geprüft werden: %2").arg(name, owner.error.text));
+    if (owner.rows.isEmpty())
+        return true;
+    return failWith(error, QStringLiteral("Die Tabelle %1 gehört %2, nicht der Anmeldung %3; sie wird nicht benutzt. "
+                                          "Der Administrator des Servers muss sie löschen.")
+                               .arg(name, owner.value().toString(), connection.login()));
+}
+
 QString userSearchHistorySql(const Connection &connection, const QString &validUser)
 {
     const Dialect &d = connection.dialect();
@@ -187,9 +195,14 @@ QList<ColumnDef> orderTableColumns()
                     {"RMN", "SHORTSTRING(30)"}});
 }
 
+QString orderTableSchema(const Connection &connection)
+{
+    return connection.isServer() ? kUserSchema : QString();
+}
+
 QString orderTableSql(const Connection &connection, const QString &table)
 {
-    return QLatin1String("SELECT * FROM ") + connection.dialect().quoteName(table);
+    return QLatin1String("SELECT * FROM ") + connection.dialect().quoteName(orderTableSchema(connection), table);
 }
 
 bool recreateOrderTable(Connection &connection, const QString &table, QString *error)
@@ -198,11 +211,14 @@ bool recreateOrderTable(Connection &connection, const QString &table, QString *e
         return failWith(error, QStringLiteral("Die Auftragstabelle %1 kann nicht angelegt werden: %2")
                                    .arg(table, connection.lastError().text));
     };
+    const QString schema = orderTableSchema(connection);
+    if (!tableIsOwn(connection, table, schema, error))
+        return false;
     zk::db::Transaction tx(connection);
     if (!tx.isActive())
         return fail();
-    if (!connection.dropTable(table) || !connection.createTable(table, orderTableColumns())
-        || !connection.createIndex(table, kOrderIndex, {QStringLiteral("ZKID"), QStringLiteral("CadID")}))
+    if (!connection.dropTable(table, schema) || !connection.createTable(table, orderTableColumns(), schema)
+        || !connection.createIndex(table, kOrderIndex, {QStringLiteral("ZKID"), QStringLiteral("CadID")}, false, schema))
         return fail();
     if (!tx.commit())
         return fail();

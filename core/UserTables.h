@@ -9,7 +9,8 @@ class Connection;
 }
 
 // The per-user tables beside the data: the user's table in the user database with
-// its nested tables (server mode only), and the order table in the main database.
+// its nested tables (server mode only), and the order table (in server mode in the
+// same schema: the users may create tables only there, outside every search path).
 
 // --- user database ---------------------------------------------------------
 
@@ -47,6 +48,11 @@ bool ensureUserSchema(zk::db::Connection &connection, QString *error);
 // runs in one transaction. Failed with the reason in *error.
 UserTableOutcome createUserTable(zk::db::Connection &connection, const QString &validUser, QString *error);
 
+// Whether `table` in `schema` is missing or belongs to the connection's login (always
+// in local mode). False with the German reason in *error when another login made it:
+// tables of a shared schema are used only by the login that owns them.
+bool tableIsOwn(zk::db::Connection &connection, const QString &table, const QString &schema, QString *error);
+
 // The statement of the search-history query: all rows of the nested table ZKSQL,
 // newest first.
 QString userSearchHistorySql(const zk::db::Connection &connection, const QString &validUser);
@@ -62,6 +68,9 @@ QList<zk::db::ColumnDef> orderTableColumns();
 inline const QString kOrderIndex = QStringLiteral("IPrimary");
 // "SELECT * FROM" the quoted table.
 QString orderTableSql(const zk::db::Connection &connection, const QString &table);
+// The order table's schema: kUserSchema on the server, none (the main database) in
+// local mode.
+QString orderTableSchema(const zk::db::Connection &connection);
 // Drops the order table (a missing one is no error) and creates it empty with its
 // index, all in one transaction. False with the reason in *error.
 bool recreateOrderTable(zk::db::Connection &connection, const QString &table, QString *error);

@@ -71,7 +71,11 @@ QStringList databaseStatements(const QString &database, const SiteRoles &roles, 
         // Only the administrator makes schemas.
         QLatin1String("REVOKE CREATE ON DATABASE ") + ident(database) + QLatin1String(" FROM PUBLIC"),
         QLatin1String("GRANT CONNECT, TEMPORARY ON DATABASE ") + ident(database) + QLatin1String(" TO ") + group,
-        QLatin1String("GRANT USAGE, CREATE ON SCHEMA public TO ") + group,
+        // No CREATE in public: a function a user put there could be picked up by
+        // everybody's statements through the search path.
+        QLatin1String("REVOKE CREATE ON SCHEMA public FROM PUBLIC"),
+        QLatin1String("REVOKE CREATE ON SCHEMA public FROM ") + group,
+        QLatin1String("GRANT USAGE ON SCHEMA public TO ") + group,
         // The data tables may be made as the owner (zalkor-demo --owner).
         QLatin1String("GRANT USAGE, CREATE ON SCHEMA public TO ") + owner,
         QLatin1String("CREATE SCHEMA IF NOT EXISTS zkuser AUTHORIZATION ") + owner,

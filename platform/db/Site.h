@@ -16,8 +16,9 @@ class Connection;
 // - the group role roles.group; every login of the program is a member;
 // - rights of the group: reading and writing the data tables of schema public and
 //   using their sequences (also for tables made later by the owner or by the
-//   administrator), creating tables in public (each user's order table) and in
-//   zkuser (each user's own table of the user database), only reading audit tables;
+//   administrator), creating tables only in zkuser (each user's own tables: the
+//   user database and the order table; zkuser is on no search path, so nothing
+//   made there is picked up by others' statements), only reading audit tables;
 // - the relay schema (Relay::schemaStatements).
 namespace site {
 

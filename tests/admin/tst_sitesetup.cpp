@@ -7,6 +7,7 @@
 #include "core/DM1.h"
 #include "core/RelayMessage.h"
 #include "core/ServerMessageDlg.h"
+#include "core/UserTables.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Relay.h"
@@ -175,11 +176,22 @@ void TestSiteSetup::siteFromNothingWorksForTwoUsers()
     auto a = start(anna);
     auto b = start(bert);
     QVERIFY2(dialogs.calls().isEmpty(), qPrintable(dialogs.texts().join(QLatin1Char('\n'))));
+    // Users make tables only in the schema of their own tables, where another
+    // user's table of the same name is refused, never in public.
+    Connection &bertsOwn = *b->dm->nxDatabase();
+    QVERIFY(!bertsOwn.exec(QStringLiteral("CREATE TABLE public.falle (x integer)")).ok);
+    QVERIFY(!bertsOwn.exec(QStringLiteral("CREATE FUNCTION public.lower(character varying) RETURNS text"
+                                          " LANGUAGE sql AS $f$SELECT 1::text$f$")).ok);
+    QVERIFY(bertsOwn.createTable(a->dm->orderTable(), orderTableColumns(), kUserSchema));
+    QVERIFY(!a->dm->CreateZKOrder(true));
+    QVERIFY2(a->dm->lastError().contains(QStringLiteral("gehört")), qPrintable(a->dm->lastError()));
+    QVERIFY(!a->dm->isZKOrderActive(true));
+    QVERIFY(bertsOwn.dropTable(a->dm->orderTable(), kUserSchema));
     for (Program *p : {a.get(), b.get()}) {
         QVERIFY(p->dm->isConnected());
         QVERIFY(p->dm->relay() && p->dm->relay()->isActive());
         QVERIFY(p->dm->hasUserDatabase());
-        QVERIFY2(p->dm->CreateZKOrder(true), qPrintable(p->dm->lastError())); // a table of one's own in public
+        QVERIFY2(p->dm->CreateZKOrder(true), qPrintable(p->dm->lastError()));
     }
 
     // Tables open, and both may edit and add records (sequences included).

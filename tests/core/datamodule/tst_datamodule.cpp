@@ -365,6 +365,8 @@ void TestDataModule::orderTablesPerUser()
     TestHome home;
     ScriptedDialogs dialogs;
     ZK_TEST_DATABASE(db, engine);
+    if (db.isServer())
+        QVERIFY2(db.setUpSite(), qPrintable(db.error()));
     FakeMainWindow host1, host2;
     TDataM1 first(&host1), second(&host2);
     DatabaseSettings s1 = databaseSettings(db.settings(), userFolder(home), home.path());
@@ -382,13 +384,16 @@ void TestDataModule::orderTablesPerUser()
     QVERIFY2(second.CreateZKOrder(true), qPrintable(second.lastError()));
     zk::db::Connection &c = *first.nxDatabase();
     const zk::db::Dialect &d = c.dialect();
+    // On the server the users' own tables live in the user database's schema.
+    const QString schema = orderTableSchema(c);
+    QCOMPARE(schema, db.isServer() ? kUserSchema : QString());
     QCOMPARE(first.orderTable(), QLatin1String("ZKOrder_") + user);
-    QVERIFY(c.tableExists(first.orderTable()));
-    QVERIFY(c.tableExists(QStringLiteral("ZKOrder_Zweiter")));
-    QCOMPARE(c.columns(first.orderTable()).size(), 23);
-    QCOMPARE(c.columns(first.orderTable()).at(14).type, zk::db::ColumnType::decimal(15, 2));
+    QVERIFY(c.tableExists(first.orderTable(), schema));
+    QVERIFY(c.tableExists(QStringLiteral("ZKOrder_Zweiter"), schema));
+    QCOMPARE(c.columns(first.orderTable(), schema).size(), 23);
+    QCOMPARE(c.columns(first.orderTable(), schema).at(14).type, zk::db::ColumnType::decimal(15, 2));
 
-    const QString insert = QLatin1String("INSERT INTO ") + d.quoteName(first.orderTable()) + QLatin1String(" (")
+    const QString insert = QLatin1String("INSERT INTO ") + d.quoteName(schema, first.orderTable()) + QLatin1String(" (")
                          + d.quoteName(QStringLiteral("Auftrag")) + QLatin1String(", ") + d.quoteName(QStringLiteral("CadID"))
                          + QLatin1String(", ") + d.quoteName(QStringLiteral("Laenge")) + QLatin1String(") VALUES (?, ?, ?)");
     QVERIFY(c.exec(insert, {QStringLiteral("A-1001"), QStringLiteral("4711"), 1234.55}).ok);
@@ -402,7 +407,7 @@ void TestDataModule::orderTablesPerUser()
     QVERIFY(first.CreateZKOrder(true));
     QVERIFY(first.nxOrderQuery().isOpen());
     QCOMPARE(first.nxOrderQuery().rows().rows.size(), 0);
-    const QStringList tables = c.tables();
+    const QStringList tables = c.tables(schema);
     QCOMPARE(tables.count(d.foldName(first.orderTable())), 1);
     QVERIFY(c.exec(insert, {QStringLiteral("A-1002"), QStringLiteral("0815"), 10}).ok);
 
@@ -410,11 +415,11 @@ void TestDataModule::orderTablesPerUser()
     QVERIFY(first.ClearAndCloseZKOrder());
     QVERIFY(!first.nxOrderQuery().isOpen());
     QVERIFY(first.nxOrderQuery().sql().isEmpty());
-    QVERIFY(!c.tableExists(first.orderTable()));
-    QVERIFY(c.tableExists(QStringLiteral("ZKOrder_Zweiter")));
+    QVERIFY(!c.tableExists(first.orderTable(), schema));
+    QVERIFY(c.tableExists(QStringLiteral("ZKOrder_Zweiter"), schema));
     QVERIFY(first.ClearAndCloseZKOrder()); // a missing table is no error
     second.CloseDatabase();
-    QVERIFY(!c.tableExists(QStringLiteral("ZKOrder_Zweiter")));
+    QVERIFY(!c.tableExists(QStringLiteral("ZKOrder_Zweiter"), schema));
 }
 
 void TestDataModule::orderQueryStates()
@@ -423,24 +428,27 @@ void TestDataModule::orderQueryStates()
     TestHome home;
     ScriptedDialogs dialogs;
     ZK_TEST_DATABASE(db, engine);
+    if (db.isServer())
+        QVERIFY2(db.setUpSite(), qPrintable(db.error()));
     FakeMainWindow host;
     TDataM1 dm(&host);
     dm.setSettings(databaseSettings(db.settings(), userFolder(home), home.path()));
     dm.StartConnection();
     QVERIFY(dm.isConnected());
     zk::db::Connection &c = *dm.nxDatabase();
+    const QString schema = orderTableSchema(c);
 
     // A missing table is created; the query stays closed when asked so.
-    QVERIFY(!c.tableExists(dm.orderTable()));
+    QVERIFY(!c.tableExists(dm.orderTable(), schema));
     QVERIFY(!dm.isZKOrderActive(false));
     QVERIFY(dm.lastError().isEmpty());
-    QVERIFY(c.tableExists(dm.orderTable()));
+    QVERIFY(c.tableExists(dm.orderTable(), schema));
     QVERIFY(!dm.nxOrderQuery().isOpen());
 
     // A filled table keeps its rows and tag; isZKOrderActive drops the filter.
     const zk::db::Dialect &d = c.dialect();
     for (const char *cad : {"4711", "0815"}) {
-        QVERIFY(c.exec(QLatin1String("INSERT INTO ") + d.quoteName(dm.orderTable()) + QLatin1String(" (")
+        QVERIFY(c.exec(QLatin1String("INSERT INTO ") + d.quoteName(schema, dm.orderTable()) + QLatin1String(" (")
                            + d.quoteName(QStringLiteral("CadID")) + QLatin1String(") VALUES (?)"),
                        {QString::fromLatin1(cad)})
                     .ok);
@@ -451,7 +459,7 @@ void TestDataModule::orderQueryStates()
     QVERIFY(dm.nxOrderQuery().open());
     QCOMPARE(dm.nxOrderQuery().rows().rows.size(), 1);
     // A filter that would start a second statement is refused, not run.
-    dm.nxOrderQuery().filter = QStringLiteral("CadID = '4711'; DELETE FROM ") + d.quoteName(dm.orderTable());
+    dm.nxOrderQuery().filter = QStringLiteral("CadID = '4711'; DELETE FROM ") + d.quoteName(schema, dm.orderTable());
     QVERIFY(!dm.nxOrderQuery().open());
     QVERIFY(!dm.nxOrderQuery().lastError().isEmpty());
     QVERIFY(dm.isZKOrderActive(true));
