@@ -30,7 +30,7 @@ void DbRichEdit::setScrollBars(int scrollBars)
 void DbRichEdit::setControlReadOnly(bool readOnly)
 {
     DataControl::setControlReadOnly(readOnly);
-    setReadOnly(readOnly);
+    setReadOnly(readOnly || m_unreadable);
 }
 
 int DbRichEdit::caretLine() const { return textCursor().blockNumber(); }
@@ -45,12 +45,18 @@ void DbRichEdit::dataToControl()
 {
     const DataSource *s = dataSource();
     const QString value = s ? s->text(dataField()) : QString();
-    zk::rtf::loadMemo(value, document());
+    QString error;
+    m_unreadable = !zk::rtf::loadMemo(value, document(), &error);
+    if (m_unreadable)
+        document()->setPlainText(QStringLiteral("Feld %1: %2").arg(dataField(), error));
+    setReadOnly(controlReadOnly() || m_unreadable);
     document()->setModified(false);
 }
 
 bool DbRichEdit::controlToData()
 {
+    if (m_unreadable)
+        return true; // the stored text stays as it is
     if (document()->isEmpty())
         return dataSource()->setText(dataField(), QString());
     return dataSource()->setText(dataField(), zk::rtf::writeRtf(*document()));

@@ -22,6 +22,9 @@ public:
     // The number of the caret's line (0-based) and the line's text.
     int caretLine() const;
     QString lineText(int line) const;
+    // The field's RTF is beyond what is read (zk::rtf's budget): the control
+    // shows why instead, stays read-only and never writes back.
+    bool unreadable() const { return m_unreadable; }
 
 protected:
     void dataToControl() override;
@@ -34,6 +37,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
+
+private:
+    bool m_unreadable = false;
 };
 
 } // namespace zk::masks

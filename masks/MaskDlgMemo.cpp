@@ -66,6 +66,10 @@ void TfrmMaske::DBDblMemoClick(QWidget *memo)
         return;
     DataSource *data = edit->dataSource();
     const QString field = edit->dataField();
+    if (edit->unreadable()) {
+        zk::ui::error(this, edit->toPlainText());
+        return;
+    }
     auto *editor = new TfrmRTFEditor(this);
     editor->aDataSet = data;
     editor->aFieldName = field;

@@ -17,6 +17,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 #include <QTextList>
 #include <QToolButton>
@@ -239,6 +240,12 @@ void TfrmRTFEditor::openFile()
     const auto text = zk::text::readTextFile(name);
     if (!text) {
         zk::ui::error(this, QStringLiteral("Die Datei %1 kann nicht gelesen werden.").arg(name));
+        return;
+    }
+    QTextDocument probe;
+    QString failure;
+    if (!zk::rtf::loadMemo(*text, &probe, &failure)) {
+        zk::ui::error(this, QStringLiteral("Die Datei %1 kann nicht geladen werden: %2").arg(name, failure));
         return;
     }
     zk::rtf::loadMemo(*text, RichEditControl->document());

@@ -58,8 +58,9 @@ QVariant RecordGridModel::data(const QModelIndex &index, int role) const
     if (checkBox)
         return {};
     QString text = DataSource::valueToText(m_source->field(field).type, v);
+    // A cell shows the start of the memo; reading stops there.
     if (zk::rtf::isRtf(text))
-        text = zk::rtf::plainText(text);
+        text = zk::rtf::plainText(text, 1000);
     // A grid cell shows one line.
     text.replace(u'\n', u' ').remove(u'\r');
     return text;

@@ -19,19 +19,31 @@ namespace zk::rtf {
 // True when the text starts (after blanks) with "{\rtf".
 bool isRtf(QStringView text);
 
+// What one read may cost: RTF longer than this many characters is not read,
+// and a read that takes longer than this many milliseconds stops, so that a
+// damaged or hostile memo cannot hang the window.
+inline constexpr qsizetype MaxRtfLength = 16 * 1024 * 1024;
+inline constexpr int RtfTimeBudgetMs = 2000;
+
 // Replaces the document's content with the RTF text. Returns false, leaving
-// the document unchanged, when the text is no RTF.
-bool readRtf(QStringView rtf, QTextDocument *document);
+// the document unchanged, when the text is no RTF. Returns false with a German
+// text in *error when the text is beyond the budget above; the document then
+// holds what was read in time (maybe nothing) and must not be saved over the
+// original.
+bool readRtf(QStringView rtf, QTextDocument *document, QString *error = nullptr);
 
 // The document as RTF (7-bit text, CR LF line ends).
 QString writeRtf(const QTextDocument &document);
 
 // The text of a memo field as the user sees it: the RTF's text, or the text
-// itself when it is no RTF.
-QString plainText(QStringView memo);
+// itself when it is no RTF. With `maxLength` reading stops once that much text
+// is there (a grid cell needs its first line only); the result may be longer.
+QString plainText(QStringView memo, qsizetype maxLength = -1);
 
 // Loads a memo field into the document: RTF as rich text, anything else as
-// plain text.
-void loadMemo(QStringView memo, QTextDocument *document);
+// plain text. False when the RTF is beyond the read budget: the document then
+// shows the German text that says so (also in *error), and the caller must keep
+// the memo from being edited and saved.
+bool loadMemo(QStringView memo, QTextDocument *document, QString *error = nullptr);
 
 } // namespace zk::rtf

@@ -2,6 +2,7 @@
 
 #include "platform/text/Encoding.h"
 
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QList>
 #include <QTextBlock>
@@ -153,17 +154,28 @@ QString decodeBytes(const QByteArray &bytes, int codePage)
     return zk::text::decodeWindows1252(bytes);
 }
 
+// Qt marks every item of a list for layout each time one is added, so a list of
+// n paragraphs costs n squared; a longer run of list paragraphs goes on in a new
+// list of the same look after this many items, which keeps reading linear.
+// Bullets look the same whatever list they are in; a numbered list restarts its
+// numbers there, so it gets a larger share.
+constexpr int kBulletChunk = 32;
+constexpr int kNumberedChunk = 100;
+
 class Reader
 {
 public:
-    Reader(QStringView rtf, QTextDocument *doc)
+    Reader(QStringView rtf, QTextDocument *doc, qsizetype textLimit)
         : m_in(rtf)
         , m_doc(doc)
         , m_cursor(doc)
+        , m_textLimit(textLimit)
+        , m_deadline(RtfTimeBudgetMs)
     {
     }
 
     void run();
+    bool overBudget() const { return m_overBudget; }
 
 private:
     // tokens
@@ -215,6 +227,11 @@ private:
     QTextList *m_list = nullptr;
     ListKind m_listKind = ListKind::None;
     int m_listLevel = -1;
+    int m_listItems = 0;
+    qsizetype m_textLimit = -1; // stop once this much text is in the document
+    qsizetype m_textRead = 0;
+    QDeadlineTimer m_deadline;
+    bool m_overBudget = false;
 };
 
 int Reader::codePage() const
@@ -234,7 +251,17 @@ void Reader::run()
     const qsizetype n = m_in.size();
     qsizetype i = 0;
     int depth = 0;
+    int sinceCheck = 0;
     while (i < n) {
+        if (++sinceCheck == 4096) {
+            sinceCheck = 0;
+            if (m_deadline.hasExpired()) {
+                m_overBudget = true;
+                return;
+            }
+        }
+        if (m_textLimit >= 0 && m_textRead >= m_textLimit)
+            return;
         const QChar c = m_in[i];
         if (c == u'{') {
             flushBytes();
@@ -732,8 +759,10 @@ void Reader::endParagraph()
     }
     // An empty paragraph keeps the character format of its mark.
     m_cursor.setBlockCharFormat(currentCharFormat());
-    for (const Run &r : std::as_const(m_runs))
+    for (const Run &r : std::as_const(m_runs)) {
         m_cursor.insertText(r.text, r.format);
+        m_textRead += r.text.size();
+    }
     m_runs.clear();
 
     const ListKind kind = currentListKind();
@@ -742,13 +771,16 @@ void Reader::endParagraph()
         m_listKind = ListKind::None;
         return;
     }
-    if (m_list && m_listKind == kind && m_listLevel == m_par.listLevel) {
+    if (m_list && m_listKind == kind && m_listLevel == m_par.listLevel
+        && m_listItems < (kind == ListKind::Bullet ? kBulletChunk : kNumberedChunk)) {
         m_list->add(m_cursor.block());
+        ++m_listItems;
     } else {
         QTextListFormat lf;
         lf.setStyle(listStyle(kind));
         lf.setIndent(m_par.listLevel + 1);
         m_list = m_cursor.createList(lf);
+        m_listItems = 1;
         m_listKind = kind;
         m_listLevel = m_par.listLevel;
     }
@@ -761,29 +793,68 @@ bool isRtf(QStringView text)
     return text.trimmed().startsWith(QLatin1String("{\\rtf"));
 }
 
-bool readRtf(QStringView rtf, QTextDocument *document)
+namespace {
+
+QString overBudgetText()
 {
-    if (!document || !isRtf(rtf))
-        return false;
+    return QStringLiteral("Der formatierte Text ist zu umfangreich oder zu verschachtelt, um ihn anzuzeigen "
+                          "(mehr als %1 Zeichen oder %2 Sekunden zum Lesen); er bleibt unverändert gespeichert.")
+        .arg(MaxRtfLength)
+        .arg(RtfTimeBudgetMs / 1000);
+}
+
+// Reads at most the budget; false with the German text when it is exceeded.
+bool read(QStringView rtf, QTextDocument *document, qsizetype textLimit, QString *error)
+{
     const qsizetype start = rtf.indexOf(u'{');
-    Reader reader(rtf.sliced(start), document);
+    if (rtf.size() - start > MaxRtfLength) {
+        if (error)
+            *error = overBudgetText();
+        return false;
+    }
+    Reader reader(rtf.sliced(start), document, textLimit);
     reader.run();
+    if (reader.overBudget()) {
+        if (error)
+            *error = overBudgetText();
+        return false;
+    }
     return true;
 }
 
-QString plainText(QStringView memo)
+} // namespace
+
+bool readRtf(QStringView rtf, QTextDocument *document, QString *error)
+{
+    if (!document || !isRtf(rtf))
+        return false;
+    return read(rtf, document, -1, error);
+}
+
+QString plainText(QStringView memo, qsizetype maxLength)
 {
     if (!isRtf(memo))
         return memo.toString();
     QTextDocument doc;
-    readRtf(memo, &doc);
+    QString error;
+    if (!read(memo, &doc, maxLength, &error) && doc.isEmpty())
+        return error;
     return doc.toPlainText();
 }
 
-void loadMemo(QStringView memo, QTextDocument *document)
+bool loadMemo(QStringView memo, QTextDocument *document, QString *error)
 {
-    if (!readRtf(memo, document))
+    if (!isRtf(memo)) {
         document->setPlainText(memo.toString());
+        return true;
+    }
+    QString failure;
+    if (read(memo, document, -1, &failure))
+        return true;
+    document->setPlainText(failure);
+    if (error)
+        *error = failure;
+    return false;
 }
 
 } // namespace zk::rtf

@@ -67,6 +67,7 @@ private slots:
     void editorNoLeavesRecord();
     void unchangedEditorAsksNothing();
     void editorShowsRichText();
+    void memoBeyondTheReadBudgetStaysUntouched();
     void referenceLineShowsFiles();
     void referenceLinesStayInRecordFolders_data();
     void referenceLinesStayInRecordFolders();
@@ -238,6 +239,29 @@ void tst_Memo::editorShowsRichText()
     QVERIFY(m_dialogs->texts().isEmpty());
 }
 
+void tst_Memo::memoBeyondTheReadBudgetStaysUntouched()
+{
+    build("memo.dbm");
+    const QString huge = QStringLiteral("{\\rtf1 ") + QString(zk::rtf::MaxRtfLength, u'x') + u'}';
+    setMemo(huge);
+    const int postsBefore = m_source->posts;
+    // The field says why it shows nothing, and cannot be edited or saved over.
+    QVERIFY(memo()->unreadable());
+    QVERIFY(memo()->isReadOnly());
+    QVERIFY2(memo()->toPlainText().startsWith(QStringLiteral("Feld Bemerkung: Der formatierte Text ist zu umfangreich")),
+             qPrintable(memo()->toPlainText().left(200)));
+    // The editor does not open on it.
+    m_window->DBDblMemoClick(memo());
+    QCOMPARE(m_dialogs->texts().size(), 1);
+    QVERIFY(m_dialogs->texts().at(0).contains(QStringLiteral("zu umfangreich")));
+    QCOMPARE(m_source->posts, postsBefore);
+    QCOMPARE(stored("Bemerkung").size(), huge.size());
+    // The next record that can be read is editable again.
+    setMemo(QStringLiteral("kurz"));
+    QVERIFY(!memo()->unreadable());
+    QVERIFY(!memo()->isReadOnly());
+}
+
 void tst_Memo::referenceLineShowsFiles()
 {
     build("memo.dbm");
@@ -280,6 +304,8 @@ void tst_Memo::referenceLinesStayInRecordFolders_data()
     QTest::newRow("way up in a line") << "Zeichnungen\n../secret" << 1;
     QTest::newRow("folder in a line") << "Zeichnungen\nsub/Z-1001" << 1;
     QTest::newRow("backslash in a line") << "Zeichnungen\n..\\secret" << 1;
+    QTest::newRow("wildcard in a line") << "Zeichnungen\nZ-*" << 1;
+    QTest::newRow("question mark in a line") << "Zeichnungen\nZ-100?" << 1;
     QTest::newRow("way up in the table") << "../Zeichnungen\nZ-1001" << 1;
     QTest::newRow("absolute table") << (m_dir.filePath(QStringLiteral("Zeichnungen")) + QStringLiteral("\nZ-1001")) << 1;
 }

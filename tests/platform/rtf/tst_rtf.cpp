@@ -1,5 +1,6 @@
 #include "platform/rtf/Rtf.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -81,6 +82,11 @@ private slots:
     void writtenEscapes();
     void writtenRtfReadByUnrtf();
     void memoText();
+    void longListLoadsInLinearTime_data();
+    void longListLoadsInLinearTime();
+    void beyondTheBudgetIsRefused_data();
+    void beyondTheBudgetIsRefused();
+    void gridCellReadsOnlyTheStart();
 };
 
 void tst_Rtf::wordProcessorDocuments_data()
@@ -307,6 +313,108 @@ void tst_Rtf::memoText()
     QTextDocument doc;
     loadMemo(QStringLiteral("Zeile 1\nZeile 2"), &doc);
     QCOMPARE(doc.blockCount(), 2);
+}
+
+namespace {
+
+// A list paragraph followed by `n` paragraph ends: each is a list item.
+QString listWithParagraphEnds(const QString &numbering, int n)
+{
+    QString rtf = QStringLiteral("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}{\\*\\pn%1}Punkt\\par ").arg(numbering);
+    for (int i = 0; i < n; ++i)
+        rtf += QStringLiteral("\\par ");
+    return rtf + u'}';
+}
+
+qint64 msToRead(const QString &rtf, QTextDocument *doc, bool *ok)
+{
+    QElapsedTimer t;
+    t.start();
+    *ok = readRtf(rtf, doc);
+    return t.elapsed();
+}
+
+} // namespace
+
+void tst_Rtf::longListLoadsInLinearTime_data()
+{
+    QTest::addColumn<QString>("numbering");
+    QTest::addColumn<int>("style");
+    QTest::newRow("bullets") << "\\pnlvlblt" << int(QTextListFormat::ListDisc);
+    QTest::newRow("numbers") << "\\pnlvlbody\\pndec" << int(QTextListFormat::ListDecimal);
+}
+
+// Reading used to take time by the square of the list's length (16,000
+// paragraphs 8.5 s, 32,000 37 s): four times the paragraphs may take about four
+// times as long, never sixteen.
+void tst_Rtf::longListLoadsInLinearTime()
+{
+    QFETCH(QString, numbering);
+    QFETCH(int, style);
+    QTextDocument small;
+    QTextDocument large;
+    bool ok = false;
+    msToRead(listWithParagraphEnds(numbering, 1000), &small, &ok); // warm up
+    const qint64 t1 = msToRead(listWithParagraphEnds(numbering, 4000), &small, &ok);
+    QVERIFY(ok);
+    const qint64 t4 = msToRead(listWithParagraphEnds(numbering, 16000), &large, &ok);
+    QVERIFY2(ok, "within the budget");
+    QCOMPARE(large.blockCount(), 16001);
+    QVERIFY2(t4 < 10 * qMax<qint64>(t1, 20), qPrintable(QStringLiteral("4,000: %1 ms, 16,000: %2 ms").arg(t1).arg(t4)));
+    // Every paragraph is still an item of a list of that style.
+    for (QTextBlock b = large.begin(); b.isValid(); b = b.next()) {
+        QVERIFY(b.textList());
+        QCOMPARE(int(b.textList()->format().style()), style);
+    }
+    QCOMPARE(large.firstBlock().text(), QStringLiteral("Punkt"));
+}
+
+void tst_Rtf::beyondTheBudgetIsRefused_data()
+{
+    QTest::addColumn<QString>("rtf");
+    // Longer than is ever read.
+    QTest::newRow("too long") << QStringLiteral("{\\rtf1 ") + QString(MaxRtfLength, u'x') + u'}';
+    // Short enough, but more paragraphs than can be read in the time.
+    QString paragraphs = QStringLiteral("{\\rtf1 ");
+    paragraphs.reserve(MaxRtfLength);
+    while (paragraphs.size() < MaxRtfLength - 16)
+        paragraphs += QStringLiteral("x\\par ");
+    QTest::newRow("too slow") << paragraphs + u'}';
+}
+
+// A memo beyond the budget does not hang the window: reading stops in time with
+// a German text, and the memo shows that text instead.
+void tst_Rtf::beyondTheBudgetIsRefused()
+{
+    QFETCH(QString, rtf);
+    QTextDocument doc;
+    QString error;
+    QElapsedTimer t;
+    t.start();
+    QVERIFY(!readRtf(rtf, &doc, &error));
+    QVERIFY2(t.elapsed() < RtfTimeBudgetMs + 2000, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(error.contains(QStringLiteral("zu umfangreich")), qPrintable(error));
+
+    QTextDocument memo;
+    QString shown;
+    QVERIFY(!loadMemo(rtf, &memo, &shown));
+    QCOMPARE(shown, error);
+    QCOMPARE(memo.toPlainText(), error);
+}
+
+// A grid cell reads as much of a memo as it can show.
+void tst_Rtf::gridCellReadsOnlyTheStart()
+{
+    QString rtf = QStringLiteral("{\\rtf1\\ansi Erste Zeile\\par ");
+    for (int i = 0; i < 200000; ++i)
+        rtf += QStringLiteral("weiter\\par ");
+    rtf += u'}';
+    QElapsedTimer t;
+    t.start();
+    const QString cell = plainText(rtf, 100);
+    QVERIFY2(t.elapsed() < 500, qPrintable(QString::number(t.elapsed())));
+    QVERIFY(cell.startsWith(QStringLiteral("Erste Zeile\nweiter")));
+    QVERIFY(cell.size() < 1000);
 }
 
 QTEST_MAIN(tst_Rtf)
