@@ -25,6 +25,9 @@ enum class Dest {
     ParagraphNumbering, // {\*\pn ...}: the bullet or numbering of a paragraph
 };
 
+// RTF lists have nine levels (0 to 8); a larger number is taken as the last.
+constexpr int kMaxListLevel = 8;
+
 enum class ListKind { None, Bullet, Decimal, LowerAlpha, UpperAlpha, LowerRoman, UpperRoman };
 
 struct CharState
@@ -508,7 +511,7 @@ void Reader::destinationWord(const QString &word, bool hasParam, int param, bool
         } else if (word == u"pnlvlcont") {
             m_par.list = ListKind::None;
         } else if (word == u"pnlvl") {
-            m_par.listLevel = qMax(0, param - 1);
+            m_par.listLevel = qBound(0, param - 1, kMaxListLevel);
             if (m_par.list == ListKind::None)
                 m_par.list = ListKind::Decimal;
         } else if (m_par.list != ListKind::Bullet) {
@@ -661,7 +664,7 @@ void Reader::controlWord(const QString &word, bool hasParam, int param)
     } else if (word == u"ls") {
         m_par.listOverride = param;
     } else if (word == u"ilvl") {
-        m_par.listLevel = qMax(0, param);
+        m_par.listLevel = qBound(0, param, kMaxListLevel);
     } else if (word == u"emdash") {
         appendText(QString(QChar(0x2014)));
     } else if (word == u"endash") {
@@ -736,9 +739,25 @@ QTextBlockFormat Reader::currentBlockFormat() const
     return f;
 }
 
-void Reader::appendText(const QString &s)
+// Characters that are no text of a memo, whatever escape brought them: control
+// characters (a tab and the line break of \line are text), and the marks
+// QTextDocument uses for its own structure (paragraph separator, frame marks,
+// object replacement), which would change the document instead of showing.
+bool isTextCharacter(QChar c)
 {
-    if (s.isEmpty() || g().dest != Dest::Text)
+    const char16_t u = c.unicode();
+    if (u < 0x20)
+        return u == u'\t';
+    return u != 0x7f && u != 0x2029 && u != 0xFDD0 && u != 0xFDD1 && u != 0xFFFC;
+}
+
+void Reader::appendText(const QString &input)
+{
+    if (input.isEmpty() || g().dest != Dest::Text)
+        return;
+    QString s = input;
+    s.removeIf([](QChar c) { return !isTextCharacter(c); });
+    if (s.isEmpty())
         return;
     const QTextCharFormat f = currentCharFormat();
     if (!m_runs.isEmpty() && m_runs.last().format == f)

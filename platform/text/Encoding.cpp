@@ -1,5 +1,7 @@
 #include "platform/text/Encoding.h"
 
+#include <QStringDecoder>
+
 #include <array>
 
 namespace zk::text {
@@ -128,7 +130,10 @@ QString decode(QByteArrayView bytes, Encoding encoding)
         return decodeWindows1252(bytes);
     if (hasUtf8Bom(bytes))
         bytes = bytes.sliced(3);
-    return QString::fromUtf8(bytes);
+    // Only the one mark is dropped: a second one (U+FEFF) is text and stays,
+    // where fromUtf8() would drop it too.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 QString decodeDetected(QByteArrayView bytes, Encoding *found)

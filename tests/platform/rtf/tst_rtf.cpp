@@ -87,6 +87,7 @@ private slots:
     void beyondTheBudgetIsRefused_data();
     void beyondTheBudgetIsRefused();
     void gridCellReadsOnlyTheStart();
+    void hugeListLevelIsTheLast();
 };
 
 void tst_Rtf::wordProcessorDocuments_data()
@@ -236,6 +237,10 @@ void tst_Rtf::escapes_data()
     QTest::newRow("control word blank") << R"(\b fett\b0  normal)" << QStringLiteral("fett normal");
     QTest::newRow("line ends ignored") << "Zei\r\nle" << QStringLiteral("Zeile");
     QTest::newRow("truncated hex") << R"(ab\')" << QStringLiteral("ab");
+    // Found by fuzzing: control characters were kept as text and lost on writing.
+    QTest::newRow("raw control characters") << QStringLiteral("a") + QChar(0) + QStringLiteral("b\x01\x7f\tc")
+                                            << QStringLiteral("ab\tc");
+    QTest::newRow("escaped control characters") << R"(a\u1?b\'01c\u8233?d\u-560?e)" << QStringLiteral("abcde");
 }
 
 void tst_Rtf::escapes()
@@ -403,6 +408,20 @@ void tst_Rtf::beyondTheBudgetIsRefused()
 }
 
 // A grid cell reads as much of a memo as it can show.
+// Found by fuzzing: a list level of a billion overflowed the indent written back.
+void tst_Rtf::hugeListLevelIsTheLast()
+{
+    QTextDocument doc;
+    QVERIFY(readRtf(QStringLiteral("{\\rtf1\\ansi{\\*\\pn\\pnlvlblt}\\ilvl1000000000 tief\\par}"), &doc));
+    QVERIFY(doc.firstBlock().textList());
+    QCOMPARE(doc.firstBlock().textList()->format().indent(), 9);
+    const QString written = writeRtf(doc);
+    QVERIFY2(written.contains(QStringLiteral("\\li6480")), qPrintable(written));
+    QTextDocument again;
+    QVERIFY(readRtf(written, &again));
+    QCOMPARE(again.toPlainText(), QStringLiteral("tief"));
+}
+
 void tst_Rtf::gridCellReadsOnlyTheStart()
 {
     QString rtf = QStringLiteral("{\\rtf1\\ansi Erste Zeile\\par ");

@@ -168,6 +168,8 @@ void TestText::detect_data()
     QTest::newRow("above U+10FFFF") << QByteArray("\xF4\x90\x80\x80") << Encoding::Windows1252 << QStringLiteral("ô\u0090€€");
     QTest::newRow("truncated at end") << QByteArray("ab\xC3") << Encoding::Windows1252 << QStringLiteral("abÃ");
     QTest::newRow("1252 looking like utf8 lead") << QByteArray("\xC3\x28") << Encoding::Windows1252 << QStringLiteral("Ã(");
+    // Found by fuzzing: a second mark after the byte-order mark was dropped too.
+    QTest::newRow("bom twice") << QByteArray("\xEF\xBB\xBF\xEF\xBB\xBFx") << Encoding::Utf8Bom << QStringLiteral("\uFEFFx");
 }
 
 void TestText::detect()
