@@ -6,7 +6,9 @@ TESTBUILD  ?= build-test
 JOBS       ?= $(shell nproc)
 DEMO_HOME  ?= $(CURDIR)/$(BUILD)/demo-home
 
-.PHONY: run test deps build build-test bench clean
+FUZZ_SECONDS ?= 60
+
+.PHONY: run test deps build build-test bench fuzz clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -29,5 +31,13 @@ bench: deps
 	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DZALKOR_TESTS=OFF -DZALKOR_BENCH=ON
 	cmake --build build-bench -j $(JOBS)
 
+# Long coverage-guided runs of the fuzz targets with clang's libFuzzer
+# (FUZZ_SECONDS each); the test build runs the same targets for a few seconds.
+fuzz: deps
+	CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DZALKOR_FUZZ=ON -DZALKOR_TESTS=ON
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_targets
+	@bash scripts/run-fuzz.sh build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) $(TESTBUILD) build-bench
+	rm -rf $(BUILD) $(TESTBUILD) build-bench build-fuzz
