@@ -1,6 +1,7 @@
 #include "platform/rtf/Rtf.h"
 
 #include "platform/text/Encoding.h"
+#include "platform/text/German.h"
 
 #include <QDeadlineTimer>
 #include <QHash>
@@ -818,7 +819,7 @@ QString overBudgetText()
 {
     return QStringLiteral("Der formatierte Text ist zu umfangreich oder zu verschachtelt, um ihn anzuzeigen "
                           "(mehr als %1 Zeichen oder %2 Sekunden zum Lesen); er bleibt unverändert gespeichert.")
-        .arg(MaxRtfLength)
+        .arg(zk::text::formatFixed(double(MaxRtfLength), 0, true))
         .arg(RtfTimeBudgetMs / 1000);
 }
 

@@ -776,6 +776,8 @@ void TestMainWindow::openUrlHandsTheAddressToTheDesktop()
     QVERIFY(OpenUrl(QStringLiteral("info@ostrand.de")));
     QVERIFY(!OpenUrl(QStringLiteral("file:///etc/passwd")));
     QVERIFY(!OpenUrl(QStringLiteral("https://x.de/ --new-window file:///etc/passwd")));
+    // The openers run detached; the first has written before the next starts.
+    QTRY_COMPARE(readLines(log).size(), 1);
     TMorrin::HelpHandler(0, 0);    // context 0 opens nothing
     TMorrin::HelpHandler(0, 1000); // the main window's own context
     QTRY_COMPARE(readLines(log).size(), 2);
