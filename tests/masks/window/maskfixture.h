@@ -2,10 +2,13 @@
 // Folders, tables and mask files of the mask window tests.
 
 #include "platform/db/ColumnType.h"
+#include "tests/support/testdatabase.h"
 
 #include <QPointer>
 #include <QString>
 #include <QTemporaryDir>
+
+#include <functional>
 
 class TfrmMaske;
 
@@ -26,6 +29,13 @@ struct MaskFolders
     QString userFolder;     // ends in "/"
     QString maskFolder;     // ends in "/"
 };
+
+// Adds the rows of a data table once per database engine.
+inline void engineRows(const std::function<void(const QString &engine)> &rows)
+{
+    for (const QString &e : databaseEngines())
+        rows(e);
+}
 
 void writeText(const QString &path, const QString &text);
 QString readText(const QString &path);

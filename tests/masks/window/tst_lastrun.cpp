@@ -29,12 +29,6 @@ using namespace zk::test;
 
 namespace {
 
-void engineRows(const std::function<void(const QString &engine)> &rows)
-{
-    for (const QString &e : databaseEngines())
-        rows(e);
-}
-
 // A main window on the test database with the masks plugged in.
 struct MainWindow
 {

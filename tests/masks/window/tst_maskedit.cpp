@@ -34,12 +34,6 @@ using zk::ui::Button;
 
 namespace {
 
-void engineRows(const std::function<void(const QString &engine)> &rows)
-{
-    for (const QString &e : databaseEngines())
-        rows(e);
-}
-
 QString quoted(zk::db::Connection &c, const char *name)
 {
     return c.dialect().quoteName(QString::fromUtf8(name));

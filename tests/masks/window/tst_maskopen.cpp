@@ -28,13 +28,6 @@ using namespace zk::test;
 
 namespace {
 
-// The engine rows combined with the cases of a table.
-void engineRows(const std::function<void(const QString &engine)> &rows)
-{
-    for (const QString &e : databaseEngines())
-        rows(e);
-}
-
 QString partsIni(const QString &extra = QString())
 {
     return QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n") + extra;

@@ -33,12 +33,6 @@ using namespace zk::test;
 
 namespace {
 
-void engineRows(const std::function<void(const QString &engine)> &rows)
-{
-    for (const QString &e : databaseEngines())
-        rows(e);
-}
-
 QStringList items(const QListWidget *list)
 {
     QStringList out;
