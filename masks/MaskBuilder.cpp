@@ -326,6 +326,7 @@ void MaskBuilder::buildRecordGrid(const BrowserSection &s)
     }
     // The grid follows the mask's record and moves it.
     w->connectRecordGrid(view);
+    w->buildFindPanel(grid, view);
     DataSource *source = w->MainDataSource;
     if (source && source->currentRow() >= 0)
         view->selectRow(source->currentRow());

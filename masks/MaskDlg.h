@@ -31,6 +31,7 @@
 
 class QAction;
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QPushButton;
 class QSplitter;
@@ -181,6 +182,12 @@ public:
     // The record grid follows the record and moves it, but never away from a
     // record being edited or inserted.
     void connectRecordGrid(QTableView *view);
+    // The grid's find panel above the view, hidden until "Schnellsuche
+    // (Strg+F)" shows it; Enter goes to the next record that holds the text.
+    void buildFindPanel(QWidget *grid, QTableView *view);
+    // The next row after the current one (wrapping) with a cell that holds
+    // the text, without regard to case; -1 when none does.
+    int findRow(const QString &text) const;
     zk::masks::UserMaskIni userIni() const;
     // The table's newest key (its highest ZKID); nullopt for an empty table.
     static std::optional<qint64> newestKey(zk::db::Connection &db, const QString &table);
@@ -271,6 +278,8 @@ public:
     QWidget *dxPDFViewer1 = nullptr;
     QObject *cxDBLayout = nullptr; // view repository of look-up and detail grids
     QMenu *PopupGitter = nullptr;  // the record grid's row menu
+    QLineEdit *FindPanel = nullptr; // the record grid's find panel
+    QAction *Schnellsuche = nullptr; // shows or hides it
     QAction *DatensatzWiederVerwendung = nullptr; // its data is the re-use mark (1 while re-use runs)
     QMenu *PopupMenuIPT = nullptr;
     QMenu *PopupMenuPAR = nullptr;

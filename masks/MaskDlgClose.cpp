@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QLineEdit>
 #include <QTimer>
 
 using namespace zk::masks;
@@ -62,7 +63,7 @@ void TfrmMaske::FormClose()
         UserMaskIni ini = userIni();
         ini.setTreeListWidth(Tabelle, TreelistPanel ? TreelistPanel->width() : 1);
         ini.setLastReport(Tabelle, LastReport);
-        ini.setFindPanel(Tabelle, false);
+        ini.setFindPanel(Tabelle, FindPanel && !FindPanel->isHidden());
         if (SQLActive && open && hasSearch())
             ini.setSearch(Tabelle, SQLFelder, queryLine(1));
     }

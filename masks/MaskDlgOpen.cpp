@@ -26,6 +26,10 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QBoxLayout>
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -248,6 +252,55 @@ void TfrmMaske::connectRecordGrid(QTableView *view)
                 view->selectRow(guarded->currentRow());
         });
     });
+}
+
+void TfrmMaske::buildFindPanel(QWidget *grid, QTableView *view)
+{
+    FindPanel = new QLineEdit(grid);
+    FindPanel->setObjectName(QStringLiteral("FindPanel"));
+    FindPanel->setPlaceholderText(QStringLiteral("Suchen..."));
+    FindPanel->setClearButtonEnabled(true);
+    FindPanel->hide();
+    if (auto *layout = qobject_cast<QBoxLayout *>(grid->layout()))
+        layout->insertWidget(0, FindPanel);
+    Schnellsuche = new QAction(QStringLiteral("Schnellsuche (Strg+F)"), view);
+    Schnellsuche->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    Schnellsuche->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    view->addAction(Schnellsuche);
+    grid->addAction(Schnellsuche);
+    PopupGitter->addAction(Schnellsuche);
+    connect(Schnellsuche, &QAction::triggered, this, [this, view] {
+        FindPanel->setVisible(FindPanel->isHidden());
+        if (!FindPanel->isHidden())
+            FindPanel->setFocus(Qt::ShortcutFocusReason);
+        else
+            view->setFocus(Qt::ShortcutFocusReason);
+    });
+    connect(FindPanel, &QLineEdit::returnPressed, this, [this] {
+        const int row = findRow(FindPanel->text());
+        if (row >= 0 && MainDataSource && !MainDataSource->isEditing())
+            MainDataSource->setCurrentRow(row);
+    });
+}
+
+int TfrmMaske::findRow(const QString &text) const
+{
+    const QString wanted = text.trimmed();
+    const QAbstractItemModel *model = DBMainTableView ? DBMainTableView->model() : nullptr;
+    if (wanted.isEmpty() || !model || !MainDataSource)
+        return -1;
+    const int rows = model->rowCount();
+    // The rows are read in windows: the search looks at a bounded stretch
+    // after the current record, so a large table never stalls the window.
+    const int limit = qMin(rows, 20000);
+    const int start = MainDataSource->currentRow();
+    for (int step = 1; step <= limit; ++step) {
+        const int row = (start + step) % rows;
+        for (int column = 0; column < model->columnCount(); ++column)
+            if (model->index(row, column).data().toString().contains(wanted, Qt::CaseInsensitive))
+                return row;
+    }
+    return -1;
 }
 
 void TfrmMaske::MainQueryBeforeOpen()

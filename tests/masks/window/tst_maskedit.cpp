@@ -11,6 +11,7 @@
 #include "core/Rights.h"
 #include "masks/MaskDataSet.h"
 #include "masks/MaskDlg.h"
+#include "masks/UserMaskIni.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RecordSet.h"
 #include "platform/ini/IniFile.h"
@@ -133,6 +134,8 @@ private slots:
     void requiredFieldOnAnotherPage();
     void gridStaysOnTheEditedRecord_data() { addEngineRows(); }
     void gridStaysOnTheEditedRecord();
+    void findPanelFindsAndIsRemembered_data() { addEngineRows(); }
+    void findPanelFindsAndIsRemembered();
 };
 
 // --- round trips ----------------------------------------------------------------------------------
@@ -845,6 +848,33 @@ void TestMaskEdit::gridStaysOnTheEditedRecord()
     QTRY_VERIFY(!s.mask->ReloadDataSetTimer->isActive());
     grid->selectRow(2);
     QCOMPARE(s.data().currentRow(), 2);
+}
+
+void TestMaskEdit::findPanelFindsAndIsRemembered()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    QVERIFY(s.mask->FindPanel->isHidden());
+    s.mask->Schnellsuche->trigger();
+    QVERIFY(!s.mask->FindPanel->isHidden());
+
+    // Enter goes to the next record holding the text, without regard to case,
+    // and comes round again from the top.
+    QTest::keyClicks(s.mask->FindPanel, QStringLiteral("teil 3"));
+    QTest::keyClick(s.mask->FindPanel, Qt::Key_Return);
+    QCOMPARE(s.data().currentRow(), 2);
+    s.mask->FindPanel->clear();
+    QTest::keyClicks(s.mask->FindPanel, QStringLiteral("TEIL"));
+    QTest::keyClick(s.mask->FindPanel, Qt::Key_Return);
+    QCOMPARE(s.data().currentRow(), 0);
+
+    // Its state is written as it is at the close.
+    const zk::masks::UserMaskIni ini = s.mask->userIni();
+    closeMask(s.mask);
+    QVERIFY(ini.findPanel(QStringLiteral("Teile")));
+    QCOMPARE(dialogs.texts(), QStringList());
 }
 
 QTEST_MAIN(TestMaskEdit)
