@@ -13,8 +13,6 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
-#include <variant>
 
 class ColorBox;
 class RadioGroup;
@@ -33,10 +31,6 @@ class QSpinBox;
 class QStackedWidget;
 class QTabWidget;
 class QTableView;
-
-namespace zk::ini {
-class IniFile;
-}
 
 // Which settings store the dialog shows and whom it tells about changes. The
 // main window fills it; tests and a first start can leave most of it empty.
@@ -87,6 +81,8 @@ public:
     QStringList unsupportedSerialOptions() const;
 
     // --- external-program table -----------------------------------------
+    // The page's copy of the store's entries, one per item of PrgExtBox; the
+    // rest of the program reads Settings::extPrograms.
     QList<PExtList> ExtPrg;
     QList<QIcon> SmallImageList;
     // Index of the extension in PrgExtBox (case-insensitive), -1 when absent.
@@ -94,6 +90,8 @@ public:
     // The entry of an extension, nullptr when it has none.
     const PExtList *extEntry(const QString &extension) const;
     bool extActive(const QString &extension) const;
+    // Takes the store's entries for the list shown: icons, the template
+    // drop-downs and the Inventor viewer rule follow them.
     void ReadExtArray();
     bool CheckIntern(const QString &extension) const;
     bool CheckInternExt(const QString &extension) const;
