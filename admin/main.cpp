@@ -105,7 +105,10 @@ std::unique_ptr<Connection> connectAs(const Target &t, const QString &database, 
     if (c->open())
         return c;
     const QString first = c->lastError().text;
-    if (isatty(STDIN_FILENO) && first.contains(QLatin1String("password"), Qt::CaseInsensitive)) {
+    // libpq's own text is English; the server's may be German.
+    const bool wantsPassword = first.contains(QLatin1String("password"), Qt::CaseInsensitive)
+                            || first.contains(QLatin1String("Passwort"), Qt::CaseInsensitive);
+    if (isatty(STDIN_FILENO) && wantsPassword) {
         if (readLine("Passwort des Administrators: ", password)) {
             c = Connection::create(settingsFor(t, database, password));
             if (c->open())
