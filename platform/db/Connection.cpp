@@ -103,6 +103,11 @@ bool Connection::fail(DbError error, bool report)
     error.statement = scrub(error.statement);
     if (error.kind == ErrorKind::None)
         error.kind = ErrorKind::Other;
+    // 57014: the server cancelled the statement; SQLITE_INTERRUPT: the SQLite
+    // connection's time-out did.
+    if (error.kind == ErrorKind::Timeout
+        && error.nativeCode == (engine() == Engine::PostgreSQL ? QLatin1String("57014") : QLatin1String("9")))
+        error.text = statementTimeoutText(m_settings.sqlTimeoutMs);
     m_lastError = error;
     if (report && m_sink)
         m_sink(m_lastError);
@@ -139,8 +144,8 @@ DbError Connection::fromSqlError(const QSqlError &error, const QString &statemen
             e.kind = ErrorKind::UniqueViolation;
         else if (e.text.contains(QLatin1String("NOT NULL constraint failed")))
             e.kind = ErrorKind::NotNullViolation;
-        else if (code == QLatin1String("5") || code == QLatin1String("6"))
-            e.kind = ErrorKind::Timeout; // SQLITE_BUSY, SQLITE_LOCKED after the busy time-out
+        else if (code == QLatin1String("5") || code == QLatin1String("6") || code == QLatin1String("9"))
+            e.kind = ErrorKind::Timeout; // SQLITE_BUSY, SQLITE_LOCKED after the busy time-out; SQLITE_INTERRUPT
         else if (error.type() == QSqlError::ConnectionError)
             e.kind = ErrorKind::ConnectionFailed;
         else

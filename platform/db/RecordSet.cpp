@@ -2,6 +2,7 @@
 
 #include "platform/db/ConditionGuard.h"
 #include "platform/db/Connection.h"
+#include "platform/db/ReadOnlyScope.h"
 
 #include <QRegularExpression>
 #include <QSqlRecord>
@@ -15,66 +16,6 @@ namespace zk::db {
 namespace {
 
 constexpr int kStatementsKept = 24;
-
-// Walks `text` outside string literals and quoted names and calls `visit` for
-// every other character with its position; stops when visit returns false.
-template<typename Visit>
-void walkUnquoted(const QString &text, Visit visit)
-{
-    const qsizetype n = text.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"') || c == QLatin1Char('`') || c == QLatin1Char('[')) {
-            const QChar close = c == QLatin1Char('[') ? QLatin1Char(']') : c;
-            for (++i; i < n; ++i) {
-                if (text.at(i) == close) {
-                    if (close != QLatin1Char(']') && i + 1 < n && text.at(i + 1) == close) {
-                        ++i;
-                        continue;
-                    }
-                    break;
-                }
-            }
-            continue;
-        }
-        if (!visit(i, c))
-            return;
-    }
-}
-
-bool balancedParentheses(const QString &text)
-{
-    int depth = 0;
-    walkUnquoted(text, [&](qsizetype, QChar c) {
-        if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')'))
-            --depth;
-        return depth >= 0;
-    });
-    return depth == 0;
-}
-
-// Splits at commas outside literals, quoted names and parentheses.
-QStringList splitTopLevel(const QString &text)
-{
-    QStringList parts;
-    int depth = 0;
-    qsizetype start = 0;
-    walkUnquoted(text, [&](qsizetype i, QChar c) {
-        if (c == QLatin1Char('('))
-            ++depth;
-        else if (c == QLatin1Char(')'))
-            --depth;
-        else if (c == QLatin1Char(',') && depth == 0) {
-            parts << text.mid(start, i - start);
-            start = i + 1;
-        }
-        return true;
-    });
-    parts << text.mid(start);
-    return parts;
-}
 
 bool isIntegerKind(ColumnKind k)
 {
@@ -195,16 +136,78 @@ void RecordSet::setState(RecordState state)
 bool RecordSet::checkOutside(const QString &text, QString *error) const
 {
     const ConditionCheck check = checkCondition(text, m_conn.engine());
-    if (!check) {
+    if (!check)
         *error = check.reason;
+    return check.ok;
+}
+
+// The checks that need the table's columns: conditions and sort expressions from
+// outside the user's own typing may only use them.
+bool RecordSet::checkOrigins(const QString &condition, const QList<SortItem> &order, ConditionOrigin origin,
+                             const QString &filter, ConditionOrigin filterOrigin)
+{
+    const QStringList columns = fieldNames();
+    auto check = [&](const QString &text, ConditionOrigin from) {
+        if (text.trimmed().isEmpty() || from == ConditionOrigin::Typed)
+            return true;
+        const ConditionCheck c = checkCondition(text, m_conn.engine(), from, m_table, columns);
+        return c.ok || fail(ErrorKind::Refused, c.reason, text.trimmed());
+    };
+    if (!check(condition, origin) || !check(filter, filterOrigin))
         return false;
-    }
-    if (!balancedParentheses(text)) {
-        *error = QStringLiteral("Die Bedingung enthält Klammern, die nicht zusammenpassen.");
-        return false;
+    for (const SortItem &item : order) {
+        if (!check(item.expression, origin))
+            return false;
     }
     return true;
 }
+
+// A selection needs the read-only scope when text from outside the code takes
+// part in it: a condition, a filter, or a sort by anything but a plain field.
+bool RecordSet::needsReadOnly() const
+{
+    if (!m_condition.isEmpty() || !m_filter.trimmed().isEmpty())
+        return true;
+    for (const SortItem &item : m_order) {
+        if (item.field < 0 && !item.appended)
+            return true;
+    }
+    return false;
+}
+
+// Opens a ReadOnlyScope for the reads of one operation when the selection needs
+// it; reads nested in that operation share it.
+class RecordSet::ReadGuard
+{
+public:
+    explicit ReadGuard(RecordSet &records) : m_records(records)
+    {
+        if (records.m_readGuarded || !records.needsReadOnly())
+            return;
+        m_scope = std::make_unique<ReadOnlyScope>(records.m_conn);
+        records.m_readGuarded = m_scope->isActive();
+    }
+    ~ReadGuard()
+    {
+        if (m_scope && m_scope->isActive())
+            m_records.m_readGuarded = false;
+    }
+    ReadGuard(const ReadGuard &) = delete;
+    ReadGuard &operator=(const ReadGuard &) = delete;
+
+    // False when the scope could not start; the record set's error says why.
+    bool ok() const
+    {
+        if (!m_scope || m_scope->isActive())
+            return true;
+        m_records.failWith(m_records.m_conn.lastError());
+        return false;
+    }
+
+private:
+    RecordSet &m_records;
+    std::unique_ptr<ReadOnlyScope> m_scope;
+};
 
 bool RecordSet::parseWhereLine(const QString &line, QString *condition)
 {
@@ -236,7 +239,7 @@ bool RecordSet::parseOrderLine(const QString &line, QList<SortItem> *items, QStr
     const QRegularExpressionMatch head = orderBy.match(text);
     if (head.hasMatch())
         text = text.mid(head.capturedLength());
-    for (QString part : splitTopLevel(text)) {
+    for (QString part : splitTopLevel(text, m_conn.engine())) {
         part = part.trimmed();
         SortItem item;
         QRegularExpressionMatch m = nulls.match(part);
@@ -581,6 +584,9 @@ bool RecordSet::selectRows(const QString &sql, const QVariantList &values, QList
 
 std::optional<qint64> RecordSet::countRows(const Predicate &extra)
 {
+    const ReadGuard guard(*this);
+    if (!guard.ok())
+        return std::nullopt;
     QList<Row> rows;
     ++m_stats.counts;
     if (!selectRows(QLatin1String("SELECT count(*)") + selection(extra), extra.values, &rows) || rows.isEmpty())
@@ -617,6 +623,9 @@ bool RecordSet::fetchWindow(int index)
 {
     const int start = index * m_windowSize;
     if (index < 0 || start >= m_count)
+        return false;
+    const ReadGuard guard(*this);
+    if (!guard.ok())
         return false;
     const int n = qMin(m_windowSize, m_count - start);
     const QString limit = QLatin1String(" LIMIT ") + QString::number(n);
@@ -671,6 +680,9 @@ bool RecordSet::fetchWindow(int index)
 
 bool RecordSet::fetchWindowAround(int position, const Row &row)
 {
+    const ReadGuard guard(*this);
+    if (!guard.ok())
+        return false;
     const int index = position / m_windowSize;
     if (!m_keyset)
         return fetchWindow(index);
@@ -743,10 +755,15 @@ std::optional<RecordSet::Row> RecordSet::readRow(qint64 key, bool inSelection)
     p.sql = quotedField(m_keyField) + QLatin1String(" = ?");
     p.values << key;
     QString sql;
-    if (inSelection)
+    std::optional<ReadGuard> guard;
+    if (inSelection) {
+        guard.emplace(*this);
+        if (!guard->ok())
+            return std::nullopt;
         sql = QLatin1String("SELECT *") + selection(p);
-    else
+    } else {
         sql = QLatin1String("SELECT * FROM ") + quotedTable() + QLatin1String(" WHERE ") + p.sql;
+    }
     QList<Row> rows;
     if (!selectRows(sql, p.values, &rows) || rows.isEmpty())
         return std::nullopt;
@@ -755,6 +772,9 @@ std::optional<RecordSet::Row> RecordSet::readRow(qint64 key, bool inSelection)
 
 std::optional<int> RecordSet::positionOf(const Row &row)
 {
+    const ReadGuard guard(*this);
+    if (!guard.ok())
+        return std::nullopt;
     if (m_keyset) {
         const std::optional<qint64> before = countRows(keysetPredicate(row, false));
         if (!before)
@@ -783,7 +803,8 @@ std::optional<int> RecordSet::positionOf(const Row &row)
 
 // --- open ---------------------------------------------------------------------------------
 
-bool RecordSet::open(const QString &table, const QString &whereLine, const QString &orderLine)
+bool RecordSet::open(const QString &table, const QString &whereLine, const QString &orderLine,
+                     ConditionOrigin origin)
 {
     close();
     m_error = {};
@@ -804,10 +825,18 @@ bool RecordSet::open(const QString &table, const QString &whereLine, const QStri
     m_condition = condition;
     m_orderLine = orderLine.trimmed();
     m_userOrder = order;
+    m_origin = origin;
     bool cached = false;
     for (bool fromCatalog = false;; fromCatalog = true) {
         if (!readFields(fromCatalog, &cached)) {
             m_table.clear();
+            return false;
+        }
+        if (!checkOrigins(m_condition, m_userOrder, m_origin, m_filter, m_filterOrigin)) {
+            const DbError error = m_error;
+            m_table.clear();
+            close();
+            m_error = error;
             return false;
         }
         m_auditLog = false;
@@ -854,6 +883,7 @@ void RecordSet::close()
 
 bool RecordSet::requery(std::optional<qint64> keepKey, int keepRow)
 {
+    const ReadGuard guard(*this);
     dropWindows();
     m_extra.clear();
     m_current.clear();
@@ -861,6 +891,10 @@ bool RecordSet::requery(std::optional<qint64> keepKey, int keepRow)
     QList<Row> rows;
     QStringList names;
     ++m_stats.windows;
+    if (!guard.ok()) {
+        m_count = 0;
+        return false;
+    }
     if (!selectRows(QLatin1String("SELECT *") + selection({}) + orderClause(false) + QLatin1String(" LIMIT ")
                         + QString::number(m_windowSize + 1),
                     {}, &rows, &names)) {
@@ -914,7 +948,7 @@ bool RecordSet::refresh()
     return requery(currentKey(), m_row);
 }
 
-bool RecordSet::setFilter(const QString &condition)
+bool RecordSet::setFilter(const QString &condition, ConditionOrigin origin)
 {
     const QString text = condition.trimmed();
     if (!text.isEmpty()) {
@@ -924,46 +958,56 @@ bool RecordSet::setFilter(const QString &condition)
     }
     if (!isOpen()) {
         m_filter = text;
+        m_filterOrigin = origin;
         return true;
     }
-    if (!checkBrowse())
+    if (!checkBrowse() || !checkOrigins({}, {}, m_origin, text, origin))
         return false;
     const QString previous = m_filter;
+    const ConditionOrigin previousOrigin = m_filterOrigin;
     const std::optional<qint64> key = currentKey();
     m_filter = text;
+    m_filterOrigin = origin;
     if (requery(key, 0))
         return true;
     const DbError error = m_error;
     m_filter = previous;
+    m_filterOrigin = previousOrigin;
     requery(key, 0);
     m_error = error;
     return false;
 }
 
-bool RecordSet::setOrderLine(const QString &orderLine)
+bool RecordSet::setOrderLine(const QString &orderLine, ConditionOrigin origin)
 {
     QList<SortItem> order;
     QString reason;
     if (!parseOrderLine(orderLine, &order, &reason))
         return fail(ErrorKind::Refused, reason, orderLine.trimmed());
+    // The sort shares its origin with the WHERE line: the stricter of the two counts.
+    const ConditionOrigin merged = origin == ConditionOrigin::Outside ? origin : m_origin;
     if (!isOpen()) {
         m_orderLine = orderLine.trimmed();
         m_userOrder = order;
+        m_origin = merged;
         return true;
     }
-    if (!checkBrowse())
+    if (!checkBrowse() || !checkOrigins({}, order, origin, {}, ConditionOrigin::Typed))
         return false;
     const QString previousLine = m_orderLine;
     const QList<SortItem> previous = m_userOrder;
+    const ConditionOrigin previousOrigin = m_origin;
     const std::optional<qint64> key = currentKey();
     m_orderLine = orderLine.trimmed();
     m_userOrder = order;
+    m_origin = merged;
     buildOrder();
     if (requery(key, 0))
         return true;
     const DbError error = m_error;
     m_orderLine = previousLine;
     m_userOrder = previous;
+    m_origin = previousOrigin;
     buildOrder();
     requery(key, 0);
     m_error = error;

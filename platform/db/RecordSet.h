@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/db/ColumnType.h"
+#include "platform/db/ConditionGuard.h"
 #include "platform/db/Types.h"
 #include "platform/db/UpdateSql.h"
 
@@ -97,9 +98,12 @@ QString missingKeyText(const QString &table); // "Achtung!\nIn der Tabelle ... f
 // windows are kept, so memory does not grow with the table.
 //
 // Conditions and sort lines come from outside the code (typed searches, saved
-// files, links): each passes checkCondition and must have balanced parentheses;
-// a refused one is never run. Table and field names are quoted through the
-// dialect; values are bound by position.
+// files, links): each passes checkCondition, and one of ConditionOrigin::Outside
+// must also be an expression over the table's own columns; a refused one is never
+// run. Every read of a selection that carries a condition, a filter or a sort by
+// an expression runs in a ReadOnlyScope, so nothing it calls can write or change
+// the session for good. Table and field names are quoted through the dialect;
+// values are bound by position.
 //
 // An update writes only the fields that changed and only while they still hold
 // the values read: when another user changed one of them first, the post fails
@@ -122,7 +126,9 @@ public:
     // ("ORDER BY Benennung DESC"); the current record is the first. False (and
     // closed, lastError() set) when a condition is refused, the table is missing
     // or the engine fails. Builds the update statements.
-    bool open(const QString &table, const QString &whereLine = {}, const QString &orderLine = {});
+    // `origin` says where the WHERE and ORDER lines came from (see ConditionOrigin).
+    bool open(const QString &table, const QString &whereLine = {}, const QString &orderLine = {},
+              ConditionOrigin origin = ConditionOrigin::Typed);
     // Closes; a pending edit or insert is dropped.
     void close();
     bool isOpen() const { return m_state != RecordState::Inactive; }
@@ -141,11 +147,13 @@ public:
     // record grid's filter); empty removes it. Re-runs an open query keeping the
     // current record when it is still selected. False when refused or failed
     // (the previous filter stays).
-    bool setFilter(const QString &condition);
+    bool setFilter(const QString &condition, ConditionOrigin origin = ConditionOrigin::Typed);
     QString filter() const { return m_filter; }
     // Replaces the ORDER line (the record grid's sort) and re-runs the query,
     // keeping the current record.
-    bool setOrderLine(const QString &orderLine);
+    bool setOrderLine(const QString &orderLine, ConditionOrigin origin = ConditionOrigin::Typed);
+    // Where the WHERE and ORDER lines in effect came from.
+    ConditionOrigin origin() const { return m_origin; }
     // Reversed order of the whole selection (table settings "Fliporder"); takes
     // effect at the next open or refresh.
     void setFlipOrder(bool flip) { m_flip = flip; }
@@ -278,7 +286,11 @@ private:
 
     bool fail(ErrorKind kind, const QString &text, const QString &statement = {});
     bool failWith(const DbError &error);
+    class ReadGuard;
     bool checkOutside(const QString &text, QString *error) const;
+    bool checkOrigins(const QString &condition, const QList<SortItem> &order, ConditionOrigin origin,
+                      const QString &filter, ConditionOrigin filterOrigin);
+    bool needsReadOnly() const;
     bool parseWhereLine(const QString &line, QString *condition);
     bool parseOrderLine(const QString &line, QList<SortItem> *items, QString *error) const;
     bool readFields(bool fromCatalog, bool *cached);
@@ -326,6 +338,9 @@ private:
     QString m_orderLine;
     QList<SortItem> m_userOrder;
     QString m_filter;
+    ConditionOrigin m_origin = ConditionOrigin::Typed;       // of the WHERE and ORDER lines
+    ConditionOrigin m_filterOrigin = ConditionOrigin::Typed;
+    bool m_readGuarded = false; // a ReadOnlyScope is open for this record set
     bool m_flip = false;
 
     QList<FieldInfo> m_fields;

@@ -1,6 +1,7 @@
 #include "platform/db/SqliteConnection.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -24,6 +25,55 @@ void programUser(sqlite3_context *context, int, sqlite3_value **)
 }
 
 } // namespace
+
+// SQLite has no statement time-out of its own (its busy time-out only bounds the
+// wait for a lock), so a statement that runs too long, a recursive CTE in a
+// condition for one, is interrupted here: the progress handler ends the running
+// statement once it has spent longer than the SQL time-out inside the engine.
+// Time the program spends between two rows of a statement it reads step by step
+// does not count.
+struct SqliteConnection::StatementClock
+{
+    qint64 limitMs = 0;
+    qint64 spentMs = 0;   // engine time of the current statement before the last row
+    QElapsedTimer running; // since the engine took over again
+    bool paused = true;    // a row was handed out and the program has it
+
+    static int trace(unsigned type, void *context, void *, void *x)
+    {
+        auto *clock = static_cast<StatementClock *>(context);
+        if (type == SQLITE_TRACE_STMT) {
+            // Triggers report their sub-programs as "-- ..." text: part of the same statement.
+            const char *text = static_cast<const char *>(x);
+            if (text && text[0] == '-' && text[1] == '-')
+                return 0;
+            clock->spentMs = 0;
+            clock->running.start();
+            clock->paused = false;
+        } else if (type == SQLITE_TRACE_ROW && !clock->paused) {
+            clock->spentMs += clock->running.elapsed();
+            clock->paused = true;
+        }
+        return 0;
+    }
+
+    static int progress(void *context)
+    {
+        auto *clock = static_cast<StatementClock *>(context);
+        if (clock->paused) {
+            clock->running.start();
+            clock->paused = false;
+        }
+        return clock->spentMs + clock->running.elapsed() > clock->limitMs ? 1 : 0;
+    }
+};
+
+SqliteConnection::SqliteConnection(const ConnectionSettings &settings) : Connection(settings) {}
+
+SqliteConnection::~SqliteConnection()
+{
+    close(); // the handle goes before the clock its handlers point to
+}
 
 // A statement through QSQLITE: sqlite3_prepare takes the first statement and the
 // driver refuses text left after it.
@@ -128,18 +178,30 @@ bool SqliteConnection::openDriver()
 
 bool SqliteConnection::afterOpen()
 {
+    sqlite3 *db = nullptr;
     const QVariant handle = m_db.driver()->handle();
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-        if (sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData())) {
-            const QByteArray user = m_settings.description.toUtf8();
-            char *copy = strdup(user.constData());
-            sqlite3_create_function_v2(db, "zalkor_user", 0, SQLITE_UTF8, copy, programUser, nullptr, nullptr, std::free);
-        }
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        db = *static_cast<sqlite3 *const *>(handle.constData());
+    if (db) {
+        const QByteArray user = m_settings.description.toUtf8();
+        char *copy = strdup(user.constData());
+        sqlite3_create_function_v2(db, "zalkor_user", 0, SQLITE_UTF8, copy, programUser, nullptr, nullptr, std::free);
     }
     const Result r = exec(QStringLiteral("SELECT sqlite_version()"));
     if (!r.ok)
         return false;
     m_serverVersion = QLatin1String("SQLite ") + r.value().toString();
+    if (m_settings.sqlTimeoutMs <= 0)
+        return true;
+    if (!db)
+        return fail(ErrorKind::ConnectionFailed,
+                    QStringLiteral("Die SQL-Zeitüberschreitung lässt sich für die lokale Datenbank nicht einrichten."));
+    if (!m_clock)
+        m_clock = std::make_unique<StatementClock>();
+    m_clock->limitMs = m_settings.sqlTimeoutMs;
+    sqlite3_trace_v2(db, SQLITE_TRACE_STMT | SQLITE_TRACE_ROW, &StatementClock::trace, m_clock.get());
+    // Every 1000 virtual machine steps: a few microseconds apart.
+    sqlite3_progress_handler(db, 1000, &StatementClock::progress, m_clock.get());
     return true;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/db/Connection.h"
 
+#include <memory>
+
 namespace zk::db {
 
 // Local mode: one SQLite file in the database folder. Internal; create it through
@@ -8,8 +10,8 @@ namespace zk::db {
 class SqliteConnection final : public Connection
 {
 public:
-    explicit SqliteConnection(const ConnectionSettings &settings) : Connection(settings) {}
-    ~SqliteConnection() override { close(); }
+    explicit SqliteConnection(const ConnectionSettings &settings);
+    ~SqliteConnection() override;
 
     bool isOpen() const override;
 
@@ -34,6 +36,10 @@ protected:
 private:
     QString master(const QString &schema) const;
     friend class SqliteQuery;
+
+    // The time each statement has spent in the engine, for the SQL time-out.
+    struct StatementClock;
+    std::unique_ptr<StatementClock> m_clock;
 };
 
 } // namespace zk::db

@@ -71,6 +71,15 @@ struct DbError
     QString logText() const;
 };
 
+// The German text of a statement stopped by the SQL time-out, the same on both
+// engines (the server's statement_timeout, SQLite's interrupt).
+inline QString statementTimeoutText(int timeoutMs)
+{
+    return QStringLiteral("Die Abfrage wurde abgebrochen, weil sie länger als die eingestellte SQL-Zeitüberschreitung "
+                          "(%1 ms) gedauert hat.")
+        .arg(timeoutMs);
+}
+
 // Receives every database error a connection meets (the data module appends them
 // to its event log). Called on the thread that used the connection.
 using ErrorSink = std::function<void(const DbError &error)>;
