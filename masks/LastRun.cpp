@@ -80,10 +80,10 @@ int LastRun::restore(TMorrin &frame)
                 window->SQLList = *lines;
         }
         if (!table.isEmpty() && window->Tabelle.compare(table, Qt::CaseInsensitive) != 0) {
-            m_masks.DatenbankPreOpen(table, sql, order);
+            m_masks.DatenbankPreOpen(table, sql, order, zk::db::ConditionOrigin::Outside);
             window = m_masks.activeMask();
         } else if (!sql.trimmed().isEmpty()) {
-            window->runCondition(sql, order, true);
+            window->runCondition(sql, order, true, zk::db::ConditionOrigin::Outside);
         } else {
             // Without a search the window showed its whole table, not only the
             // newest record its first show selects: the record number counts there.

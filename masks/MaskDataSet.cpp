@@ -22,11 +22,12 @@ bool MaskDataSet::report(const QString &text)
 
 // --- open ---------------------------------------------------------------------
 
-bool MaskDataSet::open(const QString &table, const QString &whereLine, const QString &orderLine)
+bool MaskDataSet::open(const QString &table, const QString &whereLine, const QString &orderLine,
+                       zk::db::ConditionOrigin origin)
 {
     if (beforeOpen)
         beforeOpen();
-    if (!m_owned->open(table, whereLine, orderLine)) {
+    if (!m_owned->open(table, whereLine, orderLine, origin)) {
         setLastError(m_owned->lastError().text);
         return false;
     }

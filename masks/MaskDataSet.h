@@ -13,6 +13,7 @@
 // runs. A delete asks beforeDelete, removes the record and runs afterDelete.
 
 #include "masks/RecordSetSource.h"
+#include "platform/db/ConditionGuard.h"
 
 #include <functional>
 #include <memory>
@@ -37,7 +38,8 @@ public:
     // --- open --------------------------------------------------------------------
     // Opens the table with the WHERE and ORDER lines. beforeOpen runs first,
     // afterOpen once it is open.
-    bool open(const QString &table, const QString &whereLine = {}, const QString &orderLine = {});
+    bool open(const QString &table, const QString &whereLine = {}, const QString &orderLine = {},
+              zk::db::ConditionOrigin origin = zk::db::ConditionOrigin::Typed);
     // Runs the query again and goes back to the current record (the reload).
     bool reload();
     void close();

@@ -17,6 +17,7 @@
 #include "masks/MaskServices.h"
 #include "masks/OfficePager.h"
 #include "masks/UserMaskIni.h"
+#include "platform/db/ConditionGuard.h"
 #include "platform/db/UpdateSql.h"
 
 #include <QDateTime>
@@ -153,8 +154,11 @@ public:
     void FormActivate();
     // Opens `Datei` with the WHERE line `SQLStrg` and, only with it, the ORDER
     // line; true when the dataset is open afterwards. A condition that does
-    // not open is dropped and the table opened without it.
-    bool Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, const QString &sqlOrder);
+    // not open is dropped and the table opened without it. `origin` says where
+    // the lines came from: only the user's own typing may go beyond the table's
+    // columns.
+    bool Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, const QString &sqlOrder,
+                          zk::db::ConditionOrigin origin = zk::db::ConditionOrigin::Typed);
     // The update statements of the open table, as the record set writes them.
     zk::db::UpdateSql BuiltnxSqlUpdateObject() const;
     // Applies TempField (edit masks, display labels, required flags).
@@ -167,7 +171,8 @@ public:
     // the query's WHERE line replaced and the query opened again. A condition
     // that does not open is dropped (with a warning unless `quiet`) and the
     // table shown without it; false then.
-    bool runCondition(const QString &whereLine, const QString &orderLine = {}, bool quiet = false);
+    bool runCondition(const QString &whereLine, const QString &orderLine = {}, bool quiet = false,
+                      zk::db::ConditionOrigin origin = zk::db::ConditionOrigin::Typed);
     // The query's lines: 0 "SELECT * FROM ...", 1 the WHERE line, 2 the ORDER
     // line; empty when absent. More than one line: a search is active.
     QString queryLine(int index) const;
@@ -316,6 +321,8 @@ public:
     bool SQLActive = false;
     QString SQLFelder;
     QString SQLOrder;
+    // Where SQLWhere and SQLOrder came from; a reopen checks them the same way.
+    zk::db::ConditionOrigin SQLOrigin = zk::db::ConditionOrigin::Typed;
     QStringList FRulsList;
     bool DDEVerbindung = false;
     bool Dateizaehler = false;

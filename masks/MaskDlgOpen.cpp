@@ -383,7 +383,8 @@ QString TfrmMaske::cannotOpenText(const QString &table, const QString &reason)
     return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
 }
 
-bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, const QString &sqlOrder)
+bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, const QString &sqlOrder,
+                                 zk::db::ConditionOrigin origin)
 {
     // 1. the right to open the table
     if (!m_host.checkForAccess(Datei, 1)) {
@@ -459,6 +460,7 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
     if (!where.isEmpty()) {
         SQLWhere = where;
         this->SQLOrder = order;
+        SQLOrigin = origin;
         SQLActive = true;
         if (active)
             frame().setSqlButtonDown(true);
@@ -466,11 +468,11 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
 
     // 10. open; the update statements follow the table settings
     nxCachedDataSet->records().setSqlUpdate(table.sqlUpdate());
-    if (!nxCachedDataSet->open(Datei, where, order)) {
+    if (!nxCachedDataSet->open(Datei, where, order, origin)) {
         const QString firstError = nxCachedDataSet->lastError();
         if (!where.isEmpty()) {
             // 11. once more without the condition; a sort stays
-            if (!nxCachedDataSet->open(Datei, QString(), order)) {
+            if (!nxCachedDataSet->open(Datei, QString(), order, origin)) {
                 // One box, with the engine's reason in it.
                 zk::ui::information(this, cannotOpenText(Datei, firstError));
                 SQLActive = false;
@@ -572,7 +574,8 @@ bool TfrmMaske::dxBarReloadClick()
     return ok;
 }
 
-bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine, bool quiet)
+bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine, bool quiet,
+                             zk::db::ConditionOrigin origin)
 {
     if (!nxCachedDataSet || !nxCachedDataSet->isOpen() || Tabelle.isEmpty())
         return false;
@@ -587,11 +590,12 @@ bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine,
         WaitCursor cursor;
         BusyGuard busy;
         const bool active = frame().isActive(*this);
-        ok = nxCachedDataSet->open(Tabelle, where, orderLine);
+        ok = nxCachedDataSet->open(Tabelle, where, orderLine, origin);
         if (ok) {
             SQLAlt = SQLWhere;
             SQLWhere = where;
             this->SQLOrder = orderLine.trimmed();
+            SQLOrigin = origin;
             SQLActive = true;
         } else {
             // The table again, without the condition that did not open: the

@@ -140,7 +140,7 @@ void TfrmMaske::reopenQuery()
     if (&nxCachedDataSet->records().connection() != db) {
         const QString where = SQLActive ? SQLWhere : QString();
         createDataSet(*db);
-        Datenbankoeffnen(Tabelle, where, SQLOrder);
+        Datenbankoeffnen(Tabelle, where, SQLOrder, SQLOrigin);
         return;
     }
     dxBarReloadClick();

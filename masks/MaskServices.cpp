@@ -60,7 +60,8 @@ void MaskServices::runSharedSearch(TfrmMaske &mask, const QString &table, const 
         return;
     if (!mask.SQLList.contains(condition))
         mask.SQLList << condition;
-    mask.runCondition(condition);
+    // Another user's condition: checked as one over the table's own columns.
+    mask.runCondition(condition, {}, false, zk::db::ConditionOrigin::Outside);
 }
 
 bool MaskServices::openUrl(const QString &address)

@@ -503,7 +503,8 @@ void MorrinMasks::setActiveChildName(const QString &name)
 
 // --- the main window's commands ---------------------------------------------------------------------
 
-bool MorrinMasks::DatenbankPreOpen(const QString &Datei, const QString &SQLStrg, const QString &SQLOrder)
+bool MorrinMasks::DatenbankPreOpen(const QString &Datei, const QString &SQLStrg, const QString &SQLOrder,
+                                   zk::db::ConditionOrigin origin)
 {
     // 1.
     const QString name = withoutExtension(Datei.trimmed()).toUpper();
@@ -518,7 +519,7 @@ bool MorrinMasks::DatenbankPreOpen(const QString &Datei, const QString &SQLStrg,
     if (!mask)
         return false;
     mask->setWindowTitle(name);
-    const bool opened = mask->Datenbankoeffnen(name, SQLStrg, SQLOrder);
+    const bool opened = mask->Datenbankoeffnen(name, SQLStrg, SQLOrder, origin);
     if (QMdiSubWindow *sub = subWindowOf(mask)) {
         mask->TabCaption = name;
         sub->setWindowTitle(name);
@@ -540,7 +541,8 @@ void MorrinMasks::runSharedSearch(TfrmMaske &mask, const QString &table, const Q
     if (!target->SQLList.contains(condition))
         target->SQLList << condition;
     setSqlHistory(target->SQLList, condition);
-    dxBarSQL_ListCloseUp();
+    // Another user's condition: checked as one over the table's own columns.
+    dxBarSQL_ListCloseUp(zk::db::ConditionOrigin::Outside);
 }
 
 void MorrinMasks::openWithSavedSearch(const QString &table)
@@ -550,7 +552,8 @@ void MorrinMasks::openWithSavedSearch(const QString &table)
         return;
     const UserMaskIni::Search saved = mask->userIni().search(table);
     if (saved.on && !saved.where.trimmed().isEmpty()) {
-        DatenbankPreOpen(table, saved.where, QString());
+        // A stored search is text from a file, not typed in this session.
+        DatenbankPreOpen(table, saved.where, QString(), zk::db::ConditionOrigin::Outside);
         // The saved search counts only when it took effect.
         if (TfrmMaske *now = activeMask(); now && now->SQLActive) {
             now->SQLFelder = saved.fields;
@@ -695,7 +698,7 @@ void MorrinMasks::dxBarReloadClick()
     }
 }
 
-void MorrinMasks::dxBarSQL_ListCloseUp()
+void MorrinMasks::dxBarSQL_ListCloseUp(zk::db::ConditionOrigin origin)
 {
     TfrmMaske *mask = activeMask();
     QComboBox *combo = m_main.dxBarSQL_List;
@@ -708,7 +711,7 @@ void MorrinMasks::dxBarSQL_ListCloseUp()
     m_sqlLineRunning = true;
     QTimer::singleShot(0, this, [this] { m_sqlLineRunning = false; });
     // A line that was refused or failed stays in the bar to be mended.
-    if (!mask->runCondition(text)) {
+    if (!mask->runCondition(text, {}, false, origin)) {
         const QSignalBlocker block(combo);
         combo->setEditText(typed);
     }

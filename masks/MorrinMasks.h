@@ -11,6 +11,7 @@
 #include "masks/MaskFrame.h"
 #include "masks/MaskServices.h"
 #include "masks/OpenDbDlg.h"
+#include "platform/db/ConditionGuard.h"
 
 #include <QObject>
 #include <QPointer>
@@ -64,14 +65,17 @@ public:
     // Switches the active mask window to the table (with the condition and sort),
     // unless a tab already shows it, which is activated instead (false then).
     // False also when the table did not open.
-    bool DatenbankPreOpen(const QString &Datei, const QString &SQLStrg, const QString &SQLOrder);
+    bool DatenbankPreOpen(const QString &Datei, const QString &SQLStrg, const QString &SQLOrder,
+                          zk::db::ConditionOrigin origin = zk::db::ConditionOrigin::Typed);
     void OpenClick();
     void dxBarMRUClick(const QString &table);
     void OpenMaskeExecute();
     void NeuMaskeffnen1Click();
     void CloseMaskItemClick();
     void dxBarReloadClick();
-    void dxBarSQL_ListCloseUp();
+    // Runs the bar's line; `origin` Outside when it was put there for another
+    // user's shared search rather than chosen or typed here.
+    void dxBarSQL_ListCloseUp(zk::db::ConditionOrigin origin = zk::db::ConditionOrigin::Typed);
     void dxLockBtnClick();
     // The "History" list: tables left by "&Tabelle öffnen", most recent first.
     QStringList history() const { return m_history; }
