@@ -169,6 +169,11 @@ void TestLastRun::entriesThatCannotBeRestored_data()
             << e << QStringLiteral("Count=0\nCountSet=0\nMaske-0=%M%teile.dbm\nMaskeDB-0=Teile\nMaskeSQLOn-0=1\n"
                                    "MaskeSQL-0=Where Nichtda = 1; DROP TABLE Teile\n")
             << QStringList{QStringLiteral("Teile")} << QStringList();
+        // A stored search is text from a file: held to the table's own columns.
+        QTest::addRow("%s: stored condition reading another table", qPrintable(e))
+            << e << QStringLiteral("Count=0\nCountSet=0\nMaske-0=%M%teile.dbm\nMaskeDB-0=Teile\nMaskeSQLOn-0=1\n"
+                                   "MaskeSQL-0=Where ZKID IN (SELECT ZKID FROM Teile WHERE Menge > 1)\n")
+            << QStringList{QStringLiteral("Teile")} << QStringList();
         QTest::addRow("%s: search on but empty", qPrintable(e))
             << e << QStringLiteral("Count=0\nMaske-0=%M%teile.dbm\nMaskeSQLOn-0=1\nMaskeSQL-0=\n")
             << QStringList{QStringLiteral("Teile")} << QStringList();
@@ -207,6 +212,7 @@ void TestLastRun::entriesThatCannotBeRestored()
         // effect is the one shown.
         QVERIFY(m->nxCachedDataSet->isOpen());
         QCOMPARE(m->SQLActive, m->nxCachedDataSet->records().whereLine() != QString());
+        QVERIFY(!m->nxCachedDataSet->records().whereLine().contains(QLatin1String("SELECT")));
     }
     QCOMPARE(dbValue(*c, QStringLiteral("SELECT COUNT(*) FROM ") + c->dialect().quoteName(QStringLiteral("Teile"))).toInt(), 3);
 }

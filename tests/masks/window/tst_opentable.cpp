@@ -6,6 +6,8 @@
 #include "maskfixture.h"
 
 #include "core/Busy.h"
+#include "core/DM1.h"
+#include "core/RelayMessage.h"
 #include "core/MainGlobals.h"
 #include "core/Morrin.h"
 #include "masks/MaskDataSet.h"
@@ -17,6 +19,7 @@
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/testhome.h"
+#include "tests/core/datamodule/FakeHosts.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -28,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QUuid>
 
 using namespace zk::test;
 
@@ -45,7 +49,9 @@ QStringList items(const QListWidget *list)
 // and Kunden; the dialog picks the table `choice` when it runs.
 struct Scene
 {
-    explicit Scene(const QString &engine)
+    // `login`: on the server the masks work under a login of that name with
+    // rights on the tables only, as a user of the site does.
+    explicit Scene(const QString &engine, const QString &login = {})
         : db(engine)
     {
         if (!db.isValid())
@@ -54,6 +60,20 @@ struct Scene
         if (!c || !createParts(*c, 3) || !createParts(*c, 4, QStringLiteral("Lager"))
             || !createParts(*c, 2, QStringLiteral("Kunden")))
             return;
+        if (!login.isEmpty() && db.isServer()) {
+            const zk::db::ConnectionSettings user = db.createLogin(login, QStringLiteral("geheim"), &role);
+            if (!c->exec(QStringLiteral("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO ")
+                         + c->dialect().quoteName(role))
+                     .ok
+                || !c->exec(QStringLiteral("GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO ")
+                            + c->dialect().quoteName(role))
+                        .ok)
+                return;
+            admin = std::move(c);
+            c = db.connect(user);
+            if (!c)
+                return;
+        }
         for (const char *t : {"Teile", "Lager", "Kunden"})
             writeText(folders.databaseFolder + QLatin1String(t) + QStringLiteral(".ini"),
                       QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
@@ -93,7 +113,9 @@ struct Scene
     TestHome home;
     MaskFolders folders;
     TestDatabase db;
+    std::unique_ptr<zk::db::Connection> admin; // the tables' owner, when the masks work under a login
     std::unique_ptr<zk::db::Connection> c;
+    QString role;
     QPointer<TMorrin> main;
     std::unique_ptr<MorrinMasks> masks;
     QString maskFile;
@@ -127,6 +149,8 @@ private slots:
     void sqlBarRunsWhatWasTyped();
     void sharedSearchForAnotherTable_data() { addEngineRows(); }
     void sharedSearchForAnotherTable();
+    void sharedSearchFromAnotherUser_data();
+    void sharedSearchFromAnotherUser();
     void commandsLockedWhileEditing_data();
     void commandsLockedWhileEditing();
     void wordButtonFollowsTheTable_data() { addEngineRows(); }
@@ -230,6 +254,9 @@ void TestOpenTable::openWithSavedSearch_data()
         QTest::addRow("%s: saved search", qPrintable(e)) << e << QStringLiteral("Where Menge > 2") << true << 2;
         QTest::addRow("%s: saved search that fails", qPrintable(e))
             << e << QStringLiteral("Where Nichtda > 2") << false << 4;
+        // Text from a file is held to the table's own columns.
+        QTest::addRow("%s: saved search reading another table", qPrintable(e))
+            << e << QStringLiteral("Where ZKID IN (SELECT ZKID FROM Teile WHERE Menge > 1)") << false << 4;
     }
 }
 
@@ -413,6 +440,88 @@ void TestOpenTable::sharedSearchForAnotherTable()
     QCOMPARE(s.main->dxBarSQL_List->currentText(), condition);
     QVERIFY(s.mask->SQLList.contains(condition));
     QCOMPARE(dialogs.texts(), QStringList());
+}
+
+// The whole way of a search another user shared: the data module receives it,
+// asks, picks the mask, and the mask's record set opens it under the receiving
+// login, checked as a condition over the table's own columns.
+void TestOpenTable::sharedSearchFromAnotherUser_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("condition");
+    QTest::addColumn<int>("found");     // -1: refused, the whole table stays shown
+    QTest::addColumn<bool>("asked");    // the receiver was asked (the refusal follows the question)
+    QTest::addColumn<QString>("named"); // the part the refusal names
+    engineRows([](const QString &e) {
+        QTest::addRow("%s: comparison of two fields", qPrintable(e))
+            << e << "Artikelnummer IN ('A-1', 'A-3') AND Upper(Benennung) LIKE 'TEIL%'" << 2 << true << QString();
+        QTest::addRow("%s: sub-select", qPrintable(e))
+            << e << "ZKID IN (SELECT ZKID FROM Lager)" << -1 << true << "\"SELECT\"";
+        QTest::addRow("%s: name of another table", qPrintable(e)) << e << "Lager.ZKID = 1" << -1 << true << "\"Lager.\"";
+        // What the guard refuses before anything is shown.
+        QTest::addRow("%s: session setting", qPrintable(e))
+            << e << "set_config('search_path', 'pg_temp', false) <> ''" << -1 << false << "\"set_config\"";
+        QTest::addRow("%s: escape string ends the parentheses", qPrintable(e))
+            << e << "Benennung = E'\\'' ) UNION ALL SELECT ZKID, Benennung FROM Lager WHERE ( '' = ''" << -1 << false
+            << QString();
+    });
+}
+
+void TestOpenTable::sharedSearchFromAnotherUser()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, condition);
+    QFETCH(int, found);
+    QFETCH(bool, asked);
+    QFETCH(QString, named);
+    Scene s(engine, QStringLiteral("bert"));
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    FakeMainWindow host;
+    TDataM1 dm(&host);
+    DatabaseSettings settings;
+    settings.userFolder = UserFolder;
+    settings.maskFolder = s.folders.maskFolder;
+    dm.setSettings(settings);
+    dm.setMaskHost(s.main);
+    ScriptedDialogs dialogs;
+    dialogs.answer(zk::ui::Button::Yes);
+    const QString lineBefore = s.mask->queryLine(1);
+    const int countBefore = s.mask->nxCachedDataSet->recordCount();
+
+    dm.MessageReceived(QUuid::createUuid(), QStringLiteral("anna"), quint8(RelayKind::SharedSearch),
+                       SharedSearchText{condition, QStringLiteral("C:\\Masken\\") + QFileInfo(s.maskFile).fileName(),
+                                        QStringLiteral("Teile"), QStringLiteral("Bitte prüfen")}
+                           .compose());
+
+    const zk::db::RecordSet &records = s.mask->nxCachedDataSet->records();
+    QVERIFY(records.isOpen());
+    QCOMPARE(&records.connection(), s.c.get());
+    if (s.db.isServer())
+        QCOMPARE(records.connection().login(), s.role);
+    QVERIFY(s.c->tableExists(QStringLiteral("Lager")));
+    QVERIFY(!dialogs.calls().isEmpty());
+    QCOMPARE(dialogs.calls().first().kind == ScriptedDialogs::Kind::Question, asked);
+    if (found >= 0) {
+        QCOMPARE(dialogs.calls().size(), 1);
+        QCOMPARE(s.mask->queryLine(1), condition);
+        QCOMPARE(records.origin(), zk::db::ConditionOrigin::Outside);
+        QCOMPARE(records.recordCount(), found);
+        QVERIFY(s.mask->SQLActive);
+        return;
+    }
+    QCOMPARE(dialogs.calls().size(), asked ? 2 : 1);
+    const QString text = dialogs.calls().last().text;
+    QVERIFY2(text.contains(named), qPrintable(text));
+    if (!asked) {
+        // Refused before it was shown: the mask is as it was.
+        dialogs.clear();
+        QCOMPARE(s.mask->queryLine(1), lineBefore);
+        QCOMPARE(records.recordCount(), countBefore);
+        return;
+    }
+    // Refused by the mask's record set, with the part named; the table stays shown whole.
+    QVERIFY(!s.mask->SQLActive);
+    QCOMPARE(records.recordCount(), 3);
 }
 
 // --- commands while a record is edited ----------------------------------------------------------------------------
