@@ -78,8 +78,10 @@ public:
     // A value in the form both engines store for it: dates and times as local wall
     // time text ("2024-01-31 12:30:00", ".zzz" only when there are milliseconds),
     // which PostgreSQL reads into date/time/timestamp columns and SQLite compares as
-    // text; an invalid date or time as NULL; on PostgreSQL text without NUL
-    // characters, which it cannot store. Other values are returned unchanged.
+    // text; on PostgreSQL a date-time carries its offset ("+01:00"), which a column
+    // without time zone ignores and one with time zone needs in the hour the autumn
+    // change repeats; an invalid date or time as NULL; on PostgreSQL text without
+    // NUL characters, which it cannot store. Other values are returned unchanged.
     QVariant bindValue(const QVariant &value) const;
 
 private:
