@@ -243,20 +243,20 @@ QVariant toQt(const char *text, int len, Oid type)
         return parseTime(p, end);
     case kTimestamp:
     case kTimestampTz: {
-        const QString asText = QString::fromUtf8(text, len);
+        const auto asText = [text, len] { return QVariant(QString::fromUtf8(text, len)); };
         const QDate date = parseDate(p, end, false);
         if (!date.isValid() || date.year() > 9999 || endsWithBc(text, len) || p >= end || *p++ != ' ')
-            return asText;
+            return asText();
         bool exact = true;
         const QTime time = parseTime(p, end, &exact);
         if (!time.isValid() || !exact)
-            return asText;
+            return asText();
         int offset = 0;
         if (type == kTimestampTz && parseOffset(p, end, &offset))
             return QDateTime(date, time, Qt::OffsetFromUTC, offset).toLocalTime();
         const QDateTime local(date, time);
         if (!local.isValid() || local.date() != date || local.time() != time)
-            return asText; // skipped by the daylight-saving change
+            return asText(); // skipped by the daylight-saving change
         return local;
     }
     case kBytea:
@@ -662,14 +662,22 @@ private:
         return state && (qstrcmp(state, "26000") == 0 || qstrcmp(state, "0A000") == 0);
     }
 
+    // The result's columns; a statement run again mostly keeps the ones it had.
     void describe(const PGresult *r)
     {
         const int columns = PQnfields(r);
+        bool same = columns == m_oids.size();
+        for (int i = 0; same && i < columns; ++i)
+            same = PQftype(r, i) == m_oids.at(i) && qstrcmp(PQfname(r, i), m_names.at(i).constData()) == 0;
+        if (same)
+            return;
         m_oids.resize(columns);
+        m_names.resize(columns);
         m_record.clear();
         for (int i = 0; i < columns; ++i) {
             m_oids[i] = PQftype(r, i);
-            m_record.append(QSqlField(QString::fromUtf8(PQfname(r, i)), QMetaType(qtType(m_oids[i]))));
+            m_names[i] = PQfname(r, i);
+            m_record.append(QSqlField(QString::fromUtf8(m_names.at(i)), QMetaType(qtType(m_oids[i]))));
         }
     }
 
@@ -713,6 +721,7 @@ private:
     bool m_streamOpen = false;
     int m_rowsAffected = -1;
     QList<Oid> m_oids;
+    QList<QByteArray> m_names;
     QSqlRecord m_record;
 };
 
