@@ -27,6 +27,8 @@
 #include <QSpinBox>
 #include <QtTest>
 
+#include <sodium.h>
+
 namespace {
 
 QByteArray readBytes(const QString &path)
@@ -140,6 +142,7 @@ private slots:
     void legacyFileRoundTrip();
     void clearPasswordsAreSealed();
     void exposedKeyAsksForThePasswordsAgain();
+    void olderSealedFormOpensAndIsRewritten();
     void cancelRestoresEverything();
     void registryCopy();
     void erpKeysLoadWhenSwitchedOnLater();
@@ -385,6 +388,37 @@ void TestConfigStore::exposedKeyAsksForThePasswordsAgain()
     QVERIFY(resealed != sealed);
     QCOMPARE(Secrets::reveal(resealed, QStringLiteral("Userpasswort")).value_or(QString()), QStringLiteral("wieder-geheim"));
     QCOMPARE(env.open()->edNXUserPassword->text(), QStringLiteral("wieder-geheim"));
+}
+
+// A password sealed before values were bound to their key ("ZKENC1:") still
+// opens, and the load's write-back seals it anew, bound to its key.
+void TestConfigStore::olderSealedFormOpensAndIsRewritten()
+{
+    Env env;
+    QVERIFY(Secrets::protect(QStringLiteral("x"), QStringLiteral("y"))); // the user's key
+    QFile keyFile(Secrets::keyFilePath());
+    QVERIFY(keyFile.open(QIODevice::ReadOnly));
+    const QByteArray key = keyFile.readAll();
+    QCOMPARE(key.size(), qsizetype(crypto_secretbox_KEYBYTES));
+    const QByteArray plain("alt-geheim");
+    QByteArray box(qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(), '\0');
+    auto *nonce = reinterpret_cast<unsigned char *>(box.data());
+    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(plain.constData()),
+                          quint64(plain.size()), nonce, reinterpret_cast<const unsigned char *>(key.constData()));
+    const QByteArray old = "ZKENC1:" + box.toBase64();
+    QByteArray legacy = env.legacyBytes();
+    QVERIFY(legacy.contains("Userpasswort=geheim"));
+    legacy.replace("Userpasswort=geheim", "Userpasswort=" + old);
+    writeBytes(env.iniPath(), legacy);
+
+    TfrmConfig *cfg = env.open();
+    QCOMPARE(cfg->edNXUserPassword->text(), QStringLiteral("alt-geheim"));
+    const QString stored = zk::ini::IniFile(env.iniPath()).readString(QStringLiteral("Configuration"),
+                                                                      QStringLiteral("Userpasswort"));
+    QVERIFY2(Secrets::isCurrent(stored), qPrintable(stored));
+    QCOMPARE(Secrets::reveal(stored, QStringLiteral("Userpasswort")).value_or(QString()), QStringLiteral("alt-geheim"));
+    QVERIFY(!Secrets::reveal(stored, QStringLiteral("QuorPw")));
 }
 
 void TestConfigStore::cancelRestoresEverything()

@@ -24,7 +24,6 @@ private slots:
     void emptyKeyFromACrashIsReplaced();
     void keyReadableByOthersIsReplaced_data();
     void keyReadableByOthersIsReplaced();
-    void olderFormStillOpens();
     void damagedKeyIsNotReplaced();
 
 private:
@@ -125,26 +124,6 @@ void TestSecrets::keyReadableByOthersIsReplaced()
     QCOMPARE(int(st.st_mode & 0777), 0600);
     const std::optional<QString> again = Secrets::protect(QStringLiteral("neu"), QStringLiteral("Userpasswort"));
     QCOMPARE(Secrets::reveal(*again, QStringLiteral("Userpasswort")).value_or(QString()), QStringLiteral("neu"));
-}
-
-// A value sealed before values were bound to their key still opens, under any name.
-void TestSecrets::olderFormStillOpens()
-{
-    QVERIFY(Secrets::protect(QStringLiteral("x"), QStringLiteral("a"))); // creates the key
-    QFile keyFile(keyPath());
-    QVERIFY(keyFile.open(QIODevice::ReadOnly));
-    const QByteArray key = keyFile.readAll();
-    QCOMPARE(key.size(), qsizetype(crypto_secretbox_KEYBYTES));
-    const QByteArray plain("alt-geheim");
-    QByteArray box(qsizetype(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) + plain.size(), '\0');
-    auto *nonce = reinterpret_cast<unsigned char *>(box.data());
-    randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(plain.constData()),
-                          quint64(plain.size()), nonce, reinterpret_cast<const unsigned char *>(key.constData()));
-    const QString old = QStringLiteral("ZKENC1:") + QString::fromLatin1(box.toBase64());
-    QVERIFY(Secrets::isProtected(old));
-    QVERIFY(!Secrets::isCurrent(old));
-    QCOMPARE(Secrets::reveal(old, QStringLiteral("Userpasswort")).value_or(QString()), QStringLiteral("alt-geheim"));
 }
 
 // A key of the wrong size may still be the one the values were sealed with
