@@ -1,14 +1,20 @@
 #include "core/Counter.h"
 
+#include "core/Busy.h"
+
 #include "platform/fs/PathMap.h"
 #include "platform/ini/IniFile.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QLockFile>
 #include <QThread>
+#include <QTimer>
 
 #include <climits>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -44,20 +50,61 @@ std::optional<CounterState> stateOf(const zk::ini::IniFile &ini, const QString &
     return state;
 }
 
+// Takes the counter's lock file. Another user's draw holds it for a moment
+// only, but a slow network share can stretch that moment: the wait tries
+// again every two milliseconds (QLockFile's own wait sleeps in growing steps
+// of 100 ms and more, which makes a busy counter slow for everybody). On the
+// main thread the tries run from a timer in a local event loop, so the
+// windows keep painting; user input waits meanwhile, and the busy flag keeps
+// DDE commands and the masks' refreshes for later.
+bool takeLock(QLockFile &lock)
+{
+    const auto attempt = [&lock]() -> std::optional<bool> {
+        if (lock.tryLock(0))
+            return true;
+        if (lock.error() != QLockFile::LockFailedError)
+            return false;
+        return std::nullopt;
+    };
+    if (const std::optional<bool> first = attempt())
+        return *first;
+    const QDeadlineTimer deadline(kLockWaitMs);
+    const QCoreApplication *app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() != app->thread()) {
+        for (;;) {
+            if (const std::optional<bool> result = attempt())
+                return *result;
+            if (deadline.hasExpired())
+                return false;
+            QThread::msleep(2);
+        }
+    }
+    const BusyGuard busy;
+    bool locked = false;
+    QEventLoop loop;
+    QTimer retry;
+    retry.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&retry, &QTimer::timeout, &loop, [&] {
+        const std::optional<bool> result = attempt();
+        if (result || deadline.hasExpired()) {
+            locked = result.value_or(false);
+            retry.stop();
+            loop.quit();
+        }
+    });
+    retry.start(2);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return locked;
+}
+
 // Runs `work` on the loaded file while holding the counter's lock file.
 bool underLock(const QString &path, QString *error, const std::function<bool(zk::ini::IniFile &)> &work)
 {
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(30000);
-    // QLockFile's own wait sleeps in growing steps of 100 ms and more; short
-    // steps keep a busy counter quick for everybody.
-    QDeadlineTimer deadline(kLockWaitMs);
-    while (!lock.tryLock(0)) {
-        if (lock.error() != QLockFile::LockFailedError || deadline.hasExpired()) {
-            setError(error, QStringLiteral("Die Zählerdatei %1 ist gesperrt oder nicht erreichbar.").arg(path));
-            return false;
-        }
-        QThread::msleep(2);
+    if (!takeLock(lock)) {
+        setError(error, QStringLiteral("Die Zählerdatei %1 ist gesperrt oder nicht erreichbar.").arg(path));
+        return false;
     }
     zk::ini::IniFile ini;
     if (!ini.load(path)) {

@@ -35,7 +35,9 @@ enum class CounterStep {
 
 // Steps the counter and writes it back; the number drawn. A missing file is
 // created. Fails, leaving the file as it was, when the lock cannot be had in
-// time or the file cannot be read or written.
+// time (15 s) or the file cannot be read or written. On the main thread a wait
+// for another user's lock keeps the event loop running, user input excluded,
+// with the busy flag set.
 std::optional<int> DrawCounter(const QString &path, CounterStep step = CounterStep::AsConfigured,
                                QString *error = nullptr);
 

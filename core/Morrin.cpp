@@ -41,7 +41,6 @@
 #include <QSpinBox>
 #include <QStatusBar>
 #include <QTabBar>
-#include <QThread>
 #include <QTimer>
 #include <QToolBar>
 
@@ -640,10 +639,11 @@ bool TMorrin::HelpHandler(int Command, int Data)
     return false;
 }
 
-void TMorrin::DialogBoxAutoClose(const QString &ACaption, const QString &APrompt, int DuracaoEmSegundos)
+QDialog *TMorrin::DialogBoxAutoClose(const QString &ACaption, const QString &APrompt, int DuracaoEmSegundos)
 {
     auto *form = new QDialog(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint
                                           | Qt::WindowTitleHint);
+    form->setAttribute(Qt::WA_DeleteOnClose);
     form->setWindowTitle(ACaption);
     QFont font(QStringLiteral("Arial"), 10);
     font.setBold(true);
@@ -669,11 +669,10 @@ void TMorrin::DialogBoxAutoClose(const QString &ACaption, const QString &APrompt
     form->setFixedSize(label->width() + label->x() + 50, clientHeight);
     if (screen)
         form->move(screen->geometry().center() - QPoint(form->width() / 2, form->height() / 2));
-    // Shown, drawn, kept for the given time, freed - also when showing failed.
-    const std::unique_ptr<QDialog> owner(form);
+    // The timer belongs to the window: whoever closes it first, nothing is left.
+    QTimer::singleShot(qMax(0, DuracaoEmSegundos) * 1000, form, &QWidget::close);
     form->show();
-    QCoreApplication::processEvents();
-    QThread::msleep(quint64(qMax(0, DuracaoEmSegundos)) * 1000);
+    return form;
 }
 
 void TMorrin::ParserParserError(const QString &error)

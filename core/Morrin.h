@@ -20,6 +20,7 @@
 
 class QAction;
 class QComboBox;
+class QDialog;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -158,8 +159,10 @@ public:
     // The help handler: opens the web help page for contexts from 1 on.
     // Returns false always, so no other help system runs.
     static bool HelpHandler(int Command, int Data);
-    // Shows a notice window for the given seconds, blocking the main thread.
-    static void DialogBoxAutoClose(const QString &ACaption, const QString &APrompt, int DuracaoEmSegundos);
+    // Shows a notice window that closes and frees itself after the given
+    // seconds. Returns at once: the window goes by a timer, so the program
+    // keeps working (and painting) meanwhile. The pointer is for tests.
+    static QDialog *DialogBoxAutoClose(const QString &ACaption, const QString &APrompt, int DuracaoEmSegundos);
     void UpdateMenuItems();
     // The expression parser's error: shown in panel 5 for nine seconds.
     void ParserParserError(const QString &error);

@@ -1,4 +1,5 @@
 #include "core/ConfigDlg.h"
+#include "core/Busy.h"
 #include "core/Counter.h"
 #include "core/Launch.h"
 #include "core/MacroDlg.h"
@@ -14,9 +15,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLockFile>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QPushButton>
@@ -25,8 +28,10 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 using zk::test::ScriptedDialogs;
 
@@ -100,6 +105,7 @@ private slots:
     void counterAsksBeforeStepping_data();
     void counterAsksBeforeStepping();
     void twoProcessesNeverDrawTheSameNumber();
+    void drawWaitsForAnotherUsersLockWithoutFreezing();
     void cancelStepsBackOwnNumberOnly();
     void fieldValueHoldingMacrosStaysLiteral();
     void checkforEnter_data();
@@ -313,6 +319,37 @@ void TestMacros::twoProcessesNeverDrawTheSameNumber()
     QCOMPARE(numbers.size(), 2 * perProcess);
     QCOMPARE(counterValue(file), 2 * perProcess);
     QVERIFY(!QFile::exists(file + QStringLiteral(".lock")));
+}
+
+void TestMacros::drawWaitsForAnotherUsersLockWithoutFreezing()
+{
+    const QString file = m_db->filePath(QStringLiteral("held.ini"));
+    QVERIFY(writeCounter(file, 41));
+    // Another user's draw holds the lock for 300 ms.
+    auto other = std::make_unique<QLockFile>(file + QStringLiteral(".lock"));
+    QVERIFY(other->tryLock(0));
+    bool busyDuringWait = false;
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(20);
+    QTimer::singleShot(300, [&] {
+        busyDuringWait = IsBusy;
+        other.reset();
+    });
+    QElapsedTimer clock;
+    clock.start();
+    QString error;
+    // Only the main thread's event loop can end the other user's lock here: a
+    // wait that blocked it would run out after 15 s without a number.
+    QCOMPARE(DrawCounter(file, CounterStep::AsConfigured, &error), std::optional<int>(42));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    QVERIFY(clock.elapsed() >= 300);
+    QVERIFY(clock.elapsed() < 5000);
+    QVERIFY(ticks >= 5);
+    QVERIFY(busyDuringWait);
+    QVERIFY(!IsBusy);
+    QCOMPARE(counterValue(file), 42);
 }
 
 void TestMacros::cancelStepsBackOwnNumberOnly()

@@ -22,13 +22,17 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -123,6 +127,7 @@ private slots:
     void pendingCommandsWaitForTheirCode();
     void shortcuts_data();
     void shortcuts();
+    void autoClosingNoticeKeepsTheProgramRunning();
     void noShortcutBoundTwice();
     void menusAndBarsShareActions();
     void tabsAndWindowSearch();
@@ -823,4 +828,26 @@ void TestMainWindow::ddeOpenKeptWhileBusy()
 }
 
 QTEST_MAIN(TestMainWindow)
+void TestMainWindow::autoClosingNoticeKeepsTheProgramRunning()
+{
+    QElapsedTimer clock;
+    clock.start();
+    const QPointer<QDialog> notice =
+        TMorrin::DialogBoxAutoClose(QStringLiteral("Inventor"), QStringLiteral("IDW Referenz\r\ngeändert"), 1);
+    // Back at once, the notice up: nothing waits on the main thread.
+    QVERIFY(clock.elapsed() < 500);
+    QVERIFY(notice);
+    QVERIFY(notice->isVisible());
+    QCOMPARE(notice->windowTitle(), QStringLiteral("Inventor"));
+    QCOMPARE(notice->height(), (10 * 1 + 23) * QFontMetrics(notice->font()).height() / 8);
+    // Meanwhile the event loop runs: a timer fires before the notice goes.
+    bool ticked = false;
+    QTimer::singleShot(100, [&ticked] { ticked = true; });
+    QTRY_VERIFY(ticked);
+    QVERIFY(notice);
+    // Closed and freed after its second.
+    QTRY_VERIFY_WITH_TIMEOUT(!notice, 3000);
+    QVERIFY(clock.elapsed() >= 1000);
+}
+
 #include "tst_mainwindow.moc"
