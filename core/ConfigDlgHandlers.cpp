@@ -35,7 +35,11 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUuid>
+
+#include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -320,30 +324,19 @@ void TfrmConfig::cbDBLocalClick()
 
 void TfrmConfig::btnServerScanClick()
 {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const int timeout = spNXScanTimeout->value();
-    QStringList found;
-    if (rbServerProtokoll->itemIndex() <= 0) {
-        // TCP/IP: PostgreSQL has no broadcast discovery; the servers this
-        // machine is told about (PGHOST, PGPORT) and the local one are tried.
-        QList<ServerAddress> candidates;
-        const QString pgHost = qEnvironmentVariable("PGHOST");
-        const int pgPort = qEnvironmentVariableIntValue("PGPORT");
-        if (!pgHost.isEmpty() && !pgHost.startsWith(QLatin1Char('/')))
-            candidates.append({pgHost, pgPort > 0 ? pgPort : 5432});
-        candidates.append({QStringLiteral("localhost"), pgPort > 0 ? pgPort : 5432});
-        candidates.append({QStringLiteral("localhost"), 5432});
-        for (const ServerAddress &a : candidates) {
-            const QString name = a.port == 5432 ? a.host : a.host + QLatin1Char(':') + QString::number(a.port);
-            if (found.contains(name))
-                continue;
-            QTcpSocket socket;
-            socket.connectToHost(a.host, quint16(a.port));
-            if (socket.waitForConnected(timeout))
-                found << name;
-        }
-    } else {
+    // The servers found, in the order they were tried, go into the list.
+    auto show = [this](const QStringList &found) {
+        cbNXDBServerName->clear();
+        cbNXDBServerName->addItems(found);
+        if (!found.isEmpty())
+            cbNXDBServerName->setCurrentIndex(0);
+        setSimpleStyle(cbNXDBServerName);
+        btnServerScan->setEnabled(cbDBServer->isChecked());
+        btnScanAlias->setEnabled(cbDBServer->isChecked() && !cbNXDBServerName->currentText().trimmed().isEmpty());
+    };
+    if (rbServerProtokoll->itemIndex() > 0) {
         // The local transports: every server socket in the socket folder.
+        QStringList found;
         const QDir dir(socketFolder());
         for (const QString &entry : dir.entryList({QStringLiteral(".s.PGSQL.*")}, QDir::System | QDir::Hidden)) {
             if (entry.endsWith(QLatin1String(".lock")))
@@ -354,14 +347,78 @@ void TfrmConfig::btnServerScanClick()
             if (port > 0 && !found.contains(name))
                 found << name;
         }
+        show(found);
+        return;
     }
-    cbNXDBServerName->clear();
-    cbNXDBServerName->addItems(found);
-    if (!found.isEmpty())
-        cbNXDBServerName->setCurrentIndex(0);
-    setSimpleStyle(cbNXDBServerName);
-    QApplication::restoreOverrideCursor();
-    btnScanAlias->setEnabled(cbDBServer->isChecked() && !cbNXDBServerName->currentText().trimmed().isEmpty());
+
+    // TCP/IP: PostgreSQL has no broadcast discovery; the servers this machine
+    // is told about (PGHOST, PGPORT) and the local one are tried, all at once
+    // and without waiting here: the dialog stays usable until the answers or
+    // the scan timeout are in.
+    struct Probe
+    {
+        QString name;
+        ServerAddress address;
+        QTcpSocket *socket = nullptr;
+        bool reached = false;
+    };
+    auto probes = std::make_shared<QList<Probe>>();
+    const QString pgHost = qEnvironmentVariable("PGHOST");
+    const int pgPort = qEnvironmentVariableIntValue("PGPORT");
+    QList<ServerAddress> candidates;
+    if (!pgHost.isEmpty() && !pgHost.startsWith(QLatin1Char('/')))
+        candidates.append({pgHost, pgPort > 0 ? pgPort : 5432});
+    candidates.append({QStringLiteral("localhost"), pgPort > 0 ? pgPort : 5432});
+    candidates.append({QStringLiteral("localhost"), 5432});
+
+    // The scan's sockets and timer live in one object: the dialog's end, or
+    // the scan's, takes them all along.
+    auto *scan = new QObject(this);
+    auto done = std::make_shared<bool>(false);
+    btnServerScan->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    connect(scan, &QObject::destroyed, [done] {
+        if (!*done)
+            QApplication::restoreOverrideCursor();
+    });
+    auto finish = [scan, probes, done, show] {
+        if (*done)
+            return;
+        *done = true;
+        QApplication::restoreOverrideCursor();
+        QStringList found;
+        for (const Probe &p : std::as_const(*probes))
+            if (p.reached)
+                found << p.name;
+        show(found);
+        scan->deleteLater();
+    };
+    auto answered = [probes, finish](int index, bool reached) {
+        Probe &p = (*probes)[index];
+        if (!p.socket)
+            return;
+        p.reached = reached;
+        p.socket->deleteLater();
+        p.socket = nullptr;
+        for (const Probe &other : std::as_const(*probes))
+            if (other.socket)
+                return;
+        finish();
+    };
+    for (const ServerAddress &a : std::as_const(candidates)) {
+        const QString name = a.port == 5432 ? a.host : a.host + QLatin1Char(':') + QString::number(a.port);
+        if (std::any_of(probes->cbegin(), probes->cend(), [&name](const Probe &p) { return p.name == name; }))
+            continue;
+        probes->append({name, a, new QTcpSocket(scan)});
+    }
+    for (int i = 0; i < probes->size(); ++i) {
+        QTcpSocket *socket = probes->at(i).socket;
+        connect(socket, &QTcpSocket::connected, scan, [answered, i] { answered(i, true); });
+        connect(socket, &QTcpSocket::errorOccurred, scan, [answered, i] { answered(i, false); });
+    }
+    QTimer::singleShot(spNXScanTimeout->value(), scan, finish);
+    for (const Probe &p : std::as_const(*probes))
+        p.socket->connectToHost(p.address.host, quint16(p.address.port));
 }
 
 QStringList TfrmConfig::listDatabases(QString *error) const

@@ -94,6 +94,9 @@ void TestConfigServer::serverAndAliasDiscovery()
     // The test server listens on TCP at the port of the PG* variables.
     cfg->rbServerProtokoll->setItemIndex(0);
     cfg->btnServerScanClick();
+    // The scan answers later; meanwhile the button waits and the dialog works.
+    QVERIFY(!cfg->btnServerScan->isEnabled());
+    QTRY_VERIFY(cfg->btnServerScan->isEnabled());
     // The scan names a server on the default port by its host alone.
     QString expected = s.serverName;
     if (expected.endsWith(QLatin1String(":5432")))
