@@ -79,6 +79,10 @@ StatusRun::StatusRun(QWidget *owner, int maximum, const QString &caption)
     m_window->Gauge->setMaximum(maximum);
     if (!caption.isEmpty())
         m_window->setWindowTitle(caption);
+    // The loop hands the event loop a turn after each item so that "Abbruch"
+    // can be clicked; every other window waits meanwhile, so no click starts a
+    // second run or closes what the run works on.
+    m_window->setWindowModality(Qt::ApplicationModal);
     m_window->show();
 }
 

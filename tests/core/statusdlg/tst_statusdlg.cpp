@@ -1,5 +1,6 @@
 #include "core/StatusDlg.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -100,6 +101,8 @@ void TestStatusDlg::abortFinishesCurrentItemOnly()
         window = run.window();
         QCOMPARE(frmStatus, window.data());
         QVERIFY(window->isVisible());
+        // Only "Abbruch" takes input while the run lets the event loop turn.
+        QCOMPARE(QApplication::activeModalWidget(), window.data());
         for (int i = 0; i < items.size(); ++i) {
             if (!run.step(i, items[i]))
                 break;
