@@ -88,33 +88,44 @@ MarkedText MarkedText::replaceCodes(const QStringList &codes, const std::functio
 
 // -------------------------------------------------------------- ReplaceField
 
+bool ScanFieldReferences(QStringView text, const std::function<void(QStringView)> &plain,
+                         const std::function<bool(const QString &name, QStringView whole)> &reference)
+{
+    qsizetype pos = 0;
+    while (pos < text.size()) {
+        const qsizetype open = text.indexOf(u'<', pos);
+        const qsizetype close = open < 0 ? -1 : text.indexOf(u'>', open + 1);
+        if (close < 0)
+            break;
+        plain(text.mid(pos, open - pos));
+        if (!reference(text.mid(open + 1, close - open - 1).toString(), text.mid(open, close - open + 1)))
+            return false;
+        pos = close + 1;
+    }
+    plain(text.mid(pos));
+    return true;
+}
+
 MarkedText ReplaceFieldMarked(const QString &Feld, const FieldSource *dataset, const RecordContext *context)
 {
     MarkedText result;
-    qsizetype pos = 0;
-    while (pos < Feld.size()) {
-        const qsizetype open = Feld.indexOf(u'<', pos);
-        const qsizetype close = open < 0 ? -1 : Feld.indexOf(u'>', open + 1);
-        if (close < 0)
-            break;
-        result.appendConfigured(QStringView(Feld).mid(pos, open - pos));
-        const QString reference = Feld.mid(open, close - open + 1);
-        const QString name = reference.mid(1, reference.size() - 2);
-        const qsizetype colon = name.indexOf(u':');
-        if (colon >= 0) {
-            const FieldSource *related = context ? context->relatedRecord(name.left(colon)) : nullptr;
-            const std::optional<QString> value = related ? related->fieldText(name.mid(colon + 1)) : std::nullopt;
-            result.appendValue(value.value_or(QString()));
-        } else {
-            const std::optional<QString> value = dataset ? dataset->fieldText(name) : std::nullopt;
-            if (value && !value->isEmpty())
-                result.appendValue(*value);
-            else
-                result.appendConfigured(reference);
-        }
-        pos = close + 1;
-    }
-    result.appendConfigured(QStringView(Feld).mid(pos));
+    ScanFieldReferences(
+        Feld, [&result](QStringView piece) { result.appendConfigured(piece); },
+        [&](const QString &name, QStringView whole) {
+            const qsizetype colon = name.indexOf(u':');
+            if (colon >= 0) {
+                const FieldSource *related = context ? context->relatedRecord(name.left(colon)) : nullptr;
+                const std::optional<QString> value = related ? related->fieldText(name.mid(colon + 1)) : std::nullopt;
+                result.appendValue(value.value_or(QString()));
+            } else {
+                const std::optional<QString> value = dataset ? dataset->fieldText(name) : std::nullopt;
+                if (value && !value->isEmpty())
+                    result.appendValue(*value);
+                else
+                    result.appendConfigured(whole);
+            }
+            return true;
+        });
     return result;
 }
 

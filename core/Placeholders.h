@@ -45,6 +45,15 @@ private:
     QList<bool> m_value; // per character: put in from outside
 };
 
+// The one reader of field references in configured texts and formulas: the
+// text from a "<" to the next ">" is a reference. `plain` gets each piece of
+// text outside references (possibly empty), `reference` the name between the
+// brackets and the whole reference with them; a "<" without a ">" after it is
+// plain text. A `reference` that returns false ends the scan: the result is
+// false then and the rest of the text is not handed out.
+bool ScanFieldReferences(QStringView text, const std::function<void(QStringView)> &plain,
+                         const std::function<bool(const QString &name, QStringView whole)> &reference);
+
 // Puts the current record's field values into a text: "<field>" takes the
 // field of `dataset`, "<table:field>" the field of the active mask's related
 // record of that table. A plain reference whose value is empty (or whose field

@@ -1,5 +1,7 @@
 #include "masks/CalcFormula.h"
 
+#include "core/Placeholders.h"
+
 #include "platform/calc/Expression.h"
 #include "platform/text/German.h"
 
@@ -27,26 +29,20 @@ FormulaResult calculateFormula(const QString &formula, const FormulaValue &value
         t.replace(u',', u'.');
         expression += t;
     };
-    qsizetype pos = 0;
-    while (pos < formula.size()) {
-        const qsizetype open = formula.indexOf(u'<', pos);
-        const qsizetype close = open < 0 ? -1 : formula.indexOf(u'>', open + 1);
-        if (close < 0)
-            break;
-        appendFormulaText(QStringView(formula).mid(pos, open - pos));
-        const QString reference = formula.mid(open + 1, close - open - 1);
+    const bool complete = ScanFieldReferences(formula, appendFormulaText, [&](const QString &reference, QStringView) {
         QString error;
         const std::optional<double> v = value ? value(reference, &error) : std::nullopt;
         if (!v) {
             result.error = error.isEmpty() ? QStringLiteral("Feld %1 hat keinen Wert").arg(reference) : error;
-            return result;
+            return false;
         }
         const QString name = QStringLiteral("zkfeld") + QString::number(variables.size());
         variables << zk::calc::Variable{name, *v};
         expression += u' ' + name + u' ';
-        pos = close + 1;
-    }
-    appendFormulaText(QStringView(formula).mid(pos));
+        return true;
+    });
+    if (!complete)
+        return result;
     const zk::calc::Outcome outcome = zk::calc::evaluate(expression, variables);
     result.value = outcome.value;
     result.error = outcome.error;
