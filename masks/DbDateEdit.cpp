@@ -12,7 +12,6 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -37,15 +36,10 @@ QIcon dropDownIcon()
 } // namespace
 
 DbDateEdit::DbDateEdit(QWidget *parent)
-    : QLineEdit(parent)
-    , DataControl(this)
+    : DbLineEdit(parent)
 {
     m_dropAction = addAction(dropDownIcon(), QLineEdit::TrailingPosition);
     connect(m_dropAction, &QAction::triggered, this, &DbDateEdit::dropDown);
-    connect(this, &QLineEdit::textEdited, this, [this] {
-        if (!filling())
-            setPendingInput(true);
-    });
 
     m_popup = new QFrame(this, Qt::Popup);
     m_popup->setFrameShape(QFrame::Box);
@@ -73,8 +67,7 @@ DbDateEdit::~DbDateEdit() = default;
 
 void DbDateEdit::setControlReadOnly(bool readOnly)
 {
-    DataControl::setControlReadOnly(readOnly);
-    setReadOnly(readOnly);
+    DbLineEdit::setControlReadOnly(readOnly);
     m_dropAction->setEnabled(!readOnly);
 }
 
@@ -145,46 +138,13 @@ bool DbDateEdit::controlToData()
     return dataSource()->setText(dataField(), t);
 }
 
-void DbDateEdit::keyPressEvent(QKeyEvent *event)
+bool DbDateEdit::fieldKey(QKeyEvent *event)
 {
-    if (handleKeyPress(event))
-        return;
     if ((event->key() == Qt::Key_Down && (event->modifiers() & Qt::AltModifier)) || event->key() == Qt::Key_F4) {
         dropDown();
-        return;
+        return true;
     }
-    if (isEditingKey(event) && !beginChange()) {
-        event->accept();
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
-void DbDateEdit::keyReleaseEvent(QKeyEvent *event)
-{
-    QLineEdit::keyReleaseEvent(event);
-    handleKeyRelease(event);
-}
-
-void DbDateEdit::focusInEvent(QFocusEvent *event)
-{
-    QLineEdit::focusInEvent(event);
-    if (event->reason() != Qt::PopupFocusReason)
-        QTimer::singleShot(0, this, [this] { selectAll(); });
-    handleFocusIn(event);
-}
-
-void DbDateEdit::focusOutEvent(QFocusEvent *event)
-{
-    QLineEdit::focusOutEvent(event);
-    handleFocusOut(event);
-}
-
-void DbDateEdit::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    QLineEdit::mouseDoubleClickEvent(event);
-    if (onDblClick)
-        onDblClick(this);
+    return false;
 }
 
 } // namespace zk::masks

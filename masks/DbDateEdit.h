@@ -4,10 +4,7 @@
 // the date. A typed short form ("5", "0503", "5.3.") is completed to a full
 // date when the editor is left.
 
-#include "masks/DataControl.h"
-
-#include <QLineEdit>
-#include <QPointer>
+#include "masks/DbLineEdit.h"
 
 class QAction;
 class QCalendarWidget;
@@ -15,7 +12,7 @@ class QFrame;
 
 namespace zk::masks {
 
-class DbDateEdit : public QLineEdit, public DataControl
+class DbDateEdit : public DbLineEdit
 {
     Q_OBJECT
     Q_CLASSINFO("VclClass", "TcxDBDateEdit")
@@ -34,11 +31,7 @@ public:
 protected:
     void dataToControl() override;
     bool controlToData() override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool fieldKey(QKeyEvent *event) override;
 
 private:
     void choose(const QDate &date); // invalid: clear

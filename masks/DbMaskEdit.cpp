@@ -1,15 +1,10 @@
 #include "masks/DbMaskEdit.h"
 
-#include <QKeyEvent>
-#include <QTimer>
-
 namespace zk::masks {
 
 DbMaskEdit::DbMaskEdit(QWidget *parent)
-    : QLineEdit(parent)
-    , DataControl(this)
+    : DbLineEdit(parent)
 {
-    connect(this, &QLineEdit::textEdited, this, &DbMaskEdit::onTextEdited);
 }
 
 void DbMaskEdit::setEditMask(const QString &mask)
@@ -21,12 +16,6 @@ void DbMaskEdit::setEditMask(const QString &mask)
 }
 
 void DbMaskEdit::setCharCase(int charCase) { m_charCase = charCase; }
-
-void DbMaskEdit::setControlReadOnly(bool readOnly)
-{
-    DataControl::setControlReadOnly(readOnly);
-    setReadOnly(readOnly);
-}
 
 QString DbMaskEdit::valueText() const
 {
@@ -48,10 +37,8 @@ bool DbMaskEdit::controlToData()
     return dataSource()->setText(dataField(), valueText());
 }
 
-void DbMaskEdit::onTextEdited()
+void DbMaskEdit::textEditedByUser()
 {
-    if (filling())
-        return;
     if (m_charCase == 1 || m_charCase == 2) {
         const QString t = text();
         const QString c = m_charCase == 1 ? t.toUpper() : t.toLower();
@@ -61,53 +48,6 @@ void DbMaskEdit::onTextEdited()
             setCursorPosition(pos);
         }
     }
-    setPendingInput(true);
-}
-
-void DbMaskEdit::keyPressEvent(QKeyEvent *event)
-{
-    if (handleKeyPress(event))
-        return;
-    if (isEditingKey(event) && !beginChange()) {
-        event->accept();
-        return;
-    }
-    QLineEdit::keyPressEvent(event);
-}
-
-void DbMaskEdit::inputMethodEvent(QInputMethodEvent *event)
-{
-    if (!beginChange())
-        return;
-    QLineEdit::inputMethodEvent(event);
-}
-
-void DbMaskEdit::keyReleaseEvent(QKeyEvent *event)
-{
-    QLineEdit::keyReleaseEvent(event);
-    handleKeyRelease(event);
-}
-
-void DbMaskEdit::focusInEvent(QFocusEvent *event)
-{
-    QLineEdit::focusInEvent(event);
-    // The whole text is selected when the editor is entered.
-    if (event->reason() != Qt::PopupFocusReason)
-        QTimer::singleShot(0, this, [this] { selectAll(); });
-    handleFocusIn(event);
-}
-
-void DbMaskEdit::focusOutEvent(QFocusEvent *event)
-{
-    QLineEdit::focusOutEvent(event);
-    handleFocusOut(event);
-}
-
-void DbMaskEdit::mouseDoubleClickEvent(QMouseEvent *event)
-{
-    QLineEdit::mouseDoubleClickEvent(event);
-    if (onDblClick)
-        onDblClick(this);
 }
 
 } // namespace zk::masks

@@ -2,14 +2,12 @@
 // The masked edit of Field_n sections: a line edit bound to a field, with the
 // section's edit mask and character case.
 
-#include "masks/DataControl.h"
+#include "masks/DbLineEdit.h"
 #include "masks/EditMask.h"
-
-#include <QLineEdit>
 
 namespace zk::masks {
 
-class DbMaskEdit : public QLineEdit, public DataControl
+class DbMaskEdit : public DbLineEdit
 {
     Q_OBJECT
     Q_CLASSINFO("VclClass", "TcxDBMaskEdit")
@@ -23,22 +21,15 @@ public:
     void setCharCase(int charCase);
     int charCase() const { return m_charCase; }
 
-    void setControlReadOnly(bool readOnly) override;
     // The value the field would get from the text shown.
     QString valueText() const;
 
 protected:
     void dataToControl() override;
     bool controlToData() override;
-    void keyPressEvent(QKeyEvent *event) override;
-    void keyReleaseEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    void inputMethodEvent(QInputMethodEvent *event) override;
+    void textEditedByUser() override;
 
 private:
-    void onTextEdited();
     QString m_maskText;
     EditMask m_mask;
     int m_charCase = 0;
