@@ -132,7 +132,7 @@ void TDataM1::setOffline()
 
 void TDataM1::StartConnection()
 {
-    // 1. Everything of the previous connection goes, the relay client included.
+    // Everything of the previous connection goes, the relay client included.
     deactivate();
     if (m_host)
         m_host->setMessageButtonsVisible(false);
@@ -140,21 +140,21 @@ void TDataM1::StartConnection()
         m_settings = m_source();
     const DatabaseSettings &s = m_settings;
 
-    // 2.-4. Time-out, login (the database user when empty) and transport.
+    // Time-out, login (the database user when empty) and transport.
     const zk::db::ConnectionSettings cs = connectionSettings(s, m_protocol);
     m_protocol = cs.protocol;
 
-    // 5. Every database error of this connection goes to the event log.
+    // Every database error of this connection goes to the event log.
     m_eventLog.setFile(QDir(s.userFolder).filePath(QStringLiteral("ZK17Error.txt")));
 
-    // 6./7. Local or server mode; the panels show where the connection goes.
+    // Local or server mode; the panels show where the connection goes.
     if (m_host) {
         m_host->setConnectionPanel(s.local ? QStringLiteral("LOCAL")
                                            : s.serverName + QLatin1String(" (") + s.alias + QLatin1Char(')'),
                                    true);
     }
 
-    // 10. Open; a failure is shown and the program goes on without a database.
+    // Open; a failure is shown and the program goes on without a database.
     m_connection = zk::db::Connection::create(cs);
     m_connection->setErrorSink([this](const zk::db::DbError &error) { m_eventLog.append(error); });
     if (!m_connection->open()) {
@@ -164,7 +164,7 @@ void TDataM1::StartConnection()
     }
     m_orderQuery.setConnection(m_connection.get());
 
-    // 11. Server mode: message buttons, relay client and user table. Their
+    // Server mode: message buttons, relay client and user table. Their
     // failures leave the main connection open; they are written to the event log
     // and shown once, since a site set up wrongly otherwise goes unnoticed.
     if (!m_connection->isServer())

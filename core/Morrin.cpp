@@ -212,7 +212,7 @@ void TMorrin::FormCreate(const QStringList &arguments)
     // start-up holds the busy guard around the main window's creation.
     StartFailed = false;
 
-    // 3. Folders: a new user folder gets its subfolders "DB" and "Grid".
+    // Folders: a new user folder gets its subfolders "DB" and "Grid".
     UserFolder = AddPathDelimiter(zk::fs::userFolder());
     CommonFolder = AddPathDelimiter(zk::fs::commonFolder());
     if (!QFileInfo(UserFolder).isDir()) {
@@ -222,10 +222,10 @@ void TMorrin::FormCreate(const QStringList &arguments)
     if (!QFileInfo(CommonFolder).isDir())
         CommonFolder = UserFolder;
 
-    // 5. Every program started from Zalkor finds the user folder here.
+    // Every program started from Zalkor finds the user folder here.
     qputenv("Zalkor", UserFolder.toLocal8Bit());
 
-    // 6. The settings file; 7. database folder and stored build.
+    // The settings file; database folder and stored build.
     SettingsIniFile = SettingsFileFromArguments(arguments, QStringLiteral("Zalkor.ini"));
     {
         // The one reading of the settings file; the settings dialog shows this
@@ -245,14 +245,14 @@ void TMorrin::FormCreate(const QStringList &arguments)
     else
         loadBarLayout();
 
-    // 8. The user's table in the user database is named after the login.
+    // The user's table in the user database is named after the login.
     try {
         ValidUser = TDataM1::GetValidZKUser(GetUserNameText());
     } catch (const std::system_error &) {
         ValidUser = TDataM1::GetValidZKUser(QString());
     }
 
-    // 9. The data module reads its settings from the store when it connects.
+    // The data module reads its settings from the store when it connects.
     m_dataModule = new TDataM1(this, this);
     if (!DataM1)
         DataM1 = m_dataModule;
@@ -263,14 +263,14 @@ void TMorrin::FormCreate(const QStringList &arguments)
     m_macros.setSettings([this] { return HelperSettingsFrom(m_settings->settings(), m_settings->location().userFolder); });
     m_macros.setContext([this]() -> RecordContext * { return activeMaskChild(); });
 
-    // 11. A missing database folder is said at once; nothing of the last run
+    // A missing database folder is said at once; nothing of the last run
     // is restored then.
     if (m_databaseFolder.isEmpty() || !QFileInfo(m_databaseFolder).isDir()) {
         zk::ui::error(this, QStringLiteral("Datenbankpfad ") + m_databaseFolder + QStringLiteral(" nicht gefunden."));
         StartFailed = true;
     }
 
-    // 13. Panel 3 in red for a user without administrator rights.
+    // Panel 3 in red for a user without administrator rights.
     if (!IsUserAdmin()) {
         QPalette pal = statusPanel(3)->palette();
         pal.setColor(QPalette::WindowText, Qt::red);

@@ -560,37 +560,32 @@ void TMorrin::setEnabledByRule(QAction *a, bool enabled)
 
 void TMorrin::UpdateMenuItems()
 {
-    // 1.
     MenuTimer1->stop();
     const QList<MaskChild *> masks = maskChildren();
     const bool anyOpen = !masks.isEmpty();
     MaskChild *mask = anyOpen ? activeMaskChild() : nullptr;
 
     QHash<QString, bool> state;
-    // 2. Everything follows whether a mask window is open.
+    // Everything follows whether a mask window is open.
     for (QAction *a : std::as_const(m_actionOrder))
         state.insert(a->objectName(), anyOpen);
-    // 3. Drawing and program commands need the active mask's record folder.
+    // Drawing and program commands need the active mask's record folder.
     const bool hasFolder = mask && !mask->cadFolder().isEmpty();
     for (const char *name : {"ZeichnungMenu", "ProgrammMenu"})
         state.insert(QLatin1String(name), anyOpen && hasFolder);
-    // 4. Post and cancel while the record is edited or inserted.
+    // Post and cancel while the record is edited or inserted.
     const bool editing = mask
         && (mask->dataState() == MaskChild::DataState::Edit || mask->dataState() == MaskChild::DataState::Insert);
     state.insert(QStringLiteral("DataSetPost"), editing);
     state.insert(QStringLiteral("DataSetCancel"), editing);
-    // 5.
     state.insert(QStringLiteral("DataSetInsert"), anyOpen);
     state.insert(QStringLiteral("DataSetDelete"), anyOpen);
-    // 6. The lock needs the lock field.
+    // The lock needs the lock field.
     state.insert(QStringLiteral("dxLockBtn"), mask && mask->hasField(QStringLiteral("ZKLock")));
-    // 7.
     for (const char *name : kAlwaysEnabled)
         state.insert(QLatin1String(name), true);
-    // 8.
     zk::db::Connection *db = m_dataModule ? m_dataModule->nxDatabase() : nullptr;
     state.insert(QStringLiteral("dxBarDBConnect"), db == nullptr);
-    // 9.
     if (anyOpen) {
         state.insert(QStringLiteral("dxBarAudit"),
                      mask && db && db->tableExists(mask->tableName() + QStringLiteral(":Audit Log")));
@@ -599,7 +594,6 @@ void TMorrin::UpdateMenuItems()
     }
     for (QAction *a : std::as_const(m_actionOrder))
         setEnabledByRule(a, state.value(a->objectName()));
-    // 10.
     setWindowTitle(QStringLiteral("Zalkor Pro") + ProductVersionText + QStringLiteral(" NX  "));
 }
 

@@ -45,11 +45,11 @@ void TMorrin::showEvent(QShowEvent *event)
 
 void TMorrin::FormShow()
 {
-    // 1. Programs started from here know the database user.
+    // Programs started from here know the database user.
     const QString dbUser = m_settings->settings().databaseUser;
     qputenv("ZalkorUser", dbUser.toLocal8Bit());
 
-    // 3./4. Rights and password of the signed-in user. In server mode the
+    // Rights and password of the signed-in user. In server mode the
     // server's login decides who that is, not a name typed into the settings.
     Rights = AccessRights();
     Rights.setRightsFile(AccessRights::RightsFilePath(m_databaseFolder));
@@ -64,14 +64,14 @@ void TMorrin::FormShow()
         }
     }
 
-    // 5. A failed start restores nothing.
+    // A failed start restores nothing.
     if (StartFailed) {
         freeStartupWindows();
         UpdateMenuItems();
         return;
     }
 
-    // 6. The masks of the last run.
+    // The masks of the last run.
     int activeTab = -1;
     if (m_lastRun) {
         try {
@@ -93,15 +93,14 @@ void TMorrin::FormShow()
     if (activeTab >= 0 && activeTab < windows.size())
         MainAdvOfficeMDITabSet->setActiveSubWindow(windows.at(activeTab));
 
-    // 9. The active mask gets the focus.
+    // The active mask gets the focus.
     if (MaskChild *mask = activeMaskChild())
         mask->maskWidget()->setFocus();
 
-    // 10. DDE commands that came in meanwhile: the kept "OPEN" list as one macro.
+    // DDE commands that came in meanwhile: the kept "OPEN" list as one macro.
     if (DDEBefehl && m_ddeHandler)
         m_ddeHandler->execute(*this, *DDEBefehl);
 
-    // 11.
     Refresh1Click();
     UpdateMenuItems();
 }
@@ -115,24 +114,23 @@ void TMorrin::closeEvent(QCloseEvent *event)
 void TMorrin::FormClose()
 {
     m_closing = true;
-    // 1. The order table goes with the program.
+    // The order table goes with the program.
     if (m_dataModule && m_dataModule->isConnected())
         m_dataModule->ClearAndCloseZKOrder();
 
-    // 2. No more DDE commands.
+    // No more DDE commands.
     delete ZKSystem;
     ZKSystem = nullptr;
 
-    // 3.
     Rights.GroupAccess.clear();
 
-    // 4. A completed start replaces the last run's files; a failed one keeps them.
+    // A completed start replaces the last run's files; a failed one keeps them.
     if (!StartFailed) {
         QFile::remove(UserFolder + QStringLiteral("LastSets.ini"));
         QFile::remove(UserFolder + QStringLiteral("Runtime.ini"));
     }
 
-    // 5. Open masks are written to LastSets.ini and closed, last to first.
+    // Open masks are written to LastSets.ini and closed, last to first.
     if (!maskChildren().isEmpty()) {
         if (m_lastRun)
             m_lastRun->save(*this);
@@ -143,10 +141,9 @@ void TMorrin::FormClose()
     if (m_dataModule)
         m_dataModule->CloseDatabase();
 
-    // 6.
     saveBarLayout();
 
-    // 7. The ERP connector ends with Zalkor.
+    // The ERP connector ends with Zalkor.
     if (zk::shell::findTopLevelWindow(QStringLiteral("Quorlink")) != 0) {
         zk::dde::Client erp;
         if (erp.connectTo(QStringLiteral("Quorlink"), QStringLiteral("QuorSystem")))
@@ -154,7 +151,7 @@ void TMorrin::FormClose()
         erp.close();
     }
 
-    // 8. The chat window saves its log as it goes.
+    // The chat window saves its log as it goes.
     if (m_dataModule)
         m_dataModule->freeChatWindow();
 }

@@ -30,20 +30,20 @@ ProgramStartup::ProgramStartup(const QStringList &arguments)
 
 void ProgramStartup::createWindows()
 {
-    // 1. Version and build; 2. the number of masks of the last run.
+    // Version and build; the number of masks of the last run.
     SetProductVersionFromBuild();
     m_count = LastSetsCount(zk::fs::userFolder());
 
     // The flag is set from the main window's creation until the settings are
     // loaded; the guard clears it also when a step throws.
     BusyGuard busy;
-    // 4. The main window (folders, settings file, data module).
+    // The main window (folders, settings file, data module).
     m_main = new TMorrin(m_arguments);
     m_main->setMaskHost(m_wiring.masks);
     m_main->setLastRunHandler(m_wiring.lastRun);
     m_main->setDdeCommandHandler(m_wiring.dde);
 
-    // 5. The settings store loads every setting and opens the connection.
+    // The settings store loads every setting and opens the connection.
     ConfigContext context;
     context.userFolder = UserFolder;
     context.commonFolder = CommonFolder;
@@ -58,13 +58,13 @@ void ProgramStartup::createWindows()
 
 void ProgramStartup::presentIntro(bool fade)
 {
-    // 6. Splash and intro; 7. the version line and the bar's end.
+    // Splash and intro; the version line and the bar's end.
     auto *splash = new TfrmSplash;
     auto *intro = new TfrmIntro;
     intro->BuiltNr->setText(QStringLiteral("Version:") + ProductVersionText + QStringLiteral(" Built:") + BuildNumber);
     intro->ProgressBar->setMaximum(IntroProgressMaximum(m_count));
 
-    // 9. The splash fades in; 10. the intro shows below it.
+    // The splash fades in; the intro shows below it.
     if (fade)
         splash->Execute();
     else
@@ -73,7 +73,7 @@ void ProgramStartup::presentIntro(bool fade)
     intro->repaint();
     intro->StepIt();
 
-    // 11.-13. The connection was tried by the settings store; the intro says
+    // The connection was tried by the settings store; the intro says
     // how it went. Only an open connection is reported as connected.
     intro->setStatus(IntroConnectingText);
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
@@ -90,12 +90,12 @@ void ProgramStartup::presentIntro(bool fade)
 
 void ProgramStartup::finish()
 {
-    // 14. The search dialog lives for the whole run.
+    // The search dialog lives for the whole run.
     if (m_wiring.createSearchDialog)
         m_wiring.createSearchDialog();
     if (frmIntro)
         frmIntro->StepIt();
-    // 15. The first show finishes the start-up from the message loop. The
+    // The first show finishes the start-up from the message loop. The
     // splash and the intro stay above the main window until it is done.
     m_main->show();
     if (frmSplash)

@@ -31,13 +31,13 @@ public:
     ProgramStartup(const QStringList &arguments, Wiring wiring);
     explicit ProgramStartup(const QStringList &arguments);
 
-    // Steps 1 to 5: version, last-run count, main window, settings store (which
-    // connects to the database).
+    // Version, last-run count, main window, settings store (which connects to
+    // the database).
     void createWindows();
-    // Steps 6 to 13: splash (faded in when `fade`), intro with the version,
+    // Splash (faded in when `fade`), intro with the version,
     // the connection attempt's outcome and the progress bar.
     void presentIntro(bool fade = true);
-    // Step 14 and the first show: search dialog, main window shown.
+    // The search dialog, then the main window shown; its first show ends the start-up.
     void finish();
 
     TMorrin *mainWindow() const { return m_main; }

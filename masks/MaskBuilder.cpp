@@ -129,12 +129,12 @@ void MaskBuilder::stackGraphicControls()
 
 TfrmMaske *MaskBuilder::CreateMDIChild(const QString &maskFile, const QString &tabCaption)
 {
-    // 1. the current mask file
+    // the current mask file
     Dbm = maskFile;
     m_settings = m_host.settings();
     QWidget *msgParent = m_host.messageParent();
 
-    // 2. the file must exist
+    // the file must exist
     const QString local = zk::fs::resolveCase(zk::fs::pathMap().toLocal(maskFile));
     if (maskFile.isEmpty() || !QFileInfo(local).isFile() || !m_file.load(local)) {
         zk::ui::error(msgParent, QStringLiteral("Maske ") + maskFile + QStringLiteral(" nicht gefunden!"));
@@ -142,7 +142,7 @@ TfrmMaske *MaskBuilder::CreateMDIChild(const QString &maskFile, const QString &t
     }
     const MaskDefinition d = MaskDefinition::read(m_file);
 
-    // 3., 4. the table must exist
+    // the table must exist
     const QString table = d.datenBank.tabelle;
     if (!m_host.tableExists(table)) {
         zk::ui::error(msgParent, QStringLiteral("Achtung!\nIn der Datenbank \"") + m_settings.databaseAlias
@@ -152,21 +152,19 @@ TfrmMaske *MaskBuilder::CreateMDIChild(const QString &maskFile, const QString &t
         return nullptr;
     }
 
-    // 5. the window; its first showing opens the table
+    // the window; its first showing opens the table
     m_mask = new TfrmMaske(m_host, maskFile);
     m_host.showMaskWindow(m_mask);
     if (!building())
         return nullptr;
-    // 6.
     m_host.updateMenuItems();
-    // 7. caption and hint, by which other parts find the window
+    // caption and hint, by which other parts find the window
     m_mask->setHint(maskFile.toUpper());
     m_mask->setWindowTitle(table);
     m_mask->Tabelle = m_mask->Tabelle.isEmpty() ? table : m_mask->Tabelle;
     m_mask->TabCaption = tabCaption;
-    // 8.
     m_host.addWindowTab(m_mask, tabCaption);
-    // 10. a window whose table did not open is closed, and nothing more is built on it
+    // a window whose table did not open is closed, and nothing more is built on it
     if (!building())
         return nullptr;
     if (!m_mask->MainDataSource || !m_mask->MainDataSource->isOpen()) {
@@ -174,11 +172,11 @@ TfrmMaske *MaskBuilder::CreateMDIChild(const QString &maskFile, const QString &t
         return nullptr;
     }
 
-    // 11. busy until the end, whatever happens
+    // busy until the end, whatever happens
     BusyGuard busy;
     TfrmMaske *const mask = m_mask;
 
-    // 12., 13. pagers and pages
+    // pagers and pages
     for (const PageControlSection &s : d.pageControls) {
         CreatePageControl(s);
         if (!building())
@@ -189,7 +187,7 @@ TfrmMaske *MaskBuilder::CreateMDIChild(const QString &maskFile, const QString &t
         if (!building())
             return nullptr;
     }
-    // 14. the other kinds, in this order
+    // the other kinds, in this order
     const auto each = [this](const auto &sections, auto create) {
         for (const auto &s : sections) {
             (this->*create)(s);
@@ -217,16 +215,16 @@ TfrmMaske *MaskBuilder::CreateMDIChild(const QString &maskFile, const QString &t
         || !each(d.shapes, &MaskBuilder::CreateMaskShape) || !each(d.images, &MaskBuilder::CreateMaskImage))
         return nullptr;
 
-    // 15., 16. viewer area and file tab set; 17. record grid
+    // viewer area and file tab set; record grid
     buildViewer(d);
     if (d.browser.left >= 0)
         buildRecordGrid(d.browser);
     if (!building())
         return nullptr;
-    // 18. tab order; 19. field property list
+    // tab order; field property list
     applySort(d.sort);
     fillTempField();
-    // 20. tree lists last
+    // tree lists last
     for (const DBTreeListSection &s : d.treeLists) {
         if (!CreateMaskTreeList(s) || !building())
             break;
@@ -265,7 +263,7 @@ void MaskBuilder::buildViewer(const MaskDefinition &d)
 void MaskBuilder::buildRecordGrid(const BrowserSection &s)
 {
     TfrmMaske *w = m_mask;
-    // 1. the record tree beside the grid, or the grid alone
+    // the record tree beside the grid, or the grid alone
     if (s.treelist) {
         auto *tree = new QTreeWidget(w->StructPanel);
         w->registerComponent(tree, QStringLiteral("DBStructBrowser"));
@@ -282,7 +280,7 @@ void MaskBuilder::buildRecordGrid(const BrowserSection &s)
         w->StructPanel = nullptr;
     }
 
-    // 2. grid, level and view over the main data source
+    // grid, level and view over the main data source
     auto *grid = new QWidget(w->MainBrowserPanel);
     auto *gridLayout = new QVBoxLayout(grid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
@@ -297,14 +295,14 @@ void MaskBuilder::buildRecordGrid(const BrowserSection &s)
     w->DBMainGridLevel = level;
     w->DBMainTableView = view;
 
-    // 3. the grid area in its parent
+    // the grid area in its parent
     place(w->BrowserPanel, s.parent, {s.left, s.top, s.height, s.width});
     setAlign(w->BrowserPanel, s.ausrichtung);
     w->BrowserPanel->show();
     w->BrowserPanel->raise();
     realign(w->BrowserPanel->parentWidget());
 
-    // 4. view options: sorting is the mask's, editing only when allowed
+    // view options: sorting is the mask's, editing only when allowed
     view->setSortingEnabled(false);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -314,7 +312,7 @@ void MaskBuilder::buildRecordGrid(const BrowserSection &s)
     view->verticalHeader()->setDefaultSectionSize(18);
     view->verticalHeader()->setFixedWidth(18);
     view->setAlternatingRowColors(w->cxStyleEvenColor.isValid());
-    // 5. the section's fonts, unless a skin decides the look
+    // the section's fonts, unless a skin decides the look
     if (!m_settings.skinChosen) {
         applyFont(view, s.rowFont);
         view->horizontalHeader()->setFont(toQFont(s.headerFont));
@@ -330,7 +328,7 @@ void MaskBuilder::buildRecordGrid(const BrowserSection &s)
     DataSource *source = w->MainDataSource;
     if (source && source->currentRow() >= 0)
         view->selectRow(source->currentRow());
-    // 8. drops on the grid
+    // drops on the grid
     m_host.acceptDropsOn(grid);
 }
 

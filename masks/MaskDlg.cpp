@@ -47,9 +47,9 @@ TfrmMaske::~TfrmMaske()
 void TfrmMaske::FormCreate()
 {
     const MaskSettings settings = m_host.settings();
-    // 1. the grid style of even rows
+    // the grid style of even rows
     cxStyleEvenColor = settings.gridEvenColor;
-    // 2. the shared edit style
+    // the shared edit style
     cxStyleController = std::make_unique<MaskEditStyle>();
 
     DDE = new zk::dde::Client(this);
@@ -113,7 +113,7 @@ void TfrmMaske::buildBrowserArea()
         l->setContentsMargins(0, 0, 0, 0);
     }
 
-    // 3. the linked-files tree
+    // the linked-files tree
     TreeList = new QTreeWidget(TreelistPanel);
     registerComponent(TreeList, QStringLiteral("TreeList"));
     TreeList->setColumnCount(5);
@@ -190,7 +190,7 @@ void TfrmMaske::buildViewer()
         l->resize(600, 16);
     }
     View->setCurrentIndex(0);
-    // 4. hidden until the mask file asks for a viewer
+    // hidden until the mask file asks for a viewer
     ViewPanel->hide();
 }
 

@@ -43,22 +43,18 @@ void TfrmMaske::FormClose()
     ReloadDataSetTimer->stop();
     ZKMessageTimer->stop();
     const bool open = nxCachedDataSet && nxCachedDataSet->isOpen();
-    // 1.
     if (MainDataSource && MainDataSource->isEditing())
         MainDataSource->cancel();
-    // 2.
     TableIni.reset();
-    // 3.
     const MaskSettings settings = m_host.settings();
     if (open && !settings.userFolder.isEmpty())
         QDir().mkpath(QDir(settings.userFolder).filePath(QStringLiteral("Grid")));
-    // 5.
     LinkList.clear();
     FRulsList.clear();
     ZaehlerFelder.clear();
     frxDataSources.clear();
     CopyFieldListe.clear();
-    // 7. the window's per-user values
+    // the window's per-user values
     if (DBMainTableView && !Tabelle.isEmpty()) {
         UserMaskIni ini = userIni();
         ini.setTreeListWidth(Tabelle, TreelistPanel ? TreelistPanel->width() : 1);
@@ -67,11 +63,10 @@ void TfrmMaske::FormClose()
         if (SQLActive && open && hasSearch())
             ini.setSearch(Tabelle, SQLFelder, queryLine(1));
     }
-    // 8.
     if (nxCachedDataSet)
         nxCachedDataSet->close();
     TempField.clear();
-    // 10. the CAD program of the mask's extension ends with it
+    // the CAD program of the mask's extension ends with it
     if (APrg >= 0 && APrg < settings.extPrograms.size()) {
         const PExtList &entry = settings.extPrograms.at(APrg);
         if (entry.PrgClose && !entry.PrgDDEQuit.isEmpty())

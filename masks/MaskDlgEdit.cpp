@@ -423,9 +423,8 @@ bool TfrmMaske::CadNummerVergabe()
 {
     if (CadPath.isEmpty() || ZaehlerFelder.isEmpty())
         return true;
-    // 1.
     NummerVergebenString = false;
-    // 2. the prefix, expanded and cut to ten characters of the system code page
+    // the prefix, expanded and cut to ten characters of the system code page
     QString error;
     const std::optional<CounterState> state = ReadCounter(Zaehlerdatei, &error);
     if (!state) {
@@ -434,7 +433,7 @@ bool TfrmMaske::CadNummerVergabe()
     }
     QString prefix = m_host.checkIniMacro(state->prefix, QString(), *this, true);
     prefix = zk::text::decodeWindows1252(zk::text::encodeWindows1252(prefix)).left(10);
-    // 3. the number, drawn under the counter file's lock
+    // the number, drawn under the counter file's lock
     const std::optional<int> drawn = DrawCounter(Zaehlerdatei, CounterStep::Up, &error);
     if (!drawn) {
         zk::ui::error(this, error);
@@ -442,7 +441,6 @@ bool TfrmMaske::CadNummerVergabe()
     }
     Cadnummer = *drawn;
     NummerVergeben = true;
-    // 4.
     for (const QString &item : std::as_const(ZaehlerFelder)) {
         const qsizetype plus = item.indexOf(u'+');
         const QString name = plus < 0 ? item : item.left(plus);
@@ -463,13 +461,11 @@ void TfrmMaske::BuiltLockBtn()
     if (!f.isActive(*this))
         return;
     const bool hasLock = MainDataSource && MainDataSource->isOpen() && MainDataSource->hasField(kLockField);
-    // 1.
     f.setLockButton(hasLock, false);
     if (!keepsNotice(f.panelText(5)))
         f.setPanelText(5, QString());
     f.setPanelLook(5, MaskFrame::PanelLook::Normal);
     f.setPanelVisible(5, true);
-    // 2.
     if (hasLock) {
         const bool down = recordLocked();
         f.setLockButton(true, down);

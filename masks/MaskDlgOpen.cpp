@@ -107,13 +107,12 @@ void TfrmMaske::FormShow()
     NummerVergeben = false;
     NummerVergebenString = false;
 
-    // 2. the mask file the window is built from
+    // the mask file the window is built from
     DbmFile file;
     const QString local = zk::fs::resolveCase(zk::fs::pathMap().toLocal(m_maskFile));
     file.load(local);
     const MaskDefinition d = MaskDefinition::read(file);
 
-    // 3.
     ZeichnungsBtn = nullptr;
     LinkList.clear();
     FRulsList.clear();
@@ -121,7 +120,6 @@ void TfrmMaske::FormShow()
     CopyFieldListe.clear();
     frxDataSources.clear();
 
-    // 4., 5.
     const MaskSettings settings = m_host.settings();
     DBPfad = settings.databaseFolder.isEmpty() ? QString() : AddPathDelimiter(settings.databaseFolder);
     Tabelle = d.datenBank.tabelle;
@@ -135,13 +133,13 @@ void TfrmMaske::FormShow()
         }
     }
 
-    // 6. no table named, or no database folder
+    // no table named, or no database folder
     if (Tabelle == QLatin1String("ERROR") || Tabelle.isEmpty() || DBPfad.isEmpty() || !QFileInfo(DBPfad).isDir()) {
         zk::ui::error(m_host.messageParent(), QStringLiteral("Fehler beim öffnen der Datenbank.") + QLatin1Char('\n')
                                                   + QStringLiteral("Überprüfen Sie Ihre Maske. Verknüpfte Tabelle kann nicht geöffnet werden!"));
         return;
     }
-    // 7. the database lacks the table: the window goes
+    // the database lacks the table: the window goes
     if (!db->tableExists(Tabelle)) {
         zk::ui::error(m_host.messageParent(), QStringLiteral("Achtung!") + QLatin1Char('\n')
                                                   + QStringLiteral("In der Datenbank \"") + settings.databaseAlias
@@ -151,13 +149,13 @@ void TfrmMaske::FormShow()
         return;
     }
 
-    // 8. the first selection holds only the newest record
+    // the first selection holds only the newest record
     DatenBankini = DBPfad + Tabelle + QStringLiteral(".INI");
     const std::optional<qint64> newest = newestKey(*db, Tabelle);
     const bool opened =
         Datenbankoeffnen(Tabelle, QStringLiteral("Where ZKID = ") + QString::number(newest.value_or(0)), QString());
 
-    // 9. the look of the editors
+    // the look of the editors
     if (opened) {
         cxStyleController->nativeLook = false;
         cxStyleController->hotTextBold = settings.hotTextBold;
@@ -311,7 +309,7 @@ void TfrmMaske::MainQueryBeforeOpen()
 
 void TfrmMaske::nxCachedDataSetAfterOpen()
 {
-    // 1. the time of the query, to the millisecond and without a limit
+    // the time of the query, to the millisecond and without a limit
     EndTime = QDateTime::currentDateTime();
     fRecZKID = -1;
     // The field list's properties hold for every reopening of the table.
@@ -321,7 +319,7 @@ void TfrmMaske::nxCachedDataSetAfterOpen()
     const bool active = frame().isActive(*this);
     if (active)
         frame().setPanelText(3, openTimeText());
-    // 2. the search goes into the history of the window and the main window
+    // the search goes into the history of the window and the main window
     if (hasSearch()) {
         const QString where = queryLine(1);
         if (!SQLList.contains(where))
@@ -386,7 +384,7 @@ QString TfrmMaske::cannotOpenText(const QString &table, const QString &reason)
 bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, const QString &sqlOrder,
                                  zk::db::ConditionOrigin origin)
 {
-    // 1. the right to open the table
+    // the right to open the table
     if (!m_host.checkForAccess(Datei, 1)) {
         zk::ui::warning(this, AccessDeniedText);
         return false;
@@ -402,7 +400,6 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
         return false;
     }
 
-    // 2.
     WaitCursor cursor;
     // Busy until the table is open and back on its last record, so the data
     // state and record-change handlers do not act on a half-open mask.
@@ -412,12 +409,11 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
         frame().setLockButton(false, false);
     createDataSet(*db);
 
-    // 3. the table open so far remembers where the user was
+    // the table open so far remembers where the user was
     writeLastRec();
-    // 4.
     View->setCurrentIndex(0);
 
-    // 5., 6. the table settings, held while the table is open
+    // the table settings, held while the table is open
     DatenBankini = tableIniPath(DBPfad, Datei);
     bool found = false;
     TableIni = loadTableIni(DatenBankini, &found);
@@ -434,7 +430,7 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
     if (active)
         frame().setFlipOrderButtonDown(table.flipOrder());
 
-    // 7. counter numbering
+    // counter numbering
     Dateizaehler = !Zaehlerdatei.isEmpty();
     ZaehlerFelder.clear();
     if (Dateizaehler) {
@@ -444,7 +440,6 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
         Dateizaehler = !ZaehlerFelder.isEmpty();
     }
 
-    // 8.
     Tabelle = Datei;
     if (SQLActive) {
         if (active)
@@ -454,7 +449,7 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
     }
     SQLWhere.clear();
 
-    // 9. the query's lines
+    // the query's lines
     const QString where = SQLStrg.trimmed();
     const QString order = where.isEmpty() ? QString() : sqlOrder.trimmed();
     if (!where.isEmpty()) {
@@ -466,12 +461,12 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
             frame().setSqlButtonDown(true);
     }
 
-    // 10. open; the update statements follow the table settings
+    // open; the update statements follow the table settings
     nxCachedDataSet->records().setSqlUpdate(table.sqlUpdate());
     if (!nxCachedDataSet->open(Datei, where, order, origin)) {
         const QString firstError = nxCachedDataSet->lastError();
         if (!where.isEmpty()) {
-            // 11. once more without the condition; a sort stays
+            // once more without the condition; a sort stays
             if (!nxCachedDataSet->open(Datei, QString(), order, origin)) {
                 // One box, with the engine's reason in it.
                 zk::ui::information(this, cannotOpenText(Datei, firstError));
@@ -489,13 +484,12 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
                 frame().setPanelText(5, QStringLiteral("Suche nicht ausgeführt: ") + firstError);
             }
         } else {
-            // 12.
             zk::ui::information(this, cannotOpenText(Datei, firstError));
             return false;
         }
     }
 
-    // 13. the index field
+    // the index field
     const zk::db::RecordSet &records = nxCachedDataSet->records();
     if (IndexFeld.isEmpty()) {
         zk::ui::error(this, noIndexFieldText());
@@ -506,10 +500,9 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
     if (IndexFeld.isEmpty())
         IndexFeld = QStringLiteral("ZKID");
 
-    // 14.
     LastReport = userIni().lastReport(Tabelle, LastReport);
 
-    // 15. the record folder
+    // the record folder
     CadPath = table.cadPath(GetComputerNameText());
     if (!CadPath.isEmpty()) {
         const QString expanded = m_host.checkIniMacro(CadPath, QString(), *this, false);
@@ -522,11 +515,11 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
             zk::ui::error(this, cadPathNotFoundText(CadPath));
     }
 
-    // 16. the field properties of the mask's field list
+    // the field properties of the mask's field list
     if (!TempField.isEmpty())
         ReadFieldProps();
 
-    // 17. the width of the file tree
+    // the width of the file tree
     if (TreelistPanel && BrowserSplitter1) {
         const int width = userIni().treeListWidth(Tabelle, TreelistPanel->width());
         QList<int> sizes = BrowserSplitter1->sizes();
@@ -538,17 +531,17 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
         }
     }
 
-    // 18. back to the record shown last
+    // back to the record shown last
     if (records.hasKey())
         gotoLastRec();
     else
         zk::ui::message(this, zk::db::missingKeyText(Tabelle));
 
-    // 19. the flag returns; the record-change handler runs (idle while busy)
+    // The table is open: the record-change handler runs (it stays idle while
+    // an outer guard, the last run's restore, keeps the program busy).
     busy.release();
     MainDataSourceDataChange(QString());
 
-    // 20.
     const bool open = nxCachedDataSet->isOpen();
     if (active) {
         BuiltLockBtn();
@@ -649,11 +642,11 @@ void TfrmMaske::FormActivate()
         return;
     MaskFrame &f = frame();
     const bool open = nxCachedDataSet && nxCachedDataSet->isOpen();
-    // 3. the search history of this window
+    // the search history of this window
     f.setSqlHistory(SQLList, hasSearch() ? queryLine(1) : QString());
-    // 4. the batch list
+    // the batch list
     f.setBatchList(TableIni ? TableIni->readSection(QStringLiteral("Batch")) : QStringList());
-    // 5. the rest only for a window newly made active
+    // the rest only for a window newly made active
     if (IsBusy || objectName() == f.activeChildName())
         return;
     f.updateMenuItems();

@@ -91,14 +91,12 @@ void TfrmMaske::SetFieldsdefaultColor()
 
 void TfrmMaske::InsertPreparation()
 {
-    // 1., 2.
     colourMarkedEditors(fieldColor());
     ReadFieldProps();
-    // 3.
     CopyFieldListe.clear();
     if (!MainDataSource || (nxCachedDataSet && nxCachedDataSet->controlsDisabled()))
         return;
-    // 4. the values the new record carries over from the one shown now
+    // the values the new record carries over from the one shown now
     if (!TableIni)
         return;
     for (int i = 0; i < MainDataSource->fieldCount(); ++i) {
@@ -114,7 +112,7 @@ void TfrmMaske::NewRecordRules()
 {
     if (!MainDataSource)
         return;
-    // 1. presets of empty fields
+    // presets of empty fields
     bool presets = false;
     if (TableIni && !reusingRecords()) {
         presets = true;
@@ -133,7 +131,7 @@ void TfrmMaske::NewRecordRules()
                 MainDataSource->setText(f.name, v);
         }
     }
-    // 2. the focus field
+    // the focus field
     QString focusField;
     if (presets && !InsertFocus.isEmpty()) {
         for (int i = 0; i < MainDataSource->fieldCount(); ++i) {
@@ -143,7 +141,7 @@ void TfrmMaske::NewRecordRules()
     }
     if (focusField.isEmpty() && MainDataSource->fieldCount() > 0)
         focusField = MainDataSource->field(0).name;
-    // 3. the page to show on each pager
+    // the page to show on each pager
     if (TableIni) {
         static const QRegularExpression pagerName(QStringLiteral("^AdvOfficePager(\\d+)$"),
                                                   QRegularExpression::CaseInsensitiveOption);
@@ -165,7 +163,7 @@ void TfrmMaske::NewRecordRules()
             }
         }
     }
-    // 4. the editor of the focus field
+    // the editor of the focus field
     if (QWidget *w = editorOfField(focusField))
         w->setFocus(Qt::OtherFocusReason);
 }
@@ -214,7 +212,7 @@ bool TfrmMaske::focusField(const QString &field)
     return focusControl(editorOfField(field));
 }
 
-// 5. (after the record folder is set up) the carried values fill empty fields.
+// (after the record folder is set up) the carried values fill empty fields.
 void TfrmMaske::CarryValues()
 {
     if (!MainDataSource || (nxCachedDataSet && nxCachedDataSet->controlsDisabled()))

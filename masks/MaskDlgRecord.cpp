@@ -24,12 +24,10 @@ using namespace zk::masks;
 void TfrmMaske::MainDataSourceDataChange(const QString &field)
 {
     Q_UNUSED(field)
-    // 1., 2.
     ZKMessageTimer->stop();
     if (IsBusy || m_closing || !MainDataSource || MainDataSource->isEditing() || ReloadDataSetTimer->isActive())
         return;
     const bool active = frame().isActive(*this);
-    // 4.
     if (active)
         frame().setPanelText(2, recordCountText());
     // The grid shows the dataset's record.
@@ -38,26 +36,23 @@ void TfrmMaske::MainDataSourceDataChange(const QString &field)
         if (selection && selection->currentIndex().row() != MainDataSource->currentRow())
             DBMainTableView->selectRow(MainDataSource->currentRow());
     }
-    // 5., 6.
     if (!MainDataSource->isOpen() || !MainDataSource->hasField(IndexFeld))
         return;
     MemoObject = false;
     MemoFile.clear();
-    // 8. the index value names the record's files
+    // the index value names the record's files
     IndexDatei = MainDataSource->text(IndexFeld);
     if (active)
         frame().setPanelText(6, IndexDatei);
     LinkList.clear();
-    // 9. the rest once per record
+    // the rest once per record
     const std::optional<qint64> key = nxCachedDataSet ? nxCachedDataSet->currentKey() : std::nullopt;
     const int zkid = key ? int(*key) : -1;
     if (zkid == fRecZKID)
         return;
     fRecZKID = zkid;
-    // 10.
     if (!IndexDatei.isEmpty())
         CheckMultiPfad();
-    // 11.
     if (active) {
         frame().buildCaption();
         if (MainDataSource->state() == zk::masks::DataState::Browse)
@@ -69,7 +64,6 @@ void TfrmMaske::CheckMultiPfad()
 {
     if (!TableIni || !MainDataSource)
         return;
-    // 1.
     const QString feld = TableIni->readString(QStringLiteral("MULTIPFAD"), QStringLiteral("FELD"), QStringLiteral("ERROR"));
     const QString pattern = TableIni->readString(QStringLiteral("MULTIPFAD"), QStringLiteral("MULTIPFAD"));
     EmailField = TableIni->readString(QStringLiteral("Datenbank"), QStringLiteral("EmailFeld"));
@@ -78,9 +72,7 @@ void TfrmMaske::CheckMultiPfad()
         return AddPathDelimiter(zk::fs::resolveCase(zk::fs::pathMap().toLocal(folder)));
     };
     const QString tableFolder = TableIni->readString(QStringLiteral("DatenBank"), QStringLiteral("CadPath"));
-    // 2.
     if (feld != QLatin1String("ERROR")) {
-        // 3.
         QString folder;
         if (!pattern.isEmpty()) {
             // Record values fill one folder level each; one that would lead elsewhere
@@ -92,11 +84,9 @@ void TfrmMaske::CheckMultiPfad()
             folder = value.isEmpty() ? QStringLiteral("ERROR")
                                      : TableIni->readString(QStringLiteral("MULTIPFAD"), value, QStringLiteral("ERROR"));
         }
-        // 4.
         if (folder.isEmpty() || folder == QLatin1String("ERROR"))
             folder = m_host.checkIniMacro(tableFolder, QString(), *this, false);
         CadPath = localFolder(folder);
-        // 5.
         if (!MainDataSource->text(feld).isEmpty()) {
             if (!QFileInfo(CadPath).isDir())
                 QDir().mkpath(CadPath);
@@ -104,7 +94,7 @@ void TfrmMaske::CheckMultiPfad()
             CadPath = localFolder(tableFolder);
         }
     }
-    // 6. the extended index
+    // the extended index
     if (!ErwIndex.isEmpty() && MainDataSource->hasField(ErwIndex)) {
         const QString section = MainDataSource->text(ErwIndex);
         if (!section.isEmpty()) {
@@ -117,7 +107,6 @@ void TfrmMaske::CheckMultiPfad()
             }
         }
     }
-    // 7.
     if (frame().isActive(*this))
         frame().buildCaption();
 }

@@ -506,15 +506,13 @@ void MorrinMasks::setActiveChildName(const QString &name)
 bool MorrinMasks::DatenbankPreOpen(const QString &Datei, const QString &SQLStrg, const QString &SQLOrder,
                                    zk::db::ConditionOrigin origin)
 {
-    // 1.
     const QString name = withoutExtension(Datei.trimmed()).toUpper();
-    // 2. a tab already shows the table
+    // a tab already shows the table
     const int tab = m_main.ADVTabIndexOf(name);
     if (tab >= 0) {
         m_main.activateMask(tab);
         return false;
     }
-    // 3.
     TfrmMaske *mask = activeMask();
     if (!mask)
         return false;
@@ -567,20 +565,17 @@ void MorrinMasks::openWithSavedSearch(const QString &table)
 void MorrinMasks::OpenClick()
 {
     zk::db::Connection *db = database();
-    // 1.
     if (!db) {
         zk::ui::error(&m_main, QStringLiteral("Fehler!\nDer Datenbankserver ist offline!\nStellen sie die "
                                               "Datenbankverbindung zum NXServer her."));
         return;
     }
-    // 2.
     const QString folder = settings().databaseFolder;
     if (!m_openDialog) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         m_openDialog = new TfrmOpenDB(folder, &m_main);
         QApplication::restoreOverrideCursor();
     }
-    // 3.
     TfrmMaske *current = activeMask();
     TfrmOpenDB::Source source;
     source.tables = db->tables();
@@ -595,14 +590,13 @@ void MorrinMasks::OpenClick()
     if (!ok || m_openDialog->OpenFileName.isEmpty())
         return;
     const QString chosen = m_openDialog->OpenFileName;
-    // 4.
     TfrmMaske *mask = activeMask();
     if (!mask) {
         zk::ui::error(&m_main, QStringLiteral("Keine Maske geladen!\nLaden Sie zuerst eine Maske, bevor Sie eine "
                                               "Tabelle öffnen."));
         return;
     }
-    // 5., 6. the search of the table shown so far is kept for its return
+    // the search of the table shown so far is kept for its return
     const QString previous = mask->Tabelle;
     const QString previousFields = mask->SQLFelder;
     UserMaskIni ini = mask->userIni();
@@ -611,10 +605,8 @@ void MorrinMasks::OpenClick()
         if (!mask->queryLine(2).isEmpty())
             ini.setOrder(previous, mask->queryLine(2));
     }
-    // 7., 8.
     mask->SQLFelder.clear();
     openWithSavedSearch(chosen);
-    // 9.
     TfrmMaske *now = activeMask();
     if (now && now->nxCachedDataSet && now->nxCachedDataSet->isOpen()
         && now->Tabelle.compare(chosen, Qt::CaseInsensitive) == 0) {
@@ -624,7 +616,7 @@ void MorrinMasks::OpenClick()
         mask->SQLFelder = previousFields;
         DatenbankPreOpen(previous, QString(), QString());
     }
-    // 10. the table's search history
+    // the table's search history
     if (TfrmMaske *m = activeMask()) {
         const QString file = zk::fs::safeChildPath(UserFolder, m->Tabelle + QStringLiteral(".sql"));
         if (!file.isEmpty())

@@ -86,7 +86,7 @@ TfrmOpenDB::TfrmOpenDB(const QString &databaseFolder, QWidget *parent)
     OKBtn->setObjectName(QStringLiteral("OKBtn"));
     CancelBtn = new QPushButton(QStringLiteral("&Abbruch"), this);
     CancelBtn->setObjectName(QStringLiteral("CancelBtn"));
-    // 1. nothing chosen yet
+    // nothing chosen yet
     OKBtn->setEnabled(false);
     OKBtn->setAutoDefault(false);
     CancelBtn->setAutoDefault(false);
@@ -123,7 +123,6 @@ void TfrmOpenDB::showEvent(QShowEvent *event)
 
 void TfrmOpenDB::FormShow()
 {
-    // 1.
     Eingabe->clear();
     TableListBox->clear();
     OpenFileName.clear();
@@ -132,9 +131,9 @@ void TfrmOpenDB::FormShow()
     OKBtn->setEnabled(false);
     dxBarNewMask->setEnabled(false);
     dxBarNewMask->setToolTip(QString());
-    // 2. the engine's own tables
+    // the engine's own tables
     SList.removeIf([](const QString &t) { return t.contains(QLatin1Char('$')); });
-    // 3. tables hidden from every mask, and those of the active mask
+    // tables hidden from every mask, and those of the active mask
     MaskGroupByMask->setEnabled(false);
     if (!m_source.activeMaskFile.isEmpty() && !m_source.maskIniFile.isEmpty()
         && QFileInfo::exists(zk::fs::resolveCase(m_source.maskIniFile))) {
@@ -149,10 +148,8 @@ void TfrmOpenDB::FormShow()
             removeText(MList, h);
         MaskGroupByMask->setEnabled(!MList.isEmpty());
     }
-    // 4.
     for (QString &t : SList)
         t = t.toUpper();
-    // 5., 6.
     if (MaskGroupByMask->isEnabled())
         MaskGroupByMask->setChecked(true);
     else
@@ -205,7 +202,7 @@ void TfrmOpenDB::dxBarNewMaskClick()
 
 void TfrmOpenDB::done(int result)
 {
-    // 7. the lists go with the dialog's close; the dialog stays
+    // the lists go with the dialog's close; the dialog stays
     QDialog::done(result);
     SList.clear();
     MList.clear();
