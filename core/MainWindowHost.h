@@ -25,5 +25,5 @@ public:
     // Status-bar panel 5, the short notices.
     virtual void setStatusNotice(const QString &text) = 0;
     // Parent of the data module's message boxes and of the chat window.
-    virtual QWidget *dialogParent() const { return nullptr; }
+    virtual QWidget *dialogParent() const = 0;
 };

@@ -36,37 +36,34 @@ public:
     // The mask definition file as stored (the path this file system finds).
     virtual QString definitionFile() const { return maskFile(); }
     // `MaskTitel`, shown in the main window's caption.
-    virtual QString maskTitle() const { return {}; }
+    virtual QString maskTitle() const = 0;
     // `DBPfad` and the table settings file (for the settings page "Aktive Maske").
-    virtual QString databaseFolder() const { return {}; }
-    virtual QString tableSettingsFile() const { return {}; }
+    virtual QString databaseFolder() const = 0;
+    virtual QString tableSettingsFile() const = 0;
     // The tab caption (`TabCaption`); the main window writes it back when the
     // user renames the tab.
-    virtual QString tabCaption() const { return tableName(); }
-    virtual void setTabCaption(const QString &caption) { Q_UNUSED(caption) }
+    virtual QString tabCaption() const = 0;
+    virtual void setTabCaption(const QString &caption) = 0;
 
-    virtual DataState dataState() const { return DataState::Inactive; }
+    virtual DataState dataState() const = 0;
     // Whether the mask's data set has the field (ZKLock, ...).
-    virtual bool hasField(const QString &name) const { Q_UNUSED(name) return false; }
+    virtual bool hasField(const QString &name) const = 0;
 
     // The record grid: the selected rows in selection order, and moving the
     // data set to a row. False when the row cannot be reached.
-    virtual QList<int> selectedRows() const { return {}; }
-    virtual bool focusRow(int row) { Q_UNUSED(row) return false; }
-    virtual void selectAll() {}
+    virtual QList<int> selectedRows() const = 0;
+    virtual bool focusRow(int row) = 0;
+    virtual void selectAll() = 0;
 
     // "A&ktualisieren" (Refresh1Click): forget the remembered record key and
     // index value and rebuild everything that depends on the record.
-    virtual void refreshRecordState() {}
+    virtual void refreshRecordState() = 0;
     // After a reconnect: close and open the mask's query again.
-    virtual void reopenQuery() {}
-    virtual void datasetAction(DatasetAction action) { Q_UNUSED(action) }
+    virtual void reopenQuery() = 0;
+    virtual void datasetAction(DatasetAction action) = 0;
     // A shared search from another user: open the table in this window and run
     // the condition (which passed the condition guard and was shown).
-    virtual void runSearch(const QString &table, const QString &condition)
-    {
-        Q_UNUSED(table) Q_UNUSED(condition)
-    }
+    virtual void runSearch(const QString &table, const QString &condition) = 0;
 };
 
 // The masks library's services to the main window.

@@ -2,10 +2,11 @@
 // The main window's controls a mask window mirrors its state on: the status
 // bar panels, the SQL history combo and the SQL, lock and flip-order buttons,
 // the batch list, the caption and the commands that are locked while a record
-// is edited. The program hands in an adapter over its main window; the
-// default does nothing, so a mask also works alone (tests, a window without
-// a frame). Only the active mask window should write here; the mask checks
-// isActive() first where the main window shows one mask at a time.
+// is edited. The program hands in an adapter over its main window; a mask
+// without a main window (tests, the preview) gets a StandaloneMaskFrame. Every
+// call is pure, so an adapter cannot forget one. Only the active mask window
+// should write here; the mask checks isActive() first where the main window
+// shows one mask at a time.
 
 #include <QString>
 #include <QStringList>
@@ -28,61 +29,94 @@ public:
 
     // The window is the main window's active mask window (or there is no
     // frame at all, where every window counts as active).
-    virtual bool isActive(const TfrmMaske &mask) const;
+    virtual bool isActive(const TfrmMaske &mask) const = 0;
 
     // --- status bar -----------------------------------------------------------
-    virtual void setPanelText(int index, const QString &text);
-    virtual QString panelText(int index) const;
-    virtual void setPanelVisible(int index, bool visible);
-    virtual void setPanelLook(int index, PanelLook look);
-    virtual PanelLook panelLook(int index) const;
-    virtual bool panelVisible(int index) const;
+    virtual void setPanelText(int index, const QString &text) = 0;
+    virtual QString panelText(int index) const = 0;
+    virtual void setPanelVisible(int index, bool visible) = 0;
+    virtual void setPanelLook(int index, PanelLook look) = 0;
+    virtual PanelLook panelLook(int index) const = 0;
+    virtual bool panelVisible(int index) const = 0;
     // Repaints the status bar at once (the next-number notice).
-    virtual void repaintStatusBar() {}
+    virtual void repaintStatusBar() = 0;
     // A calculation error: shown in panel 5, cleared after nine seconds.
-    virtual void showCalculationError(const QString &error);
+    virtual void showCalculationError(const QString &error) = 0;
 
     // --- search -----------------------------------------------------------------
     // The SQL history combo: its entries and the text it shows.
-    virtual void setSqlHistory(const QStringList &entries, const QString &current);
-    virtual QStringList sqlHistory() const;
-    virtual void setSqlButtonDown(bool down);
-    virtual bool sqlButtonDown() const;
-    virtual void setFlipOrderButtonDown(bool down);
+    virtual void setSqlHistory(const QStringList &entries, const QString &current) = 0;
+    virtual QStringList sqlHistory() const = 0;
+    virtual void setSqlButtonDown(bool down) = 0;
+    virtual bool sqlButtonDown() const = 0;
+    virtual void setFlipOrderButtonDown(bool down) = 0;
 
     // --- lock button (image 91 down, 92 up) ------------------------------------
-    virtual void setLockButton(bool enabled, bool down);
-    virtual bool lockButtonEnabled() const;
-    virtual bool lockButtonDown() const;
+    virtual void setLockButton(bool enabled, bool down) = 0;
+    virtual bool lockButtonEnabled() const = 0;
+    virtual bool lockButtonDown() const = 0;
 
     // --- other bar items --------------------------------------------------------
-    virtual void setBatchList(const QStringList &names);
-    virtual void setPreviewButton(bool enabled, bool down);
-    virtual void setWordButtonEnabled(bool enabled);
+    virtual void setBatchList(const QStringList &names) = 0;
+    virtual void setPreviewButton(bool enabled, bool down) = 0;
+    virtual void setWordButtonEnabled(bool enabled) = 0;
     // The commands that would leave the record or act on other records or
     // windows: disabled while a record is edited or inserted.
-    virtual void setRecordCommandsEnabled(bool enabled);
+    virtual void setRecordCommandsEnabled(bool enabled) = 0;
     // The main window's file drop target takes files (off while inserting).
-    virtual void setFileDropEnabled(bool enabled);
+    virtual void setFileDropEnabled(bool enabled) = 0;
 
     // --- the main window's routines ----------------------------------------------
-    virtual void updateMenuItems() {}
-    virtual void buildCaption() {}
+    virtual void updateMenuItems() = 0;
+    virtual void buildCaption() = 0;
     // "A&ktualisieren" for the active mask.
-    virtual void refresh() {}
+    virtual void refresh() = 0;
     // The one-shot menu timer that follows the close of the last mask window.
-    virtual void startMenuTimer() {}
+    virtual void startMenuTimer() = 0;
     // Name of the mask window whose activation was mirrored last.
-    virtual QString activeChildName() const;
-    virtual void setActiveChildName(const QString &name);
-
-    // A frame that keeps what it is told and shows nothing: the default.
-    static MaskFrame &none();
+    virtual QString activeChildName() const = 0;
+    virtual void setActiveChildName(const QString &name) = 0;
 
 protected:
     MaskFrame() = default;
     MaskFrame(const MaskFrame &) = default;
     MaskFrame &operator=(const MaskFrame &) = default;
+};
+
+// The frame of a mask window without a main window: it keeps what the mask
+// tells it (panels, search history, buttons, the active child's name) so the
+// mask reads back what it wrote, and shows nothing.
+class StandaloneMaskFrame : public MaskFrame
+{
+public:
+    bool isActive(const TfrmMaske &mask) const override;
+    void setPanelText(int index, const QString &text) override;
+    QString panelText(int index) const override;
+    void setPanelVisible(int index, bool visible) override;
+    void setPanelLook(int index, PanelLook look) override;
+    PanelLook panelLook(int index) const override;
+    bool panelVisible(int index) const override;
+    void repaintStatusBar() override {}
+    void showCalculationError(const QString &error) override;
+    void setSqlHistory(const QStringList &entries, const QString &current) override;
+    QStringList sqlHistory() const override;
+    void setSqlButtonDown(bool down) override;
+    bool sqlButtonDown() const override;
+    void setFlipOrderButtonDown(bool) override {}
+    void setLockButton(bool enabled, bool down) override;
+    bool lockButtonEnabled() const override;
+    bool lockButtonDown() const override;
+    void setBatchList(const QStringList &) override {}
+    void setPreviewButton(bool, bool) override {}
+    void setWordButtonEnabled(bool) override {}
+    void setRecordCommandsEnabled(bool) override {}
+    void setFileDropEnabled(bool) override {}
+    void updateMenuItems() override {}
+    void buildCaption() override {}
+    void refresh() override {}
+    void startMenuTimer() override {}
+    QString activeChildName() const override;
+    void setActiveChildName(const QString &name) override;
 
 private:
     QString m_panels[8];

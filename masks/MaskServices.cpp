@@ -2,28 +2,12 @@
 
 #include "core/Placeholders.h"
 #include "masks/MaskDlg.h"
-#include "masks/MaskFrame.h"
 #include "platform/ini/IniFile.h"
 #include "platform/shell/Desktop.h"
 
 namespace zk::masks {
 
 MaskServices::~MaskServices() = default;
-
-MaskFrame &MaskServices::frame()
-{
-    return MaskFrame::none();
-}
-
-void MaskServices::showMaskWindow(TfrmMaske *window)
-{
-    window->showMaximized();
-}
-
-QString MaskServices::checkIniMacro(const QString &text, const QString &, TfrmMaske &, bool)
-{
-    return text;
-}
 
 QString MaskServices::replaceField(const QString &text, TfrmMaske &mask)
 {

@@ -2,9 +2,10 @@
 // What the mask builder and the mask windows need of the main window: the
 // settings they read, the data module's table list, the MDI frame, and the
 // text helpers of the core (macros, field references, rights, opening an
-// address). An adapter over the main window implements it for the program;
-// every call has a harmless default so the masks also work alone (tests,
-// the preview tool).
+// address). An adapter over the main window implements it for the program,
+// test hosts for the tests. The calls a host must answer itself are pure; the
+// few with a body build on those (references, presets, label captions) or
+// hand on to the platform (addresses).
 
 #include "core/ExtPrg.h"
 
@@ -53,29 +54,28 @@ class MaskServices
 public:
     virtual ~MaskServices();
 
-    virtual MaskSettings settings() const { return {}; }
+    virtual MaskSettings settings() const = 0;
 
     // The data module's database has a table of that name (case-insensitive).
-    virtual bool tableExists(const QString &table) { return false; }
+    virtual bool tableExists(const QString &table) = 0;
 
     // The program's database; nullptr while offline (and for hosts that give
     // their windows a data source of their own).
-    virtual zk::db::Connection *database() { return nullptr; }
+    virtual zk::db::Connection *database() = 0;
     // The main window's controls the active mask mirrors its state on.
-    virtual MaskFrame &frame();
+    virtual MaskFrame &frame() = 0;
 
     // The frame: the new mask window becomes an MDI child, shown maximised and
-    // made the active child. Its first showing opens its table. Default: the
-    // window is shown on its own.
-    virtual void showMaskWindow(TfrmMaske *window);
+    // made the active child. Its first showing opens its table.
+    virtual void showMaskWindow(TfrmMaske *window) = 0;
     // The parent for message boxes of the build.
-    virtual QWidget *messageParent() const { return nullptr; }
-    virtual void updateMenuItems() {}
+    virtual QWidget *messageParent() const = 0;
+    virtual void updateMenuItems() = 0;
     // A tab for the window in the main window's window tab bar.
-    virtual void addWindowTab(TfrmMaske *window, const QString &tabCaption) {}
-    virtual void setPreviewButtonDown(bool down) {}
+    virtual void addWindowTab(TfrmMaske *window, const QString &tabCaption) = 0;
+    virtual void setPreviewButtonDown(bool down) = 0;
     // The main window's drop target accepts drops on the record grid.
-    virtual void acceptDropsOn(QWidget *grid) {}
+    virtual void acceptDropsOn(QWidget *grid) = 0;
     // A search another user shared: the table opened in the mask (through the
     // main window's DatenbankPreOpen, which retitles the window or turns to a
     // tab that shows the table), then the condition put into the SQL bar and
@@ -87,18 +87,14 @@ public:
     // `key`, read from the program's database (the key is passed as a value,
     // never as statement text); nullopt when there is no such record.
     virtual std::optional<QString> readFieldValue(const QString &table, const QString &field,
-                                                  const QString &keyField, const QString &key)
-    {
-        return std::nullopt;
-    }
+                                                  const QString &keyField, const QString &key) = 0;
 
     // --- text helpers of the core -------------------------------------------
     // `CheckIniMacro`: the text with its "%" codes expanded for the field of
     // the mask's record; `safe` also allows the codes that ask, count or pick.
-    // Default: the text unchanged.
-    virtual QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe);
+    virtual QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe) = 0;
     // `CancelIniMacro`: takes back the counter numbers the text's macros drew.
-    virtual void cancelIniMacro(const QString &text) {}
+    virtual void cancelIniMacro(const QString &text) = 0;
     // `ReplaceField`: "<field>" references put in from the mask's record.
     virtual QString replaceField(const QString &text, TfrmMaske &mask);
     // replaceField() for a configured path: nullopt when a value put in would move
@@ -109,13 +105,13 @@ public:
     // such key. Default: reads the mask's TableIni and uses the two calls above.
     virtual std::optional<QString> checkForEnter(const QString &field, TfrmMaske &mask, const QString &section);
     // `Checkformacro` on the Enter key: the replacement of an abbreviation
-    // the user typed; nullopt when it is none. Default: none.
-    virtual std::optional<QString> checkForMacro(const QString &typed) { return std::nullopt; }
+    // the user typed; nullopt when it is none.
+    virtual std::optional<QString> checkForMacro(const QString &typed) = 0;
     // Caption macros of labels (the field preset macros in their full form).
     virtual QString labelMacros(const QString &caption, TfrmMaske &mask);
     // `CheckForAccess`: the user has the right (1 open, 2 insert, 3 edit, ...)
-    // on the table. Default: yes.
-    virtual bool checkForAccess(const QString &table, int right) { return true; }
+    // on the table.
+    virtual bool checkForAccess(const QString &table, int right) = 0;
     // `OpenUrl` for an address found in record text; only http, https and
     // mailto addresses may be passed on. Default: the desktop opens it.
     virtual bool openUrl(const QString &address);

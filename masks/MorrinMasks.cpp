@@ -443,6 +443,17 @@ void MorrinMasks::setPreviewButton(bool enabled, bool down)
     }
 }
 
+// The main window has no drop target of its own yet: dropping files and
+// records belongs to the record tools, which bring their target along. Until
+// then there is nothing to switch, and the grid keeps Qt's default (no drops).
+void MorrinMasks::acceptDropsOn(QWidget *)
+{
+}
+
+void MorrinMasks::setFileDropEnabled(bool)
+{
+}
+
 void MorrinMasks::setRecordCommandsEnabled(bool enabled)
 {
     // The main window's rule first (it enables post and cancel while a

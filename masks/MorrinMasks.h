@@ -91,6 +91,7 @@ public:
     QWidget *messageParent() const override;
     void addWindowTab(TfrmMaske *window, const QString &tabCaption) override;
     void setPreviewButtonDown(bool down) override;
+    void acceptDropsOn(QWidget *grid) override;
     std::optional<QString> readFieldValue(const QString &table, const QString &field, const QString &keyField,
                                           const QString &key) override;
     QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe) override;
@@ -122,6 +123,7 @@ public:
     void setWordButtonEnabled(bool enabled) override;
     void setPreviewButton(bool enabled, bool down) override;
     void setRecordCommandsEnabled(bool enabled) override;
+    void setFileDropEnabled(bool enabled) override;
     void updateMenuItems() override;
     void buildCaption() override;
     void refresh() override;

@@ -24,6 +24,7 @@ public:
     void setMessageButtonsVisible(bool visible) override { messageButtons = visible; }
     void startExitTimer(int tag) override { exitTimerTags << tag; }
     void setStatusNotice(const QString &text) override { notice = text; }
+    QWidget *dialogParent() const override { return nullptr; }
 
     QString panel;
     bool connected = false;

@@ -42,6 +42,7 @@ public:
     int selectAllCalls = 0;
     int reopened = 0;
     QList<DatasetAction> datasetActions;
+    QStringList searches;
 
     // --- MaskChild ---
     QWidget *maskWidget() override { return this; }
@@ -50,6 +51,8 @@ public:
     QString maskFile() const override { return m_maskFile; }
     QString definitionFile() const override { return m_definition; }
     QString maskTitle() const override { return title; }
+    QString databaseFolder() const override { return {}; }
+    QString tableSettingsFile() const override { return {}; }
     QString tabCaption() const override { return caption.isEmpty() ? m_table : caption; }
     void setTabCaption(const QString &c) override { caption = c; }
     DataState dataState() const override { return state; }
@@ -68,6 +71,7 @@ public:
     void refreshRecordState() override { ++refreshed; }
     void reopenQuery() override { ++reopened; }
     void datasetAction(DatasetAction a) override { datasetActions << a; }
+    void runSearch(const QString &table, const QString &condition) override { searches << table + u'|' + condition; }
 
 private:
     class Record : public FieldSource

@@ -4,6 +4,7 @@
 // SqliteDataSource of their table, and recording fakes of the core's text
 // helpers ("%DATE" gives a fixed date, "<Field>" the record's value).
 
+#include "masks/MaskFrame.h"
 #include "masks/MaskServices.h"
 
 #include <QHash>
@@ -33,9 +34,23 @@ public:
     // the window meanwhile).
     std::function<void(TfrmMaske &)> onLabelMacro;
 
+    // A frame without a main window: it keeps what the mask shows on it.
+    zk::masks::StandaloneMaskFrame maskFrame;
+    int menuUpdates = 0;
+    QStringList cancelledMacros;
+
     zk::masks::MaskSettings settings() const override { return values; }
     bool tableExists(const QString &table) override;
+    // The windows bring their own data source (attachDataSource).
+    zk::db::Connection *database() override { return nullptr; }
+    zk::masks::MaskFrame &frame() override { return maskFrame; }
     void showMaskWindow(TfrmMaske *window) override;
+    QWidget *messageParent() const override { return nullptr; }
+    void updateMenuItems() override { ++menuUpdates; }
+    void addWindowTab(TfrmMaske *, const QString &) override {}
+    void setPreviewButtonDown(bool down) override { maskFrame.setPreviewButton(true, down); }
+    void acceptDropsOn(QWidget *) override {}
+    void cancelIniMacro(const QString &text) override { cancelledMacros << text; }
     // What showing does before the window appears: a SqliteDataSource over
     // the window's table (opened when openTables is set).
     void attachDataSource(TfrmMaske *window);

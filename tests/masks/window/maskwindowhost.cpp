@@ -1,5 +1,6 @@
 #include "maskwindowhost.h"
 
+#include "masks/MaskDlg.h"
 #include "platform/db/Connection.h"
 
 namespace zk::test {
@@ -31,7 +32,12 @@ QString MaskWindowHost::checkIniMacro(const QString &text, const QString &, Tfrm
 void MaskWindowHost::showCalculationError(const QString &error)
 {
     calculationErrors << error;
-    MaskFrame::showCalculationError(error);
+    StandaloneMaskFrame::showCalculationError(error);
+}
+
+void MaskWindowHost::showMaskWindow(TfrmMaske *window)
+{
+    window->showMaximized();
 }
 
 } // namespace zk::test

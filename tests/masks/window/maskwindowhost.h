@@ -15,7 +15,7 @@ class Connection;
 
 namespace zk::test {
 
-class MaskWindowHost : public zk::masks::MaskServices, public zk::masks::MaskFrame
+class MaskWindowHost : public zk::masks::MaskServices, public zk::masks::StandaloneMaskFrame
 {
 public:
     MaskWindowHost(zk::db::Connection *db, const QString &databaseFolder, const QString &userFolder);
@@ -32,6 +32,17 @@ public:
     bool tableExists(const QString &table) override;
     zk::db::Connection *database() override { return db; }
     zk::masks::MaskFrame &frame() override { return *this; }
+    void showMaskWindow(TfrmMaske *window) override;
+    QWidget *messageParent() const override { return nullptr; }
+    void addWindowTab(TfrmMaske *, const QString &) override {}
+    void setPreviewButtonDown(bool) override {}
+    void acceptDropsOn(QWidget *) override {}
+    std::optional<QString> readFieldValue(const QString &, const QString &, const QString &,
+                                          const QString &) override
+    {
+        return std::nullopt;
+    }
+    std::optional<QString> checkForMacro(const QString &) override { return std::nullopt; }
     // "%USER" gives "tester"; a "%NUM" code counts a number kept here.
     QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe) override;
     void cancelIniMacro(const QString &text) override { cancelledMacros << text; }
