@@ -239,7 +239,9 @@ QString DataSource::refusedValueText(const QString &field, const QString &text) 
         kind = QStringLiteral("kein gültiger Wert");
         break;
     }
-    const QString name = i < 0 ? field : displayLabel(i);
+    // Without a display label the field is named as the mask spells it: the
+    // server hands its names back folded to lower case.
+    const QString name = i >= 0 && !m_fields.at(i).displayLabel.isEmpty() ? m_fields.at(i).displayLabel : field;
     return QStringLiteral("Der Wert \"%1\" kann nicht in das Feld \"%2\" übernommen werden: %3.").arg(text.trimmed(), name, kind);
 }
 

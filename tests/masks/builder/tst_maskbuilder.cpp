@@ -9,15 +9,13 @@
 #include "masks/MaskLabel.h"
 #include "masks/MaskPanel.h"
 #include "masks/OfficePager.h"
-#include "tests/masks/support/sqlitedatasource.h"
+#include "tests/masks/support/masktestdb.h"
 #include "tests/masks/support/testservices.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"
 
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTableView>
@@ -32,7 +30,6 @@ using zk::test::TestServices;
 
 namespace {
 
-const QString kConnection = QStringLiteral("tst_maskbuilder");
 
 QString maskPath(const char *name) { return QStringLiteral(ZALKOR_TEST_DATA "/masks/") + QLatin1String(name); }
 
@@ -88,6 +85,7 @@ class tst_MaskBuilder : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void builtControls();
@@ -108,6 +106,7 @@ private slots:
 private:
     std::unique_ptr<zk::test::TestHome> m_home;
     QTemporaryDir m_dir;
+    std::unique_ptr<zk::test::MaskTestDatabase> m_db;
     std::unique_ptr<TestServices> m_services;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
     QList<QPointer<TfrmMaske>> m_windows;
@@ -125,22 +124,19 @@ void tst_MaskBuilder::initTestCase()
 {
     m_home = std::make_unique<zk::test::TestHome>();
     QVERIFY(m_dir.isValid());
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-    db.setDatabaseName(m_dir.filePath(QStringLiteral("Zalkor.db")));
-    QVERIFY(db.open());
-    QSqlQuery q(db);
-    QVERIFY(q.exec(QStringLiteral(
-        "CREATE TABLE Teile (ZKID INTEGER PRIMARY KEY, ZKLock BOOLEAN, Artikelnummer VARCHAR(30), "
-        "Benennung VARCHAR(60), Werkstoff VARCHAR(30), Dicke DECIMAL(8,2), Erstellt DATE, Freigegeben BOOLEAN, "
-        "Oberflaeche VARCHAR(30), Email VARCHAR(60), Bemerkung MEMO)")));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO Teile (Artikelnummer, Benennung, Werkstoff, Dicke, Erstellt, "
-                                  "Oberflaeche, Email) VALUES ('AB-1234', 'Winkel', 'S235JR', 2.5, '2024-03-01', "
-                                  "'verzinkt', 'info@example.com')")));
+    m_db = std::make_unique<zk::test::MaskTestDatabase>(zk::test::currentEngine());
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    QVERIFY(m_db->exec(QStringLiteral("UPDATE Teile SET Artikelnummer = 'AB-1234' WHERE ZKID = 1")));
+}
+
+void tst_MaskBuilder::cleanupTestCase()
+{
+    m_db.reset();
 }
 
 void tst_MaskBuilder::init()
 {
-    m_services = std::make_unique<TestServices>(kConnection);
+    m_services = std::make_unique<TestServices>(m_db->connection());
     m_services->values.maskFolder = QStringLiteral(ZALKOR_TEST_DATA "/masks/");
     m_services->values.databaseFolder = m_dir.path();
     m_services->values.databaseAlias = QStringLiteral("DEMO");
@@ -212,19 +208,31 @@ void tst_MaskBuilder::fieldPropertiesAndTempField()
 {
     TfrmMaske *w = build("build.dbm");
     QVERIFY(w);
-    QCOMPARE(w->TempField, (QStringList{
-                               "ZKID/\\Nummer,0",
-                               "ZKLock/\\ZKLock,0",
-                               "Artikelnummer/>LL-0000;1;_\\Artikel,1",
-                               "Benennung/\\Benennung,0",
-                               "Werkstoff/\\Werkstoff,0",
-                               "Dicke/\\Dicke,0",
-                               "Erstellt/\\Erstellt,1",
-                               "Freigegeben/\\Freigegeben,0",
-                               "Oberflaeche/\\Oberflaeche,1",
-                               "Email/\\Email,0",
-                               "Bemerkung/\\Bemerkung,0",
-                           }));
+    const QStringList expected{
+        "ZKID/\\Nummer,0",
+        "ZKLock/\\ZKLock,0",
+        "Artikelnummer/>LL-0000;1;_\\Artikel,1",
+        "Benennung/\\Benennung,0",
+        "Werkstoff/\\Werkstoff,0",
+        "Dicke/\\Dicke,0",
+        "Erstellt/\\Erstellt,1",
+        "Freigegeben/\\Freigegeben,0",
+        "Oberflaeche/\\Oberflaeche,1",
+        "Email/\\Email,0",
+        "Bemerkung/\\Bemerkung,0",
+    };
+    // The server hands its field names back folded to lower case, so there the
+    // names, and the labels that default to them, compare without case.
+    QCOMPARE(w->TempField.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) {
+        const QString actual = w->TempField.at(i);
+        const qsizetype slash = expected.at(i).indexOf(u'/');
+        QCOMPARE(actual.left(slash).toLower(), expected.at(i).left(slash).toLower());
+        if (zk::test::currentEngine() == QLatin1String("sqlite"))
+            QCOMPARE(actual, expected.at(i));
+        else
+            QCOMPARE(actual.mid(slash).toLower(), expected.at(i).mid(slash).toLower());
+    }
     DataSource *s = w->MainDataSource;
     // A data label without BrowserEdit makes its field read-only.
     QVERIFY(s->field(s->fieldIndex(QStringLiteral("Email"))).readOnly);
@@ -536,5 +544,11 @@ void tst_MaskBuilder::editorKinds()
     QCOMPARE(int(EditorClassForType(f, type)), kind);
 }
 
-QTEST_MAIN(tst_MaskBuilder)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    tst_MaskBuilder test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return zk::test::runPerEngine(test, argc, argv);
+}
 #include "tst_maskbuilder.moc"

@@ -4,10 +4,10 @@
 #include "masks/DbLabel.h"
 #include "masks/DbMaskEdit.h"
 #include "masks/MaskBuilder.h"
+#include "masks/MaskDataSet.h"
 #include "masks/MaskDlg.h"
 #include "platform/ini/IniFile.h"
 #include "tests/masks/support/masktestdb.h"
-#include "tests/masks/support/sqlitedatasource.h"
 #include "tests/masks/support/testservices.h"
 #include "tests/support/testhome.h"
 
@@ -16,8 +16,6 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,8 +23,6 @@ using namespace zk::masks;
 using zk::test::TestServices;
 
 namespace {
-
-const QString kConnection = QStringLiteral("tst_fieldentry");
 
 void typeText(QWidget *w, const QString &text)
 {
@@ -48,6 +44,7 @@ class tst_FieldEntry : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void enterKey_data();
@@ -74,29 +71,35 @@ private:
     }
 
     std::unique_ptr<zk::test::TestHome> m_home;
-    QTemporaryDir m_dir;
+    std::unique_ptr<zk::test::MaskTestDatabase> m_db;
     std::unique_ptr<TestServices> m_services;
     QPointer<TfrmMaske> m_window;
-    zk::test::SqliteDataSource *m_source = nullptr;
+    MaskDataSet *m_source = nullptr;
 };
 
 void tst_FieldEntry::initTestCase()
 {
     m_home = std::make_unique<zk::test::TestHome>();
-    QVERIFY(m_dir.isValid());
-    QVERIFY(zk::test::createMaskTestDatabase(kConnection, m_dir.filePath(QStringLiteral("Zalkor.db"))));
+    m_db = std::make_unique<zk::test::MaskTestDatabase>(zk::test::currentEngine());
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+}
+
+void tst_FieldEntry::cleanupTestCase()
+{
+    m_db.reset();
 }
 
 void tst_FieldEntry::init()
 {
-    m_services = std::make_unique<TestServices>(kConnection);
+    m_services = std::make_unique<TestServices>(m_db->connection());
     m_services->abbreviations.insert(QStringLiteral("mfg"), QStringLiteral("Mit freundlichen Grüßen"));
     MaskBuilder builder(*m_services);
     m_window = builder.CreateMDIChild(QStringLiteral(ZALKOR_TEST_DATA "/entry.dbm"), QString());
     QVERIFY(m_window);
     m_window->DatenBankini = QStringLiteral(ZALKOR_TEST_DATA "/Teile.ini");
     m_window->TableIni = std::make_unique<zk::ini::IniFile>(m_window->DatenBankini);
-    m_source = static_cast<zk::test::SqliteDataSource *>(m_window->MainDataSource);
+    m_source = qobject_cast<MaskDataSet *>(m_window->MainDataSource);
+    QVERIFY(m_source);
     QApplication::setActiveWindow(m_window);
     QVERIFY(QTest::qWaitForWindowActive(m_window));
 }
@@ -107,11 +110,7 @@ void tst_FieldEntry::cleanup()
         m_source->cancel();
     delete m_window.data();
     m_services.reset();
-    QSqlQuery q(QSqlDatabase::database(kConnection));
-    QVERIFY(q.exec(QStringLiteral(
-        "UPDATE Teile SET Artikelnummer = 'AB1234', Benennung = 'Winkel', Werkstoff = 'S235JR', Dicke = 2.5, "
-        "Erstellt = '2024-03-01', Oberflaeche = 'verzinkt', Freigegeben = NULL, ZKLock = NULL, "
-        "Email = 'info@example.com' WHERE ZKID = 1")));
+    QVERIFY2(m_db->resetPart(), qPrintable(m_db->error()));
 }
 
 void tst_FieldEntry::enterKey_data()
@@ -295,5 +294,11 @@ void tst_FieldEntry::checkBoxPresetsNotDuringReuse()
     QVERIFY(m_source->isNull(QStringLiteral("Benennung")));
 }
 
-QTEST_MAIN(tst_FieldEntry)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    tst_FieldEntry test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return zk::test::runPerEngine(test, argc, argv);
+}
 #include "tst_fieldentry.moc"

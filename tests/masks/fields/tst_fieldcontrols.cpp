@@ -6,10 +6,10 @@
 #include "masks/DbRichEdit.h"
 #include "masks/EditMask.h"
 #include "masks/MaskBuilder.h"
+#include "masks/MaskDataSet.h"
 #include "masks/MaskDlg.h"
 #include "platform/rtf/Rtf.h"
 #include "tests/masks/support/masktestdb.h"
-#include "tests/masks/support/sqlitedatasource.h"
 #include "tests/masks/support/testservices.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"
@@ -21,8 +21,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -30,8 +28,6 @@ using namespace zk::masks;
 using zk::test::TestServices;
 
 namespace {
-
-const QString kConnection = QStringLiteral("tst_fieldcontrols");
 
 // Types the text as key presses (QTest's key clicks know only ASCII).
 void typeText(QWidget *w, const QString &text)
@@ -45,13 +41,6 @@ void typeText(QWidget *w, const QString &text)
     }
 }
 
-QString stored(const char *field)
-{
-    QSqlQuery q(QSqlDatabase::database(kConnection));
-    q.exec(QStringLiteral("SELECT \"%1\" FROM Teile WHERE ZKID = 1").arg(QLatin1String(field)));
-    return q.next() ? q.value(0).toString() : QStringLiteral("<kein Datensatz>");
-}
-
 } // namespace
 
 class tst_FieldControls : public QObject
@@ -59,6 +48,7 @@ class tst_FieldControls : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void editMasks_data();
@@ -85,28 +75,37 @@ private:
         return qobject_cast<T *>(m_window->FindComponent(QString::fromLatin1(name)));
     }
 
+    // The value record 1 holds in the database, as text.
+    QString stored(const char *field) { return m_db->stored(QLatin1String(field)).toString(); }
+
     std::unique_ptr<zk::test::TestHome> m_home;
-    QTemporaryDir m_dir;
+    std::unique_ptr<zk::test::MaskTestDatabase> m_db;
     std::unique_ptr<TestServices> m_services;
     QPointer<TfrmMaske> m_window;
-    zk::test::SqliteDataSource *m_source = nullptr;
+    MaskDataSet *m_source = nullptr;
 };
 
 void tst_FieldControls::initTestCase()
 {
     m_home = std::make_unique<zk::test::TestHome>();
-    QVERIFY(m_dir.isValid());
-    QVERIFY(zk::test::createMaskTestDatabase(kConnection, m_dir.filePath(QStringLiteral("Zalkor.db"))));
+    m_db = std::make_unique<zk::test::MaskTestDatabase>(zk::test::currentEngine());
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+}
+
+void tst_FieldControls::cleanupTestCase()
+{
+    m_db.reset();
 }
 
 void tst_FieldControls::init()
 {
-    m_services = std::make_unique<TestServices>(kConnection);
+    m_services = std::make_unique<TestServices>(m_db->connection());
     m_services->values.maskFolder = QStringLiteral(ZALKOR_TEST_DATA "/");
     MaskBuilder builder(*m_services);
     m_window = builder.CreateMDIChild(QStringLiteral(ZALKOR_TEST_DATA "/fields.dbm"), QString());
     QVERIFY(m_window);
-    m_source = static_cast<zk::test::SqliteDataSource *>(m_window->MainDataSource);
+    m_source = qobject_cast<MaskDataSet *>(m_window->MainDataSource);
+    QVERIFY(m_source);
     QApplication::setActiveWindow(m_window);
     QVERIFY(QTest::qWaitForWindowActive(m_window));
 }
@@ -118,10 +117,7 @@ void tst_FieldControls::cleanup()
     delete m_window.data();
     m_services.reset();
     // Every test starts from the same record.
-    QSqlQuery q(QSqlDatabase::database(kConnection));
-    QVERIFY(q.exec(QStringLiteral(
-        "UPDATE Teile SET Artikelnummer = 'AB1234', Benennung = 'Winkel', Werkstoff = 'S235JR', "
-        "Erstellt = '2024-03-01', Oberflaeche = 'verzinkt', Freigegeben = NULL, Bemerkung = NULL WHERE ZKID = 1")));
+    QVERIFY2(m_db->resetPart(), qPrintable(m_db->error()));
 }
 
 void tst_FieldControls::editMasks_data()
@@ -219,7 +215,8 @@ void tst_FieldControls::typingStartsEditing()
 
 void tst_FieldControls::lockedRecordRefusesTyping()
 {
-    m_source->refuseEdit = true;
+    // A locked record: the data set's before-edit event refuses.
+    m_source->beforeEdit = [] { return false; };
     auto *feld2 = control<DbMaskEdit>("Feld2");
     feld2->setFocus();
     feld2->end(false);
@@ -324,11 +321,12 @@ void tst_FieldControls::checkBoxValues()
     QTest::mouseClick(boolBox, Qt::LeftButton);
     QTest::mouseClick(textBox, Qt::LeftButton);
     QVERIFY(m_source->post());
-    QCOMPARE(stored("Freigegeben"), QStringLiteral("1"));
+    QCOMPARE(m_db->stored(QStringLiteral("Freigegeben")).toBool(), true);
     QCOMPARE(stored("Oberflaeche"), QStringLiteral("True"));
     QTest::mouseClick(boolBox, Qt::LeftButton);
     QVERIFY(m_source->post());
-    QCOMPARE(stored("Freigegeben"), QStringLiteral("0"));
+    QCOMPARE(m_db->stored(QStringLiteral("Freigegeben")).toBool(), false);
+    QVERIFY(!m_db->stored(QStringLiteral("Freigegeben")).isNull());
 }
 
 void tst_FieldControls::radioGroupValues()
@@ -375,5 +373,11 @@ void tst_FieldControls::cancelShowsRecordAgain()
     QCOMPARE(stored("Benennung"), QStringLiteral("Winkel"));
 }
 
-QTEST_MAIN(tst_FieldControls)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    tst_FieldControls test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return zk::test::runPerEngine(test, argc, argv);
+}
 #include "tst_fieldcontrols.moc"

@@ -1,10 +1,12 @@
 #include "masks/DbRichEdit.h"
 #include "masks/MaskBuilder.h"
+#include "masks/MaskDataSet.h"
 #include "masks/MaskDlg.h"
 #include "masks/RTFEditor.h"
+#include "platform/db/ColumnType.h"
+#include "platform/db/Connection.h"
 #include "platform/rtf/Rtf.h"
 #include "tests/masks/support/masktestdb.h"
-#include "tests/masks/support/sqlitedatasource.h"
 #include "tests/masks/support/testservices.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"
@@ -12,8 +14,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -29,15 +29,6 @@ using zk::test::ScriptedDialogs;
 using zk::test::TestServices;
 
 namespace {
-
-const QString kConnection = QStringLiteral("tst_memo");
-
-QString stored(const char *field)
-{
-    QSqlQuery q(QSqlDatabase::database(kConnection));
-    q.exec(QStringLiteral("SELECT \"%1\" FROM Teile WHERE ZKID = 1").arg(QLatin1String(field)));
-    return q.next() ? q.value(0).toString() : QString();
-}
 
 bool touch(const QString &path)
 {
@@ -61,6 +52,7 @@ class tst_Memo : public QObject
     Q_OBJECT
 private slots:
     void initTestCase();
+    void cleanupTestCase();
     void init();
     void cleanup();
     void editorSavesOnYes();
@@ -100,23 +92,31 @@ private:
         });
     }
 
+    QString stored(const char *field) { return m_db->stored(QLatin1String(field)).toString(); }
+
     std::unique_ptr<zk::test::TestHome> m_home;
     QTemporaryDir m_dir;
+    std::unique_ptr<zk::test::MaskTestDatabase> m_db;
     std::unique_ptr<TestServices> m_services;
     std::unique_ptr<ScriptedDialogs> m_dialogs;
     QPointer<TfrmMaske> m_window;
-    zk::test::SqliteDataSource *m_source = nullptr;
+    MaskDataSet *m_source = nullptr;
+    int m_posts = 0;
 };
 
 void tst_Memo::initTestCase()
 {
     m_home = std::make_unique<zk::test::TestHome>();
     QVERIFY(m_dir.isValid());
-    QVERIFY(zk::test::createMaskTestDatabase(kConnection, m_dir.filePath(QStringLiteral("Zalkor.db"))));
-    QSqlQuery q(QSqlDatabase::database(kConnection));
-    QVERIFY(q.exec(QStringLiteral("CREATE TABLE Zeichnungen (ZKID INTEGER PRIMARY KEY, "
-                                  "Zeichnungsnummer VARCHAR(30), Format VARCHAR(5))")));
-    QVERIFY(q.exec(QStringLiteral("INSERT INTO Zeichnungen (Zeichnungsnummer, Format) VALUES ('Z-2000', 'A4')")));
+    m_db = std::make_unique<zk::test::MaskTestDatabase>(zk::test::currentEngine());
+    QVERIFY2(m_db->isValid(), qPrintable(m_db->error()));
+    QVERIFY(m_db->connection().createTable(
+        QStringLiteral("Zeichnungen"),
+        {{QStringLiteral("ZKID"), zk::db::ColumnType::parse(QStringLiteral("AUTOINC")), false},
+         {QStringLiteral("Zeichnungsnummer"), zk::db::ColumnType::parse(QStringLiteral("SHORTSTRING(30)")), false},
+         {QStringLiteral("Format"), zk::db::ColumnType::parse(QStringLiteral("SHORTSTRING(5)")), false}}));
+    QVERIFY2(m_db->exec(QStringLiteral("INSERT INTO Zeichnungen (Zeichnungsnummer, Format) VALUES ('Z-2000', 'A4')")),
+             qPrintable(m_db->error()));
     // The drawings' table settings: their record folder, and per-format folders.
     QFile ini(m_dir.filePath(QStringLiteral("Zeichnungen.ini")));
     QVERIFY(ini.open(QIODevice::WriteOnly));
@@ -132,9 +132,14 @@ void tst_Memo::initTestCase()
     QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("teile"))));
 }
 
+void tst_Memo::cleanupTestCase()
+{
+    m_db.reset();
+}
+
 void tst_Memo::init()
 {
-    m_services = std::make_unique<TestServices>(kConnection);
+    m_services = std::make_unique<TestServices>(m_db->connection());
     m_services->values.tickedExtensions = {QStringLiteral(".DWG"), QStringLiteral(".PDF"), QStringLiteral(".DXF")};
     m_dialogs = std::make_unique<ScriptedDialogs>();
 }
@@ -146,7 +151,10 @@ void tst_Memo::build(const char *mask)
     QVERIFY(m_window);
     m_window->DBPfad = m_dir.path() + u'/';
     m_window->CadPath = m_dir.filePath(QStringLiteral("teile")) + u'/';
-    m_source = static_cast<zk::test::SqliteDataSource *>(m_window->MainDataSource);
+    m_source = qobject_cast<MaskDataSet *>(m_window->MainDataSource);
+    QVERIFY(m_source);
+    m_posts = 0;
+    m_source->afterPost = [this] { ++m_posts; };
 }
 
 void tst_Memo::cleanup()
@@ -157,15 +165,14 @@ void tst_Memo::cleanup()
     m_source = nullptr;
     m_dialogs.reset();
     m_services.reset();
-    QSqlQuery q(QSqlDatabase::database(kConnection));
-    QVERIFY(q.exec(QStringLiteral("UPDATE Teile SET Bemerkung = NULL WHERE ZKID = 1")));
+    QVERIFY2(m_db->resetPart(), qPrintable(m_db->error()));
 }
 
 void tst_Memo::editorSavesOnYes()
 {
     build("memo.dbm");
     setMemo(QStringLiteral("alter Text"));
-    const int postsBefore = m_source->posts;
+    const int postsBefore = m_posts;
     m_dialogs->answer(zk::ui::Button::Yes);
     whenEditorShown([](TfrmRTFEditor *editor) {
         QCOMPARE(editor->windowTitle(), QStringLiteral("RTF Editor"));
@@ -181,7 +188,7 @@ void tst_Memo::editorSavesOnYes()
     QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("Änderungen speichern?")});
     QCOMPARE(m_dialogs->calls().first().kind, ScriptedDialogs::Kind::Question);
     // Written as RTF and posted.
-    QCOMPARE(m_source->posts, postsBefore + 1);
+    QCOMPARE(m_posts, postsBefore + 1);
     QCOMPARE(m_source->state(), DataState::Browse);
     const QString rtf = stored("Bemerkung");
     QVERIFY(zk::rtf::isRtf(rtf));
@@ -197,7 +204,7 @@ void tst_Memo::editorNoLeavesRecord()
 {
     build("memo.dbm");
     setMemo(QStringLiteral("alter Text"));
-    const int postsBefore = m_source->posts;
+    const int postsBefore = m_posts;
     m_dialogs->answer(zk::ui::Button::No);
     whenEditorShown([](TfrmRTFEditor *editor) {
         QTextCursor c(editor->RichEditControl->document());
@@ -206,7 +213,7 @@ void tst_Memo::editorNoLeavesRecord()
     });
     m_window->DBDblMemoClick(memo());
     QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("Änderungen speichern?")});
-    QCOMPARE(m_source->posts, postsBefore);
+    QCOMPARE(m_posts, postsBefore);
     QCOMPARE(m_source->state(), DataState::Browse);
     QCOMPARE(stored("Bemerkung"), QStringLiteral("alter Text"));
 }
@@ -215,11 +222,11 @@ void tst_Memo::unchangedEditorAsksNothing()
 {
     build("memo.dbm");
     setMemo(QStringLiteral("alter Text"));
-    const int postsBefore = m_source->posts;
+    const int postsBefore = m_posts;
     whenEditorShown([](TfrmRTFEditor *editor) { editor->reject(); });
     m_window->DBDblMemoClick(memo());
     QVERIFY(m_dialogs->texts().isEmpty());
-    QCOMPARE(m_source->posts, postsBefore);
+    QCOMPARE(m_posts, postsBefore);
     QCOMPARE(stored("Bemerkung"), QStringLiteral("alter Text"));
 }
 
@@ -244,7 +251,7 @@ void tst_Memo::memoBeyondTheReadBudgetStaysUntouched()
     build("memo.dbm");
     const QString huge = QStringLiteral("{\\rtf1 ") + QString(zk::rtf::MaxRtfLength, u'x') + u'}';
     setMemo(huge);
-    const int postsBefore = m_source->posts;
+    const int postsBefore = m_posts;
     // The field says why it shows nothing, and cannot be edited or saved over.
     QVERIFY(memo()->unreadable());
     QVERIFY(memo()->isReadOnly());
@@ -254,7 +261,7 @@ void tst_Memo::memoBeyondTheReadBudgetStaysUntouched()
     m_window->DBDblMemoClick(memo());
     QCOMPARE(m_dialogs->texts().size(), 1);
     QVERIFY(m_dialogs->texts().at(0).contains(QStringLiteral("zu umfangreich")));
-    QCOMPARE(m_source->posts, postsBefore);
+    QCOMPARE(m_posts, postsBefore);
     QCOMPARE(stored("Bemerkung").size(), huge.size());
     // The next record that can be read is editable again.
     setMemo(QStringLiteral("kurz"));
@@ -354,5 +361,11 @@ void tst_Memo::maskWithoutViewerIgnoresClicks()
     QVERIFY(m_window->MemoFile.isEmpty());
 }
 
-QTEST_MAIN(tst_Memo)
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    tst_Memo test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return zk::test::runPerEngine(test, argc, argv);
+}
 #include "tst_memo.moc"

@@ -5,6 +5,7 @@
 //   zk_maskpreview DATABASE.db MASK.dbm [MASK.dbm ...]
 #include "masks/MaskBuilder.h"
 #include "masks/MaskDlg.h"
+#include "platform/db/Connection.h"
 #include "tests/masks/support/testservices.h"
 
 #include <QApplication>
@@ -13,7 +14,6 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
-#include <QSqlDatabase>
 #include <QTextStream>
 
 namespace {
@@ -21,7 +21,7 @@ namespace {
 class PreviewServices : public zk::test::TestServices
 {
 public:
-    PreviewServices(const QString &connection, QMdiArea *area)
+    PreviewServices(zk::db::Connection &connection, QMdiArea *area)
         : TestServices(connection)
         , m_area(area)
     {
@@ -50,9 +50,13 @@ int main(int argc, char *argv[])
         err << "Aufruf: zk_maskpreview DATENBANK.db MASKE.dbm [MASKE.dbm ...]" << Qt::endl;
         return 2;
     }
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("preview"));
-    db.setDatabaseName(args.at(0));
-    if (!QFileInfo(args.at(0)).isFile() || !db.open()) {
+    const QFileInfo file(args.at(0));
+    zk::db::ConnectionSettings settings;
+    settings.engine = zk::db::Engine::SQLite;
+    settings.folder = file.absolutePath();
+    settings.fileName = file.fileName();
+    const std::unique_ptr<zk::db::Connection> db = zk::db::Connection::create(settings);
+    if (!file.isFile() || !db->open()) {
         err << "Datenbank " << args.at(0) << " kann nicht geöffnet werden." << Qt::endl;
         return 1;
     }
@@ -64,7 +68,7 @@ int main(int argc, char *argv[])
     area->setTabsClosable(true);
     frame.setCentralWidget(area);
 
-    PreviewServices services(QStringLiteral("preview"), area);
+    PreviewServices services(*db, area);
     services.values.maskFolder = QFileInfo(args.at(1)).absolutePath() + u'/';
     services.values.databaseFolder = QFileInfo(args.at(0)).absolutePath() + u'/';
     services.values.databaseAlias = QStringLiteral("DEMO");

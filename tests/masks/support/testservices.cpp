@@ -1,26 +1,19 @@
 #include "tests/masks/support/testservices.h"
 
+#include "masks/MaskDataSet.h"
 #include "masks/MaskDlg.h"
-#include "tests/masks/support/sqlitedatasource.h"
-
-#include <QSqlDatabase>
-#include <QSqlQuery>
+#include "platform/db/Connection.h"
 
 namespace zk::test {
 
-TestServices::TestServices(const QString &connectionName)
-    : m_connection(connectionName)
+TestServices::TestServices(zk::db::Connection &connection)
+    : m_connection(connection)
 {
 }
 
 bool TestServices::tableExists(const QString &table)
 {
-    const QStringList tables = QSqlDatabase::database(m_connection).tables();
-    for (const QString &t : tables) {
-        if (t.compare(table, Qt::CaseInsensitive) == 0)
-            return true;
-    }
-    return false;
+    return m_connection.tableExists(table);
 }
 
 void TestServices::showMaskWindow(TfrmMaske *window)
@@ -32,7 +25,7 @@ void TestServices::showMaskWindow(TfrmMaske *window)
 void TestServices::attachDataSource(TfrmMaske *window)
 {
     shownWindows << window->definitionFile();
-    auto *source = new SqliteDataSource(m_connection);
+    auto *source = new zk::masks::MaskDataSet(m_connection, window);
     window->setMainDataSource(source);
     if (openTables) {
         zk::masks::DbmFile file;
@@ -75,12 +68,14 @@ bool TestServices::openUrl(const QString &address)
 std::optional<QString> TestServices::readFieldValue(const QString &table, const QString &field,
                                                     const QString &keyField, const QString &key)
 {
-    QSqlQuery q(QSqlDatabase::database(m_connection));
-    q.prepare(QStringLiteral("SELECT \"%1\" FROM \"%2\" WHERE \"%3\" = ?").arg(field, table, keyField));
-    q.addBindValue(key);
-    if (!q.exec() || !q.next())
+    const zk::db::Dialect &d = m_connection.dialect();
+    const zk::db::Result r = m_connection.exec(QStringLiteral("SELECT ") + d.quoteName(field) + QStringLiteral(" FROM ")
+                                                   + d.quoteName(table) + QStringLiteral(" WHERE ") + d.quoteName(keyField)
+                                                   + QStringLiteral(" = ?"),
+                                               {key});
+    if (!r || r.rows.isEmpty())
         return std::nullopt;
-    return q.value(0).toString();
+    return r.value().toString();
 }
 
 } // namespace zk::test

@@ -1,8 +1,9 @@
 #pragma once
 // The main window's services for the mask tests: fixed settings, the tables
-// of a SQLite test database, mask windows shown on their own over a
-// SqliteDataSource of their table, and recording fakes of the core's text
-// helpers ("%DATE" gives a fixed date, "<Field>" the record's value).
+// of a test database on either engine, mask windows shown on their own over
+// the program's own data set (MaskDataSet) of their table, and recording
+// fakes of the core's text helpers ("%DATE" gives a fixed date, "<Field>" the
+// record's value).
 
 #include "masks/MaskFrame.h"
 #include "masks/MaskServices.h"
@@ -12,17 +13,22 @@
 
 #include <functional>
 
+namespace zk::db {
+class Connection;
+}
+
 namespace zk::test {
 
 class TestServices : public zk::masks::MaskServices
 {
 public:
-    explicit TestServices(const QString &connectionName);
+    // The connection must outlive the services and the windows they show.
+    explicit TestServices(zk::db::Connection &connection);
 
     zk::masks::MaskSettings values;
     // Opens the window's table when it is shown (false: it stays closed).
     bool openTables = true;
-    // The condition of the table's first selection.
+    // The WHERE line of the table's first selection ("Where ZKID = 1").
     QString where;
     QString fixedDate = QStringLiteral("05.03.2024");
     QHash<QString, QString> abbreviations; // Checkformacro
@@ -51,8 +57,9 @@ public:
     void setPreviewButtonDown(bool down) override { maskFrame.setPreviewButton(true, down); }
     void acceptDropsOn(QWidget *) override {}
     void cancelIniMacro(const QString &text) override { cancelledMacros << text; }
-    // What showing does before the window appears: a SqliteDataSource over
-    // the window's table (opened when openTables is set).
+    // What showing does before the window appears: the program's data set
+    // over the window's table (opened when openTables is set), without the
+    // mask window's own dataset events.
     void attachDataSource(TfrmMaske *window);
     QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe) override;
     std::optional<QString> checkForMacro(const QString &typed) override;
@@ -63,7 +70,7 @@ public:
                                           const QString &key) override;
 
 private:
-    QString m_connection;
+    zk::db::Connection &m_connection;
 };
 
 } // namespace zk::test
