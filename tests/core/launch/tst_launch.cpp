@@ -268,7 +268,7 @@ void TestLaunch::runAsIsRefused()
     QVERIFY(recorded.starts.isEmpty());
     QCOMPARE(dialogs.calls().size(), 1);
     QCOMPARE(dialogs.calls().at(0).icon, zk::ui::Icon::Warning);
-    QCOMPARE(dialogs.calls().at(0).text, RunAsRefusedText);
+    QCOMPARE(dialogs.calls().at(0).text, QStringLiteral("Das Starten als Administrator (\"Ausführen als\") ist auf diesem System nicht möglich."));
 }
 
 void TestLaunch::valueWithQuoteStaysOneArgument_data()
@@ -594,7 +594,7 @@ void TestLaunch::right9RefusedStartsNothing()
 
     QCOMPARE(dialogs.calls().size(), 1);
     QCOMPARE(dialogs.calls().at(0).icon, zk::ui::Icon::Warning);
-    QCOMPARE(dialogs.calls().at(0).text, AccessDeniedText);
+    QCOMPARE(dialogs.calls().at(0).text, QStringLiteral("Sie haben für die Option keine Berechtigung. Kontaktieren Sie Ihren Systemadministrator!"));
     QVERIFY(recorded.starts.isEmpty());
     QCOMPARE(transactions, 0);
     QVERIFY(!QFile::exists(file));

@@ -331,12 +331,12 @@ void TestMainWindow::passwordDecidesTheStart()
     // The start-up windows go either way.
     QCOMPARE(frmIntro, nullptr);
     QCOMPARE(frmSplash, nullptr);
-    QCOMPARE(dialogs.texts().contains(WrongPasswordText), !started);
+    QCOMPARE(dialogs.texts().contains(QStringLiteral("Falsches Passwort, Programm wird in paar Sekunden beendet!")), !started);
     // "Setup=0": the settings stay closed to this user.
     QVERIFY(!window->Rights.StartSetup);
     dialogs.clear();
     window->Einstellungen2Click();
-    QCOMPARE(dialogs.texts(), QStringList{AccessDeniedText});
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Sie haben für die Option keine Berechtigung. Kontaktieren Sie Ihren Systemadministrator!")});
     QCOMPARE(dialogs.calls().first().icon, zk::ui::Icon::Warning);
 }
 

@@ -162,7 +162,7 @@ void TestStartup::introReportsTheTrueOutcome()
         QVERIFY(dialogs.calls().isEmpty());
     } else {
         QVERIFY2(!status.contains(QStringLiteral("Verbunden")), qPrintable(status));
-        QCOMPARE(status, IntroNotConnectedText);
+        QCOMPARE(status, QStringLiteral("Keine Verbindung zum Datenbankserver!"));
         QCOMPARE(frmIntro->ServerLabel->text(), QStringLiteral("Server: ") + serverName);
         QVERIFY(frmIntro->NXNr->text().isEmpty());
         QCOMPARE(window->statusPanel(1)->text(), QStringLiteral("OFFLINE"));

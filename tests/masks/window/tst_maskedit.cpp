@@ -235,7 +235,7 @@ void TestMaskEdit::rightsRefused()
     ScriptedDialogs dialogs;
     s.host->refusedRights = {right};
     s.mask->datasetAction(MaskChild::DatasetAction(action));
-    QCOMPARE(dialogs.texts(), QStringList{AccessDeniedText});
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Sie haben für die Option keine Berechtigung. Kontaktieren Sie Ihren Systemadministrator!")});
     QCOMPARE(s.data().state(), zk::masks::DataState::Browse);
     QCOMPARE(s.count(), 3);
 }

@@ -370,7 +370,7 @@ void TestMaskOpen::openRightRefused()
     host.refusedRights = {1};
 
     QVERIFY(!mask->Datenbankoeffnen(QStringLiteral("Lager"), QString(), QString()));
-    QCOMPARE(dialogs.texts(), QStringList{AccessDeniedText});
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Sie haben für die Option keine Berechtigung. Kontaktieren Sie Ihren Systemadministrator!")});
     QCOMPARE(dialogs.calls().at(0).icon, zk::ui::Icon::Warning);
     // Nothing changed: the table shown before stays open.
     QCOMPARE(mask->Tabelle, QStringLiteral("Teile"));
