@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +32,21 @@ const QString FileMissingText = QStringLiteral("Datei nicht existent!");
 const QString StartFailedText = QStringLiteral("Fehler! Programm konnte nicht gestartet werden!");
 
 namespace {
+
+// Waits for the started program while the windows keep painting. Timers and
+// posted work go on; clicks and keys wait, so nothing the user does starts a
+// second program or closes the mask this one works for. False when the
+// deadline passed first (the program runs on; the reaper collects it later).
+bool waitForProgram(zk::shell::ChildProcess &process, const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        if (process.waitForExit(10))
+            return true;
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+}
 
 ProgramStarter &installedStarter()
 {
@@ -197,14 +213,8 @@ bool ExecPrgWait(const QString &Filename, const QString &Params, int WindowState
     }
     // The deadline is monotonic, so a clock change or a counter wrap does not
     // shorten or stretch the wait.
-    const QDeadlineTimer deadline = TimeOut < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(TimeOut);
-    for (;;) {
-        if (process.waitForExit(10))
-            return true;
-        if (deadline.hasExpired())
-            return false; // the program runs on; the reaper collects it later
-        QCoreApplication::processEvents();
-    }
+    return waitForProgram(process,
+                          TimeOut < 0 ? QDeadlineTimer(QDeadlineTimer::Forever) : QDeadlineTimer(TimeOut));
 }
 
 bool ExecPrgandWait(const QString &Command, QWidget *parent)
@@ -214,11 +224,14 @@ bool ExecPrgandWait(const QString &Command, QWidget *parent)
     int code = zk::shell::StartFileNotFound;
     if (!program.isEmpty()) {
         const QString resolved = zk::shell::resolveProgram(program, &code);
-        if (code == zk::shell::Started) {
-            const zk::shell::WaitResult result = zk::shell::startAndWait(
-                resolved, command.mid(1), QFileInfo(resolved).absolutePath(), zk::shell::ShowMode::ShowNormal, -1);
-            if (result.outcome != zk::shell::WaitResult::Outcome::FailedToStart)
-                return true;
+        zk::shell::ChildProcess process;
+        if (code == zk::shell::Started
+            && process.start(resolved, command.mid(1), QFileInfo(resolved).absolutePath(),
+                             zk::shell::ShowMode::ShowNormal)
+                   == zk::shell::Started) {
+            // No limit: the wait ends with the program.
+            waitForProgram(process, QDeadlineTimer(QDeadlineTimer::Forever));
+            return true;
         }
     }
     zk::ui::error(parent, StartFailedText + u'\n' + Command);
@@ -341,7 +354,7 @@ void ExtLauncher::ExecwithPrgExt(const QString &Ext, const QString &ExtSection, 
             for (int attempt = 0; attempt < 101; ++attempt) {
                 if (zk::shell::bringWindowToFront(title))
                     break;
-                QCoreApplication::processEvents();
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
                 QThread::msleep(10);
             }
         }

@@ -18,6 +18,7 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 using zk::test::ScriptedDialogs;
 
@@ -361,6 +362,14 @@ void TestLaunch::execPrgandWait()
     QVERIFY(ExecPrgandWait(u'"' + m_script + QStringLiteral("\" -x \"C:\\Daten\\a b.txt\"")));
     QCOMPARE(readLines(out), (QStringList{m_dir->path(), "-x", "C:\\Daten\\a b.txt"}));
     QVERIFY(dialogs.calls().isEmpty());
+
+    // While the program runs the event loop turns: windows paint, timers run.
+    const QString slow = m_dir->filePath(QStringLiteral("slow.sh"));
+    QVERIFY(writeFile(slow, "#!/bin/sh\nsleep 0.5\n", kExecutable));
+    bool tickDuringWait = false;
+    QTimer::singleShot(200, [&tickDuringWait] { tickDuringWait = true; });
+    QVERIFY(ExecPrgandWait(u'"' + slow + u'"'));
+    QVERIFY(tickDuringWait);
 
     const QString missing = m_dir->filePath(QStringLiteral("fehlt")) + QStringLiteral(" -x");
     QVERIFY(!ExecPrgandWait(missing));
