@@ -479,8 +479,11 @@ void TestMaskEdit::twoProgramsNumberApart()
         processes << p;
     }
     for (QProcess *p : processes) {
-        QVERIFY2(p->waitForFinished(240000), qPrintable(p->readAll()));
-        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, qPrintable(p->readAll()));
+        const bool finished = p->waitForFinished(240000);
+        // Read once: the program's output is the message of either failure.
+        const QByteArray output = p->readAll();
+        QVERIFY2(finished, output.constData());
+        QVERIFY2(p->exitStatus() == QProcess::NormalExit && p->exitCode() == 0, output.constData());
         delete p;
     }
     ZK_CONNECT(c, db);
