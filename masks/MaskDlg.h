@@ -23,6 +23,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
@@ -343,6 +344,10 @@ public:
     QObject *DBMainGridLevel = nullptr;
     QTableView *DBMainTableView = nullptr;
     QStringList SQLList;
+    // The lines the user typed and ran in this session; any other line of
+    // SQLList (the history file, another user's search) is a condition from
+    // outside when chosen again.
+    QSet<QString> SQLTypedHere;
     QString FocusedField;
     QPointer<TMaskBtn> ZeichnungsBtn;
     int Cadnummer = 0;

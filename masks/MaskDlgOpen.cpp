@@ -589,6 +589,8 @@ bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine,
             SQLWhere = where;
             this->SQLOrder = orderLine.trimmed();
             SQLOrigin = origin;
+            if (origin == zk::db::ConditionOrigin::Typed)
+                SQLTypedHere.insert(where);
             SQLActive = true;
         } else {
             // The table again, without the condition that did not open: the

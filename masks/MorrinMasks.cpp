@@ -713,6 +713,10 @@ void MorrinMasks::dxBarSQL_ListCloseUp(zk::db::ConditionOrigin origin)
         return;
     m_sqlLineRunning = true;
     QTimer::singleShot(0, this, [this] { m_sqlLineRunning = false; });
+    // A line of the history the user did not type in this session came from a
+    // file or from another user.
+    if (mask->SQLList.contains(text) && !mask->SQLTypedHere.contains(text))
+        origin = zk::db::ConditionOrigin::Outside;
     // A line that was refused or failed stays in the bar to be mended.
     if (!mask->runCondition(text, {}, false, origin)) {
         const QSignalBlocker block(combo);

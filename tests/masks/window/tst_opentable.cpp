@@ -147,6 +147,8 @@ private slots:
     void refusals();
     void sqlBarRunsWhatWasTyped_data();
     void sqlBarRunsWhatWasTyped();
+    void sqlBarHistoryFromFileIsOutside_data() { addEngineRows(); }
+    void sqlBarHistoryFromFileIsOutside();
     void sharedSearchForAnotherTable_data() { addEngineRows(); }
     void sharedSearchForAnotherTable();
     void sharedSearchFromAnotherUser_data();
@@ -413,6 +415,37 @@ void TestOpenTable::sqlBarRunsWhatWasTyped()
         QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 3);
     }
     QCOMPARE(count->text(), s.mask->recordCountText());
+}
+
+// A line of the history that was not typed here (the .sql file of an earlier
+// run) may only compare the table's columns; the same kind of line typed now
+// may read another table.
+void TestOpenTable::sqlBarHistoryFromFileIsOutside()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    const QString fromFile = QStringLiteral("ZKID IN (SELECT ZKID FROM Lager WHERE Menge > 1)");
+    s.mask->SQLList << fromFile;
+    s.masks->setSqlHistory(s.mask->SQLList, fromFile);
+    s.masks->dxBarSQL_ListCloseUp();
+    QCOMPARE(dialogs.texts().size(), 1);
+    QVERIFY2(dialogs.texts().at(0).contains(QLatin1String("\"SELECT\"")), qPrintable(dialogs.texts().at(0)));
+    QVERIFY(!s.mask->SQLActive);
+    QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 3);
+    dialogs.clear();
+    QCoreApplication::processEvents(); // the bar takes the next line
+
+    QComboBox *bar = s.main->dxBarSQL_List;
+    const QString typed = QStringLiteral("ZKID IN (SELECT ZKID FROM Lager WHERE Menge > 2)");
+    bar->lineEdit()->selectAll();
+    QTest::keyClicks(bar->lineEdit(), typed);
+    QTest::keyClick(bar->lineEdit(), Qt::Key_Return);
+    QCOMPARE(dialogs.texts(), QStringList());
+    QCOMPARE(s.mask->queryLine(1), typed);
+    QCOMPARE(s.mask->nxCachedDataSet->records().origin(), zk::db::ConditionOrigin::Typed);
+    QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 1);
 }
 
 // --- a search shared by another user ---------------------------------------------------------------------------
