@@ -177,6 +177,8 @@ public:
     // The query's lines: 0 "SELECT * FROM ...", 1 the WHERE line, 2 the ORDER
     // line; empty when absent. More than one line: a search is active.
     QString queryLine(int index) const;
+    // Why the last search condition did not open; empty after one that did.
+    QString searchError() const { return m_searchError; }
     // "Die Suche konnte nicht ausgeführt werden:" and the reason below it.
     static QString searchFailedText(const QString &reason);
     // "Achtung! Kann ... nicht öffnen, Datenbank inkompatibel." and the reason.
@@ -394,6 +396,7 @@ private:
     int recordsWithIndex(const QStringList &values) const;
     void colourMarkedEditors(const QColor &color);
 
+    QString m_searchError;
     bool m_shown = false;
     bool m_formClosed = false;
     bool m_presetsApplied = false;

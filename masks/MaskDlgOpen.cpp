@@ -570,6 +570,7 @@ bool TfrmMaske::dxBarReloadClick()
 bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine, bool quiet,
                              zk::db::ConditionOrigin origin)
 {
+    m_searchError.clear();
     if (!nxCachedDataSet || !nxCachedDataSet->isOpen() || Tabelle.isEmpty())
         return false;
     const QString where = whereLine.trimmed();
@@ -606,6 +607,7 @@ bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine,
     // The record count and the rest follow the selection now in effect.
     refreshRecordState();
     BuiltLockBtn();
+    m_searchError = ok ? QString() : reason;
     if (!ok && !quiet)
         zk::ui::warning(this, searchFailedText(reason));
     return ok;

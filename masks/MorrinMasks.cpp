@@ -717,10 +717,15 @@ void MorrinMasks::dxBarSQL_ListCloseUp(zk::db::ConditionOrigin origin)
     // file or from another user.
     if (mask->SQLList.contains(text) && !mask->SQLTypedHere.contains(text))
         origin = zk::db::ConditionOrigin::Outside;
-    // A line that was refused or failed stays in the bar to be mended.
-    if (!mask->runCondition(text, {}, false, origin)) {
-        const QSignalBlocker block(combo);
-        combo->setEditText(typed);
+    // A line that was refused or failed stays in the bar to be mended, also
+    // while the message says why.
+    if (!mask->runCondition(text, {}, true, origin)) {
+        {
+            const QSignalBlocker block(combo);
+            combo->setEditText(typed);
+        }
+        if (!mask->searchError().isEmpty())
+            zk::ui::warning(mask, TfrmMaske::searchFailedText(mask->searchError()));
     }
 }
 
