@@ -9,8 +9,7 @@
 namespace zk::masks {
 
 DbCheckBox::DbCheckBox(QWidget *parent)
-    : QCheckBox(parent)
-    , DataControl(this)
+    : DataWidget<QCheckBox>(parent)
 {
     // The click event runs after the box (and its field) changed.
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -92,18 +91,6 @@ void DbCheckBox::keyPressEvent(QKeyEvent *event)
     if (handleKeyPress(event))
         return;
     QCheckBox::keyPressEvent(event);
-}
-
-void DbCheckBox::focusInEvent(QFocusEvent *event)
-{
-    QCheckBox::focusInEvent(event);
-    handleFocusIn(event);
-}
-
-void DbCheckBox::focusOutEvent(QFocusEvent *event)
-{
-    QCheckBox::focusOutEvent(event);
-    handleFocusOut(event);
 }
 
 void DbCheckBox::paintEvent(QPaintEvent *event)

@@ -4,13 +4,13 @@
 // (read back in the usual spellings: "1", "Ja", "True", ...). An empty field
 // shows an empty box.
 
-#include "masks/DataControl.h"
+#include "masks/DataWidget.h"
 
 #include <QCheckBox>
 
 namespace zk::masks {
 
-class DbCheckBox : public QCheckBox, public DataControl
+class DbCheckBox : public DataWidget<QCheckBox>
 {
     Q_OBJECT
     Q_CLASSINFO("VclClass", "TcxDBCheckBox")
@@ -25,8 +25,6 @@ protected:
     bool controlToData() override;
     void nextCheckState() override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

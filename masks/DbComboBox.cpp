@@ -8,8 +8,7 @@
 namespace zk::masks {
 
 DbComboBox::DbComboBox(QWidget *parent)
-    : QComboBox(parent)
-    , DataControl(this)
+    : DataWidget<QComboBox>(parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
@@ -111,18 +110,6 @@ void DbComboBox::keyReleaseEvent(QKeyEvent *event)
 {
     QComboBox::keyReleaseEvent(event);
     handleKeyRelease(event);
-}
-
-void DbComboBox::focusInEvent(QFocusEvent *event)
-{
-    QComboBox::focusInEvent(event);
-    handleFocusIn(event);
-}
-
-void DbComboBox::focusOutEvent(QFocusEvent *event)
-{
-    QComboBox::focusOutEvent(event);
-    handleFocusOut(event);
 }
 
 } // namespace zk::masks

@@ -4,14 +4,14 @@
 // chosen (typing selects the first entry that begins with what was typed);
 // otherwise any text may be typed and the list offers completions.
 
-#include "masks/DataControl.h"
+#include "masks/DataWidget.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
 
 namespace zk::masks {
 
-class DbComboBox : public QComboBox, public DataControl
+class DbComboBox : public DataWidget<QComboBox>
 {
     Q_OBJECT
     Q_CLASSINFO("VclClass", "TcxDBComboBox")
@@ -28,8 +28,6 @@ protected:
     bool controlToData() override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void showPopup() override;
 
 private:

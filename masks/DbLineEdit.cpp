@@ -6,8 +6,7 @@
 namespace zk::masks {
 
 DbLineEdit::DbLineEdit(QWidget *parent)
-    : QLineEdit(parent)
-    , DataControl(this)
+    : DataWidget<QLineEdit>(parent)
 {
     connect(this, &QLineEdit::textEdited, this, [this] {
         if (filling())
@@ -55,18 +54,11 @@ void DbLineEdit::inputMethodEvent(QInputMethodEvent *event)
 
 void DbLineEdit::focusInEvent(QFocusEvent *event)
 {
-    QLineEdit::focusInEvent(event);
+    DataWidget::focusInEvent(event);
     // The whole text is selected when the field is entered, not when its own
     // drop-down gives the focus back.
     if (event->reason() != Qt::PopupFocusReason)
         QTimer::singleShot(0, this, [this] { selectAll(); });
-    handleFocusIn(event);
-}
-
-void DbLineEdit::focusOutEvent(QFocusEvent *event)
-{
-    QLineEdit::focusOutEvent(event);
-    handleFocusOut(event);
 }
 
 void DbLineEdit::mouseDoubleClickEvent(QMouseEvent *event)

@@ -4,13 +4,13 @@
 // double clicks to the data-control handling, and selects its whole text when
 // it is entered.
 
-#include "masks/DataControl.h"
+#include "masks/DataWidget.h"
 
 #include <QLineEdit>
 
 namespace zk::masks {
 
-class DbLineEdit : public QLineEdit, public DataControl
+class DbLineEdit : public DataWidget<QLineEdit>
 {
     Q_OBJECT
 public:
@@ -29,7 +29,6 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
 };
 

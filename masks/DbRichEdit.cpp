@@ -8,8 +8,7 @@
 namespace zk::masks {
 
 DbRichEdit::DbRichEdit(QWidget *parent)
-    : QTextEdit(parent)
-    , DataControl(this)
+    : DataWidget<QTextEdit>(parent)
 {
     setAcceptRichText(true);
     setScrollBars(0);
@@ -93,18 +92,6 @@ void DbRichEdit::keyReleaseEvent(QKeyEvent *event)
 {
     QTextEdit::keyReleaseEvent(event);
     handleKeyRelease(event);
-}
-
-void DbRichEdit::focusInEvent(QFocusEvent *event)
-{
-    QTextEdit::focusInEvent(event);
-    handleFocusIn(event);
-}
-
-void DbRichEdit::focusOutEvent(QFocusEvent *event)
-{
-    QTextEdit::focusOutEvent(event);
-    handleFocusOut(event);
 }
 
 void DbRichEdit::mouseReleaseEvent(QMouseEvent *event)

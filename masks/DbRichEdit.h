@@ -3,13 +3,13 @@
 // (a field holding plain text is shown as it is). Edited text is written
 // back as RTF.
 
-#include "masks/DataControl.h"
+#include "masks/DataWidget.h"
 
 #include <QTextEdit>
 
 namespace zk::masks {
 
-class DbRichEdit : public QTextEdit, public DataControl
+class DbRichEdit : public DataWidget<QTextEdit>
 {
     Q_OBJECT
     Q_CLASSINFO("VclClass", "TcxDBRichEdit")
@@ -31,8 +31,6 @@ protected:
     bool controlToData() override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
     void inputMethodEvent(QInputMethodEvent *event) override;

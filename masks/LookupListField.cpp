@@ -6,8 +6,7 @@
 namespace zk::masks {
 
 LookupListField::LookupListField(bool pickList, QWidget *parent)
-    : QComboBox(parent)
-    , DataControl(this)
+    : DataWidget<QComboBox>(parent)
     , m_pickList(pickList)
 {
     setEditable(true);
@@ -35,18 +34,6 @@ void LookupListField::keyPressEvent(QKeyEvent *event)
         return;
     }
     QComboBox::keyPressEvent(event);
-}
-
-void LookupListField::focusInEvent(QFocusEvent *event)
-{
-    QComboBox::focusInEvent(event);
-    handleFocusIn(event);
-}
-
-void LookupListField::focusOutEvent(QFocusEvent *event)
-{
-    QComboBox::focusOutEvent(event);
-    handleFocusOut(event);
 }
 
 } // namespace zk::masks

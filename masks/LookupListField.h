@@ -4,13 +4,13 @@
 // field; the popup kind shows a field of its detail table. Its drop-down
 // grid and the detail query belong to the lookup-list fields themselves.
 
-#include "masks/DataControl.h"
+#include "masks/DataWidget.h"
 
 #include <QComboBox>
 
 namespace zk::masks {
 
-class LookupListField : public QComboBox, public DataControl
+class LookupListField : public DataWidget<QComboBox>
 {
     Q_OBJECT
     Q_CLASSINFO("VclClass", "TcxDBPopupEdit")
@@ -22,8 +22,6 @@ protected:
     void dataToControl() override;
     bool controlToData() override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     bool m_pickList;
