@@ -31,7 +31,7 @@ quint64 PhysicalMemoryBytes()
     return pages > 0 && size > 0 ? quint64(pages) * quint64(size) : 0;
 }
 
-TfrmAbout::TfrmAbout(const QString &serverVersion, QWidget *parent)
+TfrmAbout::TfrmAbout(const ProductVersion &version, const QString &serverVersion, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
     , lbProduct(new QLabel(QStringLiteral("Zalkor Pro"), this))
     , NexusDB(new QLabel(this))
@@ -47,7 +47,7 @@ TfrmAbout::TfrmAbout(const QString &serverVersion, QWidget *parent)
     QFont bold = lbProduct->font();
     bold.setBold(true);
     lbProduct->setFont(bold);
-    lbProduct->setText(AboutProductText(lbProduct->text(), ProductVersionText, BuildNumber));
+    lbProduct->setText(AboutProductText(lbProduct->text(), version.text, version.buildNumber));
     NexusDB->setObjectName(QStringLiteral("NexusDB"));
     NexusDB->setText(serverVersion);
     NexusDB->setWordWrap(true);

@@ -4,15 +4,16 @@
 
 class QLabel;
 class QPushButton;
+struct ProductVersion;
 
 // The about box "Programm Info" of the help menu.
 class TfrmAbout : public QDialog
 {
     Q_OBJECT
 public:
-    // `serverVersion`: the database server's version text, empty when no
-    // server answers.
-    explicit TfrmAbout(const QString &serverVersion, QWidget *parent = nullptr);
+    // `version`: Zalkor's own; `serverVersion`: the database server's version
+    // text, empty when no server answers.
+    TfrmAbout(const ProductVersion &version, const QString &serverVersion, QWidget *parent = nullptr);
 
     QLabel *lbProduct;
     QLabel *NexusDB;

@@ -23,8 +23,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-TDataM1 *DataM1 = nullptr;
-
 namespace {
 
 const QString kConnectFailed = QStringLiteral("Fehler: Konnte keine Verbindung zum Datenbankserver herstellen.");

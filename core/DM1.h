@@ -199,6 +199,3 @@ private:
     QUuid m_shutdownSender;
     QPointer<TfrmMsgDlg> m_chat;
 };
-
-// The one data module of the program; set by the main window.
-extern TDataM1 *DataM1;

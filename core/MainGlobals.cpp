@@ -6,25 +6,16 @@
 
 #include <QFileInfo>
 
-QString ProductVersionText;
-QString BuildNumber;
-QString UserFolder;
-QString CommonFolder;
-QString SettingsIniFile = QStringLiteral("Zalkor.ini");
-QString ValidUser;
-bool StartFailed = false;
-
-void SetProductVersion(int major, int minor, int release, int build)
+ProductVersion ProductVersionFrom(int major, int minor, int release, int build)
 {
-    ProductVersionText = QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(release);
-    BuildNumber = QString::number(build);
+    return {QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(release), QString::number(build)};
 }
 
-void SetProductVersionFromBuild()
+ProductVersion ProductVersionFromBuild()
 {
     const QStringList parts = QStringLiteral(ZALKOR_VERSION_TEXT).split(QLatin1Char('.'));
     auto number = [&](int i) { return i < parts.size() ? parts.at(i).toInt() : 0; };
-    SetProductVersion(number(0), number(1), number(2), ZALKOR_BUILD_NUMBER);
+    return ProductVersionFrom(number(0), number(1), number(2), ZALKOR_BUILD_NUMBER);
 }
 
 QString SettingsFileFromArguments(const QStringList &arguments, const QString &current)

@@ -15,7 +15,7 @@ public:
     // Status-bar panel 1 ("LOCAL", "server (alias)", "OFFLINE") and the indicator
     // of panel 0: green when connected, red when not.
     virtual void setConnectionPanel(const QString &text, bool connected) = 0;
-    // The main window's StartFailed flag: nothing of the last run is restored.
+    // The start did not complete: nothing of the last run is restored.
     virtual void setStartFailed() = 0;
     // "Nachricht senden" and "SQL Senden an...": shown only while connected to a server.
     virtual void setMessageButtonsVisible(bool visible) = 0;

@@ -1,6 +1,7 @@
 #include "core/Morrin.h"
 #include "core/MorrinIcons.h"
 
+#include "core/AppContext.h"
 #include "core/Busy.h"
 #include "core/ConfigDlg.h"
 #include "core/settings/SettingsStore.h"
@@ -47,8 +48,6 @@
 #include <system_error>
 #include <utility>
 
-TMorrin *Morrin = nullptr;
-
 namespace {
 
 const QString kTabHintProperty = QStringLiteral("zkTabHint");
@@ -59,7 +58,7 @@ QString fileNamePart(const QString &path)
 }
 
 // The data module's settings as the settings store holds them now.
-DatabaseSettings databaseSettingsFrom(const Settings &c)
+DatabaseSettings databaseSettingsFrom(const Settings &c, const QString &userFolder)
 {
     DatabaseSettings s;
     s.local = c.localDatabase;
@@ -71,7 +70,7 @@ DatabaseSettings databaseSettingsFrom(const Settings &c)
     s.loginPassword = c.loginPassword;
     s.databaseUser = c.databaseUser;
     s.sqlTimeoutMs = c.sqlTimeout;
-    s.userFolder = UserFolder;
+    s.userFolder = userFolder;
     try {
         s.windowsUser = GetUserNameText();
     } catch (const std::system_error &) {
@@ -140,9 +139,9 @@ bool OpenUrl(const QString &Url, QWidget *owner)
     return zk::shell::openAddress(*url).ok();
 }
 
-QString BuiltCaptionText(const QString &maskTitle, const QString &cadPath)
+QString BuiltCaptionText(const ProductVersion &version, const QString &maskTitle, const QString &cadPath)
 {
-    QString caption = QStringLiteral("Zalkor ") + ProductVersionText + QStringLiteral("  B") + BuildNumber
+    QString caption = QStringLiteral("Zalkor ") + version.text + QStringLiteral("  B") + version.buildNumber
         + QString(6, QLatin1Char(' ')) + maskTitle + QString(3, QLatin1Char(' '));
     if (!cadPath.isEmpty())
         caption += QStringLiteral("Ablagepfad: ") + cadPath + QString(5, QLatin1Char(' '));
@@ -167,7 +166,19 @@ DdeCommandHandler::~DdeCommandHandler() = default;
 // Creation
 
 TMorrin::TMorrin(const QStringList &arguments, QWidget *parent)
+    : TMorrin(std::make_unique<AppContext>(), nullptr, arguments, parent)
+{
+}
+
+TMorrin::TMorrin(AppContext &context, const QStringList &arguments, QWidget *parent)
+    : TMorrin(nullptr, &context, arguments, parent)
+{
+}
+
+TMorrin::TMorrin(std::unique_ptr<AppContext> own, AppContext *context, const QStringList &arguments, QWidget *parent)
     : QMainWindow(parent)
+    , m_ownContext(std::move(own))
+    , m_context(context ? *context : *m_ownContext)
 {
     setObjectName(QStringLiteral("Morrin"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -175,10 +186,6 @@ TMorrin::TMorrin(const QStringList &arguments, QWidget *parent)
     // The program's own icon, which every mask window carries too.
     setWindowIcon(ProgramIcon());
     resize(1024, 768);
-    if (!Morrin)
-        Morrin = this;
-    if (ProductVersionText.isEmpty())
-        SetProductVersionFromBuild();
 
     buildFrame();
     buildStatusBar();
@@ -199,64 +206,53 @@ TMorrin::~TMorrin()
     MainAdvOfficeMDITabSet->disconnect(this);
     MainAdvOfficeMDITabSet->viewport()->removeEventFilter(this);
     delete std::exchange(MainAdvOfficeMDITabSet, nullptr);
-    if (DataM1 == m_dataModule)
-        DataM1 = nullptr;
     delete std::exchange(m_dataModule, nullptr);
-    if (Morrin == this)
-        Morrin = nullptr;
 }
 
 void TMorrin::FormCreate(const QStringList &arguments)
 {
     // Busy until the settings store has loaded the settings: the program's
     // start-up holds the busy guard around the main window's creation.
-    StartFailed = false;
+    m_context.startFailed = false;
 
     // Folders: a new user folder gets its subfolders "DB" and "Grid".
-    UserFolder = AddPathDelimiter(zk::fs::userFolder());
-    CommonFolder = AddPathDelimiter(zk::fs::commonFolder());
-    if (!QFileInfo(UserFolder).isDir()) {
-        QDir().mkpath(UserFolder + QStringLiteral("DB"));
-        QDir().mkpath(UserFolder + QStringLiteral("Grid"));
+    m_context.userFolder = AddPathDelimiter(zk::fs::userFolder());
+    m_context.commonFolder = AddPathDelimiter(zk::fs::commonFolder());
+    const QString &userFolder = m_context.userFolder;
+    if (!QFileInfo(userFolder).isDir()) {
+        QDir().mkpath(userFolder + QStringLiteral("DB"));
+        QDir().mkpath(userFolder + QStringLiteral("Grid"));
     }
-    if (!QFileInfo(CommonFolder).isDir())
-        CommonFolder = UserFolder;
+    if (!QFileInfo(m_context.commonFolder).isDir())
+        m_context.commonFolder = userFolder;
 
     // Every program started from Zalkor finds the user folder here.
-    qputenv("Zalkor", UserFolder.toLocal8Bit());
+    qputenv("Zalkor", userFolder.toLocal8Bit());
 
     // The settings file; database folder and stored build.
-    SettingsIniFile = SettingsFileFromArguments(arguments, QStringLiteral("Zalkor.ini"));
+    m_context.settingsIniFile = SettingsFileFromArguments(arguments, QStringLiteral("Zalkor.ini"));
     {
         // The one reading of the settings file; the settings dialog shows this
         // store and finishes its load.
         SettingsLocation where;
-        where.userFolder = UserFolder;
-        where.commonFolder = CommonFolder;
-        where.settingsIniFile = SettingsIniFile;
-        where.buildNumber = BuildNumber;
+        where.userFolder = userFolder;
+        where.commonFolder = m_context.commonFolder;
+        where.settingsIniFile = m_context.settingsIniFile;
+        where.buildNumber = m_context.version.buildNumber;
         m_settings = std::make_unique<SettingsStore>(where);
         m_settings->load();
         m_databaseFolder = m_settings->settings().databaseFolder;
         m_storedBuild = m_settings->settings().storedBuild;
     }
-    if (m_storedBuild != BuildNumber)
+    if (m_storedBuild != m_context.version.buildNumber)
         QFile::remove(menuIniFile());
     else
         loadBarLayout();
 
-    // The user's table in the user database is named after the login.
-    try {
-        ValidUser = TDataM1::GetValidZKUser(GetUserNameText());
-    } catch (const std::system_error &) {
-        ValidUser = TDataM1::GetValidZKUser(QString());
-    }
-
     // The data module reads its settings from the store when it connects.
     m_dataModule = new TDataM1(this, this);
-    if (!DataM1)
-        DataM1 = m_dataModule;
-    m_dataModule->setSettingsSource([this] { return databaseSettingsFrom(m_settings->settings()); });
+    m_dataModule->setSettingsSource(
+        [this] { return databaseSettingsFrom(m_settings->settings(), m_context.userFolder); });
     m_dataModule->setMaskHost(this);
 
     m_macros.setParent(this);
@@ -267,7 +263,7 @@ void TMorrin::FormCreate(const QStringList &arguments)
     // is restored then.
     if (m_databaseFolder.isEmpty() || !QFileInfo(m_databaseFolder).isDir()) {
         zk::ui::error(this, QStringLiteral("Datenbankpfad ") + m_databaseFolder + QStringLiteral(" nicht gefunden."));
-        StartFailed = true;
+        m_context.startFailed = true;
     }
 
     // Panel 3 in red for a user without administrator rights.
@@ -282,7 +278,7 @@ void TMorrin::FormCreate(const QStringList &arguments)
 
 QString TMorrin::menuIniFile() const
 {
-    return UserFolder + QStringLiteral("Menu.ini");
+    return m_context.userFolder + QStringLiteral("Menu.ini");
 }
 
 QString TMorrin::settingsFile() const
@@ -611,7 +607,7 @@ int TMorrin::FindChild(const QString &Maskname, const QString &Table) const
 void TMorrin::BuiltCaption()
 {
     if (MaskChild *mask = activeMaskChild())
-        setWindowTitle(BuiltCaptionText(mask->maskTitle(), mask->cadFolder()));
+        setWindowTitle(BuiltCaptionText(m_context.version, mask->maskTitle(), mask->cadFolder()));
 }
 
 void TMorrin::maskActivated(QMdiSubWindow *window)
@@ -773,9 +769,14 @@ void TMorrin::setConnectionPanel(const QString &text, bool connected)
     m_panels[0]->setToolTip(connected ? QStringLiteral("verbunden") : QStringLiteral("offline"));
 }
 
+bool TMorrin::startFailed() const
+{
+    return m_context.startFailed;
+}
+
 void TMorrin::setStartFailed()
 {
-    StartFailed = true;
+    m_context.startFailed = true;
 }
 
 void TMorrin::setMessageButtonsVisible(bool visible)

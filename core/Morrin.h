@@ -30,6 +30,8 @@ class QTabBar;
 class QTimer;
 class QToolBar;
 class SettingsStore;
+class AppContext;
+struct ProductVersion;
 class TDataM1;
 class TfrmConfig;
 class TfrmMacro;
@@ -52,6 +54,10 @@ class TMorrin : public QMainWindow, public ConfigHost, public MainWindowHost, pu
     Q_OBJECT
 public:
     // `arguments`: the program's command-line arguments without the program.
+    // The window fills the context's folders and settings file and keeps the
+    // start's outcome there; the context outlives the window.
+    TMorrin(AppContext &context, const QStringList &arguments, QWidget *parent = nullptr);
+    // A window with a context of its own (a window built alone, as in tests).
     explicit TMorrin(const QStringList &arguments = {}, QWidget *parent = nullptr);
     ~TMorrin() override;
 
@@ -101,6 +107,8 @@ public:
     const LookSettings &appliedLook() const { return m_look; }
 
     TDataM1 *dataModule() const { return m_dataModule; }
+    AppContext &context() const { return m_context; }
+    bool startFailed() const;
     TextMacros &macros() { return m_macros; }
 
     // --- controls other parts use by name ----------------------------------
@@ -232,6 +240,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    TMorrin(std::unique_ptr<AppContext> own, AppContext *context, const QStringList &arguments, QWidget *parent);
+
     // creation (Morrin.cpp)
     void FormCreate(const QStringList &arguments);
     void buildFrame();
@@ -261,6 +271,8 @@ private:
     // close (MorrinShow.cpp)
     void FormClose();
 
+    std::unique_ptr<AppContext> m_ownContext;
+    AppContext &m_context;
     TDataM1 *m_dataModule = nullptr;
     // The history grids' models of the settings dialog, one per history.
     std::map<History, std::unique_ptr<QAbstractItemModel>> m_histories;
@@ -297,9 +309,6 @@ private:
     bool m_closing = false;
 };
 
-// The one main window of the program.
-extern TMorrin *Morrin;
-
 // What OpenUrl opens for a text: a text holding "@" becomes a "mailto:"
 // address only when it is an e-mail address; a text beginning with "www." is
 // an http address. Only http, https and mailto addresses are opened; any
@@ -312,7 +321,7 @@ bool OpenUrl(const QString &Url, QWidget *owner = nullptr);
 // the version, "  B", the build, six blanks, the mask title, three blanks,
 // for a mask with a record folder "Ablagepfad: ", the folder and five blanks,
 // and last the word "Tabelle".
-QString BuiltCaptionText(const QString &maskTitle, const QString &cadPath);
+QString BuiltCaptionText(const ProductVersion &version, const QString &maskTitle, const QString &cadPath);
 
 // The batch command of that name: section "Batch" of the settings file, else
 // of the active mask's table settings; empty when neither has it.

@@ -9,7 +9,7 @@
 #include "core/ConfigDlg.h"
 #include "core/DM1.h"
 #include "core/MacroDlg.h"
-#include "core/MainGlobals.h"
+#include "core/AppContext.h"
 #include "core/MakerInfo.h"
 #include "core/ServerMessageDlg.h"
 
@@ -69,7 +69,7 @@ void TMorrin::Makrosndern1Click()
 
 void TMorrin::HelpAboutClick()
 {
-    TfrmAbout about(m_dataModule ? m_dataModule->serverVersion() : QString(), this);
+    TfrmAbout about(m_context.version, m_dataModule ? m_dataModule->serverVersion() : QString(), this);
     about.exec();
 }
 
@@ -87,7 +87,7 @@ void TMorrin::dxBarSupportClick()
 {
     // Lies beside Zalkor; whether it started is not looked at.
     const QString program = QCoreApplication::applicationDirPath() + QLatin1Char('/') + MakerInfo::RemoteSupportProgram;
-    zk::shell::startDetached(program, {}, UserFolder, zk::shell::ShowMode::Show);
+    zk::shell::startDetached(program, {}, m_context.userFolder, zk::shell::ShowMode::Show);
 }
 
 // The arrangements of the frame need the windows out of their tabs; the tab

@@ -6,7 +6,7 @@
 #include "core/Busy.h"
 #include "core/ConfigDlg.h"
 #include "core/DM1.h"
-#include "core/MainGlobals.h"
+#include "core/AppContext.h"
 #include "core/MorrinIcons.h"
 
 #include "platform/db/Connection.h"
@@ -594,7 +594,7 @@ void TMorrin::UpdateMenuItems()
     }
     for (QAction *a : std::as_const(m_actionOrder))
         setEnabledByRule(a, state.value(a->objectName()));
-    setWindowTitle(QStringLiteral("Zalkor Pro") + ProductVersionText + QStringLiteral(" NX  "));
+    setWindowTitle(QStringLiteral("Zalkor Pro") + m_context.version.text + QStringLiteral(" NX  "));
 }
 
 // ---------------------------------------------------------------------------
@@ -727,7 +727,7 @@ void TMorrin::saveBarLayout()
 {
     zk::ini::IniFile ini(menuIniFile());
     ini.writeString(QStringLiteral("Bars"), QStringLiteral("State"), QString::fromLatin1(saveState(kBarLayoutVersion).toBase64()));
-    ini.writeString(QStringLiteral("Bars"), QStringLiteral("Built"), BuildNumber);
+    ini.writeString(QStringLiteral("Bars"), QStringLiteral("Built"), m_context.version.buildNumber);
     if (!ini.save())
         qWarning("Zalkor: the bar layout could not be saved: %s", qPrintable(ini.errorString()));
 }

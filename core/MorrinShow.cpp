@@ -6,7 +6,7 @@
 #include "core/settings/SettingsStore.h"
 #include "core/DM1.h"
 #include "core/IntroDlg.h"
-#include "core/MainGlobals.h"
+#include "core/AppContext.h"
 #include "core/SplashDlg.h"
 
 #include "platform/dde/Client.h"
@@ -60,12 +60,12 @@ void TMorrin::FormShow()
         if (!Rights.ReadAtSignIn(user, this)) {
             ExitTimer->setProperty("Tag", 0);
             ExitTimer->start();
-            StartFailed = true;
+            m_context.startFailed = true;
         }
     }
 
     // A failed start restores nothing.
-    if (StartFailed) {
+    if (m_context.startFailed) {
         freeStartupWindows();
         UpdateMenuItems();
         return;
@@ -125,9 +125,9 @@ void TMorrin::FormClose()
     Rights.GroupAccess.clear();
 
     // A completed start replaces the last run's files; a failed one keeps them.
-    if (!StartFailed) {
-        QFile::remove(UserFolder + QStringLiteral("LastSets.ini"));
-        QFile::remove(UserFolder + QStringLiteral("Runtime.ini"));
+    if (!m_context.startFailed) {
+        QFile::remove(m_context.userFolder + QStringLiteral("LastSets.ini"));
+        QFile::remove(m_context.userFolder + QStringLiteral("Runtime.ini"));
     }
 
     // Open masks are written to LastSets.ini and closed, last to first.

@@ -4,7 +4,6 @@
 #include "core/ConfigDlg.h"
 #include "core/DM1.h"
 #include "core/IntroDlg.h"
-#include "core/MainGlobals.h"
 #include "core/Morrin.h"
 #include "core/SplashDlg.h"
 #include "core/settings/SettingsStore.h"
@@ -30,25 +29,24 @@ ProgramStartup::ProgramStartup(const QStringList &arguments)
 
 void ProgramStartup::createWindows()
 {
-    // Version and build; the number of masks of the last run.
-    SetProductVersionFromBuild();
+    // The number of masks of the last run (the context holds the version).
     m_count = LastSetsCount(zk::fs::userFolder());
 
     // The flag is set from the main window's creation until the settings are
     // loaded; the guard clears it also when a step throws.
     BusyGuard busy;
     // The main window (folders, settings file, data module).
-    m_main = new TMorrin(m_arguments);
+    m_main = new TMorrin(m_context, m_arguments);
     m_main->setMaskHost(m_wiring.masks);
     m_main->setLastRunHandler(m_wiring.lastRun);
     m_main->setDdeCommandHandler(m_wiring.dde);
 
     // The settings store loads every setting and opens the connection.
     ConfigContext context;
-    context.userFolder = UserFolder;
-    context.commonFolder = CommonFolder;
-    context.settingsIniFile = SettingsIniFile;
-    context.buildNumber = BuildNumber;
+    context.userFolder = m_context.userFolder;
+    context.commonFolder = m_context.commonFolder;
+    context.settingsIniFile = m_context.settingsIniFile;
+    context.buildNumber = m_context.version.buildNumber;
     context.host = m_main;
     context.store = &m_main->settings();
     m_config = new TfrmConfig(context, m_main);
@@ -61,7 +59,8 @@ void ProgramStartup::presentIntro(bool fade)
     // Splash and intro; the version line and the bar's end.
     auto *splash = new TfrmSplash;
     auto *intro = new TfrmIntro;
-    intro->BuiltNr->setText(QStringLiteral("Version:") + ProductVersionText + QStringLiteral(" Built:") + BuildNumber);
+    intro->BuiltNr->setText(QStringLiteral("Version:") + m_context.version.text + QStringLiteral(" Built:")
+                          + m_context.version.buildNumber);
     intro->ProgressBar->setMaximum(IntroProgressMaximum(m_count));
 
     // The splash fades in; the intro shows below it.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AppContext.h"
+
 #include <QStringList>
 
 #include <functional>
@@ -43,8 +45,11 @@ public:
     TMorrin *mainWindow() const { return m_main; }
     TfrmConfig *settings() const { return m_config; }
     int lastSetsCount() const { return m_count; }
+    // The values of this start, handed to the main window.
+    AppContext &context() { return m_context; }
 
 private:
+    AppContext m_context;
     QStringList m_arguments;
     Wiring m_wiring;
     TMorrin *m_main = nullptr;

@@ -2,7 +2,7 @@
 
 #include "core/Busy.h"
 #include "core/IntroDlg.h"
-#include "core/MainGlobals.h"
+#include "core/AppContext.h"
 #include "core/Morrin.h"
 #include "masks/MaskDataSet.h"
 #include "masks/MaskDlg.h"
@@ -43,7 +43,8 @@ QString LastRun::fileName(const QString &userFolder)
 
 int LastRun::restore(TMorrin &frame)
 {
-    const zk::ini::IniFile ini(fileName(UserFolder));
+    const QString userFolder = m_masks.main().context().userFolder;
+    const zk::ini::IniFile ini(fileName(userFolder));
     const int count = ini.readInteger(kSection, QStringLiteral("Count"), -1);
     // Busy for the whole restore: DDE commands arriving meanwhile are kept for
     // later, and the masks being opened skip their refreshes.
@@ -74,7 +75,7 @@ int LastRun::restore(TMorrin &frame)
         QPointer<TfrmMaske> window = m_masks.activeMask();
         if (!window)
             continue;
-        const QString history = zk::fs::safeChildPath(UserFolder, table + QStringLiteral(".sql"));
+        const QString history = zk::fs::safeChildPath(userFolder, table + QStringLiteral(".sql"));
         if (!history.isEmpty()) {
             if (const std::optional<QStringList> lines = zk::text::readTextLines(zk::fs::resolveCase(history)))
                 window->SQLList = *lines;
@@ -127,7 +128,7 @@ void LastRun::save(TMorrin &frame)
     if (masks.isEmpty())
         return;
     zk::ini::IniFile ini;
-    ini.load(fileName(UserFolder));
+    ini.load(fileName(m_masks.main().context().userFolder));
     ini.writeInteger(kSection, QStringLiteral("Count"), int(masks.size()) - 1);
     TfrmMaske *active = m_masks.activeMask();
     ini.writeInteger(kSection, QStringLiteral("CountSet"), active ? int(masks.indexOf(active)) : -1);

@@ -3,7 +3,7 @@
 #include "core/Busy.h"
 #include "core/settings/SettingsStore.h"
 #include "core/DM1.h"
-#include "core/MainGlobals.h"
+#include "core/AppContext.h"
 #include "core/Morrin.h"
 #include "core/Morvutil.h"
 #include "core/Rights.h"
@@ -89,7 +89,10 @@ MorrinMasks::MorrinMasks(TMorrin &main)
     : m_main(main)
     , m_mainAlive(&main)
 {
-    m_database = [] { return DataM1 ? DataM1->nxDatabase() : nullptr; };
+    m_database = [this]() -> zk::db::Connection * {
+        TDataM1 *dm = m_mainAlive ? m_main.dataModule() : nullptr;
+        return dm ? dm->nxDatabase() : nullptr;
+    };
     main.setMaskHost(this);
     m_lastRun = std::make_unique<LastRun>(*this);
     connect(main.MainAdvOfficeMDITabSet, &QMdiArea::subWindowActivated, this, &MorrinMasks::maskActivated);
@@ -216,7 +219,7 @@ MaskSettings MorrinMasks::settings() const
     if (m_settings)
         return m_settings();
     MaskSettings s;
-    s.userFolder = UserFolder;
+    s.userFolder = m_main.context().userFolder;
     const Settings &c = m_main.settings().settings();
     s.maskFolder = AddPathDelimiter(c.maskFolder);
     s.databaseFolder = AddPathDelimiter(c.databaseFolder);
@@ -629,7 +632,7 @@ void MorrinMasks::OpenClick()
     }
     // the table's search history
     if (TfrmMaske *m = activeMask()) {
-        const QString file = zk::fs::safeChildPath(UserFolder, m->Tabelle + QStringLiteral(".sql"));
+        const QString file = zk::fs::safeChildPath(m_main.context().userFolder, m->Tabelle + QStringLiteral(".sql"));
         if (!file.isEmpty())
             if (const std::optional<QStringList> lines = zk::text::readTextLines(zk::fs::resolveCase(file)))
                 m->SQLList = *lines;

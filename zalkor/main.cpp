@@ -29,13 +29,10 @@ int main(int argc, char *argv[])
     SingleInstanceGuard guard;
     if (guard.acquire() == SingleInstanceGuard::Outcome::AlreadyRunning)
         return 0;
-    QObject::connect(&guard, &SingleInstanceGuard::activationRequested, [] {
-        if (Morrin)
-            Morrin->BringToFront();
-    });
-
     ProgramStartup startup(app.arguments().mid(1));
     startup.createWindows();
+    // The main window closes itself (and is deleted then) before the loop ends.
+    QObject::connect(&guard, &SingleInstanceGuard::activationRequested, startup.mainWindow(), &TMorrin::BringToFront);
     // The mask windows: built, restored from the last run and driven by the
     // main window's mask commands.
     MorrinMasks masks(*startup.mainWindow());

@@ -7,7 +7,7 @@
 #include "core/ConfigDlg.h"
 #include "core/DM1.h"
 #include "core/Launch.h"
-#include "core/MainGlobals.h"
+#include "core/AppContext.h"
 #include "core/IntroDlg.h"
 #include "core/ColorBox.h"
 #include "core/Morrin.h"
@@ -167,11 +167,11 @@ void TestMainWindow::userFolderCreation()
     }
     {
         TMorrin window;
-        QCOMPARE(UserFolder, user);
+        QCOMPARE(window.context().userFolder, user);
         QCOMPARE(QFileInfo(user + QStringLiteral("DB")).isDir(), expectSubfolders);
         QCOMPARE(QFileInfo(user + QStringLiteral("Grid")).isDir(), expectSubfolders);
         QCOMPARE(qEnvironmentVariable("Zalkor"), user);
-        QVERIFY(!StartFailed);
+        QVERIFY(!window.startFailed());
     }
     QVERIFY2(dialogs.calls().isEmpty(), qPrintable(dialogs.texts().join(QLatin1Char('\n'))));
 }
@@ -204,9 +204,9 @@ void TestMainWindow::settingsFileArgument()
             QDir().mkpath(db);
     }
     TMorrin window(arguments);
-    QCOMPARE(SettingsIniFile, settingsFile);
+    QCOMPARE(window.context().settingsIniFile, settingsFile);
     QCOMPARE(window.databaseFolder(), home.path() + QStringLiteral("/db-") + settingsFile + QLatin1Char('/'));
-    QVERIFY2(!StartFailed, qPrintable(dialogs.texts().join(QLatin1Char('\n'))));
+    QVERIFY2(!window.startFailed(), qPrintable(dialogs.texts().join(QLatin1Char('\n'))));
 }
 
 void TestMainWindow::barLayoutFollowsBuild_data()
@@ -230,7 +230,7 @@ void TestMainWindow::barLayoutFollowsBuild()
         flushDeletes();
     }
     QVERIFY(QFile::exists(user + QStringLiteral("Menu.ini")));
-    const QByteArray built = sameBuild ? BuildNumber.toUtf8() : QByteArray("0");
+    const QByteArray built = sameBuild ? ProductVersionFromBuild().buildNumber.toUtf8() : QByteArray("0");
     writeFile(user + QStringLiteral("Zalkor.ini"), "[Configuration]\nBuilt=" + built + "\n");
 
     TMorrin second;
@@ -260,7 +260,7 @@ void TestMainWindow::missingDatabaseFolder()
     zk::test::ScriptedDialogs dialogs;
     writeFile(userFolder(home) + QStringLiteral("Zalkor.ini"), "[Configuration]\nDatenbankPfad=" + setting + "\n");
     TMorrin window;
-    QVERIFY(StartFailed);
+    QVERIFY(window.startFailed());
     QCOMPARE(dialogs.calls().size(), 1);
     QCOMPARE(dialogs.calls().first().icon, zk::ui::Icon::Error);
     QCOMPARE(dialogs.calls().first().text, QStringLiteral("Datenbankpfad ") + shown + QStringLiteral(" nicht gefunden."));
@@ -323,7 +323,7 @@ void TestMainWindow::passwordDecidesTheStart()
         dialogs.cancelInput();
     window->FormShow();
 
-    QCOMPARE(StartFailed, !started);
+    QCOMPARE(window->startFailed(), !started);
     QCOMPARE(window->ExitTimer->isActive(), !started);
     QCOMPARE(window->ExitTimer->interval(), 10000);
     QCOMPARE(lastRun.restored, started ? 1 : 0);
@@ -417,7 +417,7 @@ void TestMainWindow::updateMenuItems()
         QVERIFY2(window.action(name), qPrintable(name));
         QVERIFY2(!window.action(name)->isEnabled(), qPrintable(name + QStringLiteral(" should be disabled")));
     }
-    QVERIFY(window.windowTitle().startsWith(QStringLiteral("Zalkor Pro") + ProductVersionText));
+    QVERIFY(window.windowTitle().startsWith(QStringLiteral("Zalkor Pro") + ProductVersionFromBuild().text));
 }
 
 void TestMainWindow::pendingCommandsWaitForTheirCode()

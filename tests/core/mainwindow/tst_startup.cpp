@@ -6,7 +6,7 @@
 #include "core/ConfigDlg.h"
 #include "core/DM1.h"
 #include "core/IntroDlg.h"
-#include "core/MainGlobals.h"
+#include "core/AppContext.h"
 #include "core/Morrin.h"
 #include "core/ProgramStartup.h"
 #include "core/SplashDlg.h"
@@ -84,17 +84,16 @@ private slots:
 
 void TestStartup::versionFromTheBuild()
 {
-    SetProductVersionFromBuild();
-    QCOMPARE(ProductVersionText, QStringLiteral(ZALKOR_VERSION_TEXT));
-    QCOMPARE(BuildNumber, QString::number(ZALKOR_BUILD_NUMBER));
+    const ProductVersion version = ProductVersionFromBuild();
+    QCOMPARE(version.text, QStringLiteral(ZALKOR_VERSION_TEXT));
+    QCOMPARE(version.buildNumber, QString::number(ZALKOR_BUILD_NUMBER));
 }
 
 void TestStartup::productVersionNumbers()
 {
-    SetProductVersion(18, 4, 7501, 123);
-    QCOMPARE(ProductVersionText, QStringLiteral("18.4.7501"));
-    QCOMPARE(BuildNumber, QStringLiteral("123"));
-    SetProductVersionFromBuild();
+    const ProductVersion version = ProductVersionFrom(18, 4, 7501, 123);
+    QCOMPARE(version.text, QStringLiteral("18.4.7501"));
+    QCOMPARE(version.buildNumber, QStringLiteral("123"));
 }
 
 void TestStartup::introBarFollowsLastRun_data()
@@ -152,7 +151,7 @@ void TestStartup::introReportsTheTrueOutcome()
     TMorrin *window = startup.run.mainWindow();
     QCOMPARE(window->dataModule()->isConnected(), connected);
     QCOMPARE(window->connectionIndicatorGreen(), connected);
-    QCOMPARE(StartFailed, !connected);
+    QCOMPARE(window->startFailed(), !connected);
 
     const QString status = frmIntro->StatusLabel->text();
     if (connected) {
@@ -220,9 +219,7 @@ void TestStartup::splashCannotBeClosed()
 void TestStartup::aboutBox()
 {
     QCOMPARE(AboutMemoryText(2ull * 1024 * 1024 * 1024), QStringLiteral("2.097.152 KB"));
-    SetProductVersion(18, 4, 7501, 123);
-    TfrmAbout about(QStringLiteral("PostgreSQL 15.8"));
-    SetProductVersionFromBuild();
+    TfrmAbout about(ProductVersionFrom(18, 4, 7501, 123), QStringLiteral("PostgreSQL 15.8"));
     QCOMPARE(about.windowTitle(), QStringLiteral("Programm Info"));
     QCOMPARE(about.lbProduct->text(), QStringLiteral("Zalkor Pro 18.4.7501  Built: 123 (D25)"));
     QCOMPARE(about.NexusDB->text(), QStringLiteral("PostgreSQL 15.8"));

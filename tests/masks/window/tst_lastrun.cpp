@@ -6,7 +6,7 @@
 #include "maskfixture.h"
 
 #include "core/Busy.h"
-#include "core/MainGlobals.h"
+#include "core/AppContext.h"
 #include "core/Morrin.h"
 #include "masks/LastRun.h"
 #include "masks/MaskDataSet.h"
@@ -38,10 +38,11 @@ struct MainWindow
         masks = std::make_unique<MorrinMasks>(*main);
         masks->setDatabaseSource([&c] { return &c; });
         const QString db = folders.databaseFolder;
-        masks->setSettingsSource([db] {
+        const QString userFolder = main->context().userFolder;
+        masks->setSettingsSource([db, userFolder] {
             zk::masks::MaskSettings s;
             s.databaseFolder = db;
-            s.userFolder = UserFolder;
+            s.userFolder = userFolder;
             s.databaseUser = QStringLiteral("tester");
             return s;
         });
@@ -109,8 +110,10 @@ void TestLastRun::restoresWhatWasOpen()
     }
     ScriptedDialogs dialogs;
     QStringList before;
+    QString userFolder;
     {
         MainWindow w(*c, folders);
+        userFolder = w.main->context().userFolder;
         QVERIFY(w.masks->buildMask(folders.maskFolder + QStringLiteral("teile.dbm"), QStringLiteral("Blech")));
         TfrmMaske *teile = w.masks->activeMask();
         QVERIFY(teile->runCondition(QStringLiteral("Where Menge > 1"), QStringLiteral("ORDER BY Benennung DESC")));
@@ -133,7 +136,7 @@ void TestLastRun::restoresWhatWasOpen()
         QCOMPARE(before.size(), 3);
     }
     QVERIFY(!IsBusy);
-    QCOMPARE(zk::ini::IniFile(LastRun::fileName(UserFolder)).readInteger(QStringLiteral("LastOpen"), QStringLiteral("Count"), -1), 2);
+    QCOMPARE(zk::ini::IniFile(LastRun::fileName(userFolder)).readInteger(QStringLiteral("LastOpen"), QStringLiteral("Count"), -1), 2);
 
     MainWindow again(*c, folders);
     again.show();
@@ -195,7 +198,7 @@ void TestLastRun::entriesThatCannotBeRestored()
     writePartsMask(folders.maskFolder);
     ScriptedDialogs dialogs;
     MainWindow w(*c, folders);
-    writeText(LastRun::fileName(UserFolder), QStringLiteral("[LastOpen]\n") + QString(entries).replace(QLatin1String("%M%"), folders.maskFolder));
+    writeText(LastRun::fileName(w.main->context().userFolder), QStringLiteral("[LastOpen]\n") + QString(entries).replace(QLatin1String("%M%"), folders.maskFolder));
 
     w.show();
     QStringList shown;

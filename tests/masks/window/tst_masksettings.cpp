@@ -2,7 +2,6 @@
 // what the settings file holds, the ticked extensions among all, and the
 // switch that keeps the reference preview off while editing.
 
-#include "core/MainGlobals.h"
 #include "core/Morrin.h"
 #include "core/settings/SettingsStore.h"
 #include "masks/MorrinMasks.h"

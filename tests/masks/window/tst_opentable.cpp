@@ -8,7 +8,7 @@
 #include "core/Busy.h"
 #include "core/DM1.h"
 #include "core/RelayMessage.h"
-#include "core/MainGlobals.h"
+#include "core/AppContext.h"
 #include "core/Morrin.h"
 #include "masks/MaskDataSet.h"
 #include "masks/MaskDlg.h"
@@ -82,10 +82,11 @@ struct Scene
         zk::db::Connection *connection = c.get();
         masks->setDatabaseSource([connection] { return connection; });
         const QString dbFolder = folders.databaseFolder;
-        masks->setSettingsSource([dbFolder] {
+        const QString userFolder = main->context().userFolder;
+        masks->setSettingsSource([dbFolder, userFolder] {
             zk::masks::MaskSettings s;
             s.databaseFolder = dbFolder;
-            s.userFolder = UserFolder;
+            s.userFolder = userFolder;
             s.databaseUser = QStringLiteral("tester");
             return s;
         });
@@ -512,7 +513,7 @@ void TestOpenTable::sharedSearchFromAnotherUser()
     FakeMainWindow host;
     TDataM1 dm(&host);
     DatabaseSettings settings;
-    settings.userFolder = UserFolder;
+    settings.userFolder = s.main->context().userFolder;
     settings.maskFolder = s.folders.maskFolder;
     dm.setSettings(settings);
     dm.setMaskHost(s.main);
