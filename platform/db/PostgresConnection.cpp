@@ -1,5 +1,7 @@
 #include "platform/db/PostgresConnection.h"
 
+#include "platform/db/SqlLexer.h"
+
 #include <QCryptographicHash>
 #include <QDate>
 #include <QDateTime>
@@ -351,93 +353,29 @@ Parameter parameter(const QVariant &v)
     return p;
 }
 
-bool isIdentChar(QChar c)
-{
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$');
-}
-
 void ignoreNotice(void *, const PGresult *) {}
 
 } // namespace
 
 QString PostgresConnection::numberedParameters(const QString &sql)
 {
+    // Each "?" outside literals, quoted names and comments, cut where the server
+    // cuts the text, becomes $1, $2, ... (the server reads "?" as an operator
+    // character).
     QString out;
     out.reserve(sql.size() + 16);
     int number = 0;
-    const qsizetype n = sql.size();
-    qsizetype i = 0;
-    auto copyUntil = [&](qsizetype to) {
-        out += QStringView(sql).mid(i, to - i);
-        i = to;
-    };
-    while (i < n) {
-        const QChar c = sql.at(i);
-        const QChar next = i + 1 < n ? sql.at(i + 1) : QChar();
-        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            // With standard strings a backslash escapes only in E'...'.
-            const bool escapes = c == QLatin1Char('\'') && i > 0
-                                 && (sql.at(i - 1) == QLatin1Char('E') || sql.at(i - 1) == QLatin1Char('e'))
-                                 && (i < 2 || !isIdentChar(sql.at(i - 2)));
-            qsizetype j = i + 1;
-            while (j < n) {
-                if (escapes && sql.at(j) == QLatin1Char('\\')) {
-                    j += 2;
-                    continue;
-                }
-                if (sql.at(j) == c) {
-                    if (j + 1 < n && sql.at(j + 1) == c) {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            copyUntil(qMin(j + 1, n));
-        } else if (c == QLatin1Char('-') && next == QLatin1Char('-')) {
-            qsizetype j = i + 2;
-            while (j < n && sql.at(j) != QLatin1Char('\n') && sql.at(j) != QLatin1Char('\r'))
-                ++j;
-            copyUntil(j);
-        } else if (c == QLatin1Char('/') && next == QLatin1Char('*')) {
-            int depth = 1;
-            qsizetype j = i + 2;
-            while (j < n && depth > 0) {
-                if (sql.at(j) == QLatin1Char('/') && j + 1 < n && sql.at(j + 1) == QLatin1Char('*')) {
-                    ++depth;
-                    j += 2;
-                } else if (sql.at(j) == QLatin1Char('*') && j + 1 < n && sql.at(j + 1) == QLatin1Char('/')) {
-                    --depth;
-                    j += 2;
-                } else {
-                    ++j;
-                }
-            }
-            copyUntil(j);
-        } else if (c == QLatin1Char('$') && (i == 0 || !isIdentChar(sql.at(i - 1))) && !next.isDigit()) {
-            // $tag$ ... $tag$
-            qsizetype j = i + 1;
-            while (j < n && (sql.at(j).isLetterOrNumber() || sql.at(j) == QLatin1Char('_')))
-                ++j;
-            if (j < n && sql.at(j) == QLatin1Char('$')) {
-                const QString tag = sql.mid(i, j - i + 1);
-                const qsizetype close = sql.indexOf(tag, j + 1);
-                copyUntil(close < 0 ? n : close + tag.size());
-            } else {
-                copyUntil(i + 1);
-            }
-        } else if (c == QLatin1Char('?')) {
-            out += QLatin1Char('$') + QString::number(++number);
-            ++i;
-        } else if (isIdentChar(c)) {
-            qsizetype j = i + 1;
-            while (j < n && isIdentChar(sql.at(j)))
-                ++j;
-            copyUntil(j);
-        } else {
-            out += c;
-            ++i;
+    for (const SqlToken &t : lexSql(sql, Engine::PostgreSQL)) {
+        const QStringView text = QStringView(sql).mid(t.start, t.length);
+        if (t.kind != SqlToken::Operator) {
+            out += text;
+            continue;
+        }
+        for (const QChar c : text) {
+            if (c == QLatin1Char('?'))
+                out += QLatin1Char('$') + QString::number(++number);
+            else
+                out += c;
         }
     }
     return out;

@@ -5,6 +5,7 @@
 // and for conditions from outside (links, DDE, shared and saved searches). The
 // attacks found in review are rows of these tables.
 #include "platform/db/ConditionGuard.h"
+#include "platform/db/PostgresConnection.h"
 #include "platform/db/SqlLexer.h"
 
 #include <QTest>
@@ -68,6 +69,8 @@ private slots:
     void typedCondition();
     void outsideCondition_data();
     void outsideCondition();
+    void numberedParameters_data();
+    void numberedParameters();
 };
 
 void TestSqlLexer::tokens_data()
@@ -296,6 +299,28 @@ void TestSqlLexer::outsideCondition()
         QVERIFY2(check.reason.contains(QLatin1Char('"') + named), qPrintable(check.reason));
         QVERIFY(check.position >= 0);
     }
+}
+
+// PostgreSQL numbers its parameters: each "?" the server would read outside a
+// literal, name or comment becomes $n, cut by the same lexer.
+void TestSqlLexer::numberedParameters_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("numbered");
+    QTest::newRow("plain") << "x = ? AND y IN (?,?)" << "x = $1 AND y IN ($2,$3)";
+    QTest::newRow("next to an operator") << "x=?::int" << "x=$1::int";
+    QTest::newRow("in a literal") << "'?' = ?" << "'?' = $1";
+    QTest::newRow("in an escape string") << "E'\\'?' = ?" << "E'\\'?' = $1";
+    QTest::newRow("in a continued escape string") << "E'x'\n'\\'?' = ?" << "E'x'\n'\\'?' = $1";
+    QTest::newRow("in a name and a comment") << "\"a?\" = ? -- ?\r?" << "\"a?\" = $1 -- ?\r$2";
+    QTest::newRow("in dollar text") << "$$?$$ || ?" << "$$?$$ || $1";
+}
+
+void TestSqlLexer::numberedParameters()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, numbered);
+    QCOMPARE(PostgresConnection::numberedParameters(sql), numbered);
 }
 
 QTEST_APPLESS_MAIN(TestSqlLexer)
