@@ -176,7 +176,8 @@ bool RecordSet::needsReadOnly() const
 }
 
 // Opens a ReadOnlyScope for the reads of one operation when the selection needs
-// it; reads nested in that operation share it.
+// it; reads nested in that operation share it. No signal is emitted while it is
+// open: a receiver that writes would meet the read-only transaction.
 class RecordSet::ReadGuard
 {
 public:
@@ -883,7 +884,6 @@ void RecordSet::close()
 
 bool RecordSet::requery(std::optional<qint64> keepKey, int keepRow)
 {
-    const ReadGuard guard(*this);
     dropWindows();
     m_extra.clear();
     m_current.clear();
@@ -891,32 +891,38 @@ bool RecordSet::requery(std::optional<qint64> keepKey, int keepRow)
     QList<Row> rows;
     QStringList names;
     ++m_stats.windows;
-    if (!guard.ok()) {
-        m_count = 0;
-        return false;
-    }
-    if (!selectRows(QLatin1String("SELECT *") + selection({}) + orderClause(false) + QLatin1String(" LIMIT ")
-                        + QString::number(m_windowSize + 1),
-                    {}, &rows, &names)) {
-        m_count = 0;
-        return false;
-    }
-    bool sameColumns = names.size() == m_fields.size();
-    for (int i = 0; sameColumns && i < names.size(); ++i)
-        sameColumns = names.at(i).compare(m_fields.at(i).name, Qt::CaseInsensitive) == 0;
-    if (!sameColumns) {
-        m_count = 0;
-        m_staleColumns = true;
-        return fail(ErrorKind::Other, QStringLiteral("Die Felder der Tabelle \"%1\" haben sich geändert.").arg(m_table));
-    }
-    if (rows.size() <= m_windowSize) {
-        m_count = int(rows.size());
-    } else {
-        rows.removeLast();
-        const std::optional<qint64> count = countRows({});
-        if (!count)
+    {
+        // The first window and the count share one read-only scope; it ends
+        // before the signals below, whose receivers may write.
+        const ReadGuard guard(*this);
+        if (!guard.ok()) {
+            m_count = 0;
             return false;
-        m_count = int(qMax<qint64>(*count, rows.size()));
+        }
+        if (!selectRows(QLatin1String("SELECT *") + selection({}) + orderClause(false) + QLatin1String(" LIMIT ")
+                            + QString::number(m_windowSize + 1),
+                        {}, &rows, &names)) {
+            m_count = 0;
+            return false;
+        }
+        bool sameColumns = names.size() == m_fields.size();
+        for (int i = 0; sameColumns && i < names.size(); ++i)
+            sameColumns = names.at(i).compare(m_fields.at(i).name, Qt::CaseInsensitive) == 0;
+        if (!sameColumns) {
+            m_count = 0;
+            m_staleColumns = true;
+            return fail(ErrorKind::Other,
+                        QStringLiteral("Die Felder der Tabelle \"%1\" haben sich geändert.").arg(m_table));
+        }
+        if (rows.size() <= m_windowSize) {
+            m_count = int(rows.size());
+        } else {
+            rows.removeLast();
+            const std::optional<qint64> count = countRows({});
+            if (!count)
+                return false;
+            m_count = int(qMax<qint64>(*count, rows.size()));
+        }
     }
     storeWindow(0, rows);
     if (m_count == 0) {

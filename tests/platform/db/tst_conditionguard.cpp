@@ -100,6 +100,8 @@ private slots:
     void readOnlyScope_data() { zk::test::addEngineRows(); }
     void readOnlyScope();
     void readOnlyUndoesWhatSlipsPast();
+    void receiversOfTheRecordSetMayWrite_data() { zk::test::addEngineRows(); }
+    void receiversOfTheRecordSetMayWrite();
     void outsideConditionsOverOwnColumns_data();
     void outsideConditionsOverOwnColumns();
     void runawayConditionTimesOut_data() { zk::test::addEngineRows(); }
@@ -348,6 +350,28 @@ void TestConditionGuard::readOnlyUndoesWhatSlipsPast()
     QCOMPARE(scalar(*c, QStringLiteral("SELECT current_setting('search_path')")), searchPath);
     // Outside the scope the program writes as before.
     QVERIFY(c->exec(QStringLiteral("INSERT INTO victim VALUES (2)")).ok);
+}
+
+// A mask reacts to a new current record at once and may write then (a post, a
+// lock): the read-only scope of the search must be over by then.
+void TestConditionGuard::receiversOfTheRecordSetMayWrite()
+{
+    QFETCH(QString, engine);
+    ZK_TEST_DATABASE(db, engine);
+    ZK_CONNECT(c, db);
+    QVERIFY(createTables(*c));
+    RecordSet rs(*c);
+    QStringList failures;
+    connect(&rs, &RecordSet::currentChanged, this, [&] {
+        const Result r = c->exec(QStringLiteral("INSERT INTO victim (x) VALUES (1)"));
+        if (!r.ok)
+            failures << r.error.text;
+    });
+    QVERIFY(rs.open(QStringLiteral("Teile"), QStringLiteral("Where Menge > 0"), QStringLiteral("ORDER BY length(Benennung)")));
+    QVERIFY(rs.refresh());
+    QVERIFY(rs.last());
+    QCOMPARE(failures, QStringList());
+    QVERIFY(count(*c, QStringLiteral("Victim")) >= 3);
 }
 
 void TestConditionGuard::outsideConditionsOverOwnColumns_data()
