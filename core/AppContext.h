@@ -1,11 +1,12 @@
 #pragma once
 // What the program sets up once while it starts and hands to the parts that
 // need it, in place of process-wide variables: the version, the folders, the
-// settings file and whether the start completed. The
+// settings file, whether the start completed, and the busy state. The
 // program's start-up owns one and passes it to the main window; a main window
 // built on its own (a test) owns its own, so two windows never share state.
 // Main thread only.
 
+#include "core/Busy.h"
 #include "core/MainGlobals.h"
 
 #include <QString>
@@ -29,4 +30,7 @@ public:
     // connection failed or the password was refused. The first show then
     // restores nothing and the close keeps LastSets.ini.
     bool startFailed = false;
+
+    // Set while a BusyGuard on it lives.
+    BusyState busy;
 };

@@ -2,17 +2,10 @@
 
 #include <QtGlobal>
 
-namespace {
-int busyDepth = 0;
-bool busyFlag = false;
-} // namespace
-
-const bool &IsBusy = busyFlag;
-
-BusyGuard::BusyGuard()
+BusyGuard::BusyGuard(BusyState &state)
+    : m_state(state)
 {
-    ++busyDepth;
-    busyFlag = true;
+    ++m_state.m_depth;
 }
 
 BusyGuard::~BusyGuard()
@@ -25,6 +18,6 @@ void BusyGuard::release()
     if (!m_held)
         return;
     m_held = false;
-    Q_ASSERT(busyDepth > 0);
-    busyFlag = --busyDepth > 0;
+    Q_ASSERT(m_state.m_depth > 0);
+    --m_state.m_depth;
 }

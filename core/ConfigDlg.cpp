@@ -62,11 +62,16 @@ void setComboText(QComboBox *combo, const QString &text)
     combo->setCurrentIndex(combo->findText(text));
 }
 
-ConfigHost &nullHost()
+// The host of a dialog that has nobody to tell (tests): only a busy state
+// of its own.
+class NullHost : public ConfigHost
 {
-    static ConfigHost host;
-    return host;
-}
+public:
+    BusyState &busyState() override { return m_busy; }
+
+private:
+    BusyState m_busy;
+};
 
 using Getter = std::function<QVariant(const Settings &)>;
 using Setter = std::function<void(Settings &, const QVariant &)>;
@@ -104,6 +109,8 @@ TfrmConfig::TfrmConfig(const ConfigContext &context, QWidget *parent)
     : QDialog(parent)
     , m_ctx(context)
 {
+    if (!m_ctx.host)
+        m_nullHost = std::make_unique<NullHost>();
     m_store = m_ctx.store ? m_ctx.store : host().settingsStore();
     if (!m_store) {
         SettingsLocation where;
@@ -135,7 +142,7 @@ TfrmConfig::~TfrmConfig() = default;
 
 ConfigHost &TfrmConfig::host() const
 {
-    return m_ctx.host ? *m_ctx.host : nullHost();
+    return m_ctx.host ? *m_ctx.host : *m_nullHost;
 }
 
 QString TfrmConfig::settingsFilePath() const
@@ -534,7 +541,7 @@ void TfrmConfig::loadSkinFile()
 void TfrmConfig::FormCreate()
 {
     m_loading = true;
-    BusyGuard busy; // cleared when the load ends, also by an exception
+    BusyGuard busy(host().busyState()); // cleared when the load ends, also by an exception
     DLLDwgView = CheckDLLDwgView();
     loadSkinFile();
     CadEditorVersion = GetActiveCadEditor();

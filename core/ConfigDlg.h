@@ -359,6 +359,7 @@ private:
     void clearTruTopsMachineFields();
 
     ConfigContext m_ctx;
+    std::unique_ptr<ConfigHost> m_nullHost; // when the context names no host
     std::unique_ptr<SettingsStore> m_ownStore; // when nobody handed one in
     SettingsStore *m_store = nullptr;
     Group m_bindings;  // every control that shows a member of the value

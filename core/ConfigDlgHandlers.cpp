@@ -243,7 +243,7 @@ void TfrmConfig::setActivePage(int index)
     host().closeHistories();
     for (QTableView *grid : {cxGridZKConfig, cxGridZKChat, cxGridZKSQL})
         grid->setModel(nullptr);
-    if (IsBusy)
+    if (host().busyState().isBusy())
         return;
     const QString caption = PageCaptions.at(index);
     if (caption == QLatin1String("NC Programme") && !m_programWindowCreated) {

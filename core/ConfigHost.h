@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 
+class BusyState;
 class QAbstractItemModel;
 class SettingsStore;
 
@@ -34,8 +35,8 @@ struct ActiveMaskInfo
 
 // The settings store's calls into the rest of the program: the main window,
 // the data module and the active mask window wire themselves in through one
-// implementation. Every call has a harmless default, so the store also works
-// alone (first start, tests).
+// implementation. Every call but the busy state has a harmless default, so
+// the store also works alone (first start, tests).
 class ConfigHost
 {
 public:
@@ -46,6 +47,10 @@ public:
     // The store the main window read at its start, which the settings dialog
     // then shows; nullptr: the dialog keeps a store of its own.
     virtual SettingsStore *settingsStore() { return nullptr; }
+
+    // The program's busy state: the dialog's load holds it, and pages shown
+    // while it is set open nothing.
+    virtual BusyState &busyState() = 0;
 
     // TDataM1.StartConnection: opens the database with the settings now in the
     // store. Failures are reported by the data module.

@@ -57,7 +57,7 @@ std::optional<CounterState> stateOf(const zk::ini::IniFile &ini, const QString &
 // main thread the tries run from a timer in a local event loop, so the
 // windows keep painting; user input waits meanwhile, and the busy flag keeps
 // DDE commands and the masks' refreshes for later.
-bool takeLock(QLockFile &lock)
+bool takeLock(QLockFile &lock, BusyState *busy)
 {
     const auto attempt = [&lock]() -> std::optional<bool> {
         if (lock.tryLock(0))
@@ -79,7 +79,9 @@ bool takeLock(QLockFile &lock)
             QThread::msleep(2);
         }
     }
-    const BusyGuard busy;
+    std::optional<BusyGuard> guard;
+    if (busy)
+        guard.emplace(*busy);
     bool locked = false;
     QEventLoop loop;
     QTimer retry;
@@ -98,11 +100,12 @@ bool takeLock(QLockFile &lock)
 }
 
 // Runs `work` on the loaded file while holding the counter's lock file.
-bool underLock(const QString &path, QString *error, const std::function<bool(zk::ini::IniFile &)> &work)
+bool underLock(const QString &path, QString *error, BusyState *busy,
+               const std::function<bool(zk::ini::IniFile &)> &work)
 {
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(30000);
-    if (!takeLock(lock)) {
+    if (!takeLock(lock, busy)) {
         setError(error, QStringLiteral("Die Zählerdatei %1 ist gesperrt oder nicht erreichbar.").arg(path));
         return false;
     }
@@ -145,10 +148,10 @@ std::optional<CounterState> ReadCounter(const QString &path, QString *error)
     return stateOf(ini, path, error);
 }
 
-std::optional<int> DrawCounter(const QString &path, CounterStep step, QString *error)
+std::optional<int> DrawCounter(const QString &path, CounterStep step, QString *error, BusyState *busy)
 {
     std::optional<int> drawn;
-    underLock(path, error, [&](zk::ini::IniFile &ini) {
+    underLock(path, error, busy, [&](zk::ini::IniFile &ini) {
         const std::optional<CounterState> state = stateOf(ini, path, error);
         if (!state)
             return false;
@@ -167,10 +170,10 @@ std::optional<int> DrawCounter(const QString &path, CounterStep step, QString *e
     return drawn;
 }
 
-bool StepBackCounter(const QString &path, int drawn, CounterStep step, QString *error)
+bool StepBackCounter(const QString &path, int drawn, CounterStep step, QString *error, BusyState *busy)
 {
     bool stepped = false;
-    underLock(path, error, [&](zk::ini::IniFile &ini) {
+    underLock(path, error, busy, [&](zk::ini::IniFile &ini) {
         const std::optional<CounterState> state = stateOf(ini, path, error);
         if (!state || !ini.valueExists(kSection, kNumber) || state->number != drawn)
             return false; // somebody drew after us: the number stays given

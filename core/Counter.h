@@ -4,6 +4,8 @@
 
 #include <optional>
 
+class BusyState;
+
 // Counter files hand out drawing numbers to all users of a database: an INI
 // file with the section "CADNUMMER" holding "NUMMER" (the last number given,
 // default 0), "UP" (1 count up, 0 count down; default 1) and "PREFIX" (text
@@ -37,12 +39,12 @@ enum class CounterStep {
 // created. Fails, leaving the file as it was, when the lock cannot be had in
 // time (15 s) or the file cannot be read or written. On the main thread a wait
 // for another user's lock keeps the event loop running, user input excluded,
-// with the busy flag set.
+// with `busy` (the program's busy state, when given) set.
 std::optional<int> DrawCounter(const QString &path, CounterStep step = CounterStep::AsConfigured,
-                               QString *error = nullptr);
+                               QString *error = nullptr, BusyState *busy = nullptr);
 
 // Takes back the number `drawn` (drawn with `step`): steps the counter back
 // only when the file still holds exactly that number, i.e. nobody has drawn
 // since. True when it stepped back.
 bool StepBackCounter(const QString &path, int drawn, CounterStep step = CounterStep::AsConfigured,
-                     QString *error = nullptr);
+                     QString *error = nullptr, BusyState *busy = nullptr);

@@ -256,6 +256,7 @@ void TMorrin::FormCreate(const QStringList &arguments)
     m_dataModule->setMaskHost(this);
 
     m_macros.setParent(this);
+    m_macros.setBusyState(&m_context.busy);
     m_macros.setSettings([this] { return HelperSettingsFrom(m_settings->settings(), m_settings->location().userFolder); });
     m_macros.setContext([this]() -> RecordContext * { return activeMaskChild(); });
 
@@ -478,7 +479,7 @@ void TMorrin::ZKSystemExecuteMacro(const QStringList &Msg)
         if (!DDEBefehl)
             DDEBefehl.emplace();
         DDEBefehl->append(Msg.first());
-        if (IsBusy)
+        if (m_context.busy.isBusy())
             return;
     }
     if (m_ddeHandler)
@@ -618,7 +619,7 @@ void TMorrin::maskActivated(QMdiSubWindow *window)
     ActiveChildName = mask->maskWidget()->objectName();
     const zk::ini::IniFile *settings = mask->tableSettings();
     setBatchList(settings ? settings->readSection(QStringLiteral("Batch")) : QStringList());
-    if (IsBusy)
+    if (m_context.busy.isBusy())
         return;
     UpdateMenuItems();
     BuiltCaption();
@@ -767,6 +768,11 @@ void TMorrin::setConnectionPanel(const QString &text, bool connected)
     setStatusPanelText(1, text);
     m_panels[0]->setPixmap(indicatorPixmap(connected ? QColor(0x2e, 0xb8, 0x2e) : QColor(0xd3, 0x2f, 0x2f)));
     m_panels[0]->setToolTip(connected ? QStringLiteral("verbunden") : QStringLiteral("offline"));
+}
+
+BusyState &TMorrin::busyState()
+{
+    return m_context.busy;
 }
 
 bool TMorrin::startFailed() const

@@ -216,6 +216,7 @@ public:
     void applyLook(const LookSettings &look) override;
     ActiveMaskInfo activeMask() const override;
     SettingsStore *settingsStore() override { return m_settings.get(); }
+    BusyState &busyState() override;
     QAbstractItemModel *historyModel(History which) override;
     void closeHistories() override;
     bool clearHistory(History which, QString *error) override;

@@ -34,7 +34,7 @@ void ProgramStartup::createWindows()
 
     // The flag is set from the main window's creation until the settings are
     // loaded; the guard clears it also when a step throws.
-    BusyGuard busy;
+    BusyGuard busy(m_context.busy);
     // The main window (folders, settings file, data module).
     m_main = new TMorrin(m_context, m_arguments);
     m_main->setMaskHost(m_wiring.masks);

@@ -173,7 +173,7 @@ MarkedText TextMacros::expandCounters(const MarkedText &text, const HelperSettin
         if (name) {
             const QString path = CounterFilePath(*name, s.databaseFolder);
             QString error;
-            if (const std::optional<int> drawn = DrawCounter(path, CounterStep::AsConfigured, &error)) {
+            if (const std::optional<int> drawn = DrawCounter(path, CounterStep::AsConfigured, &error, m_busy)) {
                 result.appendValue(QString::number(*drawn));
                 m_drawn[path].append(*drawn);
                 replaced = true;
@@ -215,7 +215,7 @@ MarkedText TextMacros::expandAskedCounter(const MarkedText &text, const HelperSe
     if (zk::ui::question(m_parent, question) == zk::ui::Button::Yes) {
         // Counted from what the file holds now, under its lock: somebody may
         // have drawn while the question was open.
-        if (const std::optional<int> drawn = DrawCounter(path, CounterStep::AsConfigured, &error))
+        if (const std::optional<int> drawn = DrawCounter(path, CounterStep::AsConfigured, &error, m_busy))
             value = *drawn;
         else
             zk::ui::error(m_parent, error);
@@ -300,7 +300,7 @@ void TextMacros::CancelIniMacro(const QString &text)
         if (drawn.isEmpty())
             continue; // this user drew no number there: nothing to take back
         QString error;
-        StepBackCounter(path, drawn.takeLast(), CounterStep::AsConfigured, &error);
+        StepBackCounter(path, drawn.takeLast(), CounterStep::AsConfigured, &error, m_busy);
         if (!error.isEmpty())
             zk::ui::error(m_parent, error);
     }

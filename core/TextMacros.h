@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 
+class BusyState;
 class FieldSource;
 class MacroTable;
 class QWidget;
@@ -38,6 +39,8 @@ public:
     TextMacros &operator=(const TextMacros &) = delete;
 
     void setParent(QWidget *parent) { m_parent = parent; }
+    // The program's busy state, set while a counter's lock is waited for.
+    void setBusyState(BusyState *busy) { m_busy = busy; }
     // The settings, read each time a macro is expanded.
     void setSettings(std::function<HelperSettings()> settings) { m_settings = std::move(settings); }
     // The active mask window and main window; nullptr when no mask is open.
@@ -91,6 +94,7 @@ private:
     RecordContext *context() const;
 
     QWidget *m_parent = nullptr;
+    BusyState *m_busy = nullptr;
     std::function<HelperSettings()> m_settings;
     std::function<RecordContext *()> m_context;
     Clock m_clock;

@@ -48,7 +48,7 @@ int LastRun::restore(TMorrin &frame)
     const int count = ini.readInteger(kSection, QStringLiteral("Count"), -1);
     // Busy for the whole restore: DDE commands arriving meanwhile are kept for
     // later, and the masks being opened skip their refreshes.
-    BusyGuard busy;
+    BusyGuard busy(m_masks.main().context().busy);
     for (int i = 0; i <= count; ++i) {
         // An entry without its mask file is skipped.
         const QString maskFile = ini.readString(kSection, key("Maske-", i), QStringLiteral("ERROR"));

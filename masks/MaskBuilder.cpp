@@ -173,7 +173,7 @@ TfrmMaske *MaskBuilder::CreateMDIChild(const QString &maskFile, const QString &t
     }
 
     // busy until the end, whatever happens
-    BusyGuard busy;
+    BusyGuard busy(m_host.busyState());
     TfrmMaske *const mask = m_mask;
 
     // pagers and pages

@@ -434,7 +434,7 @@ bool TfrmMaske::CadNummerVergabe()
     QString prefix = m_host.checkIniMacro(state->prefix, QString(), *this, true);
     prefix = zk::text::decodeWindows1252(zk::text::encodeWindows1252(prefix)).left(10);
     // the number, drawn under the counter file's lock
-    const std::optional<int> drawn = DrawCounter(Zaehlerdatei, CounterStep::Up, &error);
+    const std::optional<int> drawn = DrawCounter(Zaehlerdatei, CounterStep::Up, &error, &m_host.busyState());
     if (!drawn) {
         zk::ui::error(this, error);
         return false;
@@ -480,7 +480,7 @@ void TfrmMaske::BuiltLockBtn()
 
 void TfrmMaske::MainDataSourceStateChange()
 {
-    if (IsBusy || m_closing)
+    if (m_host.busyState().isBusy() || m_closing)
         return;
     NoConfirmDatasetFileDelete = false;
     MaskFrame &f = frame();

@@ -170,7 +170,7 @@ void TfrmMaske::DBMemoClick(QWidget *memo)
         LastViewerFile.clear();
     }
     if (!ownFolder.isEmpty() && QFileInfo(zk::fs::resolveCase(ownFolder)).isDir() && mainFile) {
-        BusyGuard busy;
+        BusyGuard busy(m_host.busyState());
         const QSignalBlocker block(Tab);
         ClearTree();
         for (const QString &e : settings.tickedExtensions) {

@@ -103,7 +103,7 @@ void TfrmMaske::FormShow()
         setObjectName(QStringLiteral("frmMaske_%1").arg(++maskWindowsMade));
 
     // Busy while the table opens, on every path out of here.
-    BusyGuard busy;
+    BusyGuard busy(m_host.busyState());
     NummerVergeben = false;
     NummerVergebenString = false;
 
@@ -403,7 +403,7 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
     WaitCursor cursor;
     // Busy until the table is open and back on its last record, so the data
     // state and record-change handlers do not act on a half-open mask.
-    BusyGuard busy;
+    BusyGuard busy(m_host.busyState());
     const bool active = frame().isActive(*this);
     if (active)
         frame().setLockButton(false, false);
@@ -557,7 +557,7 @@ bool TfrmMaske::dxBarReloadClick()
 {
     if (!nxCachedDataSet || !nxCachedDataSet->isOpen())
         return false;
-    BusyGuard busy;
+    BusyGuard busy(m_host.busyState());
     fRecZKID = -1;
     WaitCursor cursor;
     const int row = nxCachedDataSet->currentRow();
@@ -582,7 +582,7 @@ bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine,
     QString reason;
     {
         WaitCursor cursor;
-        BusyGuard busy;
+        BusyGuard busy(m_host.busyState());
         const bool active = frame().isActive(*this);
         ok = nxCachedDataSet->open(Tabelle, where, orderLine, origin);
         if (ok) {
@@ -651,7 +651,7 @@ void TfrmMaske::FormActivate()
     // the batch list
     f.setBatchList(TableIni ? TableIni->readSection(QStringLiteral("Batch")) : QStringList());
     // the rest only for a window newly made active
-    if (IsBusy || objectName() == f.activeChildName())
+    if (m_host.busyState().isBusy() || objectName() == f.activeChildName())
         return;
     f.updateMenuItems();
     if (open) {

@@ -25,7 +25,7 @@ void TfrmMaske::MainDataSourceDataChange(const QString &field)
 {
     Q_UNUSED(field)
     ZKMessageTimer->stop();
-    if (IsBusy || m_closing || !MainDataSource || MainDataSource->isEditing() || ReloadDataSetTimer->isActive())
+    if (m_host.busyState().isBusy() || m_closing || !MainDataSource || MainDataSource->isEditing() || ReloadDataSetTimer->isActive())
         return;
     const bool active = frame().isActive(*this);
     if (active)

@@ -16,6 +16,7 @@
 
 #include <optional>
 
+class BusyState;
 class TfrmMaske;
 class QWidget;
 
@@ -55,6 +56,9 @@ public:
     virtual ~MaskServices();
 
     virtual MaskSettings settings() const = 0;
+    // The program's busy state: builds and table openings hold it, and the
+    // windows skip their refreshes while it is set.
+    virtual BusyState &busyState() = 0;
 
     // The data module's database has a table of that name (case-insensitive).
     virtual bool tableExists(const QString &table) = 0;

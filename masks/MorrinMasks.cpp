@@ -214,6 +214,11 @@ QWidget *MorrinMasks::messageParent() const
 
 // --- settings, database, helpers ----------------------------------------------------------------
 
+BusyState &MorrinMasks::busyState()
+{
+    return m_main.context().busy;
+}
+
 MaskSettings MorrinMasks::settings() const
 {
     if (m_settings)
@@ -745,7 +750,7 @@ void MorrinMasks::dxLockBtnClick()
     }
     MaskDataSet *data = mask->nxCachedDataSet;
     {
-        BusyGuard busy;
+        BusyGuard busy(m_main.context().busy);
         // The lock command alone writes ZKLock: the lock refusal does not apply.
         const auto beforeEdit = data->beforeEdit;
         data->beforeEdit = nullptr;

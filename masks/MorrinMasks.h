@@ -84,6 +84,7 @@ public:
 
     // --- MaskServices -----------------------------------------------------------------
     zk::masks::MaskSettings settings() const override;
+    BusyState &busyState() override;
     bool tableExists(const QString &table) override;
     zk::db::Connection *database() override;
     zk::masks::MaskFrame &frame() override { return *this; }

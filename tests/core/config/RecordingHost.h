@@ -19,10 +19,11 @@ public:
     void startConnection() override
     {
         ++connections;
-        busyAtConnect = IsBusy;
+        busyAtConnect = busy.isBusy();
         if (onConnect)
             onConnect();
     }
+    BusyState &busyState() override { return busy; }
     void setBarVisible(const QString &caption, bool visible) override { bars[caption] = visible; }
     void setItemVisible(const QString &name, bool visible) override { items[name] = visible; }
     void setCommandEnabled(const QString &name, bool enabled) override { commands[name] = enabled; }
@@ -40,6 +41,7 @@ public:
     bool windowExists(const QString &) const override { return false; }
     void startProgram(const QString &program, const QString &folder) override { started << program + QLatin1Char('|') + folder; }
 
+    BusyState busy;
     int connections = 0;
     bool busyAtConnect = false;
     std::function<void()> onConnect;

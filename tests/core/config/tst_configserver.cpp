@@ -192,7 +192,7 @@ void TestConfigServer::historiesOnlyInServerMode()
     // While the main window is busy nothing is opened.
     const int requests = env.host.historyRequests;
     {
-        BusyGuard busy;
+        BusyGuard busy(env.host.busy);
         cfg->setActivePage(0);
         cfg->setActivePage(2);
     }

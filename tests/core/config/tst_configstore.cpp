@@ -216,7 +216,7 @@ void TestConfigStore::firstStartFileAndFolders()
     QVERIFY(!QFileInfo::exists(env.userFolder + QStringLiteral("Masken")));
     QCOMPARE(env.host.connections, 1);
     QVERIFY(env.host.busyAtConnect); // the connection opens inside the load
-    QVERIFY(!IsBusy);
+    QVERIFY(!env.host.busy.isBusy());
 
     zk::ini::IniFile ini(env.iniPath());
     QVERIFY(ini.exists());

@@ -328,13 +328,14 @@ void TestMacros::drawWaitsForAnotherUsersLockWithoutFreezing()
     // Another user's draw holds the lock for 300 ms.
     auto other = std::make_unique<QLockFile>(file + QStringLiteral(".lock"));
     QVERIFY(other->tryLock(0));
+    BusyState busy;
     bool busyDuringWait = false;
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
     ticker.start(20);
     QTimer::singleShot(300, [&] {
-        busyDuringWait = IsBusy;
+        busyDuringWait = busy.isBusy();
         other.reset();
     });
     QElapsedTimer clock;
@@ -342,13 +343,13 @@ void TestMacros::drawWaitsForAnotherUsersLockWithoutFreezing()
     QString error;
     // Only the main thread's event loop can end the other user's lock here: a
     // wait that blocked it would run out after 15 s without a number.
-    QCOMPARE(DrawCounter(file, CounterStep::AsConfigured, &error), std::optional<int>(42));
+    QCOMPARE(DrawCounter(file, CounterStep::AsConfigured, &error, &busy), std::optional<int>(42));
     QVERIFY2(error.isEmpty(), qPrintable(error));
     QVERIFY(clock.elapsed() >= 300);
     QVERIFY(clock.elapsed() < 5000);
     QVERIFY(ticks >= 5);
     QVERIFY(busyDuringWait);
-    QVERIFY(!IsBusy);
+    QVERIFY(!busy.isBusy());
     QCOMPARE(counterValue(file), 42);
 }
 

@@ -109,7 +109,6 @@ class TestMainWindow : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { QVERIFY(!IsBusy); }
 
     void userFolderCreation_data();
     void userFolderCreation();
@@ -327,7 +326,7 @@ void TestMainWindow::passwordDecidesTheStart()
     QCOMPARE(window->ExitTimer->isActive(), !started);
     QCOMPARE(window->ExitTimer->interval(), 10000);
     QCOMPARE(lastRun.restored, started ? 1 : 0);
-    QVERIFY(!IsBusy);
+    QVERIFY(!window->context().busy.isBusy());
     // The start-up windows go either way.
     QCOMPARE(frmIntro, nullptr);
     QCOMPARE(frmSplash, nullptr);
@@ -806,17 +805,17 @@ void TestMainWindow::ddeOpenKeptWhileBusy()
     QVERIFY(client.connectTo(QStringLiteral("zalkor"), QStringLiteral("zksystem")));
     {
         // Guards nest: the inner one ending leaves the flag set for the outer.
-        BusyGuard outer;
+        BusyGuard outer(window.context().busy);
         {
-            BusyGuard inner;
+            BusyGuard inner(window.context().busy);
         }
-        QVERIFY(IsBusy);
+        QVERIFY(window.context().busy.isBusy());
         QVERIFY(client.execute("OPEN /tmp/Teile-4711.zkx"));
         QTRY_VERIFY(window.DDEBefehl.has_value());
         QCOMPARE(*window.DDEBefehl, QStringList{"OPEN /tmp/Teile-4711.zkx"});
         QVERIFY(dde.calls.isEmpty());
     }
-    QVERIFY(!IsBusy);
+    QVERIFY(!window.context().busy.isBusy());
     QVERIFY(client.execute("ZKNEXT\r\n"));
     QTRY_COMPARE(dde.calls.size(), 1);
     QCOMPARE(dde.calls.at(0), QStringList{"ZKNEXT"});

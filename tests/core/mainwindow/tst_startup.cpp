@@ -122,7 +122,7 @@ void TestStartup::introBarFollowsLastRun()
     QCOMPARE(frmIntro->windowTitle(), QStringLiteral("....wird geladen"));
     // Two steps so far: the intro's show and the connection report.
     QCOMPARE(frmIntro->ProgressBar->value(), 2 * TfrmIntro::ProgressStep);
-    QVERIFY(!IsBusy);
+    QVERIFY(!startup.run.context().busy.isBusy());
 }
 
 void TestStartup::introReportsTheTrueOutcome_data()

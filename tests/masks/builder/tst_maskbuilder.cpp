@@ -141,7 +141,7 @@ void tst_MaskBuilder::init()
     m_services->values.databaseFolder = m_dir.path();
     m_services->values.databaseAlias = QStringLiteral("DEMO");
     m_dialogs = std::make_unique<ScriptedDialogs>();
-    QVERIFY(!IsBusy);
+    QVERIFY(!m_services->busy.isBusy());
 }
 
 void tst_MaskBuilder::cleanup()
@@ -346,7 +346,7 @@ void tst_MaskBuilder::pagersViewAndGrid()
     QVERIFY(w);
     // The tree list without its index field stops the build with a message.
     QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("Kein Indexfeld definiert für:OhneIndex")});
-    QVERIFY(!IsBusy);
+    QVERIFY(!m_services->busy.isBusy());
 
     auto *p1 = qobject_cast<OfficePager *>(w->FindComponent(QStringLiteral("AdvOfficePager1")));
     auto *p2 = qobject_cast<OfficePager *>(w->FindComponent(QStringLiteral("AdvOfficePager2")));
@@ -413,7 +413,7 @@ void tst_MaskBuilder::missingFile()
     QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("Maske ") + file + QStringLiteral(" nicht gefunden!")});
     QCOMPARE(m_dialogs->calls().first().icon, zk::ui::Icon::Error);
     QVERIFY(m_services->shownWindows.isEmpty());
-    QVERIFY(!IsBusy);
+    QVERIFY(!m_services->busy.isBusy());
 }
 
 void tst_MaskBuilder::missingTable()
@@ -433,27 +433,27 @@ void tst_MaskBuilder::tableNotOpened()
     QCOMPARE(m_services->shownWindows.size(), 1);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!m_windows.last());
-    QVERIFY(!IsBusy);
+    QVERIFY(!m_services->busy.isBusy());
 }
 
 void tst_MaskBuilder::busyFlagDuringAndAfter()
 {
     QList<bool> seen;
-    m_services->onLabelMacro = [&seen](TfrmMaske &) { seen << IsBusy; };
+    m_services->onLabelMacro = [&seen, this](TfrmMaske &) { seen << m_services->busy.isBusy(); };
     QVERIFY(build("build.dbm"));
     QCOMPARE(seen, (QList<bool>{true, true, true}));
-    QVERIFY(!IsBusy);
+    QVERIFY(!m_services->busy.isBusy());
 
     // Built while the last run is restored: the builder's end leaves the
     // restore busy.
     seen.clear();
     {
-        BusyGuard restore;
+        BusyGuard restore(m_services->busy);
         QVERIFY(build("build.dbm"));
-        QVERIFY(IsBusy);
+        QVERIFY(m_services->busy.isBusy());
     }
     QCOMPARE(seen, (QList<bool>{true, true, true}));
-    QVERIFY(!IsBusy);
+    QVERIFY(!m_services->busy.isBusy());
 }
 
 void tst_MaskBuilder::closedDuringBuild()
@@ -464,7 +464,7 @@ void tst_MaskBuilder::closedDuringBuild()
         mask.close();
     };
     QVERIFY(!build("build.dbm"));
-    QVERIFY(!IsBusy);
+    QVERIFY(!m_services->busy.isBusy());
     QVERIFY(closed);
     QVERIFY(closed->isClosing());
     // Nothing after the label whose caption closed the window was built.
@@ -484,7 +484,7 @@ void tst_MaskBuilder::deletedDuringBuild()
         delete &mask;
     };
     QVERIFY(!build("build.dbm"));
-    QVERIFY(!IsBusy);
+    QVERIFY(!m_services->busy.isBusy());
     QVERIFY(!deleted);
     QCOMPARE(m_services->labelCaptions.size(), 1);
 }

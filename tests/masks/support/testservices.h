@@ -5,6 +5,7 @@
 // fakes of the core's text helpers ("%DATE" gives a fixed date, "<Field>" the
 // record's value).
 
+#include "core/Busy.h"
 #include "masks/MaskFrame.h"
 #include "masks/MaskServices.h"
 
@@ -45,7 +46,11 @@ public:
     int menuUpdates = 0;
     QStringList cancelledMacros;
 
+    // The busy state the windows and the builder of these services set.
+    BusyState busy;
+
     zk::masks::MaskSettings settings() const override { return values; }
+    BusyState &busyState() override { return busy; }
     bool tableExists(const QString &table) override;
     // The windows bring their own data source (attachDataSource).
     zk::db::Connection *database() override { return nullptr; }

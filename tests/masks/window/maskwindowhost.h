@@ -3,6 +3,7 @@
 // connection, fixed settings, a frame that keeps what the mask shows on it,
 // rights that can be refused and recording stand-ins of the text macros.
 
+#include "core/Busy.h"
 #include "masks/MaskFrame.h"
 #include "masks/MaskServices.h"
 
@@ -28,7 +29,10 @@ public:
     QList<bool> recordCommands; // setRecordCommandsEnabled calls, in order
     int menuUpdates = 0;
 
+    BusyState busy;
+
     zk::masks::MaskSettings settings() const override { return values; }
+    BusyState &busyState() override { return busy; }
     bool tableExists(const QString &table) override;
     zk::db::Connection *database() override { return db; }
     zk::masks::MaskFrame &frame() override { return *this; }

@@ -85,7 +85,6 @@ class TestLastRun : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { QVERIFY(!IsBusy); }
 
     void restoresWhatWasOpen_data() { addEngineRows(); }
     void restoresWhatWasOpen();
@@ -134,8 +133,8 @@ void TestLastRun::restoresWhatWasOpen()
         QCOMPARE(w.masks->activeMask(), lager);
         before = describe(*w.masks);
         QCOMPARE(before.size(), 3);
+        QVERIFY(!w.main->context().busy.isBusy());
     }
-    QVERIFY(!IsBusy);
     QCOMPARE(zk::ini::IniFile(LastRun::fileName(userFolder)).readInteger(QStringLiteral("LastOpen"), QStringLiteral("Count"), -1), 2);
 
     MainWindow again(*c, folders);
@@ -148,7 +147,7 @@ void TestLastRun::restoresWhatWasOpen()
     // the active tab's search shows on the main window
     QVERIFY(again.masks->sqlButtonDown());
     QCOMPARE(again.main->dxBarSQL_List->currentText(), QStringLiteral("Where Menge < 4"));
-    QVERIFY(!IsBusy);
+    QVERIFY(!again.main->context().busy.isBusy());
     QCOMPARE(dialogs.texts(), QStringList());
 }
 
@@ -209,7 +208,7 @@ void TestLastRun::entriesThatCannotBeRestored()
     for (const QString &m : messages)
         expected << QString(m).replace(QLatin1String("%M%"), folders.maskFolder);
     QCOMPARE(dialogs.texts(), expected);
-    QVERIFY(!IsBusy);
+    QVERIFY(!w.main->context().busy.isBusy());
     for (TfrmMaske *m : w.masks->masks()) {
         // Nothing but the one statement ran: the table is whole; a condition in
         // effect is the one shown.

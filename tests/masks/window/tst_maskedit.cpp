@@ -98,7 +98,6 @@ class TestMaskEdit : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { QVERIFY(!IsBusy); }
 
     void insertEditDelete_data() { addEngineRows(); }
     void insertEditDelete();

@@ -40,7 +40,6 @@ class TestMaskOpen : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { QVERIFY(!IsBusy); }
 
     void firstShowFailures_data();
     void firstShowFailures();
@@ -105,7 +104,7 @@ void TestMaskOpen::firstShowFailures()
     mask->show();
     QCOMPARE(dialogs.texts(), QStringList{QString(message).replace(QLatin1String("%DB%"), folders.databaseFolder)});
     QVERIFY(!mask || !mask->MainDataSource || !mask->MainDataSource->isOpen());
-    QVERIFY(!IsBusy);
+    QVERIFY(!host.busy.isBusy());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(mask.isNull(), windowGoes);
     closeMask(mask);
@@ -149,7 +148,7 @@ void TestMaskOpen::firstShowSelectsNewestRecord()
     QVERIFY(mask->SQLList.contains(where));
     QVERIFY(host.panelText(3).startsWith(QLatin1String("Zeit ")));
     QVERIFY(host.panelText(3).endsWith(QLatin1String(" msec")));
-    QVERIFY(!IsBusy);
+    QVERIFY(!host.busy.isBusy());
     closeMask(mask);
 }
 
@@ -272,7 +271,7 @@ void TestMaskOpen::tableThatDoesNotOpen()
     QVERIFY(!mask->nxCachedDataSet->isOpen());
     QVERIFY(!mask->SQLActive);
     QVERIFY(!host.sqlButtonDown());
-    QVERIFY(!IsBusy);
+    QVERIFY(!host.busy.isBusy());
     closeMask(mask);
 }
 

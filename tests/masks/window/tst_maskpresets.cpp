@@ -61,7 +61,6 @@ class TestMaskPresets : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { QVERIFY(!IsBusy); }
 
     void newRecordPresets_data();
     void newRecordPresets();

@@ -132,7 +132,6 @@ class TestOpenTable : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { QVERIFY(!IsBusy); }
 
     void maskSections_data();
     void maskSections();
