@@ -78,7 +78,7 @@ int LastRun::restore(TMorrin &frame)
         const QString history = zk::fs::safeChildPath(userFolder, table + QStringLiteral(".sql"));
         if (!history.isEmpty()) {
             if (const std::optional<QStringList> lines = zk::text::readTextLines(zk::fs::resolveCase(history)))
-                window->SQLList = *lines;
+                window->setSearchHistory(*lines);
         }
         if (!table.isEmpty() && window->Tabelle.compare(table, Qt::CaseInsensitive) != 0) {
             m_masks.DatenbankPreOpen(table, sql, order, zk::db::ConditionOrigin::Outside);
@@ -93,8 +93,8 @@ int LastRun::restore(TMorrin &frame)
         if (!window || !window->nxCachedDataSet || !window->nxCachedDataSet->isOpen())
             continue;
         // The stored search counts only when it is in effect.
-        if (sqlOn && !sql.trimmed().isEmpty() && window->SQLActive) {
-            window->SQLFelder = ini.readString(kSection, key("MaskeSQLFeld-", i));
+        if (sqlOn && !sql.trimmed().isEmpty() && window->search().SQLActive) {
+            window->setSearchFields(ini.readString(kSection, key("MaskeSQLFeld-", i)));
             m_masks.setSqlButtonDown(true);
         }
         const int recordNumber = ini.readInteger(kSection, key("MaskeState-", i), 0);
@@ -143,8 +143,8 @@ void LastRun::save(TMorrin &frame)
         for (const char *stale : {"MaskeSQLFeld-", "MaskeSQLOn-", "MaskeSQL-", "MaskeSQLOrder-", "MaskeState-",
                                   "MaskeTopRow-"})
             ini.deleteKey(kSection, key(stale, i));
-        if (m->SQLActive && open && m->hasSearch()) {
-            ini.writeString(kSection, key("MaskeSQLFeld-", i), m->SQLFelder);
+        if (m->search().SQLActive && open && m->hasSearch()) {
+            ini.writeString(kSection, key("MaskeSQLFeld-", i), m->search().SQLFelder);
             ini.writeInteger(kSection, key("MaskeSQLOn-", i), 1);
             ini.writeString(kSection, key("MaskeSQL-", i), m->queryLine(1));
             if (!m->queryLine(2).isEmpty())

@@ -14,6 +14,7 @@
 #include "masks/DataSource.h"
 #include "masks/DataSourceFields.h"
 #include "masks/MaskEditStyle.h"
+#include "masks/MaskSearch.h"
 #include "masks/MaskServices.h"
 #include "masks/OfficePager.h"
 #include "masks/UserMaskIni.h"
@@ -184,6 +185,14 @@ public:
     // "Achtung! Kann ... nicht öffnen, Datenbank inkompatibel." and the reason.
     static QString cannotOpenText(const QString &table, const QString &reason);
     bool hasSearch() const;
+    // The search condition, its history and the search form's fields.
+    const zk::masks::MaskSearch &search() const { return m_search; }
+    // The fields of the search form that go with the search in effect.
+    void setSearchFields(const QString &fields) { m_search.SQLFelder = fields; }
+    // The table's search history, as its file or another window holds it.
+    void setSearchHistory(const QStringList &lines) { m_search.SQLList = lines; }
+    // Adds the line to the search history unless it is there already.
+    void rememberSearch(const QString &line) { m_search.remember(line); }
     QString openTimeText() const;
     QString recordCountText() const;
     zk::masks::MaskFrame &frame() const;
@@ -319,13 +328,6 @@ public:
     QString LastCadFile;
     QString LastViewerFile;
     QString InsertFocus;
-    QString SQLWhere;
-    QString SQLAlt;
-    bool SQLActive = false;
-    QString SQLFelder;
-    QString SQLOrder;
-    // Where SQLWhere and SQLOrder came from; a reopen checks them the same way.
-    zk::db::ConditionOrigin SQLOrigin = zk::db::ConditionOrigin::Typed;
     QStringList FRulsList;
     bool DDEVerbindung = false;
     bool Dateizaehler = false;
@@ -345,11 +347,6 @@ public:
     QWidget *DBMainGrid = nullptr;
     QObject *DBMainGridLevel = nullptr;
     QTableView *DBMainTableView = nullptr;
-    QStringList SQLList;
-    // The lines the user typed and ran in this session; any other line of
-    // SQLList (the history file, another user's search) is a condition from
-    // outside when chosen again.
-    QSet<QString> SQLTypedHere;
     QString FocusedField;
     QPointer<TMaskBtn> ZeichnungsBtn;
     int Cadnummer = 0;
@@ -396,6 +393,7 @@ private:
     int recordsWithIndex(const QStringList &values) const;
     void colourMarkedEditors(const QColor &color);
 
+    zk::masks::MaskSearch m_search;
     QString m_searchError;
     bool m_shown = false;
     bool m_formClosed = false;

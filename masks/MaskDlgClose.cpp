@@ -60,8 +60,8 @@ void TfrmMaske::FormClose()
         ini.setTreeListWidth(Tabelle, TreelistPanel ? TreelistPanel->width() : 1);
         ini.setLastReport(Tabelle, LastReport);
         ini.setFindPanel(Tabelle, FindPanel && !FindPanel->isHidden());
-        if (SQLActive && open && hasSearch())
-            ini.setSearch(Tabelle, SQLFelder, queryLine(1));
+        if (m_search.SQLActive && open && hasSearch())
+            ini.setSearch(Tabelle, m_search.SQLFelder, queryLine(1));
     }
     if (nxCachedDataSet)
         nxCachedDataSet->close();

@@ -403,9 +403,9 @@ void TfrmMaske::ReloadDataSetTimerTimer()
         const qint64 key = *m_lastInsertKey;
         if (!nxCachedDataSet->locate(key)) {
             const QString where = QStringLiteral("Where ZKID = ") + QString::number(key);
-            SQLWhere = where;
+            m_search.SQLWhere = where;
             if (nxCachedDataSet->open(Tabelle, where, QString())) {
-                SQLActive = true;
+                m_search.SQLActive = true;
                 if (frame().isActive(*this))
                     frame().setSqlButtonDown(true);
             }

@@ -116,7 +116,7 @@ void TfrmMaske::FormShow()
     ZeichnungsBtn = nullptr;
     LinkList.clear();
     FRulsList.clear();
-    SQLList.clear();
+    m_search.SQLList.clear();
     CopyFieldListe.clear();
     frxDataSources.clear();
 
@@ -322,13 +322,12 @@ void TfrmMaske::nxCachedDataSetAfterOpen()
     // the search goes into the history of the window and the main window
     if (hasSearch()) {
         const QString where = queryLine(1);
-        if (!SQLList.contains(where))
-            SQLList << where;
+        m_search.remember(where);
         if (active)
-            frame().setSqlHistory(SQLList, where);
+            frame().setSqlHistory(m_search.SQLList, where);
     } else if (active) {
         // No search in effect: the combo shows none.
-        frame().setSqlHistory(SQLList, QString());
+        frame().setSqlHistory(m_search.SQLList, QString());
     }
 }
 
@@ -441,22 +440,22 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
     }
 
     Tabelle = Datei;
-    if (SQLActive) {
+    if (m_search.SQLActive) {
         if (active)
             frame().setSqlButtonDown(false);
-        SQLAlt.clear();
-        SQLActive = false;
+        m_search.SQLAlt.clear();
+        m_search.SQLActive = false;
     }
-    SQLWhere.clear();
+    m_search.SQLWhere.clear();
 
     // the query's lines
     const QString where = SQLStrg.trimmed();
     const QString order = where.isEmpty() ? QString() : sqlOrder.trimmed();
     if (!where.isEmpty()) {
-        SQLWhere = where;
-        this->SQLOrder = order;
-        SQLOrigin = origin;
-        SQLActive = true;
+        m_search.SQLWhere = where;
+        m_search.SQLOrder = order;
+        m_search.SQLOrigin = origin;
+        m_search.SQLActive = true;
         if (active)
             frame().setSqlButtonDown(true);
     }
@@ -470,15 +469,13 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
             if (!nxCachedDataSet->open(Datei, QString(), order, origin)) {
                 // One box, with the engine's reason in it.
                 zk::ui::information(this, cannotOpenText(Datei, firstError));
-                SQLActive = false;
-                SQLWhere.clear();
+                m_search.drop();
                 if (active)
                     frame().setSqlButtonDown(false);
                 return false;
             }
             // The condition is not in effect: the search state says so.
-            SQLActive = false;
-            SQLWhere.clear();
+            m_search.drop();
             if (active) {
                 frame().setSqlButtonDown(false);
                 frame().setPanelText(5, QStringLiteral("Suche nicht ausgeführt: ") + firstError);
@@ -586,23 +583,16 @@ bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine,
         const bool active = frame().isActive(*this);
         ok = nxCachedDataSet->open(Tabelle, where, orderLine, origin);
         if (ok) {
-            SQLAlt = SQLWhere;
-            SQLWhere = where;
-            this->SQLOrder = orderLine.trimmed();
-            SQLOrigin = origin;
-            if (origin == zk::db::ConditionOrigin::Typed)
-                SQLTypedHere.insert(where);
-            SQLActive = true;
+            m_search.apply(where, orderLine.trimmed(), origin);
         } else {
             // The table again, without the condition that did not open: the
             // search state says what is in effect.
             reason = conditionError(where);
             nxCachedDataSet->open(Tabelle, QString(), QString());
-            SQLActive = false;
-            SQLWhere.clear();
+            m_search.drop();
         }
         if (active)
-            frame().setSqlButtonDown(SQLActive);
+            frame().setSqlButtonDown(m_search.SQLActive);
     }
     // The record count and the rest follow the selection now in effect.
     refreshRecordState();
@@ -647,7 +637,7 @@ void TfrmMaske::FormActivate()
     MaskFrame &f = frame();
     const bool open = nxCachedDataSet && nxCachedDataSet->isOpen();
     // the search history of this window
-    f.setSqlHistory(SQLList, hasSearch() ? queryLine(1) : QString());
+    f.setSqlHistory(m_search.SQLList, hasSearch() ? queryLine(1) : QString());
     // the batch list
     f.setBatchList(TableIni ? TableIni->readSection(QStringLiteral("Batch")) : QStringList());
     // the rest only for a window newly made active

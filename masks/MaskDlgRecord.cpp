@@ -127,9 +127,9 @@ void TfrmMaske::reopenQuery()
     // A reconnect hands out a new connection: the dataset is made anew on it
     // and the table opened again with the search in effect.
     if (&nxCachedDataSet->records().connection() != db) {
-        const QString where = SQLActive ? SQLWhere : QString();
+        const QString where = m_search.SQLActive ? m_search.SQLWhere : QString();
         createDataSet(*db);
-        Datenbankoeffnen(Tabelle, where, SQLOrder, SQLOrigin);
+        Datenbankoeffnen(Tabelle, where, m_search.SQLOrder, m_search.SQLOrigin);
         return;
     }
     dxBarReloadClick();

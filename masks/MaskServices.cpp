@@ -42,8 +42,7 @@ void MaskServices::runSharedSearch(TfrmMaske &mask, const QString &table, const 
     if (!table.isEmpty() && table.compare(mask.Tabelle, Qt::CaseInsensitive) != 0
         && !mask.Datenbankoeffnen(table, QString(), QString()))
         return;
-    if (!mask.SQLList.contains(condition))
-        mask.SQLList << condition;
+    mask.rememberSearch(condition);
     // Another user's condition: checked as one over the table's own columns.
     mask.runCondition(condition, {}, false, zk::db::ConditionOrigin::Outside);
 }

@@ -555,9 +555,8 @@ void MorrinMasks::runSharedSearch(TfrmMaske &mask, const QString &table, const Q
     TfrmMaske *target = activeMask();
     if (!target || !target->nxCachedDataSet || !target->nxCachedDataSet->isOpen() || condition.isEmpty())
         return;
-    if (!target->SQLList.contains(condition))
-        target->SQLList << condition;
-    setSqlHistory(target->SQLList, condition);
+    target->rememberSearch(condition);
+    setSqlHistory(target->search().SQLList, condition);
     // Another user's condition: checked as one over the table's own columns.
     dxBarSQL_ListCloseUp(zk::db::ConditionOrigin::Outside);
 }
@@ -572,8 +571,8 @@ void MorrinMasks::openWithSavedSearch(const QString &table)
         // A stored search is text from a file, not typed in this session.
         DatenbankPreOpen(table, saved.where, QString(), zk::db::ConditionOrigin::Outside);
         // The saved search counts only when it took effect.
-        if (TfrmMaske *now = activeMask(); now && now->SQLActive) {
-            now->SQLFelder = saved.fields;
+        if (TfrmMaske *now = activeMask(); now && now->search().SQLActive) {
+            now->setSearchFields(saved.fields);
             setSqlButtonDown(true);
         }
     } else {
@@ -617,14 +616,14 @@ void MorrinMasks::OpenClick()
     }
     // the search of the table shown so far is kept for its return
     const QString previous = mask->Tabelle;
-    const QString previousFields = mask->SQLFelder;
+    const QString previousFields = mask->search().SQLFelder;
     UserMaskIni ini = mask->userIni();
-    if (mask->SQLActive && mask->hasSearch()) {
-        ini.setSearch(previous, mask->SQLFelder, mask->queryLine(1));
+    if (mask->search().SQLActive && mask->hasSearch()) {
+        ini.setSearch(previous, mask->search().SQLFelder, mask->queryLine(1));
         if (!mask->queryLine(2).isEmpty())
             ini.setOrder(previous, mask->queryLine(2));
     }
-    mask->SQLFelder.clear();
+    mask->setSearchFields(QString());
     openWithSavedSearch(chosen);
     TfrmMaske *now = activeMask();
     if (now && now->nxCachedDataSet && now->nxCachedDataSet->isOpen()
@@ -632,7 +631,7 @@ void MorrinMasks::OpenClick()
         addToHistory(previous);
         now->userIni().setMaskFile(chosen, now->definitionFile());
     } else if (now == mask) {
-        mask->SQLFelder = previousFields;
+        mask->setSearchFields(previousFields);
         DatenbankPreOpen(previous, QString(), QString());
     }
     // the table's search history
@@ -640,7 +639,7 @@ void MorrinMasks::OpenClick()
         const QString file = zk::fs::safeChildPath(m_main.context().userFolder, m->Tabelle + QStringLiteral(".sql"));
         if (!file.isEmpty())
             if (const std::optional<QStringList> lines = zk::text::readTextLines(zk::fs::resolveCase(file)))
-                m->SQLList = *lines;
+                m->setSearchHistory(*lines);
     }
 }
 
@@ -723,7 +722,7 @@ void MorrinMasks::dxBarSQL_ListCloseUp(zk::db::ConditionOrigin origin)
     QTimer::singleShot(0, this, [this] { m_sqlLineRunning = false; });
     // A line of the history the user did not type in this session came from a
     // file or from another user.
-    if (mask->SQLList.contains(text) && !mask->SQLTypedHere.contains(text))
+    if (mask->search().fromOutside(text))
         origin = zk::db::ConditionOrigin::Outside;
     // A line that was refused or failed stays in the bar to be mended, also
     // while the message says why.

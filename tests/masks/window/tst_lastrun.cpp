@@ -72,7 +72,7 @@ QStringList describe(MorrinMasks &masks)
     for (TfrmMaske *m : masks.masks()) {
         const std::optional<qint64> key = m->nxCachedDataSet ? m->nxCachedDataSet->currentKey() : std::nullopt;
         out << QStringLiteral("%1|%2|%3|%4|%5")
-                   .arg(m->Tabelle, m->TabCaption, m->SQLActive ? m->queryLine(1) : QStringLiteral("-"),
+                   .arg(m->Tabelle, m->TabCaption, m->search().SQLActive ? m->queryLine(1) : QStringLiteral("-"),
                         m->queryLine(2), key ? QString::number(*key) : QStringLiteral("-"));
     }
     return out;
@@ -116,7 +116,7 @@ void TestLastRun::restoresWhatWasOpen()
         QVERIFY(w.masks->buildMask(folders.maskFolder + QStringLiteral("teile.dbm"), QStringLiteral("Blech")));
         TfrmMaske *teile = w.masks->activeMask();
         QVERIFY(teile->runCondition(QStringLiteral("Where Menge > 1"), QStringLiteral("ORDER BY Benennung DESC")));
-        teile->SQLFelder = QStringLiteral("Menge");
+        teile->setSearchFields(QStringLiteral("Menge"));
         QVERIFY(teile->nxCachedDataSet->setCurrentRow(2));
 
         QVERIFY(w.masks->buildMask(folders.maskFolder + QStringLiteral("lager.dbm"), QString()));
@@ -141,9 +141,9 @@ void TestLastRun::restoresWhatWasOpen()
     again.show();
     QCOMPARE(describe(*again.masks), before);
     QCOMPARE(again.masks->activeMask()->Tabelle, QStringLiteral("Lager"));
-    QCOMPARE(again.masks->masks().at(0)->SQLFelder, QStringLiteral("Menge"));
-    QVERIFY(again.masks->masks().at(0)->SQLActive);
-    QVERIFY(!again.masks->masks().at(2)->SQLActive);
+    QCOMPARE(again.masks->masks().at(0)->search().SQLFelder, QStringLiteral("Menge"));
+    QVERIFY(again.masks->masks().at(0)->search().SQLActive);
+    QVERIFY(!again.masks->masks().at(2)->search().SQLActive);
     // the active tab's search shows on the main window
     QVERIFY(again.masks->sqlButtonDown());
     QCOMPARE(again.main->dxBarSQL_List->currentText(), QStringLiteral("Where Menge < 4"));
@@ -213,7 +213,7 @@ void TestLastRun::entriesThatCannotBeRestored()
         // Nothing but the one statement ran: the table is whole; a condition in
         // effect is the one shown.
         QVERIFY(m->nxCachedDataSet->isOpen());
-        QCOMPARE(m->SQLActive, m->nxCachedDataSet->records().whereLine() != QString());
+        QCOMPARE(m->search().SQLActive, m->nxCachedDataSet->records().whereLine() != QString());
         QVERIFY(!m->nxCachedDataSet->records().whereLine().contains(QLatin1String("SELECT")));
     }
     QCOMPARE(dbValue(*c, QStringLiteral("SELECT COUNT(*) FROM ") + c->dialect().quoteName(QStringLiteral("Teile"))).toInt(), 3);

@@ -205,8 +205,8 @@ void TestMaskEdit::insertOutsideTheSearch()
     // Exactly the new record, found by the key its insert returned.
     QCOMPARE(s.data().recordCount(), 1);
     QCOMPARE(s.data().text(QStringLiteral("Benennung")), QStringLiteral("Außerhalb"));
-    QCOMPARE(s.mask->SQLWhere, QStringLiteral("Where ZKID = %1").arg(*s.data().currentKey()));
-    QVERIFY(s.mask->SQLActive);
+    QCOMPARE(s.mask->search().SQLWhere, QStringLiteral("Where ZKID = %1").arg(*s.data().currentKey()));
+    QVERIFY(s.mask->search().SQLActive);
     QCOMPARE(dialogs.texts(), QStringList());
 }
 

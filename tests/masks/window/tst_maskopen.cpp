@@ -142,10 +142,10 @@ void TestMaskOpen::firstShowSelectsNewestRecord()
     QCOMPARE(mask->nxCachedDataSet->recordCount(), rows ? 1 : 0);
     if (rows)
         QCOMPARE(mask->nxCachedDataSet->currentKey(), std::optional<qint64>(rows));
-    QVERIFY(mask->SQLActive);
-    QCOMPARE(mask->SQLWhere, where);
+    QVERIFY(mask->search().SQLActive);
+    QCOMPARE(mask->search().SQLWhere, where);
     QVERIFY(host.sqlHistory().contains(where));
-    QVERIFY(mask->SQLList.contains(where));
+    QVERIFY(mask->search().SQLList.contains(where));
     QVERIFY(host.panelText(3).startsWith(QLatin1String("Zeit ")));
     QVERIFY(host.panelText(3).endsWith(QLatin1String(" msec")));
     QVERIFY(!host.busy.isBusy());
@@ -225,8 +225,8 @@ void TestMaskOpen::conditionThatDoesNotOpen()
     // Opened again without the condition; the search state says so.
     QVERIFY(mask->Datenbankoeffnen(QStringLiteral("Teile"), where, order));
     QCOMPARE(dialogs.texts(), QStringList());
-    QVERIFY(!mask->SQLActive);
-    QVERIFY(mask->SQLWhere.isEmpty());
+    QVERIFY(!mask->search().SQLActive);
+    QVERIFY(mask->search().SQLWhere.isEmpty());
     QVERIFY(!host.sqlButtonDown());
     QCOMPARE(mask->nxCachedDataSet->recordCount(), 3);
     QStringList lines{QStringLiteral("SELECT * FROM \"Teile\"")};
@@ -269,7 +269,7 @@ void TestMaskOpen::tableThatDoesNotOpen()
         QCOMPARE(dialogs.calls().at(0).icon, zk::ui::Icon::Information);
     }
     QVERIFY(!mask->nxCachedDataSet->isOpen());
-    QVERIFY(!mask->SQLActive);
+    QVERIFY(!mask->search().SQLActive);
     QVERIFY(!host.sqlButtonDown());
     QVERIFY(!host.busy.isBusy());
     closeMask(mask);

@@ -275,16 +275,16 @@ void TestOpenTable::openWithSavedSearch()
         QVERIFY(s.mask->userIni().setSearch(QStringLiteral("LAGER"), QStringLiteral("Menge"), saved));
     // the search of the table left is kept for its return
     QVERIFY(s.mask->runCondition(QStringLiteral("Where Menge = 1")));
-    s.mask->SQLFelder = QStringLiteral("Menge");
+    s.mask->setSearchFields(QStringLiteral("Menge"));
     s.choice = QStringLiteral("LAGER");
 
     s.masks->OpenClick();
     QCOMPARE(s.offered, (QStringList{QStringLiteral("KUNDEN"), QStringLiteral("LAGER"), QStringLiteral("TEILE")}));
     QCOMPARE(s.mask->Tabelle, QStringLiteral("LAGER"));
     QCOMPARE(s.mask->nxCachedDataSet->recordCount(), records);
-    QCOMPARE(s.mask->SQLActive, searchActive);
+    QCOMPARE(s.mask->search().SQLActive, searchActive);
     QCOMPARE(s.masks->sqlButtonDown(), searchActive);
-    QCOMPARE(s.mask->SQLFelder, searchActive ? QStringLiteral("Menge") : QString());
+    QCOMPARE(s.mask->search().SQLFelder, searchActive ? QStringLiteral("Menge") : QString());
     QCOMPARE(s.mask->windowTitle(), QStringLiteral("LAGER"));
     QCOMPARE(s.main->tabHint(0), QStringLiteral("LAGER"));
     QCOMPARE(s.masks->history(), QStringList{QStringLiteral("Teile")});
@@ -313,7 +313,7 @@ void TestOpenTable::historyRestoresItsSearch()
 
     history->actions().first()->trigger();
     QCOMPARE(s.mask->Tabelle, QStringLiteral("TEILE"));
-    QVERIFY(s.mask->SQLActive);
+    QVERIFY(s.mask->search().SQLActive);
     QCOMPARE(s.mask->queryLine(1), QStringLiteral("Where Menge >= 2"));
     QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 2);
     QCOMPARE(dialogs.texts(), QStringList());
@@ -411,7 +411,7 @@ void TestOpenTable::sqlBarRunsWhatWasTyped()
         QVERIFY2(!text.contains(QLatin1String("\")\"")), qPrintable(text)); // no bracket the user never typed
         QVERIFY2(text.contains(mentions, Qt::CaseInsensitive), qPrintable(text));
         QCOMPARE(bar->currentText(), typed);
-        QVERIFY(!s.mask->SQLActive);
+        QVERIFY(!s.mask->search().SQLActive);
         QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 3);
     }
     QCOMPARE(count->text(), s.mask->recordCountText());
@@ -427,12 +427,12 @@ void TestOpenTable::sqlBarHistoryFromFileIsOutside()
     QVERIFY2(s.ok(), qPrintable(s.db.error()));
     ScriptedDialogs dialogs;
     const QString fromFile = QStringLiteral("ZKID IN (SELECT ZKID FROM Lager WHERE Menge > 1)");
-    s.mask->SQLList << fromFile;
-    s.masks->setSqlHistory(s.mask->SQLList, fromFile);
+    s.mask->rememberSearch(fromFile);
+    s.masks->setSqlHistory(s.mask->search().SQLList, fromFile);
     s.masks->dxBarSQL_ListCloseUp();
     QCOMPARE(dialogs.texts().size(), 1);
     QVERIFY2(dialogs.texts().at(0).contains(QLatin1String("\"SELECT\"")), qPrintable(dialogs.texts().at(0)));
-    QVERIFY(!s.mask->SQLActive);
+    QVERIFY(!s.mask->search().SQLActive);
     QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 3);
     dialogs.clear();
     QCoreApplication::processEvents(); // the bar takes the next line
@@ -471,7 +471,7 @@ void TestOpenTable::sharedSearchForAnotherTable()
     QCOMPARE(s.mask->queryLine(1), condition);
     QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 1);
     QCOMPARE(s.main->dxBarSQL_List->currentText(), condition);
-    QVERIFY(s.mask->SQLList.contains(condition));
+    QVERIFY(s.mask->search().SQLList.contains(condition));
     QCOMPARE(dialogs.texts(), QStringList());
 }
 
@@ -539,7 +539,7 @@ void TestOpenTable::sharedSearchFromAnotherUser()
         QCOMPARE(s.mask->queryLine(1), condition);
         QCOMPARE(records.origin(), zk::db::ConditionOrigin::Outside);
         QCOMPARE(records.recordCount(), found);
-        QVERIFY(s.mask->SQLActive);
+        QVERIFY(s.mask->search().SQLActive);
         return;
     }
     QCOMPARE(dialogs.calls().size(), asked ? 2 : 1);
@@ -553,7 +553,7 @@ void TestOpenTable::sharedSearchFromAnotherUser()
         return;
     }
     // Refused by the mask's record set, with the part named; the table stays shown whole.
-    QVERIFY(!s.mask->SQLActive);
+    QVERIFY(!s.mask->search().SQLActive);
     QCOMPARE(records.recordCount(), 3);
 }
 
