@@ -6,7 +6,7 @@
 #include "core/BoostPartsExtDlg.h"
 #include "core/Busy.h"
 #include "core/ColorBox.h"
-#include "core/Morvutil.h"
+#include "platform/fs/FileNames.h"
 #include "core/RadioGroup.h"
 #include "core/ReorderList.h"
 

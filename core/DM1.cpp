@@ -1,7 +1,7 @@
 #include "core/DM1.h"
 
 #include "core/MainWindowHost.h"
-#include "core/Morvutil.h"
+#include "platform/fs/FileNames.h"
 #include "core/RelayMessage.h"
 #include "core/ServerMessageDlg.h"
 #include "core/SharedSearchMasks.h"

@@ -1,7 +1,7 @@
 #include "core/HelperSettings.h"
 
 #include "core/ConfigDlg.h"
-#include "core/Morvutil.h"
+#include "platform/sys/System.h"
 #include "core/settings/Settings.h"
 
 #include <system_error>

@@ -10,7 +10,8 @@
 #include "core/LookAndFeel.h"
 #include "core/MainGlobals.h"
 #include "core/MakerInfo.h"
-#include "core/Morvutil.h"
+#include "platform/fs/FileNames.h"
+#include "platform/sys/System.h"
 #include "core/RadioGroup.h"
 
 #include "platform/dde/Server.h"

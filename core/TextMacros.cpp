@@ -3,7 +3,7 @@
 #include "core/Counter.h"
 #include "core/Launch.h"
 #include "core/MacroTable.h"
-#include "core/Morvutil.h"
+#include "platform/text/DateEntry.h"
 #include "core/RecordContext.h"
 #include "core/ValueListDlg.h"
 

@@ -1,6 +1,6 @@
 #include "masks/DbCheckBox.h"
 
-#include "core/Morvutil.h"
+#include "platform/text/Strings.h"
 
 #include <QKeyEvent>
 #include <QStyleOptionButton>

@@ -1,6 +1,6 @@
 #include "masks/DbDateEdit.h"
 
-#include "core/Morvutil.h"
+#include "platform/text/DateEntry.h"
 #include "platform/text/German.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "masks/MaskBuilder.h"
 
 #include "core/Busy.h"
-#include "core/Morvutil.h"
+#include "platform/fs/FileNames.h"
 #include "masks/DataSource.h"
 #include "masks/MaskAlign.h"
 #include "masks/MaskDlg.h"

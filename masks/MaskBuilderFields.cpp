@@ -4,7 +4,8 @@
 // A section whose field the table lacks creates nothing.
 #include "masks/MaskBuilder.h"
 
-#include "core/Morvutil.h"
+#include "platform/fs/FileNames.h"
+#include "platform/fs/FileOps.h"
 #include "masks/DataSource.h"
 #include "masks/DbCheckBox.h"
 #include "masks/DbComboBox.h"

@@ -7,7 +7,6 @@
 
 #include "core/Busy.h"
 #include "core/Counter.h"
-#include "core/Morvutil.h"
 #include "core/Rights.h"
 #include "masks/MaskDataSet.h"
 #include "masks/MaskFrame.h"

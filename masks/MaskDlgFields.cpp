@@ -8,7 +8,7 @@
 #include "masks/MaskDlg.h"
 
 #include "core/Morrin.h"
-#include "core/Morvutil.h"
+#include "platform/text/Strings.h"
 #include "masks/DbCheckBox.h"
 #include "masks/DbComboBox.h"
 #include "masks/DbDateEdit.h"

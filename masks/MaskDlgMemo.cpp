@@ -5,7 +5,7 @@
 #include "masks/MaskDlg.h"
 
 #include "core/Busy.h"
-#include "core/Morvutil.h"
+#include "platform/fs/FileNames.h"
 #include "masks/MaskText.h"
 #include "masks/DbRichEdit.h"
 #include "masks/RTFEditor.h"

@@ -7,7 +7,9 @@
 
 #include "core/Busy.h"
 #include "core/Counter.h"
-#include "core/Morvutil.h"
+#include "platform/text/DateEntry.h"
+#include "platform/fs/FileNames.h"
+#include "platform/sys/System.h"
 #include "core/Rights.h"
 #include "masks/DataControl.h"
 #include "masks/MaskBtn.h"

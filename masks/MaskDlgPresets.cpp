@@ -4,7 +4,7 @@
 // events of record editing name.
 #include "masks/MaskDlg.h"
 
-#include "core/Morvutil.h"
+#include "platform/text/Strings.h"
 #include "masks/CalcFormula.h"
 #include "masks/DbComboBox.h"
 #include "masks/DbDateEdit.h"

@@ -5,7 +5,7 @@
 #include "masks/MaskDlg.h"
 
 #include "core/Busy.h"
-#include "core/Morvutil.h"
+#include "platform/fs/FileNames.h"
 #include "masks/MaskDataSet.h"
 #include "masks/MaskFrame.h"
 #include "platform/fs/CaseLookup.h"

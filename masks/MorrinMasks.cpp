@@ -5,7 +5,7 @@
 #include "core/DM1.h"
 #include "core/AppContext.h"
 #include "core/Morrin.h"
-#include "core/Morvutil.h"
+#include "platform/fs/FileNames.h"
 #include "core/Rights.h"
 #include "core/ReorderList.h"
 #include "core/ColorBox.h"

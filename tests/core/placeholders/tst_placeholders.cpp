@@ -1,6 +1,6 @@
 #include "core/Placeholders.h"
 
-#include "core/Morvutil.h"
+#include "platform/fs/SpecialFolders.h"
 
 #include "platform/fs/PathMap.h"
 

@@ -8,7 +8,7 @@
 #include "maskwindowhost.h"
 
 #include "core/Busy.h"
-#include "core/Morvutil.h"
+#include "platform/sys/System.h"
 #include "core/Rights.h"
 #include "masks/MaskDataSet.h"
 #include "masks/MaskDlg.h"
