@@ -80,7 +80,7 @@ int LastRun::restore(TMorrin &frame)
             if (const std::optional<QStringList> lines = zk::text::readTextLines(zk::fs::resolveCase(history)))
                 window->setSearchHistory(*lines);
         }
-        if (!table.isEmpty() && window->Tabelle.compare(table, Qt::CaseInsensitive) != 0) {
+        if (!table.isEmpty() && window->tableName().compare(table, Qt::CaseInsensitive) != 0) {
             m_masks.DatenbankPreOpen(table, sql, order, zk::db::ConditionOrigin::Outside);
             window = m_masks.activeMask();
         } else if (!sql.trimmed().isEmpty()) {
@@ -88,7 +88,7 @@ int LastRun::restore(TMorrin &frame)
         } else {
             // Without a search the window showed its whole table, not only the
             // newest record its first show selects: the record number counts there.
-            window->Datenbankoeffnen(window->Tabelle, QString(), QString());
+            window->Datenbankoeffnen(window->tableName(), QString(), QString());
         }
         if (!window || !window->nxCachedDataSet || !window->nxCachedDataSet->isOpen())
             continue;
@@ -135,9 +135,9 @@ void LastRun::save(TMorrin &frame)
     for (int i = 0; i < masks.size(); ++i) {
         TfrmMaske *m = masks.at(i);
         ini.writeString(kSection, key("Maske-", i), m->definitionFile());
-        ini.writeString(kSection, key("MaskeDB-", i), m->Tabelle);
-        ini.writeString(kSection, key("MaskePfad-", i), m->DBPfad);
-        ini.writeString(kSection, key("MaskeTitel-", i), m->TabCaption);
+        ini.writeString(kSection, key("MaskeDB-", i), m->tableName());
+        ini.writeString(kSection, key("MaskePfad-", i), m->databaseFolder());
+        ini.writeString(kSection, key("MaskeTitel-", i), m->table().TabCaption);
         const bool open = m->nxCachedDataSet && m->nxCachedDataSet->isOpen();
         // Keys of an entry kept from an earlier run must not bring back its search.
         for (const char *stale : {"MaskeSQLFeld-", "MaskeSQLOn-", "MaskeSQL-", "MaskeSQLOrder-", "MaskeState-",

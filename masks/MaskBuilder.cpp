@@ -161,8 +161,9 @@ TfrmMaske *MaskBuilder::CreateMDIChild(const QString &maskFile, const QString &t
     // caption and hint, by which other parts find the window
     m_mask->setHint(maskFile.toUpper());
     m_mask->setWindowTitle(table);
-    m_mask->Tabelle = m_mask->Tabelle.isEmpty() ? table : m_mask->Tabelle;
-    m_mask->TabCaption = tabCaption;
+    if (m_mask->tableName().isEmpty())
+        m_mask->setTableName(table);
+    m_mask->setTabCaption(tabCaption);
     m_host.addWindowTab(m_mask, tabCaption);
     // a window whose table did not open is closed, and nothing more is built on it
     if (!building())

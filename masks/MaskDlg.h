@@ -14,8 +14,11 @@
 #include "masks/DataSource.h"
 #include "masks/DataSourceFields.h"
 #include "masks/MaskEditStyle.h"
+#include "masks/MaskNumbering.h"
+#include "masks/MaskRecordFiles.h"
 #include "masks/MaskSearch.h"
 #include "masks/MaskServices.h"
+#include "masks/MaskTable.h"
 #include "masks/OfficePager.h"
 #include "masks/UserMaskIni.h"
 #include "platform/db/ConditionGuard.h"
@@ -106,18 +109,33 @@ public:
     // --- the main window's view of the mask (MaskChild, RecordContext) --------
     QWidget *maskWidget() override { return this; }
     QString maskFile() const override { return m_hint; }
-    QString maskTitle() const override { return MaskTitel; }
-    QString databaseFolder() const override { return DBPfad; }
-    QString tableSettingsFile() const override { return DatenBankini; }
-    QString tabCaption() const override { return TabCaption.isEmpty() ? Tabelle : TabCaption; }
-    void setTabCaption(const QString &caption) override { TabCaption = caption; }
+    QString maskTitle() const override { return m_table.MaskTitel; }
+    QString databaseFolder() const override { return m_table.DBPfad; }
+    QString tableSettingsFile() const override { return m_table.DatenBankini; }
+    QString tabCaption() const override { return m_table.TabCaption.isEmpty() ? m_table.Tabelle : m_table.TabCaption; }
+    void setTabCaption(const QString &caption) override { m_table.TabCaption = caption; }
     MaskChild::DataState dataState() const override;
     bool hasField(const QString &name) const override;
     bool hasActiveMask() const override { return true; }
-    QString tableName() const override { return Tabelle; }
-    QString cadFolder() const override { return CadPath; }
+    QString tableName() const override { return m_table.Tabelle; }
+    QString cadFolder() const override { return m_table.CadPath; }
     const FieldSource *currentRecord() const override { return &m_fields; }
     const zk::ini::IniFile *tableSettings() const override { return TableIni.get(); }
+    // Names the table the window shows before one opens (the builder, a
+    // host that opens the data source itself).
+    void setTableName(const QString &table) { m_table.Tabelle = table; }
+    // The folders of the database and of the records' files, as an open
+    // sets them from the settings and the table settings.
+    void setFolders(const QString &databaseFolder, const QString &cadFolder);
+    // Reads the table settings file and holds it in memory until the window
+    // closes; false when there is no such file (the settings are empty then).
+    bool loadTableSettings(const QString &path);
+    // The table shown, its folders and captions as set, without defaults.
+    const zk::masks::MaskTable &table() const { return m_table; }
+    // The current record's files, the memo file and the files still to copy.
+    const zk::masks::MaskRecordFiles &recordFiles() const { return m_files; }
+    // The counter numbering of new records.
+    const zk::masks::MaskNumbering &numbering() const { return m_numbering; }
 
     // --- data ---------------------------------------------------------------
     // The data source every data-bound control of the mask uses. The window
@@ -312,33 +330,12 @@ public:
     std::unique_ptr<zk::masks::MaskEditStyle> cxStyleController;
     QTreeWidget *TreeList = nullptr;
     bool NoConfirmDatasetFileDelete = false;
-    std::unique_ptr<zk::ini::IniFile> TableIni;
-    QString DBPfad;
-    QString Tabelle;
-    QString TabCaption;
-    QString DatenBankini;
-    QString MaskTitel;
-    QString CadPath;
     QString BarCodeStrg;
-    QString IndexDatei;
-    QString ErwIndexDatei;
-    QString NextIndexDatei;
-    QString IndexFeld = QStringLiteral("ZKID");
-    QString ErwIndex;
-    QString LastCadFile;
-    QString LastViewerFile;
     QString InsertFocus;
     QStringList FRulsList;
     bool DDEVerbindung = false;
-    bool Dateizaehler = false;
     QString EmailField;
-    QString Zaehlerdatei;
-    QStringList ZaehlerFelder;
-    bool NummerVergebenString = false;
-    bool NummerVergeben = false;
     QStringList TempField;
-    QStringList LinkList;
-    bool MemoObject = false;
     bool FPreview = false;
     int DataSetMessage = -1;
     int APrg = -1;
@@ -349,8 +346,6 @@ public:
     QTableView *DBMainTableView = nullptr;
     QString FocusedField;
     QPointer<TMaskBtn> ZeichnungsBtn;
-    int Cadnummer = 0;
-    QString MemoFile;
     bool OsdChanged = false;
     QDateTime StartTime;
     QDateTime EndTime;
@@ -360,9 +355,6 @@ public:
     QPointer<QWidget> DwgView;
     QPointer<QWidget> GeoView;
     QPointer<QWidget> CADEditor;
-    QStringList CopyFileListe;
-    QStringList CopyFieldListe;
-    bool CopyFilesAfterPost = false;
     QStringList frxDataSources;
     zk::masks::DataState LastState = zk::masks::DataState::Inactive;
 
@@ -387,13 +379,17 @@ private:
     void clearReuseMark();
     bool recordLocked() const;
     void clearNotice();
-    QStringList recordFiles() const;
+    QStringList filesOfRecord() const;
     bool fileOfAnotherRecord(const QString &base) const;
     bool deleteRecordFiles(const QString &lastCadFile);
     int recordsWithIndex(const QStringList &values) const;
     void colourMarkedEditors(const QColor &color);
 
+    zk::masks::MaskTable m_table;
     zk::masks::MaskSearch m_search;
+    zk::masks::MaskRecordFiles m_files;
+    zk::masks::MaskNumbering m_numbering;
+    std::unique_ptr<zk::ini::IniFile> TableIni; // the table settings, held while the table is open
     QString m_searchError;
     bool m_shown = false;
     bool m_formClosed = false;

@@ -49,19 +49,19 @@ void TfrmMaske::FormClose()
     const MaskSettings settings = m_host.settings();
     if (open && !settings.userFolder.isEmpty())
         QDir().mkpath(QDir(settings.userFolder).filePath(QStringLiteral("Grid")));
-    LinkList.clear();
+    m_files.LinkList.clear();
     FRulsList.clear();
-    ZaehlerFelder.clear();
+    m_numbering.ZaehlerFelder.clear();
     frxDataSources.clear();
-    CopyFieldListe.clear();
+    m_files.CopyFieldListe.clear();
     // the window's per-user values
-    if (DBMainTableView && !Tabelle.isEmpty()) {
+    if (DBMainTableView && !m_table.Tabelle.isEmpty()) {
         UserMaskIni ini = userIni();
-        ini.setTreeListWidth(Tabelle, TreelistPanel ? TreelistPanel->width() : 1);
-        ini.setLastReport(Tabelle, LastReport);
-        ini.setFindPanel(Tabelle, FindPanel && !FindPanel->isHidden());
+        ini.setTreeListWidth(m_table.Tabelle, TreelistPanel ? TreelistPanel->width() : 1);
+        ini.setLastReport(m_table.Tabelle, LastReport);
+        ini.setFindPanel(m_table.Tabelle, FindPanel && !FindPanel->isHidden());
         if (m_search.SQLActive && open && hasSearch())
-            ini.setSearch(Tabelle, m_search.SQLFelder, queryLine(1));
+            ini.setSearch(m_table.Tabelle, m_search.SQLFelder, queryLine(1));
     }
     if (nxCachedDataSet)
         nxCachedDataSet->close();

@@ -76,7 +76,7 @@ void TfrmMaske::clearNotice()
 
 bool TfrmMaske::nxCachedDataSetBeforeInsert()
 {
-    if (!m_host.checkForAccess(Tabelle, 2)) {
+    if (!m_host.checkForAccess(m_table.Tabelle, 2)) {
         zk::ui::error(this, AccessDeniedText);
         return false;
     }
@@ -88,14 +88,14 @@ bool TfrmMaske::nxCachedDataSetBeforeInsert()
 
 void TfrmMaske::nxCachedDataSetNewRecord()
 {
-    if (Zaehlerdatei.isEmpty())
+    if (m_numbering.Zaehlerdatei.isEmpty())
         return;
-    const std::optional<CounterState> counter = ReadCounter(Zaehlerdatei);
+    const std::optional<CounterState> counter = ReadCounter(m_numbering.Zaehlerdatei);
     if (!counter)
         return;
-    NextIndexDatei = counter->prefix + QString::number(counter->number + 1);
+    m_numbering.NextIndexDatei = counter->prefix + QString::number(counter->number + 1);
     if (frame().isActive(*this)) {
-        frame().setPanelText(5, QStringLiteral("Nächste Nummer: ") + NextIndexDatei);
+        frame().setPanelText(5, QStringLiteral("Nächste Nummer: ") + m_numbering.NextIndexDatei);
         frame().repaintStatusBar();
     }
 }
@@ -119,7 +119,7 @@ bool TfrmMaske::nxCachedDataSetBeforeEdit()
         zk::ui::error(this, lockedText());
         return false;
     }
-    if (!m_host.checkForAccess(Tabelle, 3)) {
+    if (!m_host.checkForAccess(m_table.Tabelle, 3)) {
         zk::ui::error(this, AccessDeniedText);
         return false;
     }
@@ -139,7 +139,7 @@ bool TfrmMaske::nxCachedDataSetBeforePost()
     if (frame().isActive(*this))
         frame().setFileDropEnabled(true);
     CalculateFields();
-    if (!reusingRecords() && Dateizaehler && !NummerVergeben && !NummerVergebenString
+    if (!reusingRecords() && m_numbering.due()
         && MainDataSource->state() == zk::masks::DataState::Insert)
         return CadNummerVergabe();
     return true;
@@ -150,14 +150,13 @@ void TfrmMaske::nxCachedDataSetAfterPost()
     if (reusingRecords())
         return;
     SetFieldsdefaultColor();
-    NextIndexDatei.clear();
+    m_numbering.NextIndexDatei.clear();
     if (LastState == zk::masks::DataState::Insert)
         m_lastInsertKey = nxCachedDataSet->records().lastInsertKey();
     // Files of a record copy are copied by the record-copy command, which
     // hands them over in CopyFileListe; nothing is pending after a post.
-    CopyFilesAfterPost = false;
-    NummerVergeben = false;
-    NummerVergebenString = false;
+    m_files.CopyFilesAfterPost = false;
+    m_numbering.settle();
     m_presetsApplied = false;
     clearReuseMark();
     clearNotice();
@@ -167,7 +166,7 @@ void TfrmMaske::nxCachedDataSetAfterPost()
 
 void TfrmMaske::nxCachedDataSetPostError()
 {
-    NextIndexDatei.clear();
+    m_numbering.NextIndexDatei.clear();
     if (frame().isActive(*this))
         frame().setPanelText(5, QString());
     clearReuseMark();
@@ -203,7 +202,7 @@ void TfrmMaske::nxCachedDataSetBeforeCancel()
 {
     if (frame().isActive(*this))
         frame().setFileDropEnabled(true);
-    NextIndexDatei.clear();
+    m_numbering.NextIndexDatei.clear();
     if (MainDataSource->state() == zk::masks::DataState::Insert)
         CancelPresets();
 }
@@ -213,11 +212,10 @@ void TfrmMaske::nxCachedDataSetAfterCancel()
     SetFieldsdefaultColor();
     clearReuseMark();
     clearNotice();
-    if (CopyFilesAfterPost)
-        CopyFileListe.clear();
-    CopyFilesAfterPost = false;
-    NummerVergeben = false;
-    NummerVergebenString = false;
+    if (m_files.CopyFilesAfterPost)
+        m_files.CopyFileListe.clear();
+    m_files.CopyFilesAfterPost = false;
+    m_numbering.settle();
     m_presetsApplied = false;
 }
 
@@ -225,7 +223,7 @@ void TfrmMaske::nxCachedDataSetAfterCancel()
 
 bool TfrmMaske::nxCachedDataSetBeforeDelete()
 {
-    if (!m_host.checkForAccess(Tabelle, 4)) {
+    if (!m_host.checkForAccess(m_table.Tabelle, 4)) {
         zk::ui::error(this, AccessDeniedText);
         return false;
     }
@@ -234,18 +232,18 @@ bool TfrmMaske::nxCachedDataSetBeforeDelete()
         zk::ui::error(this, QStringLiteral("Datensatz ist gesperrt! Löschen nicht möglich..."));
         return false;
     }
-    LastCadFile.clear();
+    m_files.LastCadFile.clear();
     // An index value that is no plain file name (a path, "..", a wildcard) names no files.
-    const QString cadFile = CadPath.isEmpty() ? QString() : zk::fs::safeChildPath(CadPath, IndexDatei);
-    if (!cadFile.isEmpty() && ((TreeList && TreeList->topLevelItemCount() > 0) || !recordFiles().isEmpty())) {
+    const QString cadFile = m_table.CadPath.isEmpty() ? QString() : zk::fs::safeChildPath(m_table.CadPath, m_files.IndexDatei);
+    if (!cadFile.isEmpty() && ((TreeList && TreeList->topLevelItemCount() > 0) || !filesOfRecord().isEmpty())) {
         // Only a record that alone holds its index value takes its files along.
-        if (recordsWithIndex({IndexDatei}) == 1)
-            LastCadFile = cadFile;
+        if (recordsWithIndex({m_files.IndexDatei}) == 1)
+            m_files.LastCadFile = cadFile;
     }
     if (zk::ui::ask(this, zk::ui::Icon::Question, QStringLiteral("Datensatz wirklich löschen?"), QString(),
                     zk::ui::Button::Yes | zk::ui::Button::No, zk::ui::Button::No)
         != zk::ui::Button::Yes) {
-        LastCadFile.clear();
+        m_files.LastCadFile.clear();
         zk::ui::error(this, QStringLiteral("Datensatz löschen wurde abgebrochen!"));
         return false;
     }
@@ -254,9 +252,9 @@ bool TfrmMaske::nxCachedDataSetBeforeDelete()
 
 void TfrmMaske::nxCachedDataSetAfterDelete()
 {
-    if (!LastCadFile.isEmpty()) {
-        const QString file = LastCadFile;
-        LastCadFile.clear();
+    if (!m_files.LastCadFile.isEmpty()) {
+        const QString file = m_files.LastCadFile;
+        m_files.LastCadFile.clear();
         if (zk::ui::ask(this, zk::ui::Icon::Warning,
                         QStringLiteral("Soll die Datei ") + file + QStringLiteral(".*  auch gelöscht werden?"),
                         QString(), zk::ui::Button::Yes | zk::ui::Button::No, zk::ui::Button::No)
@@ -273,13 +271,13 @@ void TfrmMaske::nxCachedDataSetAfterDelete()
 
 // The files of the record being deleted, as base names and extensions: the
 // index value with any extension, and its variants with "_" and a suffix.
-QStringList TfrmMaske::recordFiles() const
+QStringList TfrmMaske::filesOfRecord() const
 {
-    if (CadPath.isEmpty() || !zk::fs::isSafeFileNameComponent(IndexDatei))
+    if (m_table.CadPath.isEmpty() || !zk::fs::isSafeFileNameComponent(m_files.IndexDatei))
         return {};
-    const QString folder = zk::fs::resolveCase(CadPath);
-    QStringList names = zk::fs::entriesMatching(folder, IndexDatei + QStringLiteral(".*"));
-    names += zk::fs::entriesMatching(folder, IndexDatei + QStringLiteral("_*.*"));
+    const QString folder = zk::fs::resolveCase(m_table.CadPath);
+    QStringList names = zk::fs::entriesMatching(folder, m_files.IndexDatei + QStringLiteral(".*"));
+    names += zk::fs::entriesMatching(folder, m_files.IndexDatei + QStringLiteral("_*.*"));
     QStringList files;
     for (const QString &n : std::as_const(names)) {
         if (QFileInfo(QDir(folder).filePath(n)).isFile() && !files.contains(n))
@@ -294,10 +292,10 @@ QStringList TfrmMaske::recordFiles() const
 bool TfrmMaske::fileOfAnotherRecord(const QString &base) const
 {
     QStringList candidates;
-    for (qsizetype i = IndexDatei.size(); i <= base.size(); ++i) {
+    for (qsizetype i = m_files.IndexDatei.size(); i <= base.size(); ++i) {
         if (i == base.size() || base.at(i) == u'_' || base.at(i) == u'.') {
             const QString prefix = base.left(i);
-            if (prefix.size() > IndexDatei.size())
+            if (prefix.size() > m_files.IndexDatei.size())
                 candidates << prefix;
         }
     }
@@ -346,7 +344,7 @@ int TfrmMaske::recordsWithIndex(const QStringList &values) const
     if (!db || values.isEmpty() || !nxCachedDataSet)
         return -1;
     const zk::db::RecordSet &records = nxCachedDataSet->records();
-    const int field = records.fieldIndex(IndexFeld);
+    const int field = records.fieldIndex(m_files.IndexFeld);
     if (field < 0)
         return -1;
     const zk::db::ColumnKind kind = records.field(field).type.kind;
@@ -379,12 +377,12 @@ int TfrmMaske::recordsWithIndex(const QStringList &values) const
 
 void TfrmMaske::nxCachedDataSetBeforeScroll()
 {
-    if (CadPath.isEmpty() && View && View->currentWidget() == PixelImage) {
+    if (m_table.CadPath.isEmpty() && View && View->currentWidget() == PixelImage) {
         Tab->blockSignals(true);
         while (Tab->count() > 0)
             Tab->removeTab(0);
         Tab->blockSignals(false);
-        LastViewerFile.clear();
+        m_files.LastViewerFile.clear();
         View->setCurrentIndex(0);
     }
 }
@@ -403,7 +401,7 @@ void TfrmMaske::ReloadDataSetTimerTimer()
         if (!nxCachedDataSet->locate(key)) {
             const QString where = QStringLiteral("Where ZKID = ") + QString::number(key);
             m_search.SQLWhere = where;
-            if (nxCachedDataSet->open(Tabelle, where, QString())) {
+            if (nxCachedDataSet->open(m_table.Tabelle, where, QString())) {
                 m_search.SQLActive = true;
                 if (frame().isActive(*this))
                     frame().setSqlButtonDown(true);
@@ -420,12 +418,12 @@ void TfrmMaske::ReloadDataSetTimerTimer()
 
 bool TfrmMaske::CadNummerVergabe()
 {
-    if (CadPath.isEmpty() || ZaehlerFelder.isEmpty())
+    if (m_table.CadPath.isEmpty() || m_numbering.ZaehlerFelder.isEmpty())
         return true;
-    NummerVergebenString = false;
+    m_numbering.NummerVergebenString = false;
     // the prefix, expanded and cut to ten characters of the system code page
     QString error;
-    const std::optional<CounterState> state = ReadCounter(Zaehlerdatei, &error);
+    const std::optional<CounterState> state = ReadCounter(m_numbering.Zaehlerdatei, &error);
     if (!state) {
         zk::ui::error(this, error);
         return false;
@@ -433,19 +431,16 @@ bool TfrmMaske::CadNummerVergabe()
     QString prefix = m_host.checkIniMacro(state->prefix, QString(), *this, true);
     prefix = zk::text::decodeWindows1252(zk::text::encodeWindows1252(prefix)).left(10);
     // the number, drawn under the counter file's lock
-    const std::optional<int> drawn = DrawCounter(Zaehlerdatei, CounterStep::Up, &error, &m_host.busyState());
+    const std::optional<int> drawn = DrawCounter(m_numbering.Zaehlerdatei, CounterStep::Up, &error, &m_host.busyState());
     if (!drawn) {
         zk::ui::error(this, error);
         return false;
     }
-    Cadnummer = *drawn;
-    NummerVergeben = true;
-    for (const QString &item : std::as_const(ZaehlerFelder)) {
-        const qsizetype plus = item.indexOf(u'+');
-        const QString name = plus < 0 ? item : item.left(plus);
-        const QString suffix = plus < 0 ? QString() : item.mid(plus + 1);
+    m_numbering.Cadnummer = *drawn;
+    m_numbering.NummerVergeben = true;
+    for (const auto &[name, text] : m_numbering.fieldTexts(prefix, m_numbering.Cadnummer)) {
         if (MainDataSource->hasField(name))
-            MainDataSource->setText(name, prefix + QString::number(Cadnummer) + suffix);
+            MainDataSource->setText(name, text);
         else
             zk::ui::error(this, QStringLiteral("Feld \"") + name + QStringLiteral("\" nicht gefunden"));
     }

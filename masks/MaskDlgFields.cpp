@@ -150,7 +150,7 @@ void TfrmMaske::FeldDblClick(QWidget *control)
 
 void TfrmMaske::CheckBoxClick(QWidget *checkBox)
 {
-    if (!m_host.checkForAccess(Tabelle, 3))
+    if (!m_host.checkForAccess(m_table.Tabelle, 3))
         return;
     if (!checkBox || !MainDataSource || !TableIni)
         return;

@@ -115,32 +115,32 @@ void TfrmMaske::DBMemoClick(QWidget *memo)
     const int a = caret.blockNumber();
     const QString lineAsWritten = doc->findBlockByNumber(a).text();
     const QString x = lineAsWritten.trimmed().toUpper();
-    if (x.isEmpty() || MemoFile.contains(x))
+    if (x.isEmpty() || m_files.MemoFile.contains(x))
         return;
     const QString table = doc->findBlockByNumber(0).text().trimmed();
     // Names from the memo become file names: each must stay one name.
     if (!zk::fs::isSafeFileNameComponent(x) || !zk::fs::isSafeFileNameComponent(table))
         return;
 
-    const QString settingsFile = zk::fs::resolveCase(AddPathDelimiter(DBPfad) + withoutExtension(table) + QStringLiteral(".ini"));
+    const QString settingsFile = zk::fs::resolveCase(AddPathDelimiter(m_table.DBPfad) + withoutExtension(table) + QStringLiteral(".ini"));
     zk::ini::IniFile s;
     s.load(settingsFile, zk::text::Encoding::Windows1252);
-    MemoFile = localFolder(s.readString(QStringLiteral("DatenBank"), QStringLiteral("CadPath")).toUpper()) + x;
+    m_files.MemoFile = localFolder(s.readString(QStringLiteral("DatenBank"), QStringLiteral("CadPath")).toUpper()) + x;
 
-    if (s.valueExists(QStringLiteral("Multipfad"), QStringLiteral("Feld")) && !anyExtensionExists(MemoFile)) {
+    if (s.valueExists(QStringLiteral("Multipfad"), QStringLiteral("Feld")) && !anyExtensionExists(m_files.MemoFile)) {
         const QString indexField = s.readString(QStringLiteral("Datenbank"), QStringLiteral("Index"), QStringLiteral("ZKID"));
         const QString key = x.section(u'_', 0, 0);
         if (m_host.tableExists(table)) {
             const auto v = m_host.readFieldValue(table, s.readString(QStringLiteral("Multipfad"), QStringLiteral("Feld")),
                                                  indexField, key);
             if (v && !v->isEmpty() && zk::fs::isSafeFileNameComponent(lineAsWritten))
-                MemoFile = localFolder(s.readString(QStringLiteral("Multipfad"), *v)) + lineAsWritten;
+                m_files.MemoFile = localFolder(s.readString(QStringLiteral("Multipfad"), *v)) + lineAsWritten;
         }
     }
 
-    const QString b = withoutExtension(MemoFile);
+    const QString b = withoutExtension(m_files.MemoFile);
     const QString selection = caret.selectedText().trimmed();
-    const QString ownFolder = localFolder(CadPath);
+    const QString ownFolder = localFolder(m_table.CadPath);
     const bool selectionUsable = !selection.isEmpty() && zk::fs::isSafeFileNameComponent(selection) && !ownFolder.isEmpty();
     const auto selectedFile = [&](const QString &ext) { return ownFolder + selection + ext; };
 
@@ -167,7 +167,7 @@ void TfrmMaske::DBMemoClick(QWidget *memo)
     if (anyFile) {
         while (Tab->count() > 0)
             Tab->removeTab(0);
-        LastViewerFile.clear();
+        m_files.LastViewerFile.clear();
     }
     if (!ownFolder.isEmpty() && QFileInfo(zk::fs::resolveCase(ownFolder)).isDir() && mainFile) {
         BusyGuard busy(m_host.busyState());
@@ -175,7 +175,7 @@ void TfrmMaske::DBMemoClick(QWidget *memo)
         ClearTree();
         for (const QString &e : settings.tickedExtensions) {
             if (fileExists(b + e)) {
-                MemoObject = true;
+                m_files.MemoObject = true;
                 Tab->addTab(e);
                 View->setProperty("hint", b);
             } else if (selectionUsable && fileExists(selectedFile(e))) {

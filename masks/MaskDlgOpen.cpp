@@ -106,8 +106,7 @@ void TfrmMaske::FormShow()
 
     // Busy while the table opens, on every path out of here.
     BusyGuard busy(m_host.busyState());
-    NummerVergeben = false;
-    NummerVergebenString = false;
+    m_numbering.settle();
 
     // the mask file the window is built from
     DbmFile file;
@@ -116,16 +115,16 @@ void TfrmMaske::FormShow()
     const MaskDefinition d = MaskDefinition::read(file);
 
     ZeichnungsBtn = nullptr;
-    LinkList.clear();
+    m_files.LinkList.clear();
     FRulsList.clear();
     m_search.SQLList.clear();
-    CopyFieldListe.clear();
+    m_files.CopyFieldListe.clear();
     frxDataSources.clear();
 
     const MaskSettings settings = m_host.settings();
-    DBPfad = settings.databaseFolder.isEmpty() ? QString() : AddPathDelimiter(settings.databaseFolder);
-    Tabelle = d.datenBank.tabelle;
-    MaskTitel = d.datenBank.titel;
+    m_table.DBPfad = settings.databaseFolder.isEmpty() ? QString() : AddPathDelimiter(settings.databaseFolder);
+    m_table.Tabelle = d.datenBank.tabelle;
+    m_table.MaskTitel = d.datenBank.titel;
     AExt = d.datenBank.cadExt.value_or(settings.cadExtension);
     APrg = -1;
     for (int i = 0; i < settings.extensions.size(); ++i) {
@@ -136,26 +135,26 @@ void TfrmMaske::FormShow()
     }
 
     // no table named, or no database folder
-    if (Tabelle == QLatin1String("ERROR") || Tabelle.isEmpty() || DBPfad.isEmpty() || !QFileInfo(DBPfad).isDir()) {
+    if (m_table.Tabelle == QLatin1String("ERROR") || m_table.Tabelle.isEmpty() || m_table.DBPfad.isEmpty() || !QFileInfo(m_table.DBPfad).isDir()) {
         zk::ui::error(m_host.messageParent(), QStringLiteral("Fehler beim öffnen der Datenbank.") + QLatin1Char('\n')
                                                   + QStringLiteral("Überprüfen Sie Ihre Maske. Verknüpfte Tabelle kann nicht geöffnet werden!"));
         return;
     }
     // the database lacks the table: the window goes
-    if (!db->tableExists(Tabelle)) {
+    if (!db->tableExists(m_table.Tabelle)) {
         zk::ui::error(m_host.messageParent(), QStringLiteral("Achtung!") + QLatin1Char('\n')
                                                   + QStringLiteral("In der Datenbank \"") + settings.databaseAlias
-                                                  + QStringLiteral("\" ist die Tabelle \"") + DBPfad + Tabelle
+                                                  + QStringLiteral("\" ist die Tabelle \"") + m_table.DBPfad + m_table.Tabelle
                                                   + QStringLiteral("\" ist nicht vorhanden."));
         close();
         return;
     }
 
     // the first selection holds only the newest record
-    DatenBankini = DBPfad + Tabelle + QStringLiteral(".INI");
-    const std::optional<qint64> newest = newestKey(*db, Tabelle);
+    m_table.DatenBankini = m_table.DBPfad + m_table.Tabelle + QStringLiteral(".INI");
+    const std::optional<qint64> newest = newestKey(*db, m_table.Tabelle);
     const bool opened =
-        Datenbankoeffnen(Tabelle, QStringLiteral("Where ZKID = ") + QString::number(newest.value_or(0)), QString());
+        Datenbankoeffnen(m_table.Tabelle, QStringLiteral("Where ZKID = ") + QString::number(newest.value_or(0)), QString());
 
     // the look of the editors
     if (opened) {
@@ -359,17 +358,17 @@ void TfrmMaske::ReadFieldProps()
 
 void TfrmMaske::writeLastRec()
 {
-    if (!nxCachedDataSet || !nxCachedDataSet->isOpen() || Tabelle.isEmpty())
+    if (!nxCachedDataSet || !nxCachedDataSet->isOpen() || m_table.Tabelle.isEmpty())
         return;
     UserMaskIni ini = userIni();
     if (const std::optional<qint64> key = nxCachedDataSet->currentKey())
-        ini.setLastRec(Tabelle, *key);
-    ini.setTreeListH(Tabelle, TreelistPanel ? TreelistPanel->width() : 0);
+        ini.setLastRec(m_table.Tabelle, *key);
+    ini.setTreeListH(m_table.Tabelle, TreelistPanel ? TreelistPanel->width() : 0);
 }
 
 void TfrmMaske::gotoLastRec()
 {
-    const qint64 key = userIni().lastRec(Tabelle);
+    const qint64 key = userIni().lastRec(m_table.Tabelle);
     if (key > 0)
         nxCachedDataSet->locate(key);
 }
@@ -380,6 +379,20 @@ QString TfrmMaske::cannotOpenText(const QString &table, const QString &reason)
 {
     const QString text = QStringLiteral("Achtung! Kann %1 nicht öffnen, Datenbank inkompatibel.").arg(table);
     return reason.isEmpty() ? text : text + QLatin1Char('\n') + reason;
+}
+
+bool TfrmMaske::loadTableSettings(const QString &path)
+{
+    m_table.DatenBankini = path;
+    bool found = false;
+    TableIni = loadTableIni(path, &found);
+    return found;
+}
+
+void TfrmMaske::setFolders(const QString &databaseFolder, const QString &cadFolder)
+{
+    m_table.DBPfad = databaseFolder;
+    m_table.CadPath = cadFolder;
 }
 
 bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, const QString &sqlOrder,
@@ -415,33 +428,22 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
     View->setCurrentIndex(0);
 
     // the table settings, held while the table is open
-    DatenBankini = tableIniPath(DBPfad, Datei);
-    bool found = false;
-    TableIni = loadTableIni(DatenBankini, &found);
-    if (!found)
-        zk::ui::message(this, missingTableIniText(DatenBankini));
+    if (!loadTableSettings(tableIniPath(m_table.DBPfad, Datei)))
+        zk::ui::message(this, missingTableIniText(m_table.DatenBankini));
     const TableSettings table(*TableIni);
     BarCodeStrg = table.barcode();
     InsertFocus = table.focusField();
-    IndexFeld = table.index();
-    ErwIndex = table.erwIndex();
-    Zaehlerdatei = table.counterFile();
+    m_files.IndexFeld = table.index();
+    m_files.ErwIndex = table.erwIndex();
     EmailField = table.emailField();
     nxCachedDataSet->records().setFlipOrder(table.flipOrder());
     if (active)
         frame().setFlipOrderButtonDown(table.flipOrder());
 
     // counter numbering
-    Dateizaehler = !Zaehlerdatei.isEmpty();
-    ZaehlerFelder.clear();
-    if (Dateizaehler) {
-        Zaehlerdatei = CounterFilePath(Zaehlerdatei, DBPfad);
-        for (const CounterField &f : table.counterFields())
-            ZaehlerFelder << (f.suffix.isEmpty() ? f.name : f.name + u'+' + f.suffix);
-        Dateizaehler = !ZaehlerFelder.isEmpty();
-    }
+    m_numbering.configure(table.counterFile(), table.counterFields(), m_table.DBPfad);
 
-    Tabelle = Datei;
+    m_table.Tabelle = Datei;
     if (m_search.SQLActive) {
         if (active)
             frame().setSqlButtonDown(false);
@@ -490,28 +492,28 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
 
     // the index field
     const zk::db::RecordSet &records = nxCachedDataSet->records();
-    if (IndexFeld.isEmpty()) {
+    if (m_files.IndexFeld.isEmpty()) {
         zk::ui::error(this, noIndexFieldText());
-    } else if (!records.hasField(IndexFeld)) {
-        zk::ui::error(this, unknownIndexFieldText(IndexFeld));
-        IndexFeld.clear();
+    } else if (!records.hasField(m_files.IndexFeld)) {
+        zk::ui::error(this, unknownIndexFieldText(m_files.IndexFeld));
+        m_files.IndexFeld.clear();
     }
-    if (IndexFeld.isEmpty())
-        IndexFeld = QStringLiteral("ZKID");
+    if (m_files.IndexFeld.isEmpty())
+        m_files.IndexFeld = QStringLiteral("ZKID");
 
-    LastReport = userIni().lastReport(Tabelle, LastReport);
+    LastReport = userIni().lastReport(m_table.Tabelle, LastReport);
 
     // the record folder
-    CadPath = table.cadPath(GetComputerNameText());
-    if (!CadPath.isEmpty()) {
-        const QString expanded = m_host.checkIniMacro(CadPath, QString(), *this, false);
+    m_table.CadPath = table.cadPath(GetComputerNameText());
+    if (!m_table.CadPath.isEmpty()) {
+        const QString expanded = m_host.checkIniMacro(m_table.CadPath, QString(), *this, false);
         // The folder keeps the case it was configured with: this file system,
         // unlike Windows, tells upper and lower case apart.
-        CadPath = AddPathDelimiter(zk::fs::resolveCase(zk::fs::pathMap().toLocal(expanded)));
-        if (!QFileInfo(CadPath).isDir())
-            QDir().mkpath(CadPath);
-        if (!QFileInfo(CadPath).isDir())
-            zk::ui::error(this, cadPathNotFoundText(CadPath));
+        m_table.CadPath = AddPathDelimiter(zk::fs::resolveCase(zk::fs::pathMap().toLocal(expanded)));
+        if (!QFileInfo(m_table.CadPath).isDir())
+            QDir().mkpath(m_table.CadPath);
+        if (!QFileInfo(m_table.CadPath).isDir())
+            zk::ui::error(this, cadPathNotFoundText(m_table.CadPath));
     }
 
     // the field properties of the mask's field list
@@ -520,7 +522,7 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
 
     // the width of the file tree
     if (TreelistPanel && BrowserSplitter1) {
-        const int width = userIni().treeListWidth(Tabelle, TreelistPanel->width());
+        const int width = userIni().treeListWidth(m_table.Tabelle, TreelistPanel->width());
         QList<int> sizes = BrowserSplitter1->sizes();
         if (sizes.size() == 2) {
             const int total = sizes.at(0) + sizes.at(1);
@@ -534,7 +536,7 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
     if (records.hasKey())
         gotoLastRec();
     else
-        zk::ui::message(this, zk::db::missingKeyText(Tabelle));
+        zk::ui::message(this, zk::db::missingKeyText(m_table.Tabelle));
 
     // The table is open: the record-change handler runs (it stays idle while
     // an outer guard, the last run's restore, keeps the program busy).
@@ -570,7 +572,7 @@ bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine,
                              zk::db::ConditionOrigin origin)
 {
     m_searchError.clear();
-    if (!nxCachedDataSet || !nxCachedDataSet->isOpen() || Tabelle.isEmpty())
+    if (!nxCachedDataSet || !nxCachedDataSet->isOpen() || m_table.Tabelle.isEmpty())
         return false;
     const QString where = whereLine.trimmed();
     if (where.isEmpty())
@@ -583,14 +585,14 @@ bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine,
         WaitCursor cursor;
         BusyGuard busy(m_host.busyState());
         const bool active = frame().isActive(*this);
-        ok = nxCachedDataSet->open(Tabelle, where, orderLine, origin);
+        ok = nxCachedDataSet->open(m_table.Tabelle, where, orderLine, origin);
         if (ok) {
             m_search.apply(where, orderLine.trimmed(), origin);
         } else {
             // The table again, without the condition that did not open: the
             // search state says what is in effect.
             reason = conditionError(where);
-            nxCachedDataSet->open(Tabelle, QString(), QString());
+            nxCachedDataSet->open(m_table.Tabelle, QString(), QString());
             m_search.drop();
         }
         if (active)
@@ -625,7 +627,7 @@ QString TfrmMaske::conditionError(const QString &whereLine) const
     if (const QRegularExpressionMatch m = where.match(condition); m.hasMatch())
         condition = condition.mid(m.capturedLength()).trimmed();
     // EXPLAIN plans without reading a row, on both engines.
-    const zk::db::Result alone = db->exec(QStringLiteral("EXPLAIN SELECT * FROM ") + db->dialect().quoteName(Tabelle)
+    const zk::db::Result alone = db->exec(QStringLiteral("EXPLAIN SELECT * FROM ") + db->dialect().quoteName(m_table.Tabelle)
                                           + QStringLiteral(" WHERE ") + condition);
     return alone || alone.error.text.isEmpty() ? error.text : alone.error.text;
 }

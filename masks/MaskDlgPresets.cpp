@@ -93,7 +93,7 @@ void TfrmMaske::InsertPreparation()
 {
     colourMarkedEditors(fieldColor());
     ReadFieldProps();
-    CopyFieldListe.clear();
+    m_files.CopyFieldListe.clear();
     if (!MainDataSource || (nxCachedDataSet && nxCachedDataSet->controlsDisabled()))
         return;
     // the values the new record carries over from the one shown now
@@ -104,7 +104,7 @@ void TfrmMaske::InsertPreparation()
         if (f.type == FieldType::AutoInc)
             continue;
         if (!TableIni->readString(QStringLiteral("Insert"), f.name).isEmpty())
-            CopyFieldListe << f.name + u'=' + MainDataSource->text(f.name);
+            m_files.CopyFieldListe << f.name + u'=' + MainDataSource->text(f.name);
     }
 }
 
@@ -217,7 +217,7 @@ void TfrmMaske::CarryValues()
 {
     if (!MainDataSource || (nxCachedDataSet && nxCachedDataSet->controlsDisabled()))
         return;
-    for (const QString &line : std::as_const(CopyFieldListe)) {
+    for (const QString &line : std::as_const(m_files.CopyFieldListe)) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0)
             continue;

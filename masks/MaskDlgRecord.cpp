@@ -36,22 +36,22 @@ void TfrmMaske::MainDataSourceDataChange(const QString &field)
         if (selection && selection->currentIndex().row() != MainDataSource->currentRow())
             DBMainTableView->selectRow(MainDataSource->currentRow());
     }
-    if (!MainDataSource->isOpen() || !MainDataSource->hasField(IndexFeld))
+    if (!MainDataSource->isOpen() || !MainDataSource->hasField(m_files.IndexFeld))
         return;
-    MemoObject = false;
-    MemoFile.clear();
+    m_files.MemoObject = false;
+    m_files.MemoFile.clear();
     // the index value names the record's files
-    IndexDatei = MainDataSource->text(IndexFeld);
+    m_files.IndexDatei = MainDataSource->text(m_files.IndexFeld);
     if (active)
-        frame().setPanelText(6, IndexDatei);
-    LinkList.clear();
+        frame().setPanelText(6, m_files.IndexDatei);
+    m_files.LinkList.clear();
     // the rest once per record
     const std::optional<qint64> key = nxCachedDataSet ? nxCachedDataSet->currentKey() : std::nullopt;
     const int zkid = key ? int(*key) : -1;
     if (zkid == fRecZKID)
         return;
     fRecZKID = zkid;
-    if (!IndexDatei.isEmpty())
+    if (!m_files.IndexDatei.isEmpty())
         CheckMultiPfad();
     if (active) {
         frame().buildCaption();
@@ -67,7 +67,7 @@ void TfrmMaske::CheckMultiPfad()
     const QString feld = TableIni->readString(QStringLiteral("MULTIPFAD"), QStringLiteral("FELD"), QStringLiteral("ERROR"));
     const QString pattern = TableIni->readString(QStringLiteral("MULTIPFAD"), QStringLiteral("MULTIPFAD"));
     EmailField = TableIni->readString(QStringLiteral("Datenbank"), QStringLiteral("EmailFeld"));
-    ErwIndexDatei.clear();
+    m_files.ErwIndexDatei.clear();
     const auto localFolder = [](const QString &folder) {
         return AddPathDelimiter(zk::fs::resolveCase(zk::fs::pathMap().toLocal(folder)));
     };
@@ -86,24 +86,24 @@ void TfrmMaske::CheckMultiPfad()
         }
         if (folder.isEmpty() || folder == QLatin1String("ERROR"))
             folder = m_host.checkIniMacro(tableFolder, QString(), *this, false);
-        CadPath = localFolder(folder);
+        m_table.CadPath = localFolder(folder);
         if (!MainDataSource->text(feld).isEmpty()) {
-            if (!QFileInfo(CadPath).isDir())
-                QDir().mkpath(CadPath);
-        } else if (!QFileInfo(CadPath).isDir()) {
-            CadPath = localFolder(tableFolder);
+            if (!QFileInfo(m_table.CadPath).isDir())
+                QDir().mkpath(m_table.CadPath);
+        } else if (!QFileInfo(m_table.CadPath).isDir()) {
+            m_table.CadPath = localFolder(tableFolder);
         }
     }
     // the extended index
-    if (!ErwIndex.isEmpty() && MainDataSource->hasField(ErwIndex)) {
-        const QString section = MainDataSource->text(ErwIndex);
+    if (!m_files.ErwIndex.isEmpty() && MainDataSource->hasField(m_files.ErwIndex)) {
+        const QString section = MainDataSource->text(m_files.ErwIndex);
         if (!section.isEmpty()) {
             EmailField = TableIni->readString(section, QStringLiteral("EmailFeld"));
             const QString index = TableIni->readString(section, QStringLiteral("Index"));
             if (!index.isEmpty()) {
                 const QString name = m_host.replaceField(m_host.checkIniMacro(index, QString(), *this, false), *this);
                 if (zk::fs::isSafeFileNameComponent(name))
-                    ErwIndexDatei = name;
+                    m_files.ErwIndexDatei = name;
             }
         }
     }
@@ -129,7 +129,7 @@ void TfrmMaske::reopenQuery()
     if (&nxCachedDataSet->records().connection() != db) {
         const QString where = m_search.SQLActive ? m_search.SQLWhere : QString();
         createDataSet(*db);
-        Datenbankoeffnen(Tabelle, where, m_search.SQLOrder, m_search.SQLOrigin);
+        Datenbankoeffnen(m_table.Tabelle, where, m_search.SQLOrder, m_search.SQLOrigin);
         return;
     }
     dxBarReloadClick();

@@ -21,9 +21,9 @@ std::optional<QString> MaskServices::replaceFieldInPath(const QString &text, Tfr
 
 std::optional<QString> MaskServices::checkForEnter(const QString &field, TfrmMaske &mask, const QString &section)
 {
-    if (!mask.TableIni)
+    if (!mask.tableSettings())
         return std::nullopt;
-    const QString value = mask.TableIni->readString(section, field, QStringLiteral("ERROR")).trimmed();
+    const QString value = mask.tableSettings()->readString(section, field, QStringLiteral("ERROR")).trimmed();
     if (value == QLatin1String("ERROR"))
         return std::nullopt;
     QString result = value.contains(u'<') ? replaceField(value, mask) : value;
@@ -39,7 +39,7 @@ QString MaskServices::labelMacros(const QString &caption, TfrmMaske &mask)
 
 void MaskServices::runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition)
 {
-    if (!table.isEmpty() && table.compare(mask.Tabelle, Qt::CaseInsensitive) != 0
+    if (!table.isEmpty() && table.compare(mask.tableName(), Qt::CaseInsensitive) != 0
         && !mask.Datenbankoeffnen(table, QString(), QString()))
         return;
     mask.rememberSearch(condition);

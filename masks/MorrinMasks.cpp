@@ -195,10 +195,10 @@ void MorrinMasks::showMaskWindow(TfrmMaske *window)
 void MorrinMasks::addWindowTab(TfrmMaske *window, const QString &tabCaption)
 {
     if (QMdiSubWindow *sub = subWindowOf(window)) {
-        window->TabCaption = tabCaption;
+        window->setTabCaption(tabCaption);
         sub->setWindowTitle(window->tabCaption());
     }
-    m_main.setTabHint(window, window->Tabelle.toUpper());
+    m_main.setTabHint(window, window->tableName().toUpper());
 }
 
 void MorrinMasks::maskActivated(QMdiSubWindow *window)
@@ -538,10 +538,10 @@ bool MorrinMasks::DatenbankPreOpen(const QString &Datei, const QString &SQLStrg,
     mask->setWindowTitle(name);
     const bool opened = mask->Datenbankoeffnen(name, SQLStrg, SQLOrder, origin);
     if (QMdiSubWindow *sub = subWindowOf(mask)) {
-        mask->TabCaption = name;
+        mask->setTabCaption(name);
         sub->setWindowTitle(name);
     }
-    m_main.setTabHint(mask, mask->Tabelle.toUpper());
+    m_main.setTabHint(mask, mask->tableName().toUpper());
     if (opened)
         mask->dxBarReloadClick();
     return opened && mask->nxCachedDataSet && mask->nxCachedDataSet->isOpen();
@@ -549,7 +549,7 @@ bool MorrinMasks::DatenbankPreOpen(const QString &Datei, const QString &SQLStrg,
 
 void MorrinMasks::runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition)
 {
-    if (!table.isEmpty() && table.compare(mask.Tabelle, Qt::CaseInsensitive) != 0)
+    if (!table.isEmpty() && table.compare(mask.tableName(), Qt::CaseInsensitive) != 0)
         DatenbankPreOpen(table, QString(), QString());
     // The window that shows the table now: this one, or the tab turned to.
     TfrmMaske *target = activeMask();
@@ -615,7 +615,7 @@ void MorrinMasks::OpenClick()
         return;
     }
     // the search of the table shown so far is kept for its return
-    const QString previous = mask->Tabelle;
+    const QString previous = mask->tableName();
     const QString previousFields = mask->search().SQLFelder;
     UserMaskIni ini = mask->userIni();
     if (mask->search().SQLActive && mask->hasSearch()) {
@@ -627,7 +627,7 @@ void MorrinMasks::OpenClick()
     openWithSavedSearch(chosen);
     TfrmMaske *now = activeMask();
     if (now && now->nxCachedDataSet && now->nxCachedDataSet->isOpen()
-        && now->Tabelle.compare(chosen, Qt::CaseInsensitive) == 0) {
+        && now->tableName().compare(chosen, Qt::CaseInsensitive) == 0) {
         addToHistory(previous);
         now->userIni().setMaskFile(chosen, now->definitionFile());
     } else if (now == mask) {
@@ -636,7 +636,7 @@ void MorrinMasks::OpenClick()
     }
     // the table's search history
     if (TfrmMaske *m = activeMask()) {
-        const QString file = zk::fs::safeChildPath(m_main.context().userFolder, m->Tabelle + QStringLiteral(".sql"));
+        const QString file = zk::fs::safeChildPath(m_main.context().userFolder, m->tableName() + QStringLiteral(".sql"));
         if (!file.isEmpty())
             if (const std::optional<QStringList> lines = zk::text::readTextLines(zk::fs::resolveCase(file)))
                 m->setSearchHistory(*lines);
@@ -742,7 +742,7 @@ void MorrinMasks::dxLockBtnClick()
     QAction *button = m_main.action(QStringLiteral("dxLockBtn"));
     if (!mask || !button || !mask->nxCachedDataSet || !mask->nxCachedDataSet->isOpen())
         return;
-    if (!checkForAccess(mask->Tabelle, 3)) {
+    if (!checkForAccess(mask->tableName(), 3)) {
         zk::ui::warning(&m_main, AccessDeniedText);
         mask->BuiltLockBtn();
         return;

@@ -96,8 +96,7 @@ void tst_FieldEntry::init()
     MaskBuilder builder(*m_services);
     m_window = builder.CreateMDIChild(QStringLiteral(ZALKOR_TEST_DATA "/entry.dbm"), QString());
     QVERIFY(m_window);
-    m_window->DatenBankini = QStringLiteral(ZALKOR_TEST_DATA "/Teile.ini");
-    m_window->TableIni = std::make_unique<zk::ini::IniFile>(m_window->DatenBankini);
+    QVERIFY(m_window->loadTableSettings(QStringLiteral(ZALKOR_TEST_DATA "/Teile.ini")));
     m_source = qobject_cast<MaskDataSet *>(m_window->MainDataSource);
     QVERIFY(m_source);
     QApplication::setActiveWindow(m_window);

@@ -149,8 +149,7 @@ void tst_Memo::build(const char *mask)
     MaskBuilder builder(*m_services);
     m_window = builder.CreateMDIChild(QStringLiteral(ZALKOR_TEST_DATA "/") + QLatin1String(mask), QString());
     QVERIFY(m_window);
-    m_window->DBPfad = m_dir.path() + u'/';
-    m_window->CadPath = m_dir.filePath(QStringLiteral("teile")) + u'/';
+    m_window->setFolders(m_dir.path() + u'/', m_dir.filePath(QStringLiteral("teile")) + u'/');
     m_source = qobject_cast<MaskDataSet *>(m_window->MainDataSource);
     QVERIFY(m_source);
     m_posts = 0;
@@ -278,13 +277,13 @@ void tst_Memo::referenceLineShowsFiles()
     m_window->Tab->addTab(QStringLiteral(".STP"));
     clickLine(1);
     QCOMPARE(tabs(m_window->Tab), QStringList{QStringLiteral(".STP")});
-    QVERIFY(!m_window->MemoObject);
+    QVERIFY(!m_window->recordFiles().MemoObject);
 
     clickLine(2);
     QCOMPARE(tabs(m_window->Tab), (QStringList{".DWG", ".PDF"}));
-    QVERIFY(m_window->MemoObject);
-    QVERIFY(m_window->MemoFile.endsWith(QLatin1String("/ZEICHNUNGEN/Z-1001")));
-    QCOMPARE(m_window->View->property("hint").toString(), m_window->MemoFile);
+    QVERIFY(m_window->recordFiles().MemoObject);
+    QVERIFY(m_window->recordFiles().MemoFile.endsWith(QLatin1String("/ZEICHNUNGEN/Z-1001")));
+    QCOMPARE(m_window->View->property("hint").toString(), m_window->recordFiles().MemoFile);
     QCOMPARE(m_window->Tab->currentIndex(), 0);
 
     // The first line's text is part of MemoFile: nothing happens.
@@ -294,7 +293,8 @@ void tst_Memo::referenceLineShowsFiles()
     QCOMPARE(tabs(m_window->Tab), (QStringList{".DWG", ".PDF"}));
 
     // A real click on a line does the same.
-    m_window->MemoFile.clear();
+    // Another line first, so that the memo file is no longer the clicked one's.
+    clickLine(1);
     while (m_window->Tab->count())
         m_window->Tab->removeTab(0);
     m_window->show();
@@ -325,7 +325,7 @@ void tst_Memo::referenceLinesStayInRecordFolders()
     setMemo(memoText);
     clickLine(line);
     QCOMPARE(m_window->Tab->count(), 0);
-    QVERIFY(!m_window->MemoObject);
+    QVERIFY(!m_window->recordFiles().MemoObject);
 }
 
 void tst_Memo::referenceThroughMultipfad()
@@ -335,7 +335,7 @@ void tst_Memo::referenceThroughMultipfad()
     setMemo(QStringLiteral("Zeichnungen\nZ-2000_1"));
     clickLine(1);
     QCOMPARE(tabs(m_window->Tab), QStringList{QStringLiteral(".PDF")});
-    QCOMPARE(m_window->MemoFile, m_dir.filePath(QStringLiteral("a4/Z-2000_1")));
+    QCOMPARE(m_window->recordFiles().MemoFile, m_dir.filePath(QStringLiteral("a4/Z-2000_1")));
 }
 
 void tst_Memo::noPreviewWhileEditing()
@@ -358,7 +358,7 @@ void tst_Memo::maskWithoutViewerIgnoresClicks()
     setMemo(QStringLiteral("Zeichnungen\nZ-1001"));
     clickLine(1);
     QCOMPARE(m_window->Tab->count(), 0);
-    QVERIFY(m_window->MemoFile.isEmpty());
+    QVERIFY(m_window->recordFiles().MemoFile.isEmpty());
 }
 
 int main(int argc, char *argv[])

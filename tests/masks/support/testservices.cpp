@@ -31,7 +31,7 @@ void TestServices::attachDataSource(TfrmMaske *window)
         zk::masks::DbmFile file;
         file.load(window->definitionFile());
         const QString table = zk::masks::MaskDefinition::read(file).datenBank.tabelle;
-        window->Tabelle = table;
+        window->setTableName(table);
         source->open(table, where);
     }
 }

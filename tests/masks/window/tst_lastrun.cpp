@@ -72,7 +72,7 @@ QStringList describe(MorrinMasks &masks)
     for (TfrmMaske *m : masks.masks()) {
         const std::optional<qint64> key = m->nxCachedDataSet ? m->nxCachedDataSet->currentKey() : std::nullopt;
         out << QStringLiteral("%1|%2|%3|%4|%5")
-                   .arg(m->Tabelle, m->TabCaption, m->search().SQLActive ? m->queryLine(1) : QStringLiteral("-"),
+                   .arg(m->tableName(), m->table().TabCaption, m->search().SQLActive ? m->queryLine(1) : QStringLiteral("-"),
                         m->queryLine(2), key ? QString::number(*key) : QStringLiteral("-"));
     }
     return out;
@@ -140,7 +140,7 @@ void TestLastRun::restoresWhatWasOpen()
     MainWindow again(*c, folders);
     again.show();
     QCOMPARE(describe(*again.masks), before);
-    QCOMPARE(again.masks->activeMask()->Tabelle, QStringLiteral("Lager"));
+    QCOMPARE(again.masks->activeMask()->tableName(), QStringLiteral("Lager"));
     QCOMPARE(again.masks->masks().at(0)->search().SQLFelder, QStringLiteral("Menge"));
     QVERIFY(again.masks->masks().at(0)->search().SQLActive);
     QVERIFY(!again.masks->masks().at(2)->search().SQLActive);
@@ -202,7 +202,7 @@ void TestLastRun::entriesThatCannotBeRestored()
     w.show();
     QStringList shown;
     for (TfrmMaske *m : w.masks->masks())
-        shown << m->Tabelle;
+        shown << m->tableName();
     QCOMPARE(shown, tables);
     QStringList expected;
     for (const QString &m : messages)

@@ -161,7 +161,7 @@ void TestMaskEdit::insertEditDelete()
     QVERIFY(s.mask->ReloadDataSetTimer->isActive());
     QTRY_VERIFY(!s.mask->ReloadDataSetTimer->isActive());
     QCOMPARE(data.currentKey(), std::optional<qint64>(key));
-    QCOMPARE(s.mask->IndexDatei, QStringLiteral("N-1"));
+    QCOMPARE(s.mask->recordFiles().IndexDatei, QStringLiteral("N-1"));
 
     // edit
     s.mask->datasetAction(MaskChild::DatasetAction::Edit);
@@ -399,7 +399,7 @@ void TestMaskEdit::counterNumbering()
 
     s.mask->datasetAction(MaskChild::DatasetAction::Insert);
     QCOMPARE(s.host->panelText(5), preview.isEmpty() ? QString() : QStringLiteral("Nächste Nummer: ") + preview);
-    QCOMPARE(s.mask->NextIndexDatei, preview);
+    QCOMPARE(s.mask->numbering().NextIndexDatei, preview);
     QVERIFY(s.data().setText(QStringLiteral("Benennung"), QStringLiteral("Nummeriert")));
     s.mask->datasetAction(MaskChild::DatasetAction::Post);
     QCOMPARE(dialogs.texts(), QStringList());
@@ -409,7 +409,7 @@ void TestMaskEdit::counterNumbering()
     if (!written.isEmpty())
         QCOMPARE(s.column("Artikelnummer", key).toString(), written.chopped(2));
     QCOMPARE(s.host->panelText(5), QString());
-    QCOMPARE(s.mask->NextIndexDatei, QString());
+    QCOMPARE(s.mask->numbering().NextIndexDatei, QString());
     if (counter.isEmpty()) {
         QVERIFY(!QFileInfo::exists(counterFile));
     } else {
@@ -442,7 +442,7 @@ void TestMaskEdit::failedPostKeepsItsNumber()
     QCOMPARE(s.data().state(), zk::masks::DataState::Insert);
     // the preview goes, the number drawn stays the record's
     QCOMPARE(s.host->panelText(5), QString());
-    QCOMPARE(s.mask->NextIndexDatei, QString());
+    QCOMPARE(s.mask->numbering().NextIndexDatei, QString());
     QCOMPARE(s.data().text(QStringLiteral("Zeichnungsnummer")), QStringLiteral("8"));
     QCOMPARE(ReadCounter(counterFile)->number, 8);
     QVERIFY(s.data().setText(QStringLiteral("Benennung"), QStringLiteral("Jetzt")));
@@ -534,7 +534,7 @@ void TestMaskEdit::deleteRecordFiles()
                           {index}));
     QVERIFY(s.mask->dxBarReloadClick());
     s.mask->refreshRecordState();
-    QCOMPARE(s.mask->IndexDatei, QStringLiteral("A-1"));
+    QCOMPARE(s.mask->recordFiles().IndexDatei, QStringLiteral("A-1"));
     ScriptedDialogs dialogs;
     dialogs.answer(Button::Yes).answer(Button(answer));
     s.mask->datasetAction(MaskChild::DatasetAction::Delete);
@@ -580,7 +580,7 @@ void TestMaskEdit::recordFilesStayInTheirFolder()
                       {index}));
     QVERIFY(s.mask->dxBarReloadClick());
     s.mask->refreshRecordState();
-    QCOMPARE(s.mask->IndexDatei, index);
+    QCOMPARE(s.mask->recordFiles().IndexDatei, index);
     // The linked-files tree shows a node, as it does for a record with files.
     s.mask->TreeList->addTopLevelItem(new QTreeWidgetItem(QStringList{index + QStringLiteral(".pdf")}));
     ScriptedDialogs dialogs;
@@ -633,8 +633,8 @@ void TestMaskEdit::recordFolderFromPattern()
                       {value}));
     QVERIFY(s.mask->dxBarReloadClick());
     s.mask->refreshRecordState();
-    QCOMPARE(s.mask->IndexDatei, QStringLiteral("A-1"));
-    QCOMPARE(s.mask->CadPath, folder.isEmpty() ? table : root + folder);
+    QCOMPARE(s.mask->recordFiles().IndexDatei, QStringLiteral("A-1"));
+    QCOMPARE(s.mask->cadFolder(), folder.isEmpty() ? table : root + folder);
     QVERIFY(!QFileInfo::exists(root + QStringLiteral("draussen")));
 }
 

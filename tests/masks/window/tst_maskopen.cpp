@@ -177,7 +177,7 @@ void TestMaskOpen::lastRecordPerTable()
     QVERIFY(shown);
 
     QVERIFY(mask->Datenbankoeffnen(QStringLiteral("Lager"), QString(), QString()));
-    QCOMPARE(mask->Tabelle, QStringLiteral("Lager"));
+    QCOMPARE(mask->tableName(), QStringLiteral("Lager"));
     QCOMPARE(mask->nxCachedDataSet->recordCount(), 2);
     QCOMPARE(mask->userIni().lastRec(QStringLiteral("Teile")), *shown);
 
@@ -344,11 +344,11 @@ void TestMaskOpen::tableSettings()
     for (const QString &m : messages)
         expected << fill(m);
     QCOMPARE(dialogs.texts(), expected);
-    QCOMPARE(mask->IndexFeld, indexField);
-    QCOMPARE(mask->CadPath, cadPath.isEmpty() ? QString() : root + cadPath);
+    QCOMPARE(mask->recordFiles().IndexFeld, indexField);
+    QCOMPARE(mask->cadFolder(), cadPath.isEmpty() ? QString() : root + cadPath);
     if (!cadPath.isEmpty() && messages.isEmpty())
         QVERIFY(QFileInfo(root + cadPath).isDir());
-    QVERIFY(mask->TableIni);
+    QVERIFY(mask->tableSettings());
     closeMask(mask);
 }
 
@@ -372,7 +372,7 @@ void TestMaskOpen::openRightRefused()
     QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Sie haben für die Option keine Berechtigung. Kontaktieren Sie Ihren Systemadministrator!")});
     QCOMPARE(dialogs.calls().at(0).icon, zk::ui::Icon::Warning);
     // Nothing changed: the table shown before stays open.
-    QCOMPARE(mask->Tabelle, QStringLiteral("Teile"));
+    QCOMPARE(mask->tableName(), QStringLiteral("Teile"));
     QVERIFY(mask->nxCachedDataSet->isOpen());
     QCOMPARE(mask->nxCachedDataSet->table(), QStringLiteral("Teile"));
     closeMask(mask);

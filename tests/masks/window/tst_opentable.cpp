@@ -280,7 +280,7 @@ void TestOpenTable::openWithSavedSearch()
 
     s.masks->OpenClick();
     QCOMPARE(s.offered, (QStringList{QStringLiteral("KUNDEN"), QStringLiteral("LAGER"), QStringLiteral("TEILE")}));
-    QCOMPARE(s.mask->Tabelle, QStringLiteral("LAGER"));
+    QCOMPARE(s.mask->tableName(), QStringLiteral("LAGER"));
     QCOMPARE(s.mask->nxCachedDataSet->recordCount(), records);
     QCOMPARE(s.mask->search().SQLActive, searchActive);
     QCOMPARE(s.masks->sqlButtonDown(), searchActive);
@@ -305,14 +305,14 @@ void TestOpenTable::historyRestoresItsSearch()
     QVERIFY(s.mask->runCondition(QStringLiteral("Where Menge >= 2")));
     s.choice = QStringLiteral("KUNDEN");
     s.masks->OpenClick();
-    QCOMPARE(s.mask->Tabelle, QStringLiteral("KUNDEN"));
+    QCOMPARE(s.mask->tableName(), QStringLiteral("KUNDEN"));
     QMenu *history = s.main->menu(QStringLiteral("History"));
     QVERIFY(history);
     QCOMPARE(history->actions().size(), 1);
     QCOMPARE(history->actions().first()->text(), QStringLiteral("Teile"));
 
     history->actions().first()->trigger();
-    QCOMPARE(s.mask->Tabelle, QStringLiteral("TEILE"));
+    QCOMPARE(s.mask->tableName(), QStringLiteral("TEILE"));
     QVERIFY(s.mask->search().SQLActive);
     QCOMPARE(s.mask->queryLine(1), QStringLiteral("Where Menge >= 2"));
     QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 2);
@@ -335,7 +335,7 @@ void TestOpenTable::tableShownInAnotherTab()
     // Lager is shown in the second tab: that tab comes forward, nothing reopens
     QVERIFY(!s.masks->DatenbankPreOpen(QStringLiteral("Lager.db"), QString(), QString()));
     QCOMPARE(s.masks->activeMask(), second.data());
-    QCOMPARE(s.mask->Tabelle, QStringLiteral("Teile"));
+    QCOMPARE(s.mask->tableName(), QStringLiteral("Teile"));
     QCOMPARE(dialogs.texts(), QStringList());
 }
 
@@ -462,7 +462,7 @@ void TestOpenTable::sharedSearchForAnotherTable()
     // Through DatenbankPreOpen: the window, its tab and its hint name Lager,
     // so the next search for Lager finds this window.
     QCOMPARE(s.masks->activeMask(), s.mask.data());
-    QCOMPARE(s.mask->Tabelle.toUpper(), QStringLiteral("LAGER"));
+    QCOMPARE(s.mask->tableName().toUpper(), QStringLiteral("LAGER"));
     QCOMPARE(s.mask->windowTitle(), QStringLiteral("LAGER"));
     QCOMPARE(s.main->tabText(0), QStringLiteral("LAGER"));
     QCOMPARE(s.main->ADVTabIndexOf(QStringLiteral("LAGER")), 0);
