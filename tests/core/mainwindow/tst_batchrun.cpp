@@ -10,6 +10,7 @@
 
 #include "platform/ini/IniFile.h"
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testhome.h"
 
 #include <QAction>
@@ -21,26 +22,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+using zk::test::readLines;
+using zk::test::writeFile;
+
 namespace {
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    f.write(content);
-}
-
-QStringList readLines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 // A program that writes one line per run: its argument count and each
 // argument in brackets. Run with "hold" as its first argument, it waits for

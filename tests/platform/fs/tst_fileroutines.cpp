@@ -1,7 +1,8 @@
 #include "platform/fs/FileNames.h"
 #include "platform/fs/FileOps.h"
-#include "platform/fs/PathMap.h"
 #include "platform/fs/SpecialFolders.h"
+#include "tests/support/drivemapping.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testhome.h"
 
 #include <QDir>
@@ -10,39 +11,17 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+using zk::test::DriveMapping;
+using zk::test::readFile;
+using zk::test::writeFile;
+
 namespace {
-
-void writeFile(const QString &path, const QByteArray &content = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // Names in a folder (files and folders, hidden ones too), sorted.
 QStringList listing(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
-
-// The program-wide path map holds one drive for the life of a test.
-class DriveMapping
-{
-public:
-    DriveMapping(const QString &drive, const QString &folder)
-    {
-        zk::fs::pathMap().clear();
-        zk::fs::pathMap().add(drive, folder);
-    }
-    ~DriveMapping() { zk::fs::pathMap().clear(); }
-};
 
 } // namespace
 
@@ -98,30 +77,25 @@ void TestFileRoutines::fileNameHelpers_data()
 {
     QTest::addColumn<QString>("routine");
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("search");
-    QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("expected");
 
-
-    QTest::newRow("dot added after trim") << "EnsureLeadingDot" << " dxf" << "" << "" << ".dxf";
-    QTest::newRow("dot kept") << "EnsureLeadingDot" << ".DWG" << "" << "" << ".DWG";
-    QTest::newRow("dot: empty") << "EnsureLeadingDot" << "" << "" << "" << "";
-    QTest::newRow("dot: blanks only") << "EnsureLeadingDot" << "   " << "" << "" << "";
-    QTest::newRow("nine invalid characters") << "StripInvalidFileChars" << "a/b\\c:d*e?f\"g<h>i|j.k" << "" << ""
+    QTest::newRow("dot added after trim") << "EnsureLeadingDot" << " dxf" << ".dxf";
+    QTest::newRow("dot kept") << "EnsureLeadingDot" << ".DWG" << ".DWG";
+    QTest::newRow("dot: empty") << "EnsureLeadingDot" << "" << "";
+    QTest::newRow("dot: blanks only") << "EnsureLeadingDot" << "   " << "";
+    QTest::newRow("nine invalid characters") << "StripInvalidFileChars" << "a/b\\c:d*e?f\"g<h>i|j.k"
                                              << "abcdefghij.k";
-    QTest::newRow("control characters removed") << "StripInvalidFileChars" << "a\tb\r\nc" << "" << "" << "abc";
-    QTest::newRow("delimiter added") << "AddPathDelimiter" << "/data/cad" << "" << "" << "/data/cad/";
-    QTest::newRow("slash kept") << "AddPathDelimiter" << "/data/" << "" << "" << "/data/";
-    QTest::newRow("backslash kept") << "AddPathDelimiter" << "X:\\cad\\" << "" << "" << "X:\\cad\\";
-    QTest::newRow("delimiter: empty") << "AddPathDelimiter" << "" << "" << "" << "";
+    QTest::newRow("control characters removed") << "StripInvalidFileChars" << "a\tb\r\nc" << "abc";
+    QTest::newRow("delimiter added") << "AddPathDelimiter" << "/data/cad" << "/data/cad/";
+    QTest::newRow("slash kept") << "AddPathDelimiter" << "/data/" << "/data/";
+    QTest::newRow("backslash kept") << "AddPathDelimiter" << "X:\\cad\\" << "X:\\cad\\";
+    QTest::newRow("delimiter: empty") << "AddPathDelimiter" << "" << "";
 }
 
 void TestFileRoutines::fileNameHelpers()
 {
     QFETCH(QString, routine);
     QFETCH(QString, text);
-    QFETCH(QString, search);
-    QFETCH(QString, replacement);
     QFETCH(QString, expected);
     QString result;
     if (routine == QLatin1String("EnsureLeadingDot"))

@@ -1,6 +1,7 @@
 #include "platform/shell/ChildProcess.h"
 #include "platform/shell/CommandLine.h"
 #include "platform/shell/Desktop.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testhome.h"
 
 #include <QDir>
@@ -12,38 +13,10 @@
 #include <sys/stat.h>
 
 using namespace zk::shell;
+using zk::test::recorded;
+using zk::test::writeRecorder;
 
 namespace {
-
-// A stand-in program that writes its working folder and then each argument, one
-// per line, to a file, and exits with the given code.
-QString writeRecorder(const QString &folder, const QString &name, int exitCode = 0)
-{
-    const QString script = folder + QLatin1Char('/') + name;
-    const QString log = script + QLatin1String(".log");
-    QFile f(script);
-    if (!f.open(QIODevice::WriteOnly))
-        return QString();
-    f.write("#!/bin/sh\n");
-    f.write("pwd > '" + QFile::encodeName(log) + "'\n");
-    f.write("for a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + QFile::encodeName(log) + "'; done\n");
-    f.write("exit " + QByteArray::number(exitCode) + "\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return script;
-}
-
-// Lines the recorder wrote: the working folder first, then the arguments.
-QStringList recorded(const QString &script)
-{
-    QFile f(script + QLatin1String(".log"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 bool processGone(qint64 pid)
 {
@@ -186,7 +159,7 @@ void TestShell::startCodes()
 void TestShell::waitReturnsExitCode()
 {
     QTemporaryDir dir;
-    const QString rec = writeRecorder(dir.path(), QStringLiteral("rec"), 7);
+    const QString rec = writeRecorder(dir.path(), QStringLiteral("rec"), "exit 7");
     const WaitResult r = startAndWait(rec, {QStringLiteral("a")}, QString(), ShowMode::Hide, -1);
     QCOMPARE(int(r.outcome), int(WaitResult::Outcome::Finished));
     QCOMPARE(r.exitCode, 7);

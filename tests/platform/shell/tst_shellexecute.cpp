@@ -1,8 +1,9 @@
-#include "platform/fs/PathMap.h"
 #include "platform/shell/Desktop.h"
 #include "platform/shell/FileHandOff.h"
 #include "platform/shell/FileIcon.h"
 #include "platform/shell/ShellExecute.h"
+#include "tests/support/drivemapping.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testhome.h"
 
 #include <QDir>
@@ -16,61 +17,11 @@
 #include <csignal>
 #include <sys/stat.h>
 
-namespace {
-
-void writeFile(const QString &path, const QByteArray &content = "x")
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly), qPrintable(path));
-    f.write(content);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-// A stand-in program: writes its working folder, then each argument, one per line.
-QString writeRecorder(const QString &folder, const QString &name, const QByteArray &tail = "exit 0")
-{
-    const QString script = folder + QLatin1Char('/') + name;
-    const QByteArray log = QFile::encodeName(script + QLatin1String(".log"));
-    QFile f(script);
-    if (!f.open(QIODevice::WriteOnly))
-        return QString();
-    f.write("#!/bin/sh\npwd > '" + log + "'\nfor a in \"$@\"; do printf '%s\\n' \"$a\" >> '" + log + "'; done\n"
-            + tail + "\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return script;
-}
-
-QStringList recorded(const QString &script)
-{
-    QFile f(script + QLatin1String(".log"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
-// The program-wide path map holds one drive for the life of a test.
-class DriveMapping
-{
-public:
-    DriveMapping(const QString &drive, const QString &folder)
-    {
-        zk::fs::pathMap().clear();
-        zk::fs::pathMap().add(drive, folder);
-    }
-    ~DriveMapping() { zk::fs::pathMap().clear(); }
-};
-
-} // namespace
+using zk::test::DriveMapping;
+using zk::test::readFile;
+using zk::test::writeFile;
+using zk::test::recorded;
+using zk::test::writeRecorder;
 
 class TestShellExecute : public QObject
 {

@@ -14,8 +14,9 @@ private slots:
     void isoWeekOfYear();
     void textToBool_data();
     void textToBool();
-    void textHelpers_data();
-    void textHelpers();
+    void replaceAllText_data();
+    void replaceAllText();
+    void stripDoubleQuotes();
     void timeDiffMilliseconds_data();
     void timeDiffMilliseconds();
 };
@@ -100,38 +101,31 @@ void TestTextRoutines::textToBool()
     QCOMPARE(TextToBool(text), value);
 }
 
-void TestTextRoutines::textHelpers_data()
+void TestTextRoutines::replaceAllText_data()
 {
-    QTest::addColumn<QString>("routine");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("search");
     QTest::addColumn<QString>("replacement");
     QTest::addColumn<QString>("expected");
 
-
-    QTest::newRow("no re-scan") << "ReplaceAllText" << "aaa" << "a" << "aa" << "aaaaaa";
-    QTest::newRow("replace case-sensitive") << "ReplaceAllText" << "Aa%FILEa" << "a" << "b" << "Ab%FILEb";
-    QTest::newRow("replacement holds the search") << "ReplaceAllText" << "%F-%F" << "%F" << "<%F>" << "<%F>-<%F>";
-    QTest::newRow("empty search") << "ReplaceAllText" << "abc" << "" << "x" << "abc";
-    QTest::newRow("quotes removed") << "StripDoubleQuotes" << "\"C:\\a b\\x.exe\" \"y\"" << "" << ""
-                                    << "C:\\a b\\x.exe y";
+    QTest::newRow("no re-scan") << "aaa" << "a" << "aa" << "aaaaaa";
+    QTest::newRow("replace case-sensitive") << "Aa%FILEa" << "a" << "b" << "Ab%FILEb";
+    QTest::newRow("replacement holds the search") << "%F-%F" << "%F" << "<%F>" << "<%F>-<%F>";
+    QTest::newRow("empty search") << "abc" << "" << "x" << "abc";
 }
 
-void TestTextRoutines::textHelpers()
+void TestTextRoutines::replaceAllText()
 {
-    QFETCH(QString, routine);
     QFETCH(QString, text);
     QFETCH(QString, search);
     QFETCH(QString, replacement);
     QFETCH(QString, expected);
-    QString result;
-    if (routine == QLatin1String("ReplaceAllText"))
-        result = ReplaceAllText(text, search, replacement);
-    else if (routine == QLatin1String("StripDoubleQuotes"))
-        result = StripDoubleQuotes(text);
-    else
-        QFAIL("unknown routine");
-    QCOMPARE(result, expected);
+    QCOMPARE(ReplaceAllText(text, search, replacement), expected);
+}
+
+void TestTextRoutines::stripDoubleQuotes()
+{
+    QCOMPARE(StripDoubleQuotes(QStringLiteral("\"C:\\a b\\x.exe\" \"y\"")), QStringLiteral("C:\\a b\\x.exe y"));
 }
 
 void TestTextRoutines::timeDiffMilliseconds_data()
