@@ -62,17 +62,6 @@ void setComboText(QComboBox *combo, const QString &text)
     combo->setCurrentIndex(combo->findText(text));
 }
 
-// The host of a dialog that has nobody to tell (tests): only a busy state
-// of its own.
-class NullHost : public ConfigHost
-{
-public:
-    BusyState &busyState() override { return m_busy; }
-
-private:
-    BusyState m_busy;
-};
-
 using Getter = std::function<QVariant(const Settings &)>;
 using Setter = std::function<void(Settings &, const QVariant &)>;
 
@@ -93,12 +82,12 @@ std::pair<Getter, Setter> member(G Settings::*g, T G::*m)
 
 } // namespace
 
-bool ConfigHost::windowExists(const QString &title) const
+bool StandaloneConfigHost::windowExists(const QString &title) const
 {
     return zk::shell::findTopLevelWindow(title) != 0;
 }
 
-void ConfigHost::startProgram(const QString &program, const QString &workingFolder)
+void StandaloneConfigHost::startProgram(const QString &program, const QString &workingFolder)
 {
     zk::shell::startDetached(program, {}, workingFolder, zk::shell::ShowMode::Hide);
 }
@@ -109,8 +98,10 @@ TfrmConfig::TfrmConfig(const ConfigContext &context, QWidget *parent)
     : QDialog(parent)
     , m_ctx(context)
 {
+    // Every call of the store reaches a host; a dialog without a main window
+    // is given a StandaloneConfigHost by whoever builds it.
     if (!m_ctx.host)
-        m_nullHost = std::make_unique<NullHost>();
+        qFatal("TfrmConfig needs a ConfigHost (StandaloneConfigHost without a main window)");
     m_store = m_ctx.store ? m_ctx.store : host().settingsStore();
     if (!m_store) {
         SettingsLocation where;
@@ -142,7 +133,7 @@ TfrmConfig::~TfrmConfig() = default;
 
 ConfigHost &TfrmConfig::host() const
 {
-    return m_ctx.host ? *m_ctx.host : *m_nullHost;
+    return *m_ctx.host;
 }
 
 QString TfrmConfig::settingsFilePath() const

@@ -33,7 +33,8 @@ class QTabWidget;
 class QTableView;
 
 // Which settings store the dialog shows and whom it tells about changes. The
-// main window fills it; tests and a first start can leave most of it empty.
+// main window fills it; tests and a first start leave most of it empty but
+// always name a host.
 struct ConfigContext
 {
     QString userFolder;                         // with trailing "/"; default zk::fs::userFolder()
@@ -41,7 +42,7 @@ struct ConfigContext
     QString settingsIniFile = QStringLiteral("Zalkor.ini");
     QString programFolder;                      // default: the executable's folder
     QString buildNumber;                        // written as "Built"
-    ConfigHost *host = nullptr;                 // nullptr: nobody to tell
+    ConfigHost *host = nullptr;                 // required; StandaloneConfigHost without a main window
     // The store to show; nullptr: the host's (ConfigHost::settingsStore()), or
     // else one of the dialog's own on the folders above.
     SettingsStore *store = nullptr;
@@ -359,7 +360,6 @@ private:
     void clearTruTopsMachineFields();
 
     ConfigContext m_ctx;
-    std::unique_ptr<ConfigHost> m_nullHost; // when the context names no host
     std::unique_ptr<SettingsStore> m_ownStore; // when nobody handed one in
     SettingsStore *m_store = nullptr;
     Group m_bindings;  // every control that shows a member of the value

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/Busy.h"
+
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
-class BusyState;
 class QAbstractItemModel;
 class SettingsStore;
 
@@ -35,8 +37,9 @@ struct ActiveMaskInfo
 
 // The settings store's calls into the rest of the program: the main window,
 // the data module and the active mask window wire themselves in through one
-// implementation. Every call but the busy state has a harmless default, so
-// the store also works alone (first start, tests).
+// implementation. Every call is pure: whoever builds the dialog says what each
+// one does; where there is no main window (first start, tests, the helper
+// settings) the StandaloneConfigHost below answers.
 class ConfigHost
 {
 public:
@@ -46,7 +49,7 @@ public:
 
     // The store the main window read at its start, which the settings dialog
     // then shows; nullptr: the dialog keeps a store of its own.
-    virtual SettingsStore *settingsStore() { return nullptr; }
+    virtual SettingsStore *settingsStore() = 0;
 
     // The program's busy state: the dialog's load holds it, and pages shown
     // while it is set open nothing.
@@ -54,38 +57,85 @@ public:
 
     // TDataM1.StartConnection: opens the database with the settings now in the
     // store. Failures are reported by the data module.
-    virtual void startConnection() {}
+    virtual void startConnection() = 0;
 
     // Module switches and Inventor add-ins: bars by caption ("Inventor",
     // "Trumpf TruTops", ...) and items by name ("ProgrammMenu",
     // "ZeichnungImportieren1", "INV_SaveAll", ...).
-    virtual void setBarVisible(const QString &caption, bool visible) {}
-    virtual void setItemVisible(const QString &name, bool visible) {}
+    virtual void setBarVisible(const QString &caption, bool visible) = 0;
+    virtual void setItemVisible(const QString &name, bool visible) = 0;
     // Commands switched by the Inventor viewer rule; a command disabled here
     // stays disabled in the mask's state updates.
-    virtual void setCommandEnabled(const QString &name, bool enabled) {}
+    virtual void setCommandEnabled(const QString &name, bool enabled) = 0;
     // The template drop-down of a load button (".IDW", ".SLDPRT", ".SLDASM",
     // ".SLDDRW", ".DFT"): one entry per template, none for a single template.
-    virtual void setTemplateMenu(const QString &extension, const QStringList &templates) {}
+    virtual void setTemplateMenu(const QString &extension, const QStringList &templates) = 0;
 
-    virtual void applyLook(const LookSettings &) {}
+    virtual void applyLook(const LookSettings &) = 0;
 
-    virtual ActiveMaskInfo activeMask() const { return {}; }
+    virtual ActiveMaskInfo activeMask() const = 0;
 
     // The history grids of the page "Persönliche Daten" (server mode only);
     // nullptr when the data module has none.
-    virtual QAbstractItemModel *historyModel(History) { return nullptr; }
-    virtual void closeHistories() {}
-    virtual bool clearHistory(History, QString *error) { return false; }
+    virtual QAbstractItemModel *historyModel(History) = 0;
+    virtual void closeHistories() = 0;
+    virtual bool clearHistory(History, QString *error) = 0;
 
     // The NC program window that refills the NC machine list; created the first
     // time the page "NC Programme" is shown and released by OK.
-    virtual void createProgramWindow() {}
-    virtual void releaseProgramWindow() {}
+    virtual void createProgramWindow() = 0;
+    virtual void releaseProgramWindow() = 0;
 
     // The ERP connector: whether its window exists, and its start (hidden, in
-    // the given working folder). Defaults use the platform's window finder and
-    // program launch.
-    virtual bool windowExists(const QString &title) const;
-    virtual void startProgram(const QString &program, const QString &workingFolder);
+    // the given working folder).
+    virtual bool windowExists(const QString &title) const = 0;
+    virtual void startProgram(const QString &program, const QString &workingFolder) = 0;
+};
+
+// The host of a settings dialog without a main window: it keeps what the store
+// tells the bars, commands and look, has no data module (no connection, no
+// histories, no active mask) and finds and starts the ERP connector through
+// the platform.
+class StandaloneConfigHost : public ConfigHost
+{
+public:
+    SettingsStore *settingsStore() override { return nullptr; }
+    // A busy state of its own: nothing else runs beside a dialog alone.
+    BusyState &busyState() override { return m_busy; }
+    void startConnection() override { ++m_connections; }
+    void setBarVisible(const QString &caption, bool visible) override { m_bars[caption] = visible; }
+    void setItemVisible(const QString &name, bool visible) override { m_items[name] = visible; }
+    void setCommandEnabled(const QString &name, bool enabled) override { m_commands[name] = enabled; }
+    void setTemplateMenu(const QString &extension, const QStringList &templates) override
+    {
+        m_templateMenus[extension] = templates;
+    }
+    void applyLook(const LookSettings &look) override { m_look = look; }
+    ActiveMaskInfo activeMask() const override { return {}; }
+    QAbstractItemModel *historyModel(History) override { return nullptr; }
+    void closeHistories() override {}
+    // Without a data module there is no history to clear; the grids are
+    // not filled either.
+    bool clearHistory(History, QString *) override { return false; }
+    void createProgramWindow() override {}
+    void releaseProgramWindow() override {}
+    bool windowExists(const QString &title) const override;
+    void startProgram(const QString &program, const QString &workingFolder) override;
+
+    // What the store told it, for whoever shows the settings later.
+    int connectionRequests() const { return m_connections; }
+    QHash<QString, bool> bars() const { return m_bars; }
+    QHash<QString, bool> items() const { return m_items; }
+    QHash<QString, bool> commands() const { return m_commands; }
+    QHash<QString, QStringList> templateMenus() const { return m_templateMenus; }
+    LookSettings look() const { return m_look; }
+
+private:
+    BusyState m_busy;
+    int m_connections = 0;
+    QHash<QString, bool> m_bars;
+    QHash<QString, bool> m_items;
+    QHash<QString, bool> m_commands;
+    QHash<QString, QStringList> m_templateMenus;
+    LookSettings m_look;
 };

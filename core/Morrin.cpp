@@ -19,6 +19,8 @@
 #include "platform/fs/PathMap.h"
 #include "platform/ini/IniFile.h"
 #include "platform/shell/Desktop.h"
+#include "platform/shell/ChildProcess.h"
+#include "platform/shell/WindowFinder.h"
 #include "platform/text/Encoding.h"
 #include "platform/ui/Dialogs.h"
 
@@ -744,6 +746,22 @@ void TMorrin::closeHistories()
 bool TMorrin::clearHistory(History which, QString *error)
 {
     return m_dataModule && m_dataModule->clearHistory(dataModuleHistory(which), error);
+}
+
+// The NC program window comes with the NC subsystem; until then the NC
+// machine list keeps what the settings file holds and nothing is created here.
+void TMorrin::createProgramWindow() {}
+
+void TMorrin::releaseProgramWindow() {}
+
+bool TMorrin::windowExists(const QString &title) const
+{
+    return zk::shell::findTopLevelWindow(title) != 0;
+}
+
+void TMorrin::startProgram(const QString &program, const QString &workingFolder)
+{
+    zk::shell::startDetached(program, {}, workingFolder, zk::shell::ShowMode::Hide);
 }
 
 ActiveMaskInfo TMorrin::activeMask() const

@@ -610,7 +610,9 @@ void TestMacros::macroEditor()
 
 void TestMacros::settingsComeFromTheSettingsStore()
 {
+    StandaloneConfigHost host;
     ConfigContext context;
+    context.host = &host;
     context.userFolder = m_home->dataHome() + QStringLiteral("/Zalkor/");
     context.commonFolder = m_home->dataDirs() + QStringLiteral("/Zalkor/");
     std::unique_ptr<TfrmConfig> config;
