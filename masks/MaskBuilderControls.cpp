@@ -182,6 +182,11 @@ void MaskBuilder::CreateMaskButton(const ButtonSection &s)
     b->FoundMask = -1;
     if (s.action == 1)
         m_mask->ZeichnungsBtn = b;
+    // A button without a handler would take clicks and do nothing: it waits,
+    // disabled, for the window's button handler.
+    b->setEnabled(m_mask->hasButtonHandler());
+    TfrmMaske *mask = m_mask;
+    QObject::connect(b, &QPushButton::clicked, mask, [mask, b] { mask->maskButtonClicked(*b); });
     finish(b);
 }
 

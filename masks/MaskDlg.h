@@ -32,6 +32,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -89,6 +90,17 @@ public:
     // another component bears it or it is no valid component name.
     bool registerComponent(QObject *component, const QString &name);
     QStringList componentNames() const;
+
+    // --- mask buttons ---------------------------------------------------------
+    // What a click on a mask button (Button_n) does; it gets the button, whose
+    // tag and settings name the command. The buttons are disabled while no
+    // handler is set and enabled when one is; an empty handler disables them
+    // again.
+    using ButtonHandler = std::function<void(TMaskBtn &)>;
+    void setButtonHandler(ButtonHandler handler);
+    bool hasButtonHandler() const { return bool(m_buttonHandler); }
+    // The builder wires each button it creates to this.
+    void maskButtonClicked(TMaskBtn &button);
 
     // --- tab order ----------------------------------------------------------
     // Windowed controls are kept in a tab list per parent, in creation order.
@@ -404,4 +416,5 @@ private:
     zk::masks::DataSourceFields m_fields;
     QHash<QString, QPointer<QObject>> m_components; // case-folded name
     QHash<QWidget *, QList<QPointer<QWidget>>> m_tabLists;
+    ButtonHandler m_buttonHandler;
 };

@@ -94,6 +94,7 @@ private slots:
     void tabOrder();
     void pagersViewAndGrid();
     void twoWindowsNumberFromOne();
+    void buttonsWaitForTheirHandler();
     void missingFile();
     void missingTable();
     void tableNotOpened();
@@ -404,6 +405,36 @@ void tst_MaskBuilder::twoWindowsNumberFromOne()
     QVERIFY(!b->FindComponent(QStringLiteral("AdvOfficePager2")));
     QCOMPARE(a->windowTitle(), b->windowTitle());
     QCOMPARE(a->Hint(), b->Hint());
+}
+
+void tst_MaskBuilder::buttonsWaitForTheirHandler()
+{
+    TfrmMaske *w = build("build.dbm");
+    QVERIFY(w);
+    w->show();
+    QVERIFY(QTest::qWaitForWindowExposed(w));
+    auto *b1 = qobject_cast<TMaskBtn *>(w->FindComponent(QStringLiteral("Button1")));
+    auto *b2 = qobject_cast<TMaskBtn *>(w->FindComponent(QStringLiteral("Button2")));
+    QVERIFY(b1 && b2);
+    // Built without a handler, a click would do nothing: the buttons wait, disabled.
+    QVERIFY(!b1->isEnabled());
+    QVERIFY(!b2->isEnabled());
+    QList<int> clicked;
+    QTest::mouseClick(b1, Qt::LeftButton);
+    QVERIFY(clicked.isEmpty());
+
+    w->setButtonHandler([&clicked](TMaskBtn &b) { clicked << b.Tag; });
+    QVERIFY(b1->isEnabled());
+    QVERIFY(b2->isEnabled());
+    QTest::mouseClick(b2, Qt::LeftButton);
+    QTest::mouseClick(b1, Qt::LeftButton);
+    QCOMPARE(clicked, (QList<int>{4, 1}));
+
+    // Taking the handler away disables them again.
+    w->setButtonHandler({});
+    QVERIFY(!b1->isEnabled());
+    QTest::mouseClick(b1, Qt::LeftButton);
+    QCOMPARE(clicked.size(), 2);
 }
 
 void tst_MaskBuilder::missingFile()
