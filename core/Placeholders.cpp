@@ -338,3 +338,17 @@ QStringList BuildCommand(const QString &commandTemplate, const QString &file, Re
     }
     return result;
 }
+
+std::optional<QString> TablePreset(const zk::ini::IniFile &settings, const QString &section, const QString &field,
+                                   const FieldSource *dataset, const RecordContext *context,
+                                   const std::function<QString(const MarkedText &)> &codes)
+{
+    // "ERROR" as the default tells a missing key from an empty preset.
+    const QString value = settings.readString(section, field, QStringLiteral("ERROR")).trimmed();
+    if (value == QLatin1String("ERROR"))
+        return std::nullopt;
+    const MarkedText filled = value.contains(u'<') ? ReplaceFieldMarked(value, dataset, context) : MarkedText(value);
+    if (value.contains(u'%'))
+        return codes(filled);
+    return filled.text();
+}

@@ -9,6 +9,9 @@
 
 class FieldSource;
 class RecordContext;
+namespace zk::ini {
+class IniFile;
+}
 
 // A configured text on its way to being filled in. Every character remembers
 // whether it was put in from outside the configuration - a record's field
@@ -62,6 +65,14 @@ bool ScanFieldReferences(QStringView text, const std::function<void(QStringView)
 // holds "<...>" itself is not looked at again.
 QString ReplaceField(const QString &Feld, const FieldSource *dataset, const RecordContext *context);
 MarkedText ReplaceFieldMarked(const QString &Feld, const FieldSource *dataset, const RecordContext *context);
+
+// A field's preset (`CheckforEnter`): the key `field` of `section` in a table
+// settings file, trimmed, with its "<field>" references put in from `dataset`
+// and, when it holds "%" codes, those expanded by `codes` (which gets the text
+// with the put-in values marked). nullopt when there is no such key.
+std::optional<QString> TablePreset(const zk::ini::IniFile &settings, const QString &section, const QString &field,
+                                   const FieldSource *dataset, const RecordContext *context,
+                                   const std::function<QString(const MarkedText &)> &codes);
 
 // A file or folder path whose parts put in from outside (record values, answers)
 // cannot move it: nullopt when such a part brings a separator, or when a path

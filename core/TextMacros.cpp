@@ -313,14 +313,12 @@ bool TextMacros::CheckforEnter(QString &EnterStrg, const QString &Feld, const Fi
     const zk::ini::IniFile *ini = ctx ? ctx->tableSettings() : nullptr;
     if (!ini || !ini->exists())
         return false;
-    const QString value = ini->readString(ISection, Feld, QStringLiteral("ERROR")).trimmed();
-    if (value == QLatin1String("ERROR"))
+    const std::optional<QString> preset = TablePreset(*ini, ISection, Feld, dataset, ctx, [&](const MarkedText &text) {
+        return expand(text, Feld, ctx->currentRecord(), true).text();
+    });
+    if (!preset)
         return false;
-    const MarkedText filled = value.contains(u'<') ? ReplaceFieldMarked(value, dataset, ctx) : MarkedText(value);
-    if (value.contains(u'%'))
-        EnterStrg = expand(filled, Feld, ctx ? ctx->currentRecord() : nullptr, true).text();
-    else
-        EnterStrg = filled.text();
+    EnterStrg = *preset;
     return true;
 }
 

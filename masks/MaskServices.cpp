@@ -23,13 +23,8 @@ std::optional<QString> MaskServices::checkForEnter(const QString &field, TfrmMas
 {
     if (!mask.tableSettings())
         return std::nullopt;
-    const QString value = mask.tableSettings()->readString(section, field, QStringLiteral("ERROR")).trimmed();
-    if (value == QLatin1String("ERROR"))
-        return std::nullopt;
-    QString result = value.contains(u'<') ? replaceField(value, mask) : value;
-    if (value.contains(u'%'))
-        result = checkIniMacro(result, field, mask, true);
-    return result;
+    return TablePreset(*mask.tableSettings(), section, field, mask.currentRecord(), &mask,
+                       [&](const MarkedText &text) { return checkIniMacro(text.text(), field, mask, true); });
 }
 
 QString MaskServices::labelMacros(const QString &caption, TfrmMaske &mask)

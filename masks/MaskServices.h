@@ -106,7 +106,8 @@ public:
     virtual std::optional<QString> replaceFieldInPath(const QString &text, TfrmMaske &mask);
     // `CheckforEnter`: the preset `field` of `section` in the mask's table
     // settings with references and macros put in; nullopt when there is no
-    // such key. Default: reads the mask's TableIni and uses the two calls above.
+    // such key. Default: TablePreset over the mask's TableIni, the codes
+    // expanded by checkIniMacro.
     virtual std::optional<QString> checkForEnter(const QString &field, TfrmMaske &mask, const QString &section);
     // `Checkformacro` on the Enter key: the replacement of an abbreviation
     // the user typed; nullopt when it is none.
