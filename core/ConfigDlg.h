@@ -5,6 +5,7 @@
 #include "core/settings/SettingsStore.h"
 
 #include <QDialog>
+#include <QPointer>
 #include <QHash>
 #include <QIcon>
 #include <QList>
@@ -146,7 +147,9 @@ public:
     void btnScanAliasClick();
     void fillActiveMaskPage();
     void clearHistory(ConfigHost::History which);
-    QStringList listDatabases(QString *error) const;
+    // Scan Alias is offered in server mode with a server name, and not while
+    // a scan of it is under way.
+    void updateScanAliasButton();
 
     bool CNCChange = false;
     bool ExtChange = false;
@@ -373,5 +376,6 @@ private:
     QHash<QString, bool> m_extChecksSnapshot;
     bool m_snapshotFlags[2] = {false, false};
     bool m_programWindowCreated = false;
+    QPointer<QObject> m_aliasScan; // the database scan under way (zk::db::DatabaseScan)
 };
 

@@ -10,6 +10,7 @@
 #include "core/RadioGroup.h"
 #include "core/ReorderList.h"
 
+#include <platform/db/DatabaseScan.h>
 #include <platform/fs/CaseLookup.h>
 #include <platform/fs/PathMap.h>
 #include <platform/ini/IniFile.h>
@@ -29,17 +30,14 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTcpSocket>
 #include <QTimer>
-#include <QUuid>
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -136,9 +134,7 @@ void TfrmConfig::connectHandlers()
 
     // Connection page
     connect(cbDBLocal, &QRadioButton::toggled, this, &TfrmConfig::cbDBLocalClick);
-    connect(cbNXDBServerName, &QComboBox::editTextChanged, this, [this](const QString &text) {
-        btnScanAlias->setEnabled(cbDBServer->isChecked() && !text.trimmed().isEmpty());
-    });
+    connect(cbNXDBServerName, &QComboBox::editTextChanged, this, &TfrmConfig::updateScanAliasButton);
     connect(btnServerScan, &QPushButton::clicked, this, &TfrmConfig::btnServerScanClick);
     connect(btnScanAlias, &QPushButton::clicked, this, &TfrmConfig::btnScanAliasClick);
     connect(btnSuchhistorie, &QPushButton::clicked, this, [this] { clearHistory(ConfigHost::History::Searches); });
@@ -319,7 +315,13 @@ void TfrmConfig::cbDBLocalClick()
                        static_cast<QWidget *>(cbNXDBBackupAlias), static_cast<QWidget *>(lbNXDBBackupAlias),
                        static_cast<QWidget *>(btnServerScan)})
         w->setEnabled(server);
-    btnScanAlias->setEnabled(server && !cbNXDBServerName->currentText().trimmed().isEmpty());
+    updateScanAliasButton();
+}
+
+void TfrmConfig::updateScanAliasButton()
+{
+    btnScanAlias->setEnabled(cbDBServer->isChecked() && !cbNXDBServerName->currentText().trimmed().isEmpty()
+                             && !m_aliasScan);
 }
 
 void TfrmConfig::btnServerScanClick()
@@ -332,7 +334,7 @@ void TfrmConfig::btnServerScanClick()
             cbNXDBServerName->setCurrentIndex(0);
         setSimpleStyle(cbNXDBServerName);
         btnServerScan->setEnabled(cbDBServer->isChecked());
-        btnScanAlias->setEnabled(cbDBServer->isChecked() && !cbNXDBServerName->currentText().trimmed().isEmpty());
+        updateScanAliasButton();
     };
     if (rbServerProtokoll->itemIndex() > 0) {
         // The local transports: every server socket in the socket folder.
@@ -421,39 +423,6 @@ void TfrmConfig::btnServerScanClick()
         p.socket->connectToHost(p.address.host, quint16(p.address.port));
 }
 
-QStringList TfrmConfig::listDatabases(QString *error) const
-{
-    const ServerAddress a = parseServerName(cbNXDBServerName->currentText());
-    const QString name = QStringLiteral("zk-config-scan-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QStringList out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
-        db.setHostName(rbServerProtokoll->itemIndex() <= 0 ? a.host : socketFolder());
-        db.setPort(a.port);
-        db.setDatabaseName(QStringLiteral("postgres"));
-        db.setUserName(edNXUserlogin->text());
-        db.setPassword(edNXUserPassword->text());
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1;application_name=Zalkor")
-                                 .arg(qMax(1, spNXScanTimeout->value() / 1000)));
-        if (!db.open()) {
-            if (error)
-                *error = db.lastError().databaseText();
-        } else {
-            QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT datname FROM pg_database WHERE datallowconn AND NOT datistemplate "
-                                      "ORDER BY datname"))) {
-                while (q.next())
-                    out << q.value(0).toString();
-            } else if (error) {
-                *error = q.lastError().databaseText();
-            }
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return out;
-}
-
 void TfrmConfig::btnScanAliasClick()
 {
     if (cbNXDBServerName->currentText().trimmed().isEmpty()) {
@@ -461,21 +430,50 @@ void TfrmConfig::btnScanAliasClick()
                                            "Datenbankserver installiert und aktiv ist."));
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    QString error;
-    const QStringList aliases = listDatabases(&error);
-    QApplication::restoreOverrideCursor();
-    if (!error.isEmpty()) {
-        zk::ui::error(this, error);
+    if (m_aliasScan)
         return;
-    }
-    for (QComboBox *c : {cbNXDBAlias, cbNXDBBackupAlias}) {
-        c->clear();
-        c->addItems(aliases);
-        if (!aliases.isEmpty())
-            c->setCurrentIndex(0);
-        setSimpleStyle(c);
-    }
+    // The server is asked through libpq without waiting here: the dialog
+    // stays usable, and a server that does not answer ends the scan at the
+    // scan timeout.
+    zk::db::ConnectionSettings where;
+    where.engine = zk::db::Engine::PostgreSQL;
+    where.serverName = cbNXDBServerName->currentText().trimmed();
+    where.protocol = rbServerProtokoll->itemIndex() <= 0 ? zk::db::Protocol::TcpIp
+                                                          : zk::db::Protocol(rbServerProtokoll->itemIndex());
+    where.login = edNXUserlogin->text();
+    where.password = edNXUserPassword->text();
+    where.connectTimeoutMs = qMax(1000, spNXScanTimeout->value());
+    auto *scan = new zk::db::DatabaseScan(where, this);
+    m_aliasScan = scan;
+    updateScanAliasButton();
+    // The wait cursor goes with the scan's answer, or with the scan when the
+    // dialog closes first.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto cursorHeld = std::make_shared<bool>(true);
+    auto releaseCursor = [cursorHeld] {
+        if (std::exchange(*cursorHeld, false))
+            QApplication::restoreOverrideCursor();
+    };
+    connect(scan, &QObject::destroyed, releaseCursor);
+    connect(scan, &zk::db::DatabaseScan::finished, this,
+            [this, scan, releaseCursor](const QStringList &aliases, const QString &error) {
+        releaseCursor();
+        scan->deleteLater();
+        m_aliasScan = nullptr;
+        updateScanAliasButton();
+        if (!error.isEmpty()) {
+            zk::ui::error(this, error);
+            return;
+        }
+        for (QComboBox *c : {cbNXDBAlias, cbNXDBBackupAlias}) {
+            c->clear();
+            c->addItems(aliases);
+            if (!aliases.isEmpty())
+                c->setCurrentIndex(0);
+            setSimpleStyle(c);
+        }
+    });
+    scan->start();
 }
 
 // ---------------------------------------------------------------------------

@@ -697,32 +697,57 @@ void PostgresConnection::beforeStatement(PostgresQuery *query)
     }
 }
 
-bool PostgresConnection::openDriver()
+PostgresConnection::Parameters PostgresConnection::parameters(const ConnectionSettings &settings)
 {
-    const Endpoint ep = endpoint(m_settings);
-    const int seconds = qMax(2, (m_settings.connectTimeoutMs + 999) / 1000);
-    // Every setting travels as its own connection parameter (expand_dbname off), so
-    // no value can add a parameter of its own.
-    QList<QByteArray> keys{"host", "dbname", "user", "connect_timeout", "client_encoding", "application_name"};
-    QList<QByteArray> values{ep.host.toUtf8(), m_settings.alias.toUtf8(), m_settings.login.toUtf8(),
-                             QByteArray::number(seconds), "UTF8", m_settings.description.toUtf8()};
-    if (ep.port > 0) {
-        keys << "port";
-        values << QByteArray::number(ep.port);
-    }
-    if (!m_settings.password.isEmpty()) {
-        keys << "password";
-        values << m_settings.password.toUtf8();
-    }
-    std::vector<const char *> k, v;
+    const Endpoint ep = endpoint(settings);
+    const int seconds = qMax(2, (settings.connectTimeoutMs + 999) / 1000);
+    const QList<QByteArray> keys{"host", "dbname", "user", "connect_timeout", "client_encoding", "application_name"};
+    QList<QByteArray> values{ep.host.toUtf8(), settings.alias.toUtf8(), settings.login.toUtf8(),
+                             QByteArray::number(seconds), "UTF8", settings.description.toUtf8()};
+    Parameters p;
     for (qsizetype i = 0; i < keys.size(); ++i) {
         if (values.at(i).isEmpty())
-            continue; // the libpq default (PG* variables)
-        k.push_back(keys.at(i).constData());
-        v.push_back(values.at(i).constData());
+            continue;
+        p.keys << keys.at(i);
+        p.values << values.at(i);
     }
-    k.push_back(nullptr);
-    v.push_back(nullptr);
+    if (ep.port > 0) {
+        p.keys << "port";
+        p.values << QByteArray::number(ep.port);
+    }
+    if (!settings.password.isEmpty()) {
+        p.keys << "password";
+        p.values << settings.password.toUtf8();
+    }
+    return p;
+}
+
+namespace {
+std::vector<const char *> nullTerminated(const QList<QByteArray> &list)
+{
+    std::vector<const char *> out;
+    for (const QByteArray &b : list)
+        out.push_back(b.constData());
+    out.push_back(nullptr);
+    return out;
+}
+} // namespace
+
+std::vector<const char *> PostgresConnection::Parameters::keywordArray() const
+{
+    return nullTerminated(keys);
+}
+
+std::vector<const char *> PostgresConnection::Parameters::valueArray() const
+{
+    return nullTerminated(values);
+}
+
+bool PostgresConnection::openDriver()
+{
+    const Parameters p = parameters(m_settings);
+    const std::vector<const char *> k = p.keywordArray();
+    const std::vector<const char *> v = p.valueArray();
     m_conn = PQconnectdbParams(k.data(), v.data(), 0);
     if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
         const QString text = m_conn ? QString::fromUtf8(PQerrorMessage(m_conn)).trimmed()

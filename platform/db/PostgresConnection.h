@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <vector>
 
 class QObject;
 class QSocketNotifier;
@@ -46,6 +47,20 @@ public:
     // Where the settings point: "host[:port]" for TCP/IP; the socket folder with the
     // port of the server name for the two local protocols.
     static Endpoint endpoint(const ConnectionSettings &settings);
+
+    // libpq's connection parameters for the settings: every setting its own
+    // keyword (expand_dbname off), so no value can add a parameter of its own;
+    // an empty setting is left out (the libpq default, PG* variables).
+    struct Parameters
+    {
+        QList<QByteArray> keys;
+        QList<QByteArray> values;
+        // NUL-terminated arrays for PQconnectdbParams/PQconnectStartParams,
+        // valid while this value lives.
+        std::vector<const char *> keywordArray() const;
+        std::vector<const char *> valueArray() const;
+    };
+    static Parameters parameters(const ConnectionSettings &settings);
 
     // `sql` with its "?" marks numbered $1, $2, ... as the server takes them; marks
     // inside literals, quoted names, dollar quotes and comments stay as they are.

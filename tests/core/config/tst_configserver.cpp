@@ -24,6 +24,10 @@
 #include <QSettings>
 #include <QSpinBox>
 #include <QTableView>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -74,6 +78,7 @@ private:
 private slots:
     void serverAndAliasDiscovery();
     void clearPasswordStillConnects();
+    void aliasScanOfASilentServer();
     void historiesOnlyInServerMode();
 };
 
@@ -109,7 +114,10 @@ void TestConfigServer::serverAndAliasDiscovery()
     cfg->edNXUserlogin->setText(s.login);
     cfg->edNXUserPassword->setText(s.password);
     cfg->btnScanAliasClick();
-    QVERIFY(env.dialogs.calls().isEmpty());
+    // The answer comes later; meanwhile the button waits.
+    QVERIFY(!cfg->btnScanAlias->isEnabled());
+    QTRY_VERIFY(cfg->btnScanAlias->isEnabled());
+    QVERIFY2(env.dialogs.calls().isEmpty(), qPrintable(env.dialogs.texts().join(QLatin1Char('\n'))));
     QVERIFY(comboItems(cfg->cbNXDBAlias).contains(db.databaseName()));
     QCOMPARE(comboItems(cfg->cbNXDBBackupAlias), comboItems(cfg->cbNXDBAlias));
     QVERIFY(!comboItems(cfg->cbNXDBAlias).contains(QStringLiteral("template0")));
@@ -117,7 +125,9 @@ void TestConfigServer::serverAndAliasDiscovery()
     // A wrong password is reported without the password in the text.
     cfg->edNXUserPassword->setText(QStringLiteral("falsch-XYZ"));
     cfg->btnScanAliasClick();
-    QCOMPARE(env.dialogs.calls().size(), 1);
+    QTRY_COMPARE(env.dialogs.calls().size(), 1);
+    QVERIFY(env.dialogs.texts().first().startsWith(QStringLiteral("Keine Verbindung zum Datenbankserver ")
+                                                   + s.serverName));
     QVERIFY(!env.dialogs.texts().first().contains(QStringLiteral("falsch-XYZ")));
 
     // No server name: the German hint, nothing else.
@@ -128,6 +138,58 @@ void TestConfigServer::serverAndAliasDiscovery()
     QCOMPARE(env.dialogs.texts(), QStringList{QStringLiteral(
                                       "Keine Datenbank Server gefunden.\n\rBitte stellen Sie sicher das der "
                                       "Datenbankserver installiert und aktiv ist.")});
+}
+
+void TestConfigServer::aliasScanOfASilentServer()
+{
+    // A server that takes the connection and never says a word.
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    QList<QTcpSocket *> taken;
+    connect(&silent, &QTcpServer::newConnection, &silent, [&] {
+        while (QTcpSocket *s = silent.nextPendingConnection())
+            taken << s;
+    });
+    Env env;
+    TfrmConfig *cfg = env.open();
+    cfg->cbDBServer->setChecked(true);
+    cfg->rbServerProtokoll->setItemIndex(0);
+    const QString server = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+    cfg->cbNXDBServerName->setEditText(server);
+    cfg->edNXUserlogin->setText(QStringLiteral("zkscan"));
+    cfg->edNXUserPassword->setText(QStringLiteral("geheim-Scan"));
+    cfg->spNXScanTimeout->setValue(1500);
+    cfg->cbNXDBAlias->clear();
+    cfg->cbNXDBAlias->addItem(QStringLiteral("bisher"));
+
+    // The UI thread keeps turning while the server is silent: a timer of
+    // 20 ms ticks on.
+    int ticks = 0;
+    QTimer ticker;
+    connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    ticker.start(20);
+    QElapsedTimer clock;
+    clock.start();
+    cfg->btnScanAliasClick();
+    QVERIFY(clock.elapsed() < 500);
+    QVERIFY(!cfg->btnScanAlias->isEnabled());
+    QTRY_VERIFY(!taken.isEmpty());
+    QTest::qWait(600);
+    QVERIFY2(ticks >= 15, qPrintable(QString::number(ticks)));
+    QVERIFY(env.dialogs.calls().isEmpty());
+    // A second click meanwhile starts no second scan.
+    cfg->btnScanAliasClick();
+
+    // At the scan timeout the German message names the server, not the password.
+    QTRY_COMPARE_WITH_TIMEOUT(env.dialogs.calls().size(), 1, 5000);
+    QVERIFY(clock.elapsed() >= 1400);
+    QCOMPARE(env.dialogs.texts().first(),
+             QStringLiteral("Keine Verbindung zum Datenbankserver %1: keine Antwort nach 1,5 Sekunden").arg(server));
+    QVERIFY(cfg->btnScanAlias->isEnabled());
+    QCOMPARE(comboItems(cfg->cbNXDBAlias), QStringList{QStringLiteral("bisher")});
+    QTest::qWait(200);
+    QCOMPARE(env.dialogs.calls().size(), 1);
+    QCOMPARE(QApplication::overrideCursor(), nullptr);
 }
 
 void TestConfigServer::clearPasswordStillConnects()
