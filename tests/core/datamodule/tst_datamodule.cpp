@@ -466,11 +466,11 @@ void TestDataModule::orderQueryStates()
     QVERIFY(!dm.nxOrderQuery().filtered);
     QVERIFY(dm.nxOrderQuery().filter.isEmpty());
     QCOMPARE(dm.nxOrderQuery().rows().rows.size(), 2);
-    QCOMPARE(dm.nxOrderQuery().tag, OrderQuery::kTagFilled);
+    QCOMPARE(dm.nxOrderQuery().tag, 10);
 
     // A new order table starts empty with tag 0.
     QVERIFY(dm.CreateZKOrder(true));
-    QCOMPARE(dm.nxOrderQuery().tag, OrderQuery::kTagEmpty);
+    QCOMPARE(dm.nxOrderQuery().tag, 0);
     QCOMPARE(dm.nxOrderQuery().rows().rows.size(), 0);
 }
 
@@ -552,7 +552,7 @@ void TestDataModule::longUserNamesStayApart()
     const QStringList tables = admin->tables(kUserSchema);
     QCOMPARE(tables.size(), 8);
     for (const QString &t : tables)
-        QVERIFY2(t.toUtf8().size() <= zk::db::Dialect::kMaxIdentifierBytes, qPrintable(t));
+        QVERIFY2(t.toUtf8().size() <= 63, qPrintable(t));
     QVERIFY(admin->exec(QLatin1String("INSERT INTO ") + first.userTableName(QStringLiteral("ZKSQL"))
                         + QLatin1String(" (searchtable) VALUES ('teile')"))
                 .ok);

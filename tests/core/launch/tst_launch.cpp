@@ -207,7 +207,7 @@ void TestLaunch::execPrgSplitsProgramFirst()
     QVERIFY(zk::fs::pathMap().add(QStringLiteral("X:"), QStringLiteral("/srv/x")));
     RecordedStarts recorded;
     ScriptedDialogs dialogs;
-    QCOMPARE(ExecPrg(command, dir, false, 3), ExecStarted);
+    QCOMPARE(ExecPrg(command, dir, false, 3), 42);
     QCOMPARE(recorded.starts.size(), 1);
     QCOMPARE(recorded.starts.at(0).program, program);
     QCOMPARE(recorded.starts.at(0).arguments, arguments);
@@ -252,7 +252,7 @@ void TestLaunch::documentOpensWithDesktopProgram()
     const auto restore = qScopeGuard([] { zk::shell::setOpenerProgram(QString()); });
     RecordedStarts recorded;
     ScriptedDialogs dialogs;
-    QCOMPARE(ExecPrg(u'"' + m_template + QStringLiteral("\" /p"), m_dir->path(), false, 1), ExecStarted);
+    QCOMPARE(ExecPrg(u'"' + m_template + QStringLiteral("\" /p"), m_dir->path(), false, 1), 42);
     QCOMPARE(recorded.starts.size(), 1);
     QCOMPARE(recorded.starts.at(0).program, m_script);
     QCOMPARE(recorded.starts.at(0).arguments, QStringList{m_template});

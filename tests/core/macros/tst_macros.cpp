@@ -598,7 +598,7 @@ void TestMacros::macroEditor()
     // Keys are at most 15 characters.
     editor.edNewKey->clear();
     QTest::keyClicks(editor.edNewKey, QStringLiteral("abcdefghijklmnopq"));
-    QCOMPARE(editor.edNewKey->text().size(), MacroTable::KeyLength);
+    QCOMPARE(editor.edNewKey->text().size(), 15);
 
     // "Schliessen" drops an edit that was not posted.
     const int row = editor.model()->index(0, 0).data().toString() == QLatin1String("dat") ? 0 : 1;

@@ -121,7 +121,7 @@ void TestStartup::introBarFollowsLastRun()
              QStringLiteral("Version:%1 Built:%2").arg(QStringLiteral(ZALKOR_VERSION_TEXT)).arg(ZALKOR_BUILD_NUMBER));
     QCOMPARE(frmIntro->windowTitle(), QStringLiteral("....wird geladen"));
     // Two steps so far: the intro's show and the connection report.
-    QCOMPARE(frmIntro->ProgressBar->value(), 2 * TfrmIntro::ProgressStep);
+    QCOMPARE(frmIntro->ProgressBar->value(), 50);
     QVERIFY(!startup.run.context().busy.isBusy());
 }
 

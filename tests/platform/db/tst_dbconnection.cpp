@@ -122,7 +122,7 @@ void TestDbConnection::openAndVersion()
     } else {
         QVERIFY2(a->serverVersion().startsWith(QLatin1String("SQLite 3.")), qPrintable(a->serverVersion()));
         QVERIFY(a->login().isEmpty());
-        QVERIFY(QFileInfo::exists(QDir(db.databaseName()).filePath(kLocalDatabaseFile)));
+        QVERIFY(QFileInfo::exists(QDir(db.databaseName()).filePath(QStringLiteral("Zalkor.db"))));
     }
     // A second connection from the same settings sees the first one's table.
     QVERIFY(createParts(*a));
@@ -387,7 +387,7 @@ void TestDbConnection::everyColumnType()
         else
             QVERIFY2(got == want, qPrintable(info.at(i).name + QLatin1Char(' ') + info.at(i).declaredType));
     }
-    QCOMPARE(info.at(6).type.precision, ColumnType::kDefaultPrecision); // DECIMAL(0,2) made valid
+    QCOMPARE(info.at(6).type.precision, 18); // DECIMAL(0,2) made valid
     QCOMPARE(info.at(6).type.scale, 2);
 }
 

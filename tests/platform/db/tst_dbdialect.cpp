@@ -78,8 +78,8 @@ void TestDbDialect::longNamesStayApart()
         const QString na = pg.foldName(nested.isEmpty() ? a : Dialect::nestedName(a, nested));
         const QString nb = pg.foldName(nested.isEmpty() ? b : Dialect::nestedName(b, nested));
         QVERIFY2(na != nb, qPrintable(na));
-        QVERIFY(na.toUtf8().size() <= Dialect::kMaxIdentifierBytes);
-        QVERIFY(nb.toUtf8().size() <= Dialect::kMaxIdentifierBytes);
+        QVERIFY(na.toUtf8().size() <= 63);
+        QVERIFY(nb.toUtf8().size() <= 63);
         if (!nested.isEmpty())
             QVERIFY2(na.endsWith(QLatin1String(":zkchat")), qPrintable(na));
         QCOMPARE(pg.foldName(na), na); // stable: folding a folded name changes nothing
@@ -87,7 +87,7 @@ void TestDbDialect::longNamesStayApart()
     // Multi-byte characters are never cut in half.
     const QString umlauts = QString(100, QChar(0x00FC)); // ü, 2 bytes each
     const QString folded = pg.foldName(umlauts);
-    QVERIFY(folded.toUtf8().size() <= Dialect::kMaxIdentifierBytes);
+    QVERIFY(folded.toUtf8().size() <= 63);
     QCOMPARE(QString::fromUtf8(folded.toUtf8()), folded);
     QVERIFY(!folded.contains(QChar::ReplacementCharacter));
     // A name of exactly 63 bytes is left alone.
