@@ -1,5 +1,5 @@
 #pragma once
-// A ConfigHost that records what the settings store tells the main window.
+// A settings host that records what the settings store tells the main window.
 
 #include "core/Busy.h"
 #include "core/ConfigDlg.h"
@@ -13,7 +13,7 @@
 
 #include <functional>
 
-class RecordingHost : public ConfigHost
+class RecordingHost : public StandaloneConfigHost
 {
 public:
     void startConnection() override
