@@ -2,8 +2,8 @@
 
 #include "core/MainGlobals.h"
 #include "core/MakerInfo.h"
-#include "core/Morrin.h"
 
+#include "platform/shell/Desktop.h"
 #include "platform/text/German.h"
 
 #include <QEvent>
@@ -86,7 +86,7 @@ TfrmAbout::TfrmAbout(const ProductVersion &version, const QString &serverVersion
 
 void TfrmAbout::ContactClick(QLabel *label)
 {
-    OpenUrl(label->toolTip(), this);
+    zk::shell::OpenUrl(label->toolTip());
 }
 
 bool TfrmAbout::eventFilter(QObject *watched, QEvent *event)

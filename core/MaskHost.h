@@ -87,9 +87,9 @@ public:
 
     // Reopens the masks of the last run, advancing the intro one step per mask.
     // Returns the index of the tab to activate ("CountSet"), -1 for none.
-    virtual int restore(TMorrin &frame) = 0;
+    virtual int restore() = 0;
     // Writes the open masks to LastSets.ini and closes them, last to first.
-    virtual void save(TMorrin &frame) = 0;
+    virtual void save() = 0;
 };
 
 // The DDE commands of the service "Zalkor", topic "ZKSystem", beyond keeping

@@ -114,34 +114,6 @@ QPixmap indicatorPixmap(const QColor &color)
 // ---------------------------------------------------------------------------
 // Free routines
 
-std::optional<QString> UrlToOpen(const QString &Url)
-{
-    QString url = Url.trimmed();
-    if (url.isEmpty())
-        return std::nullopt;
-    // Only a real mail address becomes "mailto:"; "a@b" inside some other text
-    // (a file path, an address with a scheme) stays what it is.
-    static const QRegularExpression mail(QStringLiteral("^[^@\\s:/\\\\<>\"]+@[^@\\s:/\\\\<>\"]+\\.[^@\\s:/\\\\<>\".]+$"));
-    if (url.contains(QLatin1Char('@')) && mail.match(url).hasMatch())
-        url = QStringLiteral("mailto:") + url;
-    else if (url.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
-        url = QStringLiteral("http://") + url;
-    // What goes on is the parsed, encoded address, never the text as it stood.
-    const QString normalized = zk::shell::normalizedAddress(url);
-    if (normalized.isEmpty())
-        return std::nullopt;
-    return normalized;
-}
-
-bool OpenUrl(const QString &Url, QWidget *owner)
-{
-    Q_UNUSED(owner)
-    const std::optional<QString> url = UrlToOpen(Url);
-    if (!url)
-        return false;
-    return zk::shell::openAddress(*url).ok();
-}
-
 QString BuiltCaptionText(const ProductVersion &version, const QString &maskTitle, const QString &cadPath)
 {
     QString caption = QStringLiteral("Zalkor ") + version.text + QStringLiteral("  B") + version.buildNumber

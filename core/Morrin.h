@@ -314,14 +314,6 @@ private:
     bool m_closing = false;
 };
 
-// What OpenUrl opens for a text: a text holding "@" becomes a "mailto:"
-// address only when it is an e-mail address; a text beginning with "www." is
-// an http address. Only http, https and mailto addresses are opened; any
-// other text gives nullopt.
-std::optional<QString> UrlToOpen(const QString &Url);
-// `OpenUrl`: opens the address with the desktop. False when it was refused.
-bool OpenUrl(const QString &Url, QWidget *owner = nullptr);
-
 // The main window's caption for a mask, joined without separators: "Zalkor ",
 // the version, "  B", the build, six blanks, the mask title, three blanks,
 // for a mask with a record folder "Ablagepfad: ", the folder and five blanks,

@@ -75,7 +75,7 @@ void TMorrin::FormShow()
     int activeTab = -1;
     if (m_lastRun) {
         try {
-            activeTab = m_lastRun->restore(*this);
+            activeTab = m_lastRun->restore();
         } catch (...) {
             activeTab = -1;
         }
@@ -133,7 +133,7 @@ void TMorrin::FormClose()
     // Open masks are written to LastSets.ini and closed, last to first.
     if (!maskChildren().isEmpty()) {
         if (m_lastRun)
-            m_lastRun->save(*this);
+            m_lastRun->save();
         const QList<QMdiSubWindow *> windows = MainAdvOfficeMDITabSet->subWindowList(QMdiArea::CreationOrder);
         for (auto it = windows.crbegin(); it != windows.crend(); ++it)
             (*it)->close();

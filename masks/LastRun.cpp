@@ -2,11 +2,10 @@
 
 #include "core/Busy.h"
 #include "core/IntroDlg.h"
-#include "core/AppContext.h"
-#include "core/Morrin.h"
 #include "masks/MaskDataSet.h"
 #include "masks/MaskDlg.h"
-#include "masks/MorrinMasks.h"
+#include "masks/MaskFrame.h"
+#include "masks/MaskServices.h"
 #include "platform/fs/CaseLookup.h"
 #include "platform/fs/SafeName.h"
 #include "platform/ini/IniFile.h"
@@ -28,10 +27,11 @@ QString key(const char *name, int i)
 
 } // namespace
 
-LastRun::LastRun(MorrinMasks &masks)
+LastRunMasks::~LastRunMasks() = default;
+
+LastRun::LastRun(LastRunMasks &masks)
     : m_masks(masks)
 {
-    m_masks.main().setLastRunHandler(this);
 }
 
 LastRun::~LastRun() = default;
@@ -41,14 +41,14 @@ QString LastRun::fileName(const QString &userFolder)
     return zk::fs::resolveCase(zk::fs::safeChildPath(userFolder, QStringLiteral("LastSets.ini")));
 }
 
-int LastRun::restore(TMorrin &frame)
+int LastRun::restore()
 {
-    const QString userFolder = m_masks.main().context().userFolder;
+    const QString userFolder = m_masks.services().settings().userFolder;
     const zk::ini::IniFile ini(fileName(userFolder));
     const int count = ini.readInteger(kSection, QStringLiteral("Count"), -1);
     // Busy for the whole restore: DDE commands arriving meanwhile are kept for
     // later, and the masks being opened skip their refreshes.
-    BusyGuard busy(m_masks.main().context().busy);
+    BusyGuard busy(m_masks.services().busyState());
     for (int i = 0; i <= count; ++i) {
         // An entry without its mask file is skipped.
         const QString maskFile = ini.readString(kSection, key("Maske-", i), QStringLiteral("ERROR"));
@@ -95,7 +95,7 @@ int LastRun::restore(TMorrin &frame)
         // The stored search counts only when it is in effect.
         if (sqlOn && !sql.trimmed().isEmpty() && window->search().SQLActive) {
             window->setSearchFields(ini.readString(kSection, key("MaskeSQLFeld-", i)));
-            m_masks.setSqlButtonDown(true);
+            m_masks.services().frame().setSqlButtonDown(true);
         }
         const int recordNumber = ini.readInteger(kSection, key("MaskeState-", i), 0);
         if (recordNumber > 0)
@@ -108,27 +108,17 @@ int LastRun::restore(TMorrin &frame)
                 view->scrollTo(top, QAbstractItemView::PositionAtTop);
         }
     }
-    // Once the first show has activated the stored tab, the active window
-    // mirrors itself on the main window.
-    QPointer<MorrinMasks> masks(&m_masks);
-    QTimer::singleShot(0, &frame, [masks] {
-        if (!masks)
-            return;
-        masks->setActiveChildName(QString());
-        if (TfrmMaske *active = masks->activeMask())
-            active->FormActivate();
-    });
+    m_masks.mirrorActiveMaskLater();
     return ini.readInteger(kSection, QStringLiteral("CountSet"), -1);
 }
 
-void LastRun::save(TMorrin &frame)
+void LastRun::save()
 {
-    Q_UNUSED(frame)
     const QList<TfrmMaske *> masks = m_masks.masks();
     if (masks.isEmpty())
         return;
     zk::ini::IniFile ini;
-    ini.load(fileName(m_masks.main().context().userFolder));
+    ini.load(fileName(m_masks.services().settings().userFolder));
     ini.writeInteger(kSection, QStringLiteral("Count"), int(masks.size()) - 1);
     TfrmMaske *active = m_masks.activeMask();
     ini.writeInteger(kSection, QStringLiteral("CountSet"), active ? int(masks.indexOf(active)) : -1);

@@ -4,16 +4,42 @@
 // the next start with their tables, searches, records and top rows.
 
 #include "core/MaskHost.h"
+#include "platform/db/ConditionGuard.h"
 
+#include <QList>
 #include <QString>
 
-class MorrinMasks;
-class TMorrin;
+class TfrmMaske;
+
+namespace zk::masks {
+class MaskServices;
+}
+
+// What the last run needs of the mask windows' wiring (MorrinMasks): the
+// services the windows share (user folder, busy state, frame) and the
+// windows themselves.
+class LastRunMasks
+{
+public:
+    virtual ~LastRunMasks();
+
+    virtual zk::masks::MaskServices &services() = 0;
+    // Builds the mask window and makes it the active one; nullptr when it
+    // cannot be built (the builder said why).
+    virtual TfrmMaske *buildMask(const QString &maskFile, const QString &title) = 0;
+    virtual TfrmMaske *activeMask() const = 0;
+    virtual QList<TfrmMaske *> masks() const = 0;
+    virtual bool DatenbankPreOpen(const QString &Datei, const QString &SQLStrg, const QString &SQLOrder,
+                                  zk::db::ConditionOrigin origin = zk::db::ConditionOrigin::Typed) = 0;
+    // Once the first show has activated the stored tab, the active window
+    // mirrors itself on the main window (from the message loop).
+    virtual void mirrorActiveMaskLater() = 0;
+};
 
 class LastRun : public LastRunHandler
 {
 public:
-    explicit LastRun(MorrinMasks &masks);
+    explicit LastRun(LastRunMasks &masks);
     ~LastRun() override;
 
     // The file in the user folder.
@@ -22,10 +48,10 @@ public:
     // Opens the masks of the last run; a mask file that cannot be built ends
     // the restore there (the masks before it stay). The tab to activate, -1
     // for none.
-    int restore(TMorrin &frame) override;
+    int restore() override;
     // Writes the open masks, in tab order, to LastSets.ini.
-    void save(TMorrin &frame) override;
+    void save() override;
 
 private:
-    MorrinMasks &m_masks;
+    LastRunMasks &m_masks;
 };

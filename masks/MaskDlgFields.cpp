@@ -7,8 +7,6 @@
 // field's look-up; a check box fills empty fields with its presets.
 #include "masks/MaskDlg.h"
 
-#include "core/Morrin.h"
-#include "platform/text/Strings.h"
 #include "masks/DbCheckBox.h"
 #include "masks/DbComboBox.h"
 #include "masks/DbDateEdit.h"
@@ -19,6 +17,8 @@
 #include "masks/MaskColor.h"
 #include "masks/MaskLook.h"
 #include "platform/ini/IniFile.h"
+#include "platform/shell/Desktop.h"
+#include "platform/text/Strings.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -140,7 +140,7 @@ void TfrmMaske::FeldDblClick(QWidget *control)
         return;
     if ((t.contains(u'@') && t.contains(u'.')) || t.contains(QLatin1String("WWW."), Qt::CaseInsensitive)) {
         // Only http, https and mailto addresses are ever handed on.
-        const QString address = UrlToOpen(t).value_or(QString());
+        const QString address = zk::shell::UrlToOpen(t).value_or(QString());
         if (!address.isEmpty())
             m_host.openUrl(address);
         return;

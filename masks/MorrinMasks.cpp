@@ -10,7 +10,6 @@
 #include "core/ReorderList.h"
 #include "core/ColorBox.h"
 #include "masks/MaskText.h"
-#include "masks/LastRun.h"
 #include "masks/MaskBuilder.h"
 #include "masks/MaskDataSet.h"
 #include "masks/MaskDlg.h"
@@ -19,6 +18,7 @@
 #include "platform/db/Connection.h"
 #include "platform/fs/CaseLookup.h"
 #include "platform/fs/SafeName.h"
+#include "platform/shell/Desktop.h"
 #include "platform/text/TextFile.h"
 #include "platform/ui/Dialogs.h"
 
@@ -95,6 +95,7 @@ MorrinMasks::MorrinMasks(TMorrin &main)
     };
     main.setMaskHost(this);
     m_lastRun = std::make_unique<LastRun>(*this);
+    main.setLastRunHandler(m_lastRun.get());
     connect(main.MainAdvOfficeMDITabSet, &QMdiArea::subWindowActivated, this, &MorrinMasks::maskActivated);
     installCommands();
 }
@@ -214,6 +215,17 @@ QWidget *MorrinMasks::messageParent() const
 
 // --- settings, database, helpers ----------------------------------------------------------------
 
+void MorrinMasks::mirrorActiveMaskLater()
+{
+    QTimer::singleShot(0, this, [this] {
+        if (!m_mainAlive)
+            return;
+        setActiveChildName(QString());
+        if (TfrmMaske *active = activeMask())
+            active->FormActivate();
+    });
+}
+
 BusyState &MorrinMasks::busyState()
 {
     return m_main.context().busy;
@@ -306,7 +318,7 @@ bool MorrinMasks::checkForAccess(const QString &table, int right)
 
 bool MorrinMasks::openUrl(const QString &address)
 {
-    return OpenUrl(address, &m_main);
+    return zk::shell::OpenUrl(address);
 }
 
 // --- frame ----------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // search and the lock button.
 
 #include "core/MaskHost.h"
+#include "masks/LastRun.h"
 #include "masks/MaskFrame.h"
 #include "masks/MaskServices.h"
 #include "masks/OpenDbDlg.h"
@@ -20,7 +21,6 @@
 #include <functional>
 #include <memory>
 
-class LastRun;
 class QMdiSubWindow;
 class TfrmMaske;
 class TMorrin;
@@ -29,7 +29,11 @@ namespace zk::db {
 class Connection;
 }
 
-class MorrinMasks : public QObject, public MaskHost, public zk::masks::MaskServices, public zk::masks::MaskFrame
+class MorrinMasks : public QObject,
+                    public MaskHost,
+                    public zk::masks::MaskServices,
+                    public zk::masks::MaskFrame,
+                    public LastRunMasks
 {
     Q_OBJECT
 public:
@@ -54,19 +58,23 @@ public:
     void setOpenDialogRunner(std::function<bool(TfrmOpenDB &dialog)> runner) { m_runOpenDialog = std::move(runner); }
 
     // The active mask window; nullptr when there is none.
-    TfrmMaske *activeMask() const;
-    QList<TfrmMaske *> masks() const;
+    TfrmMaske *activeMask() const override;
+    QList<TfrmMaske *> masks() const override;
 
     // --- MaskHost -------------------------------------------------------------
     MaskChild *CreateMDIChild(TMorrin &frame, const QString &maskFile, const QString &title) override;
-    TfrmMaske *buildMask(const QString &maskFile, const QString &title);
+    TfrmMaske *buildMask(const QString &maskFile, const QString &title) override;
 
     // --- the main window's mask commands ------------------------------------------
     // Switches the active mask window to the table (with the condition and sort),
     // unless a tab already shows it, which is activated instead (false then).
     // False also when the table did not open.
     bool DatenbankPreOpen(const QString &Datei, const QString &SQLStrg, const QString &SQLOrder,
-                          zk::db::ConditionOrigin origin = zk::db::ConditionOrigin::Typed);
+                          zk::db::ConditionOrigin origin = zk::db::ConditionOrigin::Typed) override;
+
+    // --- LastRunMasks ---------------------------------------------------------
+    zk::masks::MaskServices &services() override { return *this; }
+    void mirrorActiveMaskLater() override;
     void OpenClick();
     void dxBarMRUClick(const QString &table);
     void OpenMaskeExecute();

@@ -154,6 +154,31 @@ StartResult openAddress(const QString &address)
     return startHelper(openerProgram(), {normalized});
 }
 
+std::optional<QString> UrlToOpen(const QString &Url)
+{
+    QString url = Url.trimmed();
+    if (url.isEmpty())
+        return std::nullopt;
+    // Only a real mail address becomes "mailto:"; "a@b" inside some other text
+    // (a file path, an address with a scheme) stays what it is.
+    static const QRegularExpression mail(QStringLiteral("^[^@\\s:/\\\\<>\"]+@[^@\\s:/\\\\<>\"]+\\.[^@\\s:/\\\\<>\".]+$"));
+    if (url.contains(QLatin1Char('@')) && mail.match(url).hasMatch())
+        url = QStringLiteral("mailto:") + url;
+    else if (url.startsWith(QLatin1String("www."), Qt::CaseInsensitive))
+        url = QStringLiteral("http://") + url;
+    // What goes on is the parsed, encoded address, never the text as it stood.
+    const QString normalized = normalizedAddress(url);
+    if (normalized.isEmpty())
+        return std::nullopt;
+    return normalized;
+}
+
+bool OpenUrl(const QString &Url)
+{
+    const std::optional<QString> url = UrlToOpen(Url);
+    return url && openAddress(*url).ok();
+}
+
 StartResult sendFilesByMail(const QStringList &localFiles, const QString &subject, const QString &body,
                             const QStringList &recipients)
 {

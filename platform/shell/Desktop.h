@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace zk::shell {
 
 // The desktop's opener (default "xdg-open", or $ZALKOR_OPENER) and mail program
@@ -30,6 +32,14 @@ StartResult openDocument(const QString &localPath);
 // Opens an http, https or mailto address, handing on its normalised form (see
 // normalizedAddress()); any other text gives 31 and starts nothing.
 StartResult openAddress(const QString &address);
+
+// What OpenUrl opens for a text: a text holding "@" becomes a "mailto:"
+// address only when it is an e-mail address; a text beginning with "www." is
+// an http address. Only http, https and mailto addresses are opened; any
+// other text gives nullopt.
+std::optional<QString> UrlToOpen(const QString &Url);
+// `OpenUrl`: opens the address with the desktop. False when it was refused.
+bool OpenUrl(const QString &Url);
 
 // Opens a new message of the desktop's mail program with the files attached
 // (xdg-email --attach FILE for each). Recipients that start with "-" are dropped.

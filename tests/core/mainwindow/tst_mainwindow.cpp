@@ -85,12 +85,12 @@ void flushDeletes()
 class RecordingLastRun : public LastRunHandler
 {
 public:
-    int restore(TMorrin &) override
+    int restore() override
     {
         ++restored;
         return -1;
     }
-    void save(TMorrin &) override { ++saved; }
+    void save() override { ++saved; }
     int restored = 0;
     int saved = 0;
 };
@@ -766,7 +766,7 @@ void TestMainWindow::urlToOpen()
 {
     QFETCH(QString, text);
     QFETCH(QString, opened);
-    const std::optional<QString> url = UrlToOpen(text);
+    const std::optional<QString> url = zk::shell::UrlToOpen(text);
     QCOMPARE(url.value_or(QString()), opened);
 }
 
@@ -777,9 +777,9 @@ void TestMainWindow::openUrlHandsTheAddressToTheDesktop()
     const QString opener = script(home.path(), QStringLiteral("opener.sh"),
                                   "printf '%s\\n' \"$@\" >> \"" + log.toUtf8() + "\"\n");
     zk::shell::setOpenerProgram(opener);
-    QVERIFY(OpenUrl(QStringLiteral("info@ostrand.de")));
-    QVERIFY(!OpenUrl(QStringLiteral("file:///etc/passwd")));
-    QVERIFY(!OpenUrl(QStringLiteral("https://x.de/ --new-window file:///etc/passwd")));
+    QVERIFY(zk::shell::OpenUrl(QStringLiteral("info@ostrand.de")));
+    QVERIFY(!zk::shell::OpenUrl(QStringLiteral("file:///etc/passwd")));
+    QVERIFY(!zk::shell::OpenUrl(QStringLiteral("https://x.de/ --new-window file:///etc/passwd")));
     // The openers run detached; the first has written before the next starts.
     QTRY_COMPARE(readLines(log).size(), 1);
     TMorrin::HelpHandler(0, 0);    // context 0 opens nothing
