@@ -1,5 +1,6 @@
 #include "core/RelayMessage.h"
 
+#include "platform/fs/FileNames.h"
 #include "platform/fs/PathMap.h"
 #include "platform/ini/IniFile.h"
 
@@ -34,10 +35,7 @@ QString RightsFileAdministrator(const QString &databaseFolder)
 {
     if (databaseFolder.trimmed().isEmpty())
         return {};
-    QString folder = databaseFolder;
-    if (!folder.endsWith(QLatin1Char('/')) && !folder.endsWith(QLatin1Char('\\')))
-        folder += QLatin1Char('/');
-    const QString file = zk::fs::localPath(folder + QLatin1String("ZalkorSec.dat"));
+    const QString file = zk::fs::localPath(AddPathDelimiter(databaseFolder) + QLatin1String("ZalkorSec.dat"));
     if (!QFileInfo(file).isFile())
         return {};
     const zk::ini::IniFile ini(file);

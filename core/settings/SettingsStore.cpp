@@ -4,9 +4,11 @@
 #include "core/settings/SettingsPaths.h"
 
 #include <platform/fs/CaseLookup.h>
+#include <platform/fs/FileNames.h>
 #include <platform/fs/Folders.h>
 #include <platform/fs/PathMap.h>
 #include <platform/ini/IniFile.h>
+#include <platform/sys/System.h>
 #include <platform/text/Encoding.h>
 
 #include <QCoreApplication>
@@ -15,7 +17,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QSettings>
-#include <QSysInfo>
 
 #include <climits>
 #include <variant>
@@ -360,14 +361,7 @@ QString computerName()
     const QString env = qEnvironmentVariable("COMPUTERNAME");
     if (!env.isEmpty())
         return env;
-    return QSysInfo::machineHostName().section(QLatin1Char('.'), 0, 0).toUpper().left(15);
-}
-
-QString withDelimiter(const QString &path)
-{
-    if (path.isEmpty() || path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\')))
-        return path;
-    return path + QLatin1Char('/');
+    return GetComputerNameText();
 }
 
 QString itemKey(int i)
@@ -536,9 +530,9 @@ SettingsStore::SettingsStore(SettingsLocation location)
     : m_location(std::move(location))
 {
     SettingsLocation &l = m_location;
-    l.userFolder = withDelimiter(l.userFolder.isEmpty() ? zk::fs::userFolder() : l.userFolder);
-    l.commonFolder = withDelimiter(l.commonFolder.isEmpty() ? zk::fs::commonFolder() : l.commonFolder);
-    l.programFolder = withDelimiter(l.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : l.programFolder);
+    l.userFolder = AddPathDelimiter(l.userFolder.isEmpty() ? zk::fs::userFolder() : l.userFolder);
+    l.commonFolder = AddPathDelimiter(l.commonFolder.isEmpty() ? zk::fs::commonFolder() : l.commonFolder);
+    l.programFolder = AddPathDelimiter(l.programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : l.programFolder);
     if (l.settingsIniFile.isEmpty())
         l.settingsIniFile = QStringLiteral("Zalkor.ini");
     if (l.buildNumber.isEmpty())
@@ -813,7 +807,7 @@ void SettingsStore::copyToStandardFolder() const
 {
     // The standard user folder is what the Windows program calls
     // "APPDATA\Zalkor\"; a settings file kept elsewhere is copied there.
-    const QString appData = withDelimiter(zk::fs::userFolder());
+    const QString appData = AddPathDelimiter(zk::fs::userFolder());
     if (QDir::cleanPath(appData).compare(QDir::cleanPath(m_location.userFolder), Qt::CaseInsensitive) == 0)
         return;
     QFile source(filePath());
