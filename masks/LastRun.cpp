@@ -101,12 +101,8 @@ int LastRun::restore()
         if (recordNumber > 0)
             window->nxCachedDataSet->setCurrentRow(qMin(recordNumber, window->nxCachedDataSet->recordCount()) - 1);
         const int topRow = ini.readInteger(kSection, key("MaskeTopRow-", i), 0);
-        if (window->DBMainTableView && window->DBMainTableView->model() && topRow >= 0) {
-            QTableView *view = window->DBMainTableView;
-            const QModelIndex top = view->model()->index(topRow, 0);
-            if (top.isValid())
-                view->scrollTo(top, QAbstractItemView::PositionAtTop);
-        }
+        if (topRow >= 0)
+            window->scrollGridTo(topRow);
     }
     m_masks.mirrorActiveMaskLater();
     return ini.readInteger(kSection, QStringLiteral("CountSet"), -1);
@@ -142,10 +138,7 @@ void LastRun::save()
         }
         if (open) {
             ini.writeInteger(kSection, key("MaskeState-", i), m->nxCachedDataSet->currentRow() + 1);
-            int top = 0;
-            if (m->DBMainTableView)
-                top = qMax(0, m->DBMainTableView->rowAt(0));
-            ini.writeInteger(kSection, key("MaskeTopRow-", i), top);
+            ini.writeInteger(kSection, key("MaskeTopRow-", i), m->gridTopRow());
         }
     }
     if (!ini.save())

@@ -248,7 +248,7 @@ void MaskBuilder::buildViewer(const MaskDefinition &d)
         place(w->ViewPanel, d.view.parent,
               {d.view.left, d.view.top, d.view.height + d.tab.height, d.view.width});
         w->ViewPanel->show();
-        w->FPreview = true;
+        w->setPreview(true);
         m_host.setPreviewButtonDown(true);
         w->ActionBtn->move(10, 35);
         w->ViewerPfad->move(10, w->ActionBtn->geometry().bottom() + 1 + 10);
@@ -292,9 +292,7 @@ void MaskBuilder::buildRecordGrid(const BrowserSection &s)
     view->setModel(new RecordGridModel(w->MainDataSource, view));
     gridLayout->addWidget(view);
     w->MainBrowserPanel->layout()->addWidget(grid);
-    w->DBMainGrid = grid;
-    w->DBMainGridLevel = level;
-    w->DBMainTableView = view;
+    w->setRecordGrid(grid, level, view);
 
     // the grid area in its parent
     place(w->BrowserPanel, s.parent, {s.left, s.top, s.height, s.width});
@@ -345,13 +343,13 @@ void MaskBuilder::applySort(const QList<SortEntry> &sort)
 void MaskBuilder::fillTempField()
 {
     TfrmMaske *w = m_mask;
-    w->TempField.clear();
+    QStringList lines;
     const DataSource *source = w->MainDataSource;
     for (int i = 0; i < source->fieldCount(); ++i) {
         const FieldDef &f = source->field(i);
-        w->TempField << f.name + u'/' + f.editMask + u'\\' + source->displayLabel(i) + u','
-                            + (f.required ? u'1' : u'0');
+        lines << f.name + u'/' + f.editMask + u'\\' + source->displayLabel(i) + u',' + (f.required ? u'1' : u'0');
     }
+    w->setFieldProperties(lines);
 }
 
 } // namespace zk::masks

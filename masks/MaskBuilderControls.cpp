@@ -181,7 +181,7 @@ void MaskBuilder::CreateMaskButton(const ButtonSection &s)
     b->IndexFeld = indexColon < 0 ? s.zIndex : s.zIndex.left(indexColon);
     b->FoundMask = -1;
     if (s.action == 1)
-        m_mask->ZeichnungsBtn = b;
+        m_mask->setDrawingButton(b);
     // A button without a handler would take clicks and do nothing: it waits,
     // disabled, for the window's button handler.
     b->setEnabled(m_mask->hasButtonHandler());

@@ -275,8 +275,8 @@ bool MaskBuilder::CreateMaskTreeList(const DBTreeListSection &s)
         delete tree;
         return true;
     }
-    if (m_mask->DBMainGrid)
-        m_mask->DBMainGrid->setProperty("hint", tree->objectName());
+    if (QWidget *grid = m_mask->recordGridWidget())
+        grid->setProperty("hint", tree->objectName());
     setHint(tree, s.index);
     tree->setProperty("treeListName", s.name);
     tree->setProperty("detailTable", s.db);

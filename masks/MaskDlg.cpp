@@ -1,6 +1,7 @@
 #include "masks/MaskDlg.h"
 
 #include "masks/MaskAlign.h"
+#include "masks/MaskBtn.h"
 #include "masks/MaskText.h"
 #include "platform/dde/Client.h"
 #include "platform/ini/IniFile.h"
@@ -17,6 +18,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QTableView>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -192,6 +194,37 @@ void TfrmMaske::buildViewer()
     View->setCurrentIndex(0);
     // hidden until the mask file asks for a viewer
     ViewPanel->hide();
+}
+
+void TfrmMaske::setRecordGrid(QWidget *grid, QObject *level, QTableView *view)
+{
+    DBMainGrid = grid;
+    DBMainGridLevel = level;
+    DBMainTableView = view;
+}
+
+TMaskBtn *TfrmMaske::drawingButton() const
+{
+    return ZeichnungsBtn;
+}
+
+void TfrmMaske::setDrawingButton(TMaskBtn *button)
+{
+    ZeichnungsBtn = button;
+}
+
+int TfrmMaske::gridTopRow() const
+{
+    return DBMainTableView ? qMax(0, DBMainTableView->rowAt(0)) : 0;
+}
+
+void TfrmMaske::scrollGridTo(int row)
+{
+    if (!DBMainTableView || !DBMainTableView->model())
+        return;
+    const QModelIndex top = DBMainTableView->model()->index(row, 0);
+    if (top.isValid())
+        DBMainTableView->scrollTo(top, QAbstractItemView::PositionAtTop);
 }
 
 void TfrmMaske::splitFormAndGrid(int formHeight)

@@ -336,7 +336,38 @@ public:
     zk::masks::PagerLook AdvOfficePageMask;
     QColor cxStyleEvenColor; // even rows of the record grid
 
-    // --- fields, in the order of the window's data model ------------------
+    // --- parts the builder places ---------------------------------------------
+    // The record grid: its widget, its level and the view of the records.
+    void setRecordGrid(QWidget *grid, QObject *level, QTableView *view);
+    QWidget *recordGridWidget() const { return DBMainGrid; }
+    QTableView *recordGrid() const { return DBMainTableView; }
+    // The record grid's first visible row; 0 without a grid.
+    int gridTopRow() const;
+    // Scrolls the record grid so that the row is the first one visible.
+    void scrollGridTo(int row);
+    // The window has a viewer area.
+    bool hasPreview() const { return FPreview; }
+    void setPreview(bool on) { FPreview = on; }
+    // The fields' properties that every open applies, one line per field:
+    // name "/" edit mask "\" display label "," required (1 or 0).
+    const QStringList &fieldProperties() const { return TempField; }
+    void setFieldProperties(const QStringList &lines) { TempField = lines; }
+    // The button that opens the record's drawing.
+    TMaskBtn *drawingButton() const;
+    void setDrawingButton(TMaskBtn *button);
+    // The linked-files tree.
+    QTreeWidget *filesTree() const { return TreeList; }
+    // The field whose editor had the focus last.
+    QString focusedField() const { return FocusedField; }
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    // --- the window's other fields, in the order of its data model ---------
+    // The table shown, the search, the record's files and the numbering are
+    // the values further below.
     int AHitColumn = -1;
     int fRecZKID = -1;
     std::unique_ptr<zk::masks::MaskEditStyle> cxStyleController;
@@ -370,11 +401,6 @@ public:
     QStringList frxDataSources;
     zk::masks::DataState LastState = zk::masks::DataState::Inactive;
 
-protected:
-    void closeEvent(QCloseEvent *event) override;
-    void showEvent(QShowEvent *event) override;
-
-private:
     void FormCreate();
     void buildViewer();
     void buildBrowserArea();

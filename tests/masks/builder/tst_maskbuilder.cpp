@@ -197,12 +197,12 @@ void tst_MaskBuilder::builtControls()
     // The record grid area is placed; its view shows the fields' labels.
     QVERIFY(!w->BrowserPanel->isHidden());
     QCOMPARE(w->BrowserPanel->geometry(), QRect(0, 500, 700, 150));
-    QVERIFY(w->DBMainTableView);
-    QCOMPARE(w->DBMainTableView->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Artikel"));
-    QCOMPARE(w->DBMainTableView->model()->rowCount(), 1);
+    QVERIFY(w->recordGrid());
+    QCOMPARE(w->recordGrid()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Artikel"));
+    QCOMPARE(w->recordGrid()->model()->rowCount(), 1);
     QVERIFY(!w->FindComponent(QStringLiteral("DBStructBrowser")));
     QVERIFY(w->ViewPanel->isHidden());
-    QVERIFY(!w->FPreview);
+    QVERIFY(!w->hasPreview());
 }
 
 void tst_MaskBuilder::fieldPropertiesAndTempField()
@@ -224,9 +224,9 @@ void tst_MaskBuilder::fieldPropertiesAndTempField()
     };
     // The server hands its field names back folded to lower case, so there the
     // names, and the labels that default to them, compare without case.
-    QCOMPARE(w->TempField.size(), expected.size());
+    QCOMPARE(w->fieldProperties().size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
-        const QString actual = w->TempField.at(i);
+        const QString actual = w->fieldProperties().at(i);
         const qsizetype slash = expected.at(i).indexOf(u'/');
         QCOMPARE(actual.left(slash).toLower(), expected.at(i).left(slash).toLower());
         if (zk::test::currentEngine() == QLatin1String("sqlite"))
@@ -290,7 +290,7 @@ void tst_MaskBuilder::controlSettings()
     auto *b2 = qobject_cast<TMaskBtn *>(w->FindComponent(QStringLiteral("Button2")));
     QCOMPARE(b1->Tag, 1);
     QCOMPARE(b1->toolTip(), QStringLiteral("Zeichnung öffnen"));
-    QCOMPARE(w->ZeichnungsBtn.data(), b1);
+    QCOMPARE(w->drawingButton(), b1);
     QCOMPARE(b2->ZuweisMaske, m_services->values.maskFolder + QStringLiteral("AUFTRAEGE.DBM"));
     QCOMPARE(b2->IndexFeld, QStringLiteral("Artikelnummer"));
     QCOMPARE(b2->ZuweisFeld, QStringLiteral("Bemerkung"));
@@ -367,7 +367,7 @@ void tst_MaskBuilder::pagersViewAndGrid()
 
     // Viewer area: the View height plus the Tab height; the open button and
     // the labels below it.
-    QVERIFY(w->FPreview);
+    QVERIFY(w->hasPreview());
     QVERIFY(!w->ViewPanel->isHidden());
     QCOMPARE(w->ViewPanel->geometry(), QRect(20, 30, 300, 230));
     QCOMPARE(w->Tab->height(), 30);
@@ -388,7 +388,7 @@ void tst_MaskBuilder::pagersViewAndGrid()
     QObject *treeList = w->FindComponent(QStringLiteral("cxDBTreeList1"));
     QVERIFY(treeList);
     QCOMPARE(treeList->property("hint").toString(), QStringLiteral("Artikelnummer"));
-    QCOMPARE(w->DBMainGrid->property("hint").toString(), QStringLiteral("cxDBTreeList1"));
+    QCOMPARE(w->recordGridWidget()->property("hint").toString(), QStringLiteral("cxDBTreeList1"));
     QVERIFY(!w->FindComponent(QStringLiteral("cxDBTreeList2")));
 }
 
@@ -502,7 +502,7 @@ void tst_MaskBuilder::closedDuringBuild()
     QVERIFY(closed->FindComponent(QStringLiteral("Panel1")));
     QVERIFY(!closed->FindComponent(QStringLiteral("Label2")));
     QVERIFY(!closed->FindComponent(QStringLiteral("DBLabel1")));
-    QVERIFY(closed->TempField.isEmpty());
+    QVERIFY(closed->fieldProperties().isEmpty());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(!closed);
 }

@@ -189,10 +189,10 @@ void tst_FieldEntry::enterAndExitColours()
 
     feld2->setFocus();
     QCOMPARE(base(feld2), fieldColour);
-    QCOMPARE(m_window->FocusedField, QStringLiteral("Benennung"));
+    QCOMPARE(m_window->focusedField(), QStringLiteral("Benennung"));
     feld3->setFocus();
     QCOMPARE(base(feld2), window);
-    QCOMPARE(m_window->FocusedField, QStringLiteral("Werkstoff"));
+    QCOMPARE(m_window->focusedField(), QStringLiteral("Werkstoff"));
 
     // While a record is inserted, a marked editor keeps the field colour.
     QVERIFY(m_source->insert());
@@ -210,7 +210,7 @@ void tst_FieldEntry::enterAndExitColours()
 
     // Other controls are not handled: the focused field stays.
     m_window->FeldonEnter(control(QStringLiteral("CheckBox1")));
-    QCOMPARE(m_window->FocusedField, QStringLiteral("Werkstoff"));
+    QCOMPARE(m_window->focusedField(), QStringLiteral("Werkstoff"));
 }
 
 void tst_FieldEntry::doubleClick_data()

@@ -272,7 +272,7 @@ void tst_Memo::referenceLineShowsFiles()
 {
     build("memo.dbm");
     setMemo(QStringLiteral("Zeichnungen\nZ-1000\nZ-1001\n"));
-    QVERIFY(m_window->FPreview);
+    QVERIFY(m_window->hasPreview());
     // A line without files: the tabs stay as they were.
     m_window->Tab->addTab(QStringLiteral(".STP"));
     clickLine(1);
@@ -354,7 +354,7 @@ void tst_Memo::noPreviewWhileEditing()
 void tst_Memo::maskWithoutViewerIgnoresClicks()
 {
     build("noviewer.dbm");
-    QVERIFY(!m_window->FPreview);
+    QVERIFY(!m_window->hasPreview());
     setMemo(QStringLiteral("Zeichnungen\nZ-1001"));
     clickLine(1);
     QCOMPARE(m_window->Tab->count(), 0);

@@ -178,7 +178,7 @@ void TestMaskEdit::insertEditDelete()
     QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Datensatz wirklich löschen?")});
     QCOMPARE(s.count(), 3);
     QVERIFY(!s.column("ZKID", key).isValid());
-    QCOMPARE(s.mask->DBMainTableView->model()->rowCount(), 3);
+    QCOMPARE(s.mask->recordGrid()->model()->rowCount(), 3);
 
     // a delete answered No keeps the record and says so
     dialogs.clear();
@@ -582,7 +582,7 @@ void TestMaskEdit::recordFilesStayInTheirFolder()
     s.mask->refreshRecordState();
     QCOMPARE(s.mask->recordFiles().IndexDatei, index);
     // The linked-files tree shows a node, as it does for a record with files.
-    s.mask->TreeList->addTopLevelItem(new QTreeWidgetItem(QStringList{index + QStringLiteral(".pdf")}));
+    s.mask->filesTree()->addTopLevelItem(new QTreeWidgetItem(QStringList{index + QStringLiteral(".pdf")}));
     ScriptedDialogs dialogs;
     dialogs.answer(Button::Yes);
     s.mask->datasetAction(MaskChild::DatasetAction::Delete);
@@ -831,7 +831,7 @@ void TestMaskEdit::gridStaysOnTheEditedRecord()
     Scene s(engine);
     QVERIFY2(s.ok(), qPrintable(s.db.error()));
     ScriptedDialogs dialogs;
-    QTableView *grid = s.mask->DBMainTableView;
+    QTableView *grid = s.mask->recordGrid();
     QCOMPARE(grid->currentIndex().row(), 0);
     s.mask->datasetAction(MaskChild::DatasetAction::Edit);
     QVERIFY(s.data().setText(QStringLiteral("Benennung"), QStringLiteral("In Arbeit")));
