@@ -23,10 +23,14 @@ void applyFont(QWidget *widget, const MaskFont &font)
     const QColor c = font.color.toQColor();
     if (!c.isValid())
         return;
+    // The colour of an enabled control: a disabled one keeps the style's
+    // greyed text, so a button that waits for its command looks it.
     QPalette p = widget->palette();
-    p.setColor(QPalette::WindowText, c);
-    p.setColor(QPalette::Text, c);
-    p.setColor(QPalette::ButtonText, c);
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        p.setColor(group, QPalette::WindowText, c);
+        p.setColor(group, QPalette::Text, c);
+        p.setColor(group, QPalette::ButtonText, c);
+    }
     widget->setPalette(p);
 }
 

@@ -419,6 +419,10 @@ void tst_MaskBuilder::buttonsWaitForTheirHandler()
     // Built without a handler, a click would do nothing: the buttons wait, disabled.
     QVERIFY(!b1->isEnabled());
     QVERIFY(!b2->isEnabled());
+    // ... and look it: the mask's font colour leaves the greyed text of a
+    // disabled control alone.
+    QVERIFY(b1->palette().color(QPalette::Disabled, QPalette::ButtonText)
+            != b1->palette().color(QPalette::Active, QPalette::ButtonText));
     QList<int> clicked;
     QTest::mouseClick(b1, Qt::LeftButton);
     QVERIFY(clicked.isEmpty());
