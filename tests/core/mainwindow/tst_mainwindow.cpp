@@ -18,6 +18,7 @@
 #include "platform/dde/Server.h"
 #include "platform/shell/Desktop.h"
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testhome.h"
 
 #include <QAction>
@@ -41,15 +42,10 @@
 #include <QTimer>
 #include <QToolBar>
 
-namespace {
+using zk::test::readLines;
+using zk::test::writeFile;
 
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY2(f.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    f.write(content);
-}
+namespace {
 
 QString userFolder(const zk::test::TestHome &home)
 {
@@ -63,17 +59,6 @@ QString script(const QString &dir, const QString &name, const QByteArray &body)
     writeFile(path, "#!/bin/sh\n" + body);
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     return path;
-}
-
-QStringList readLines(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 // Flushes windows closed with WA_DeleteOnClose.
