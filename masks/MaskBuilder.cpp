@@ -275,10 +275,7 @@ void MaskBuilder::buildRecordGrid(const BrowserSection &s)
         tree->setDragEnabled(true);
         w->StructPanel->layout()->addWidget(tree);
     } else {
-        w->BrowserSplitter1->insertWidget(0, w->MainBrowserPanel);
-        delete w->StructSplitter; // with the structure panel
-        w->StructSplitter = nullptr;
-        w->StructPanel = nullptr;
+        w->dropStructPanel();
     }
 
     // grid, level and view over the main data source
@@ -310,14 +307,14 @@ void MaskBuilder::buildRecordGrid(const BrowserSection &s)
                                      : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     view->verticalHeader()->setDefaultSectionSize(18);
     view->verticalHeader()->setFixedWidth(18);
-    view->setAlternatingRowColors(w->cxStyleEvenColor.isValid());
+    view->setAlternatingRowColors(w->evenRowColor().isValid());
     // the section's fonts, unless a skin decides the look
     if (!m_settings.skinChosen) {
         applyFont(view, s.rowFont);
         view->horizontalHeader()->setFont(toQFont(s.headerFont));
-        if (w->cxStyleEvenColor.isValid()) {
+        if (w->evenRowColor().isValid()) {
             QPalette p = view->palette();
-            p.setColor(QPalette::AlternateBase, w->cxStyleEvenColor);
+            p.setColor(QPalette::AlternateBase, w->evenRowColor());
             view->setPalette(p);
         }
     }

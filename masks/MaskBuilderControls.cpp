@@ -44,10 +44,10 @@ void MaskBuilder::CreatePageControl(const PageControlSection &s)
         return;
     }
     // The tab font is one look of the window, shared by all its pagers.
-    m_mask->AdvOfficePageMask = {toQFont(s.tabFont), s.tabFont.color.toQColor()};
+    m_mask->setPagerLook({toQFont(s.tabFont), s.tabFont.color.toQColor()});
     for (OfficePager *p : m_mask->findChildren<OfficePager *>())
-        p->setLook(m_mask->AdvOfficePageMask);
-    pager->setLook(m_mask->AdvOfficePageMask);
+        p->setLook(m_mask->pagerLook());
+    pager->setLook(m_mask->pagerLook());
     pager->setTabPos(s.tabPos);
     finish(pager);
     setAlign(pager, s.alignment);

@@ -203,6 +203,14 @@ void TfrmMaske::setRecordGrid(QWidget *grid, QObject *level, QTableView *view)
     DBMainTableView = view;
 }
 
+void TfrmMaske::dropStructPanel()
+{
+    BrowserSplitter1->insertWidget(0, MainBrowserPanel);
+    delete StructSplitter; // with the structure panel
+    StructSplitter = nullptr;
+    StructPanel = nullptr;
+}
+
 TMaskBtn *TfrmMaske::drawingButton() const
 {
     return ZeichnungsBtn;

@@ -332,9 +332,6 @@ public:
     QMenu *PopupMenuPAR = nullptr;
     QMenu *PopupMenuPSM = nullptr;
     QMenu *PopupMenuASM = nullptr;
-    // The look of all pagers' tab captions.
-    zk::masks::PagerLook AdvOfficePageMask;
-    QColor cxStyleEvenColor; // even rows of the record grid
 
     // --- parts the builder places ---------------------------------------------
     // The record grid: its widget, its level and the view of the records.
@@ -345,6 +342,13 @@ public:
     int gridTopRow() const;
     // Scrolls the record grid so that the row is the first one visible.
     void scrollGridTo(int row);
+    // The window has no structure tree: the record grid takes its place.
+    void dropStructPanel();
+    // The look of all pagers' tab captions.
+    const zk::masks::PagerLook &pagerLook() const { return AdvOfficePageMask; }
+    void setPagerLook(const zk::masks::PagerLook &look) { AdvOfficePageMask = look; }
+    // The colour of the record grid's even rows; invalid when they are not marked.
+    QColor evenRowColor() const { return cxStyleEvenColor; }
     // The window has a viewer area.
     bool hasPreview() const { return FPreview; }
     void setPreview(bool on) { FPreview = on; }
@@ -365,6 +369,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // The look of all pagers' tab captions.
+    zk::masks::PagerLook AdvOfficePageMask;
+    QColor cxStyleEvenColor; // even rows of the record grid
     // --- the window's other fields, in the order of its data model ---------
     // The table shown, the search, the record's files and the numbering are
     // the values further below.
