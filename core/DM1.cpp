@@ -3,7 +3,6 @@
 #include "core/MainWindowHost.h"
 #include "platform/fs/FileNames.h"
 #include "core/RelayMessage.h"
-#include "core/ServerMessageDlg.h"
 #include "core/SharedSearchMasks.h"
 #include "core/UserTables.h"
 
@@ -39,7 +38,6 @@ TDataM1::TDataM1(MainWindowHost *host, QObject *parent) : QObject(parent), m_hos
 
 TDataM1::~TDataM1()
 {
-    freeChatWindow();
     deactivate();
 }
 
@@ -433,12 +431,7 @@ void TDataM1::MessageReceived(const QUuid &sender, const QString &senderLogin, q
     m_lastChatUser = sender;
     switch (k) {
     case RelayKind::Chat:
-        if (TfrmMsgDlg *chat = chatWindow()) {
-            chat->DisplayReceivedMessage(sender, senderLogin, text);
-            chat->show();
-            chat->raise();
-            chat->activateWindow();
-        }
+        emit chatMessageReceived(sender, senderLogin, text);
         break;
     case RelayKind::SharedSearch:
         receiveSharedSearch(sender, senderLogin, text);
@@ -453,8 +446,7 @@ void TDataM1::receiveSharedSearch(const QUuid &sender, const QString &senderLogi
 {
     const SharedSearchText search = SharedSearchText::parse(text);
     const QString maskFile = FileNamePart(search.maskFile);
-    TfrmMsgDlg *chat = chatWindow();
-    const QString name = chat ? chat->senderName(sender, senderLogin) : senderLogin;
+    const QString name = senderName(sender, senderLogin);
 
     // A condition from another user runs only as one expression, and only after
     // the receiver has seen it.
@@ -515,17 +507,22 @@ bool TDataM1::SendClosingNotice()
     return m_relay->send(m_shutdownSender, quint8(RelayKind::Chat), kClosedNotice);
 }
 
-TfrmMsgDlg *TDataM1::chatWindow(bool create)
+QString TDataM1::senderName(const QUuid &sender, const QString &senderLogin) const
 {
-    if (!m_chat && create)
-        m_chat = new TfrmMsgDlg(*this, dialogParent());
-    return m_chat;
-}
-
-void TDataM1::freeChatWindow()
-{
-    delete m_chat.data();
-    m_chat = nullptr;
+    QString name;
+    if (m_relay && !sender.isNull()) {
+        for (const zk::db::RelayClient &client : m_relay->clients()) {
+            if (client.clientId == sender) {
+                name = RelayClientName(client);
+                break;
+            }
+        }
+    }
+    if (name.isEmpty())
+        return senderLogin;
+    if (!senderLogin.isEmpty() && name.compare(senderLogin, Qt::CaseInsensitive) != 0)
+        name += QLatin1String(" (") + senderLogin + QLatin1Char(')');
+    return name;
 }
 
 // --- shutdown ---

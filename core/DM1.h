@@ -22,7 +22,6 @@ class Relay;
 
 class MainWindowHost;
 class SharedSearchMasks;
-class TfrmMsgDlg;
 
 // The settings the data module works with, read from the settings store when a
 // connection starts (the controls named below). The login password stays in
@@ -157,10 +156,17 @@ public:
     // After an obeyed shutdown order: "Zalkor wurde geschlossen." to its sender.
     bool SendClosingNotice();
 
-    // The chat window, created on first need (parent: the main window).
-    TfrmMsgDlg *chatWindow(bool create = true);
-    // Frees the chat window (its log is saved); done by the main window's close.
-    void freeChatWindow();
+    // The name a received message is shown under: the name the sender's client
+    // gave itself among the connected clients. The server's login for the sender
+    // is added when that name differs from it, so nobody can appear under another
+    // user's name; the login alone when the sender is not connected.
+    QString senderName(const QUuid &sender, const QString &senderLogin) const;
+
+signals:
+    // A chat message arrived (the chat window shows it).
+    void chatMessageReceived(const QUuid &sender, const QString &senderLogin, const QString &text);
+
+public:
 
     // --- shutdown ---
     // The main window's close: order query closed, order table dropped, relay and
@@ -197,5 +203,4 @@ private:
     QString m_lastError;
     QUuid m_lastChatUser;
     QUuid m_shutdownSender;
-    QPointer<TfrmMsgDlg> m_chat;
 };

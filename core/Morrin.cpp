@@ -13,6 +13,7 @@
 #include "platform/fs/FileNames.h"
 #include "platform/sys/System.h"
 #include "core/RadioGroup.h"
+#include "core/ServerMessageDlg.h"
 
 #include "platform/dde/Server.h"
 #include "platform/fs/Folders.h"
@@ -181,6 +182,7 @@ TMorrin::~TMorrin()
     MainAdvOfficeMDITabSet->disconnect(this);
     MainAdvOfficeMDITabSet->viewport()->removeEventFilter(this);
     delete std::exchange(MainAdvOfficeMDITabSet, nullptr);
+    m_chat.reset();
     delete std::exchange(m_dataModule, nullptr);
 }
 
@@ -229,6 +231,7 @@ void TMorrin::FormCreate(const QStringList &arguments)
     m_dataModule->setSettingsSource(
         [this] { return databaseSettingsFrom(m_settings->settings(), m_context.userFolder); });
     m_dataModule->setMaskHost(this);
+    m_chat = std::make_unique<ChatLink>(*m_dataModule, this);
 
     m_macros.setParent(this);
     m_macros.setBusyState(&m_context.busy);

@@ -18,6 +18,7 @@
 #include <memory>
 #include <optional>
 
+class ChatLink;
 class QAction;
 class QComboBox;
 class QDialog;
@@ -279,6 +280,8 @@ private:
     std::unique_ptr<AppContext> m_ownContext;
     AppContext &m_context;
     TDataM1 *m_dataModule = nullptr;
+    // The chat window of the data module; goes before the data module.
+    std::unique_ptr<ChatLink> m_chat;
     // The history grids' models of the settings dialog, one per history.
     std::map<History, std::unique_ptr<QAbstractItemModel>> m_histories;
     TextMacros m_macros;

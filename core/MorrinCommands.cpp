@@ -207,8 +207,8 @@ void TMorrin::FormClick()
 
 void TMorrin::dxBarSendMSGClick()
 {
-    if (m_dataModule)
-        ShowChatWindow(*m_dataModule);
+    if (m_chat)
+        ShowChatWindow(*m_chat);
 }
 
 void TMorrin::dxBarBtnSendSQLClick()
@@ -219,6 +219,6 @@ void TMorrin::dxBarBtnSendSQLClick()
         zk::ui::error(this, QStringLiteral("Keine SQL-Suche Aktiv.\nFunktion wird abgebrochen."));
         return;
     }
-    if (m_dataModule)
-        ShowShareSearchWindow(*m_dataModule, condition, mask->maskFile(), mask->tableName(), this);
+    if (m_chat)
+        ShowShareSearchWindow(*m_chat, condition, mask->maskFile(), mask->tableName(), this);
 }

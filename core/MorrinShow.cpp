@@ -5,6 +5,7 @@
 #include "core/Busy.h"
 #include "core/settings/SettingsStore.h"
 #include "core/DM1.h"
+#include "core/ServerMessageDlg.h"
 #include "core/IntroDlg.h"
 #include "core/AppContext.h"
 #include "core/SplashDlg.h"
@@ -152,6 +153,6 @@ void TMorrin::FormClose()
     }
 
     // The chat window saves its log as it goes.
-    if (m_dataModule)
-        m_dataModule->freeChatWindow();
+    if (m_chat)
+        m_chat->free();
 }

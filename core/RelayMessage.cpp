@@ -1,5 +1,6 @@
 #include "core/RelayMessage.h"
 
+#include "platform/db/Relay.h"
 #include "platform/fs/FileNames.h"
 #include "platform/fs/PathMap.h"
 #include "platform/ini/IniFile.h"
@@ -40,4 +41,9 @@ QString RightsFileAdministrator(const QString &databaseFolder)
         return {};
     const zk::ini::IniFile ini(file);
     return ini.readString(QStringLiteral("CONFIG"), QStringLiteral("ADMIN")).trimmed();
+}
+
+QString RelayClientName(const zk::db::RelayClient &client)
+{
+    return client.description.isEmpty() ? client.login : client.description;
 }

@@ -1,6 +1,10 @@
 #pragma once
 #include <QString>
 
+namespace zk::db {
+struct RelayClient;
+}
+
 // The kinds of relay message, sent as the message's one data byte.
 enum class RelayKind : quint8 {
     Chat = 'd',         // 100: chat text
@@ -31,3 +35,7 @@ QString FileNamePart(const QString &path);
 // folder (section "CONFIG", key "ADMIN"), trimmed; empty when the file or the key
 // is missing.
 QString RightsFileAdministrator(const QString &databaseFolder);
+
+// The name a connected client is known under: the name it gave itself, its
+// login when it gave none.
+QString RelayClientName(const zk::db::RelayClient &client);

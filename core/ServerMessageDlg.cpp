@@ -30,11 +30,6 @@ QString nowText()
     return QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm"));
 }
 
-QString clientName(const zk::db::RelayClient &client)
-{
-    return client.description.isEmpty() ? client.login : client.description;
-}
-
 } // namespace
 
 TfrmMsgDlg::TfrmMsgDlg(TDataM1 &dataModule, QWidget *parent)
@@ -135,7 +130,7 @@ void TfrmMsgDlg::LoadUsers()
         return;
     const QString own = m_dm.settings().databaseUser;
     for (const zk::db::RelayClient &client : relay->clients()) {
-        const QString name = clientName(client);
+        const QString name = RelayClientName(client);
         ClientsList << name + QLatin1Char('=') + client.clientId.toString();
         if (name != own)
             cbxUsers->addItem(name, client.clientId);
@@ -168,20 +163,6 @@ QUuid TfrmMsgDlg::recipientId(int index) const
     return cbxUsers->itemData(index).toUuid();
 }
 
-QString TfrmMsgDlg::senderName(const QUuid &sender, const QString &senderLogin)
-{
-    QString name = FindMailUser(sender);
-    if (name.isEmpty()) {
-        LoadUsers();
-        name = FindMailUser(sender);
-    }
-    if (name.isEmpty())
-        return senderLogin;
-    if (!senderLogin.isEmpty() && name.compare(senderLogin, Qt::CaseInsensitive) != 0)
-        name += QLatin1String(" (") + senderLogin + QLatin1Char(')');
-    return name;
-}
-
 void TfrmMsgDlg::appendLog(const QString &text)
 {
     QString t = text;
@@ -200,7 +181,10 @@ void TfrmMsgDlg::selectRecipient(const QUuid &id)
 void TfrmMsgDlg::DisplayReceivedMessage(const QUuid &sender, const QString &senderLogin, const QString &message)
 {
     const QString time = nowText();
-    const QString name = senderName(sender, senderLogin);
+    // A sender that connected since the list was read becomes a recipient.
+    if (FindMailUser(sender).isEmpty())
+        LoadUsers();
+    const QString name = m_dm.senderName(sender, senderLogin);
     setWindowTitle(QLatin1String("**** Nachricht von ") + name + QLatin1String(" ****"));
     appendLog(QLatin1String("     *** ") + time + QLatin1Char(' ') + name + QLatin1String(" ***"));
     appendLog(message);
@@ -315,23 +299,53 @@ bool TfrmMsgDlg::eventFilter(QObject *watched, QEvent *event)
     return QDialog::eventFilter(watched, event);
 }
 
-void ShowChatWindow(TDataM1 &dataModule)
+ChatLink::ChatLink(TDataM1 &dataModule, QWidget *parent) : m_dm(dataModule), m_parent(parent)
 {
-    TfrmMsgDlg *chat = dataModule.chatWindow();
+    connect(&dataModule, &TDataM1::chatMessageReceived, this,
+            [this](const QUuid &sender, const QString &senderLogin, const QString &text) {
+                TfrmMsgDlg *chat = window();
+                chat->DisplayReceivedMessage(sender, senderLogin, text);
+                chat->show();
+                chat->raise();
+                chat->activateWindow();
+            });
+}
+
+ChatLink::~ChatLink()
+{
+    free();
+}
+
+TfrmMsgDlg *ChatLink::window(bool create)
+{
+    if (!m_chat && create)
+        m_chat = new TfrmMsgDlg(m_dm, m_parent);
+    return m_chat;
+}
+
+void ChatLink::free()
+{
+    delete m_chat.data();
+    m_chat = nullptr;
+}
+
+void ShowChatWindow(ChatLink &link)
+{
+    TfrmMsgDlg *chat = link.window();
     chat->MessageID = quint8(RelayKind::Chat);
     chat->show();
     chat->raise();
     chat->activateWindow();
 }
 
-bool ShowShareSearchWindow(TDataM1 &dataModule, const QString &condition, const QString &maskFile,
+bool ShowShareSearchWindow(ChatLink &link, const QString &condition, const QString &maskFile,
                            const QString &table, QWidget *parent)
 {
     if (condition.isEmpty()) {
         zk::ui::error(parent, QStringLiteral("Keine SQL-Suche Aktiv.\nFunktion wird abgebrochen."));
         return false;
     }
-    TfrmMsgDlg *chat = dataModule.chatWindow();
+    TfrmMsgDlg *chat = link.window();
     chat->MessageID = quint8(RelayKind::SharedSearch);
     chat->MsgSQL = condition;
     chat->MsgMask = maskFile;

@@ -1,5 +1,6 @@
 #pragma once
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QUuid>
@@ -12,7 +13,7 @@ class TDataM1;
 
 // The chat window "Nachricht senden": the log of messages sent and received, the
 // input, the recipient list of connected users ("Alle" first) and the send
-// buttons. Created once by the data module and kept; closing it only hides it.
+// buttons. Created once by its ChatLink and kept; closing it only hides it.
 // The log is kept in the chat log file of the user folder.
 class TfrmMsgDlg : public QDialog
 {
@@ -31,12 +32,9 @@ public:
     QString FindMailUser(const QUuid &id) const;
     // Whether the GUID is among the relay's current clients.
     bool UserOnline(const QUuid &id);
-    // The name a received message is shown under: FindMailUser (after one reload
-    // of the users when unknown). The server's login for the sender is added when
-    // the name the client gave itself differs from it, so nobody can appear under
-    // another user's name.
-    QString senderName(const QUuid &sender, const QString &senderLogin);
-    // Shows a received message in the log and selects its sender as recipient.
+    // Shows a received message in the log under the data module's name for its
+    // sender and selects the sender as recipient (reloading the users when the
+    // sender is not among them).
     void DisplayReceivedMessage(const QUuid &sender, const QString &senderLogin, const QString &message);
 
     // "Senden": true when something was sent.
@@ -80,9 +78,30 @@ private:
     TDataM1 &m_dm;
 };
 
+// The chat window of one data module: created on first need, and shown with
+// every chat message the data module receives. Whoever builds the program makes
+// one and frees it before the data module; freeing saves the log.
+class ChatLink : public QObject
+{
+    Q_OBJECT
+public:
+    ChatLink(TDataM1 &dataModule, QWidget *parent);
+    ~ChatLink() override;
+
+    // The chat window, created when none exists and `create` is set.
+    TfrmMsgDlg *window(bool create = true);
+    // Frees the chat window (its log is saved).
+    void free();
+
+private:
+    TDataM1 &m_dm;
+    QWidget *m_parent;
+    QPointer<TfrmMsgDlg> m_chat;
+};
+
 // The main window's command "Nachricht senden": the chat window, ready for chat.
-void ShowChatWindow(TDataM1 &dataModule);
+void ShowChatWindow(ChatLink &link);
 // The main window's command "SQL Senden an...": the chat window, ready to share
 // the current search of the active mask. With no search, says so and gives false.
-bool ShowShareSearchWindow(TDataM1 &dataModule, const QString &condition, const QString &maskFile,
+bool ShowShareSearchWindow(ChatLink &link, const QString &condition, const QString &maskFile,
                            const QString &table, QWidget *parent);

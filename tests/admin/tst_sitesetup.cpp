@@ -160,7 +160,8 @@ void TestSiteSetup::siteFromNothingWorksForTwoUsers()
         FakeMainWindow host;
         FakeMasks masks;
         std::unique_ptr<TDataM1> dm;
-        QString log() { return dm->chatWindow()->ReceivedMemo->toPlainText(); }
+        std::unique_ptr<ChatLink> chat; // goes before the data module
+        QString log() { return chat->window()->ReceivedMemo->toPlainText(); }
     };
     auto start = [&](const QString &login) {
         auto p = std::make_unique<Program>();
@@ -168,6 +169,7 @@ void TestSiteSetup::siteFromNothingWorksForTwoUsers()
         QDir().mkpath(folder);
         p->dm = std::make_unique<TDataM1>(&p->host);
         p->dm->setMaskHost(&p->masks);
+        p->chat = std::make_unique<ChatLink>(*p->dm, nullptr);
         p->dm->setSettings(databaseSettings(loginSettings(login, QLatin1String("pw-") + login), folder,
                                             m_home->path() + QLatin1String("/db")));
         p->dm->StartConnection();

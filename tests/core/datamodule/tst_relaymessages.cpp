@@ -41,9 +41,11 @@ struct Program
     FakeMainWindow host;
     FakeMasks masks;
     std::unique_ptr<TDataM1> dm;
+    // The chat window as the main window wires it; goes before the data module.
+    std::unique_ptr<ChatLink> chatLink;
     QString role;
 
-    TfrmMsgDlg *chat() { return dm->chatWindow(); }
+    TfrmMsgDlg *chat() { return chatLink->window(); }
     QString log() { return chat()->ReceivedMemo->toPlainText(); }
     QUuid id() const { return dm->relay() ? dm->relay()->clientId() : QUuid(); }
     bool hasReceived(const QString &text) { return log().contains(text); }
@@ -149,6 +151,7 @@ std::unique_ptr<Program> TestRelayMessages::start(const QString &base, const QSt
     s.maskFolder = m_home->path() + QLatin1String("/masken");
     p->dm = std::make_unique<TDataM1>(&p->host);
     p->dm->setMaskHost(&p->masks);
+    p->chatLink = std::make_unique<ChatLink>(*p->dm, nullptr);
     p->dm->setSettings(s);
     p->dm->StartConnection();
     if (!p->dm->relay()) {
@@ -298,14 +301,14 @@ void TestRelayMessages::sharedSearchIsShownAndGuarded()
                          {QStringLiteral("TEILE"), QStringLiteral("/srv/masken/teile.DBM")}};
 
     // "SQL Senden an..." without a search stops with a message.
-    QVERIFY(!ShowShareSearchWindow(*chef->dm, QString(), QString(), QString(), nullptr));
+    QVERIFY(!ShowShareSearchWindow(*chef->chatLink, QString(), QString(), QString(), nullptr));
     QCOMPARE(m_dialogs->texts(), QStringList{QStringLiteral("Keine SQL-Suche Aktiv.\nFunktion wird abgebrochen.")});
     m_dialogs->clear();
 
     // A condition that would run a second statement is refused at the receiver:
     // no question, no search, the table survives.
     const QString evil = QStringLiteral("ZKID = 1; DROP TABLE teile");
-    QVERIFY(ShowShareSearchWindow(*chef->dm, evil, QStringLiteral("C:\\Masken\\Teile.dbm"), QStringLiteral("Teile"), nullptr));
+    QVERIFY(ShowShareSearchWindow(*chef->chatLink, evil, QStringLiteral("C:\\Masken\\Teile.dbm"), QStringLiteral("Teile"), nullptr));
     QVERIFY(chef->chat()->isVisible());
     QVERIFY(chef->say(QStringLiteral("Schau mal"), bert.get()));
     QVERIFY(!chef->chat()->isVisible()); // a shared search closes the window
@@ -322,7 +325,7 @@ void TestRelayMessages::sharedSearchIsShownAndGuarded()
     // A sound one is shown with its condition, and runs in the tab of that table.
     const QString good = QStringLiteral("Benennung = 'Blech; gekantet'");
     m_dialogs->answer(zk::ui::Button::Yes);
-    QVERIFY(ShowShareSearchWindow(*chef->dm, good, QStringLiteral("C:\\Masken\\Teile.dbm"), QStringLiteral("Teile"), nullptr));
+    QVERIFY(ShowShareSearchWindow(*chef->chatLink, good, QStringLiteral("C:\\Masken\\Teile.dbm"), QStringLiteral("Teile"), nullptr));
     QVERIFY(chef->say(QStringLiteral("Schau mal\r\nbitte"), bert.get()));
     QVERIFY(waitFor([&] { return !bert->masks.searches.isEmpty(); }));
     QCOMPARE(m_dialogs->calls().size(), 1);
@@ -424,7 +427,8 @@ void TestRelayMessages::chatLogKeepsItsLastLines()
         lines << QStringLiteral("Zeile %1 äöü").arg(i);
     QVERIFY(zk::text::writeTextLines(file, lines, zk::text::Encoding::Windows1252));
 
-    TfrmMsgDlg *chat = dm.chatWindow();
+    ChatLink link(dm, nullptr);
+    TfrmMsgDlg *chat = link.window();
     QCOMPARE(chat->chatLogFile(), file);
     QCOMPARE(chat->ReceivedMemo->blockCount(), 600);
     QCOMPARE(chat->cbxUsers->count(), 1); // "Alle" only: local mode has no relay
@@ -435,8 +439,8 @@ void TestRelayMessages::chatLogKeepsItsLastLines()
     QCOMPARE(chat->cxChatMemo->toPlainText(), QStringLiteral("Hallo"));
     QCOMPARE(chat->ReceivedMemo->blockCount(), 600);
 
-    dm.freeChatWindow();
-    QVERIFY(!dm.chatWindow(false));
+    link.free();
+    QVERIFY(!link.window(false));
     const std::optional<QStringList> saved = zk::text::readTextLines(file);
     QVERIFY(saved);
     QCOMPARE(saved->size(), 501);
