@@ -292,46 +292,20 @@ public:
     // The cached dataset; the same object as MainDataSource once a table opened.
     zk::masks::MaskDataSet *nxCachedDataSet = nullptr;
     zk::masks::DataSource *MainDataSource = nullptr;
-    zk::dde::Client *DDE = nullptr;
     QTimer *ReloadDataSetTimer = nullptr; // 500 ms, one-shot
-    QTimer *ZKMessageTimer = nullptr;     // 3000 ms, one-shot
     QWidget *BrowserPanel = nullptr;      // record grid area, hidden until the builder places a grid
-    QWidget *FormPanel = nullptr;         // the form's controls when the grid has its own place below them
-    QSplitter *FormGridSplitter = nullptr;
-    QSplitter *BrowserSplitter1 = nullptr;
-    QSplitter *StructSplitter = nullptr;
     QWidget *StructPanel = nullptr;
     QWidget *MainBrowserPanel = nullptr;
-    QWidget *TreelistPanel = nullptr;
     QWidget *ViewPanel = nullptr;         // viewer area, hidden until the builder places it
     QStackedWidget *View = nullptr;       // viewer pages (14)
     QTabBar *Tab = nullptr;               // tabs of the record's files
     // Viewer pages and their controls.
-    QWidget *DefaultPanel = nullptr;
-    QWidget *CADPanel = nullptr;
-    QWidget *RTFBetrachter = nullptr;
-    QWidget *PixelImage = nullptr;
-    QWidget *OfficeViewerPage = nullptr;
-    QLabel *ViewerPrg = nullptr;
     QLabel *ViewerPfad = nullptr;
     QLabel *ViewerFile = nullptr;
     QPushButton *ActionBtn = nullptr;
-    QWidget *ImageEnViewVideo = nullptr;
-    QWidget *VectorImage = nullptr;
-    QWidget *AutoVuePanel = nullptr;
-    QWidget *GeoPanel = nullptr;
-    QWidget *ZKMessagePage = nullptr;
-    QWidget *PanelCadEditor = nullptr;
-    QWidget *dxPDFViewer1 = nullptr;
-    QObject *cxDBLayout = nullptr; // view repository of look-up and detail grids
-    QMenu *PopupGitter = nullptr;  // the record grid's row menu
     QLineEdit *FindPanel = nullptr; // the record grid's find panel
     QAction *Schnellsuche = nullptr; // shows or hides it
     QAction *DatensatzWiederVerwendung = nullptr; // its data is the re-use mark (1 while re-use runs)
-    QMenu *PopupMenuIPT = nullptr;
-    QMenu *PopupMenuPAR = nullptr;
-    QMenu *PopupMenuPSM = nullptr;
-    QMenu *PopupMenuASM = nullptr;
 
     // --- parts the builder places ---------------------------------------------
     // The record grid: its widget, its level and the view of the records.
@@ -369,6 +343,34 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    // --- designed components only the window itself uses ---------------------
+    zk::dde::Client *DDE = nullptr;
+    QTimer *ZKMessageTimer = nullptr;     // 3000 ms, one-shot
+    QWidget *FormPanel = nullptr;         // the form's controls when the grid has its own place below them
+    QSplitter *FormGridSplitter = nullptr;
+    QSplitter *BrowserSplitter1 = nullptr;
+    QSplitter *StructSplitter = nullptr;
+    QWidget *TreelistPanel = nullptr;
+    QWidget *DefaultPanel = nullptr;
+    QWidget *CADPanel = nullptr;
+    QWidget *RTFBetrachter = nullptr;
+    QWidget *PixelImage = nullptr;
+    QWidget *OfficeViewerPage = nullptr;
+    QLabel *ViewerPrg = nullptr;
+    QWidget *ImageEnViewVideo = nullptr;
+    QWidget *VectorImage = nullptr;
+    QWidget *AutoVuePanel = nullptr;
+    QWidget *GeoPanel = nullptr;
+    QWidget *ZKMessagePage = nullptr;
+    QWidget *PanelCadEditor = nullptr;
+    QWidget *dxPDFViewer1 = nullptr;
+    QObject *cxDBLayout = nullptr; // view repository of look-up and detail grids
+    QMenu *PopupGitter = nullptr;  // the record grid's row menu
+    QMenu *PopupMenuIPT = nullptr;
+    QMenu *PopupMenuPAR = nullptr;
+    QMenu *PopupMenuPSM = nullptr;
+    QMenu *PopupMenuASM = nullptr;
+
     // The look of all pagers' tab captions.
     zk::masks::PagerLook AdvOfficePageMask;
     QColor cxStyleEvenColor; // even rows of the record grid
