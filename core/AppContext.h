@@ -9,7 +9,11 @@
 #include "core/Busy.h"
 #include "core/MainGlobals.h"
 
+#include <QPointer>
 #include <QString>
+
+class TfrmIntro;
+class TfrmSplash;
 
 class AppContext
 {
@@ -33,4 +37,9 @@ public:
 
     // Set while a BusyGuard on it lives.
     BusyState busy;
+
+    // The splash and the intro while the program starts: made by the start-up,
+    // freed by the main window's first show; null otherwise.
+    QPointer<TfrmSplash> splash;
+    QPointer<TfrmIntro> intro;
 };

@@ -1,6 +1,5 @@
 #include "core/IntroDlg.h"
 
-#include "core/SplashDlg.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -9,7 +8,6 @@
 #include <QProgressBar>
 #include <QScreen>
 
-TfrmIntro *frmIntro = nullptr;
 
 const QString IntroConnectingText = QStringLiteral("Verbindung zum Datenbankserver...");
 const QString IntroConnectedText = QStringLiteral("Verbunden...");
@@ -60,15 +58,13 @@ TfrmIntro::TfrmIntro(QWidget *parent)
     ProgressBar->setTextVisible(false);
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(0);
-
-    if (!frmIntro)
-        frmIntro = this;
 }
 
-TfrmIntro::~TfrmIntro()
+TfrmIntro::~TfrmIntro() = default;
+
+void TfrmIntro::setSplash(QWidget *splash)
 {
-    if (frmIntro == this)
-        frmIntro = nullptr;
+    m_splash = splash;
 }
 
 void TfrmIntro::StepIt()
@@ -112,10 +108,10 @@ void TfrmIntro::showEvent(QShowEvent *event)
         return;
     const QScreen *screen = QGuiApplication::primaryScreen();
     const QRect area = screen ? screen->geometry() : QRect(0, 0, 1024, 768);
-    const QSize splashSize = frmSplash ? frmSplash->size() : QSize(599, 399);
+    const QSize splashSize = m_splash ? m_splash->size() : QSize(599, 399);
     const Placement p = place(area, splashSize);
-    if (frmSplash)
-        frmSplash->move(p.splash);
+    if (m_splash)
+        m_splash->move(p.splash);
     move(p.intro);
     StatusLabel->setText(QStringLiteral("Lade Zalkor"));
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

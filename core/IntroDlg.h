@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -27,6 +28,9 @@ public:
 
     // Advances the progress bar by one step (never beyond its maximum).
     void StepIt();
+    // The splash the intro is placed below (it is moved along); none: the
+    // splash's usual size is assumed.
+    void setSplash(QWidget *splash);
     // Shows the step text and repaints at once.
     void setStatus(const QString &text);
 
@@ -53,10 +57,11 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    QPointer<QWidget> m_splash;
 };
 
-// The intro of the running start-up, nullptr when there is none.
-extern TfrmIntro *frmIntro;
 
 // The texts of the intro.
 extern const QString IntroConnectingText;   // "Verbindung zum Datenbankserver..."

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QObject;
 class QWidget;
 class TMorrin;
@@ -85,9 +87,10 @@ class LastRunHandler
 public:
     virtual ~LastRunHandler();
 
-    // Reopens the masks of the last run, advancing the intro one step per mask.
-    // Returns the index of the tab to activate ("CountSet"), -1 for none.
-    virtual int restore() = 0;
+    // Reopens the masks of the last run, telling `loading` (the intro's status
+    // and step; may be empty) of each table. Returns the index of the tab to
+    // activate ("CountSet"), -1 for none.
+    virtual int restore(const std::function<void(const QString &status)> &loading) = 0;
     // Writes the open masks to LastSets.ini and closes them, last to first.
     virtual void save() = 0;
 };

@@ -26,10 +26,10 @@
 namespace {
 
 // The splash and the intro go when the start-up is over.
-void freeStartupWindows()
+void freeStartupWindows(AppContext &context)
 {
-    delete frmIntro;
-    delete frmSplash;
+    delete context.intro.data();
+    delete context.splash.data();
 }
 
 } // namespace
@@ -67,7 +67,7 @@ void TMorrin::FormShow()
 
     // A failed start restores nothing.
     if (m_context.startFailed) {
-        freeStartupWindows();
+        freeStartupWindows(m_context);
         UpdateMenuItems();
         return;
     }
@@ -76,7 +76,13 @@ void TMorrin::FormShow()
     int activeTab = -1;
     if (m_lastRun) {
         try {
-            activeTab = m_lastRun->restore();
+            const QPointer<TfrmIntro> intro = m_context.intro;
+            activeTab = m_lastRun->restore([intro](const QString &status) {
+                if (intro) {
+                    intro->setStatus(status);
+                    intro->StepIt();
+                }
+            });
         } catch (...) {
             activeTab = -1;
         }
@@ -89,7 +95,7 @@ void TMorrin::FormShow()
     if (const QScreen *screen = this->screen())
         setGeometry(screen->availableGeometry());
     showMaximized();
-    freeStartupWindows();
+    freeStartupWindows(m_context);
     const QList<QMdiSubWindow *> windows = MainAdvOfficeMDITabSet->subWindowList(QMdiArea::CreationOrder);
     if (activeTab >= 0 && activeTab < windows.size())
         MainAdvOfficeMDITabSet->setActiveSubWindow(windows.at(activeTab));

@@ -59,6 +59,9 @@ void ProgramStartup::presentIntro(bool fade)
     // Splash and intro; the version line and the bar's end.
     auto *splash = new TfrmSplash;
     auto *intro = new TfrmIntro;
+    intro->setSplash(splash);
+    m_context.splash = splash;
+    m_context.intro = intro;
     intro->BuiltNr->setText(QStringLiteral("Version:") + m_context.version.text + QStringLiteral(" Built:")
                           + m_context.version.buildNumber);
     intro->ProgressBar->setMaximum(IntroProgressMaximum(m_count));
@@ -92,13 +95,13 @@ void ProgramStartup::finish()
     // The search dialog lives for the whole run.
     if (m_wiring.createSearchDialog)
         m_wiring.createSearchDialog();
-    if (frmIntro)
-        frmIntro->StepIt();
+    if (m_context.intro)
+        m_context.intro->StepIt();
     // The first show finishes the start-up from the message loop. The
     // splash and the intro stay above the main window until it is done.
     m_main->show();
-    if (frmSplash)
-        frmSplash->raise();
-    if (frmIntro)
-        frmIntro->raise();
+    if (m_context.splash)
+        m_context.splash->raise();
+    if (m_context.intro)
+        m_context.intro->raise();
 }

@@ -14,7 +14,6 @@
 
 #include <array>
 
-TfrmSplash *frmSplash = nullptr;
 
 namespace {
 
@@ -139,15 +138,9 @@ TfrmSplash::TfrmSplash(QWidget *parent)
 {
     setObjectName(QStringLiteral("frmSplash"));
     setAttribute(Qt::WA_TranslucentBackground);
-    if (!frmSplash)
-        frmSplash = this;
 }
 
-TfrmSplash::~TfrmSplash()
-{
-    if (frmSplash == this)
-        frmSplash = nullptr;
-}
+TfrmSplash::~TfrmSplash() = default;
 
 void TfrmSplash::Execute()
 {

@@ -33,8 +33,6 @@ private:
     QPoint m_dragOffset;
 };
 
-// The splash of the running start-up, nullptr when there is none.
-extern TfrmSplash *frmSplash;
 
 // The splash picture (599 x 399, straight alpha): drawn by the program.
 QImage SplashPicture();

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QScreen>
 
-TfrmStatus *frmStatus = nullptr;
 
 TfrmStatus::TfrmStatus(QWidget *owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint
@@ -47,12 +46,7 @@ TfrmStatus::TfrmStatus(QWidget *owner)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-TfrmStatus::~TfrmStatus()
-{
-    // Freed with its owner in the middle of a run: no dangling frmStatus.
-    if (frmStatus == this)
-        frmStatus = nullptr;
-}
+TfrmStatus::~TfrmStatus() = default;
 
 void TfrmStatus::AbbruchClick()
 {
@@ -73,9 +67,7 @@ void TfrmStatus::showEvent(QShowEvent *event)
 
 StatusRun::StatusRun(QWidget *owner, int maximum, const QString &caption)
     : m_window(new TfrmStatus(owner))
-    , m_previous(frmStatus)
 {
-    frmStatus = m_window;
     m_window->Gauge->setMaximum(maximum);
     if (!caption.isEmpty())
         m_window->setWindowTitle(caption);
@@ -88,8 +80,6 @@ StatusRun::StatusRun(QWidget *owner, int maximum, const QString &caption)
 
 StatusRun::~StatusRun()
 {
-    if (frmStatus == m_window.data())
-        frmStatus = m_previous;
     delete m_window.data(); // the owner may have freed it already
 }
 

@@ -35,12 +35,9 @@ protected:
     void showEvent(QShowEvent *event) override;
 };
 
-// The progress window of the running loop, nullptr when none runs.
-extern TfrmStatus *frmStatus;
-
-// One run of the progress window: creates the window (owned by `owner`),
-// makes it frmStatus and shows it; frees it and puts back the previous
-// frmStatus when the run ends, also when the loop ends by an exception.
+// One run of the progress window: creates the window (owned by `owner`) and
+// shows it; frees it when the run ends, also when the loop ends by an
+// exception. The loop reaches the window through window().
 //
 //   StatusRun run(this, items.size() - 1);
 //   for (int i = 0; i < items.size(); ++i) {
@@ -66,5 +63,4 @@ public:
 
 private:
     QPointer<TfrmStatus> m_window;
-    TfrmStatus *m_previous;
 };

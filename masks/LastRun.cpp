@@ -1,7 +1,6 @@
 #include "masks/LastRun.h"
 
 #include "core/Busy.h"
-#include "core/IntroDlg.h"
 #include "masks/MaskDataSet.h"
 #include "masks/MaskDlg.h"
 #include "masks/MaskFrame.h"
@@ -41,7 +40,7 @@ QString LastRun::fileName(const QString &userFolder)
     return zk::fs::resolveCase(zk::fs::safeChildPath(userFolder, QStringLiteral("LastSets.ini")));
 }
 
-int LastRun::restore()
+int LastRun::restore(const std::function<void(const QString &status)> &loading)
 {
     const QString userFolder = m_masks.services().settings().userFolder;
     const zk::ini::IniFile ini(fileName(userFolder));
@@ -67,10 +66,8 @@ int LastRun::restore()
             sql = ini.readString(kSection, key("MaskeSQL-", i));
             order = ini.readString(kSection, key("MaskeSQLOrder-", i));
         }
-        if (frmIntro) {
-            frmIntro->setStatus(QStringLiteral("Lade Tabelle %1").arg(table));
-            frmIntro->StepIt();
-        }
+        if (loading)
+            loading(QStringLiteral("Lade Tabelle %1").arg(table));
         // The window just built gets its search history, table and search.
         QPointer<TfrmMaske> window = m_masks.activeMask();
         if (!window)

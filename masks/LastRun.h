@@ -48,7 +48,7 @@ public:
     // Opens the masks of the last run; a mask file that cannot be built ends
     // the restore there (the masks before it stay). The tab to activate, -1
     // for none.
-    int restore() override;
+    int restore(const std::function<void(const QString &status)> &loading) override;
     // Writes the open masks, in tab order, to LastSets.ini.
     void save() override;
 

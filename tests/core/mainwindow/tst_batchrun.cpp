@@ -7,6 +7,7 @@
 #include "core/BatchRun.h"
 #include "core/Morrin.h"
 #include "core/StatusDlg.h"
+#include "tests/support/progresswindow.h"
 
 #include "platform/ini/IniFile.h"
 #include "tests/support/scripteddialogs.h"
@@ -84,7 +85,7 @@ void TestBatchRun::argumentsInSelectionOrder()
     QCOMPARE(readLines(home.path() + QStringLiteral("/log.txt")),
              (QStringList{"2[D-4][--id=4]", "2[A-1][--id=1]", "2[E-5][--id=5]", "2[B-2][--id=2]", "2[C-3][--id=3]"}));
     QVERIFY(dialogs.calls().isEmpty());
-    QCOMPARE(frmStatus, nullptr);
+    QCOMPARE(zk::test::progressWindow(), nullptr);
 }
 
 void TestBatchRun::valuesStayOneArgument_data()
@@ -129,10 +130,10 @@ void TestBatchRun::abortDuringSecondRun()
     QTimer user;
     user.setInterval(5);
     QObject::connect(&user, &QTimer::timeout, [&] {
-        if (!QFile::exists(home.path() + QStringLiteral("/running")) || !frmStatus)
+        if (!QFile::exists(home.path() + QStringLiteral("/running")) || !zk::test::progressWindow())
             return;
         user.stop();
-        QTest::mouseClick(frmStatus->Abbruch, Qt::LeftButton);
+        QTest::mouseClick(zk::test::progressWindow()->Abbruch, Qt::LeftButton);
         QFile release(home.path() + QStringLiteral("/release"));
         QVERIFY(release.open(QIODevice::WriteOnly));
     });

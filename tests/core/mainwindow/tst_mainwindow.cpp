@@ -70,7 +70,7 @@ void flushDeletes()
 class RecordingLastRun : public LastRunHandler
 {
 public:
-    int restore() override
+    int restore(const std::function<void(const QString &)> &) override
     {
         ++restored;
         return -1;
@@ -297,8 +297,10 @@ void TestMainWindow::passwordDecidesTheStart()
     ConfigContext context;
     context.host = window.get();
     new TfrmConfig(context, window.get());
-    new TfrmSplash;
-    new TfrmIntro;
+    const QPointer<TfrmSplash> splash = new TfrmSplash;
+    const QPointer<TfrmIntro> intro = new TfrmIntro;
+    window->context().splash = splash;
+    window->context().intro = intro;
     if (answer == 0)
         dialogs.answerInput(QStringLiteral("geheim"));
     else if (answer == 1)
@@ -313,8 +315,8 @@ void TestMainWindow::passwordDecidesTheStart()
     QCOMPARE(lastRun.restored, started ? 1 : 0);
     QVERIFY(!window->context().busy.isBusy());
     // The start-up windows go either way.
-    QCOMPARE(frmIntro, nullptr);
-    QCOMPARE(frmSplash, nullptr);
+    QVERIFY(intro.isNull());
+    QVERIFY(splash.isNull());
     QCOMPARE(dialogs.texts().contains(QStringLiteral("Falsches Passwort, Programm wird in paar Sekunden beendet!")), !started);
     // "Setup=0": the settings stay closed to this user.
     QVERIFY(!window->Rights.StartSetup);

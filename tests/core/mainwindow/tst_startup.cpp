@@ -55,8 +55,8 @@ struct Startup
     }
     ~Startup()
     {
-        delete frmIntro;
-        delete frmSplash;
+        delete run.context().intro.data();
+        delete run.context().splash.data();
         delete run.mainWindow();
     }
     ProgramStartup run;
@@ -115,13 +115,13 @@ void TestStartup::introBarFollowsLastRun()
     if (!lastSets.isEmpty())
         writeFile(home.dataHome() + QStringLiteral("/Zalkor/LastSets.ini"), lastSets);
     Startup startup;
-    QVERIFY(frmIntro);
-    QCOMPARE(frmIntro->ProgressBar->maximum(), maximum);
-    QCOMPARE(frmIntro->BuiltNr->text(),
+    QVERIFY(startup.run.context().intro);
+    QCOMPARE(startup.run.context().intro->ProgressBar->maximum(), maximum);
+    QCOMPARE(startup.run.context().intro->BuiltNr->text(),
              QStringLiteral("Version:%1 Built:%2").arg(QStringLiteral(ZALKOR_VERSION_TEXT)).arg(ZALKOR_BUILD_NUMBER));
-    QCOMPARE(frmIntro->windowTitle(), QStringLiteral("....wird geladen"));
+    QCOMPARE(startup.run.context().intro->windowTitle(), QStringLiteral("....wird geladen"));
     // Two steps so far: the intro's show and the connection report.
-    QCOMPARE(frmIntro->ProgressBar->value(), 50);
+    QCOMPARE(startup.run.context().intro->ProgressBar->value(), 50);
     QVERIFY(!startup.run.context().busy.isBusy());
 }
 
@@ -153,23 +153,23 @@ void TestStartup::introReportsTheTrueOutcome()
     QCOMPARE(window->connectionIndicatorGreen(), connected);
     QCOMPARE(window->startFailed(), !connected);
 
-    const QString status = frmIntro->StatusLabel->text();
+    const QString status = startup.run.context().intro->StatusLabel->text();
     if (connected) {
         QCOMPARE(status, QStringLiteral("Verbunden..."));
-        QCOMPARE(frmIntro->ServerLabel->text(), QStringLiteral("Server: LOCAL"));
-        QVERIFY2(frmIntro->NXNr->text().contains(QStringLiteral("SQLite")), qPrintable(frmIntro->NXNr->text()));
+        QCOMPARE(startup.run.context().intro->ServerLabel->text(), QStringLiteral("Server: LOCAL"));
+        QVERIFY2(startup.run.context().intro->NXNr->text().contains(QStringLiteral("SQLite")), qPrintable(startup.run.context().intro->NXNr->text()));
         QVERIFY(dialogs.calls().isEmpty());
     } else {
         QVERIFY2(!status.contains(QStringLiteral("Verbunden")), qPrintable(status));
         QCOMPARE(status, QStringLiteral("Keine Verbindung zum Datenbankserver!"));
-        QCOMPARE(frmIntro->ServerLabel->text(), QStringLiteral("Server: ") + serverName);
-        QVERIFY(frmIntro->NXNr->text().isEmpty());
+        QCOMPARE(startup.run.context().intro->ServerLabel->text(), QStringLiteral("Server: ") + serverName);
+        QVERIFY(startup.run.context().intro->NXNr->text().isEmpty());
         QCOMPARE(window->statusPanel(1)->text(), QStringLiteral("OFFLINE"));
         QVERIFY2(dialogs.calls().size() == 1, qPrintable(dialogs.texts().join(QStringLiteral("\n--\n"))));
         QCOMPARE(dialogs.calls().first().text,
                  QStringLiteral("Fehler: Konnte keine Verbindung zum Datenbankserver herstellen.\nServer: ") + serverName);
     }
-    QVERIFY(frmIntro->ServerLabel->isVisibleTo(frmIntro));
+    QVERIFY(startup.run.context().intro->ServerLabel->isVisibleTo(startup.run.context().intro));
 }
 
 void TestStartup::splashFadeSteps()

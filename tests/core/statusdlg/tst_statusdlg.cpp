@@ -1,4 +1,5 @@
 #include "core/StatusDlg.h"
+#include "tests/support/progresswindow.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -99,7 +100,7 @@ void TestStatusDlg::abortFinishesCurrentItemOnly()
     {
         StatusRun run(nullptr, int(items.size()) - 1);
         window = run.window();
-        QCOMPARE(frmStatus, window.data());
+        QCOMPARE(zk::test::progressWindow(), window.data());
         QVERIFY(window->isVisible());
         // Only "Abbruch" takes input while the run lets the event loop turn.
         QCOMPARE(QApplication::activeModalWidget(), window.data());
@@ -129,7 +130,7 @@ void TestStatusDlg::abortFinishesCurrentItemOnly()
     QCOMPARE(finished, expected);
     QVERIFY(seen == expectedSeen);
     QVERIFY(window.isNull());
-    QCOMPARE(frmStatus, nullptr);
+    QCOMPARE(zk::test::progressWindow(), nullptr);
 }
 
 void TestStatusDlg::singleItemWithGaugeMaximumZero()
@@ -152,7 +153,7 @@ void TestStatusDlg::singleItemWithGaugeMaximumZero()
     }
     QCOMPARE(worked, 1);
     QCOMPARE(counter.shows, 0);
-    QCOMPARE(frmStatus, nullptr);
+    QCOMPARE(zk::test::progressWindow(), nullptr);
 }
 
 void TestStatusDlg::windowFreedWhenLoopThrows_data()
@@ -184,7 +185,7 @@ void TestStatusDlg::windowFreedWhenLoopThrows()
     }
     QCOMPARE(reached, 2);
     QVERIFY(window.isNull());
-    QCOMPARE(frmStatus, nullptr);
+    QCOMPARE(zk::test::progressWindow(), nullptr);
     QVERIFY(owner.findChildren<TfrmStatus *>().isEmpty());
 }
 
@@ -198,12 +199,12 @@ void TestStatusDlg::ownerFreedDuringRun()
         ++steps;
         delete owner; // the owning window closes while the loop runs
         QCOMPARE(run.window(), nullptr);
-        QCOMPARE(frmStatus, nullptr); // never left dangling
+        QCOMPARE(zk::test::progressWindow(), nullptr); // never left dangling
         if (run.step(1, QStringLiteral("b")))
             ++steps;
     }
     QCOMPARE(steps, 1);
-    QCOMPARE(frmStatus, nullptr);
+    QCOMPARE(zk::test::progressWindow(), nullptr);
 }
 
 QTEST_MAIN(TestStatusDlg)
