@@ -9,6 +9,11 @@ namespace zk::masks {
 
 MaskServices::~MaskServices() = default;
 
+QString MaskServices::checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe)
+{
+    return expandMacros(MarkedText(text), field, mask, safe);
+}
+
 QString MaskServices::replaceField(const QString &text, TfrmMaske &mask)
 {
     return ReplaceField(text, mask.currentRecord(), &mask);
@@ -24,7 +29,7 @@ std::optional<QString> MaskServices::checkForEnter(const QString &field, TfrmMas
     if (!mask.tableSettings())
         return std::nullopt;
     return TablePreset(*mask.tableSettings(), section, field, mask.currentRecord(), &mask,
-                       [&](const MarkedText &text) { return checkIniMacro(text.text(), field, mask, true); });
+                       [&](const MarkedText &text) { return expandMacros(text, field, mask, true); });
 }
 
 QString MaskServices::labelMacros(const QString &caption, TfrmMaske &mask)

@@ -17,6 +17,7 @@
 #include <optional>
 
 class BusyState;
+class MarkedText;
 class TfrmMaske;
 class QWidget;
 
@@ -96,7 +97,12 @@ public:
     // --- text helpers of the core -------------------------------------------
     // `CheckIniMacro`: the text with its "%" codes expanded for the field of
     // the mask's record; `safe` also allows the codes that ask, count or pick.
-    virtual QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe) = 0;
+    // The whole text counts as configured.
+    QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe);
+    // checkIniMacro() for a text filled in from configured parts and values put
+    // in (field values, answers): codes are only expanded in the configured
+    // parts, so a record holding "%NUM\"x\"" draws no number.
+    virtual QString expandMacros(const MarkedText &text, const QString &field, TfrmMaske &mask, bool safe) = 0;
     // `CancelIniMacro`: takes back the counter numbers the text's macros drew.
     virtual void cancelIniMacro(const QString &text) = 0;
     // `ReplaceField`: "<field>" references put in from the mask's record.
@@ -106,8 +112,9 @@ public:
     virtual std::optional<QString> replaceFieldInPath(const QString &text, TfrmMaske &mask);
     // `CheckforEnter`: the preset `field` of `section` in the mask's table
     // settings with references and macros put in; nullopt when there is no
-    // such key. Default: TablePreset over the mask's TableIni, the codes
-    // expanded by checkIniMacro.
+    // such key. Default: TablePreset over the mask's TableIni, the codes of
+    // the configured preset expanded by expandMacros (never those of the
+    // record values put into it).
     virtual std::optional<QString> checkForEnter(const QString &field, TfrmMaske &mask, const QString &section);
     // `Checkformacro` on the Enter key: the replacement of an abbreviation
     // the user typed; nullopt when it is none.

@@ -293,9 +293,9 @@ std::optional<QString> MorrinMasks::readFieldValue(const QString &table, const Q
     return r.value().toString();
 }
 
-QString MorrinMasks::checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe)
+QString MorrinMasks::expandMacros(const MarkedText &text, const QString &field, TfrmMaske &mask, bool safe)
 {
-    return m_main.macros().CheckIniMacro(text, field, mask.currentRecord(), safe);
+    return m_main.macros().expand(text, field, mask.currentRecord(), safe).text();
 }
 
 void MorrinMasks::cancelIniMacro(const QString &text)

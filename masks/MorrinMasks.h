@@ -103,7 +103,7 @@ public:
     void acceptDropsOn(QWidget *grid) override;
     std::optional<QString> readFieldValue(const QString &table, const QString &field, const QString &keyField,
                                           const QString &key) override;
-    QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe) override;
+    QString expandMacros(const MarkedText &text, const QString &field, TfrmMaske &mask, bool safe) override;
     void cancelIniMacro(const QString &text) override;
     std::optional<QString> checkForMacro(const QString &typed) override;
     bool checkForAccess(const QString &table, int right) override;

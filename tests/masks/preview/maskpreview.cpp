@@ -3,6 +3,7 @@
 // MDI frame, maximised, as the program shows its masks.
 //
 //   zk_maskpreview DATABASE.db MASK.dbm [MASK.dbm ...]
+#include "core/Placeholders.h"
 #include "masks/MaskBuilder.h"
 #include "masks/MaskDlg.h"
 #include "platform/db/Connection.h"
@@ -33,7 +34,7 @@ public:
         sub->setAttribute(Qt::WA_DeleteOnClose);
         sub->showMaximized();
     }
-    QString checkIniMacro(const QString &text, const QString &, TfrmMaske &, bool) override { return text; }
+    QString expandMacros(const MarkedText &text, const QString &, TfrmMaske &, bool) override { return text.text(); }
 
 private:
     QMdiArea *m_area;

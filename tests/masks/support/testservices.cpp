@@ -1,5 +1,6 @@
 #include "tests/masks/support/testservices.h"
 
+#include "core/Placeholders.h"
 #include "masks/MaskDataSet.h"
 #include "masks/MaskDlg.h"
 #include "platform/db/Connection.h"
@@ -36,11 +37,9 @@ void TestServices::attachDataSource(TfrmMaske *window)
     }
 }
 
-QString TestServices::checkIniMacro(const QString &text, const QString &, TfrmMaske &, bool)
+QString TestServices::expandMacros(const MarkedText &text, const QString &, TfrmMaske &, bool)
 {
-    QString out = text;
-    out.replace(QLatin1String("%DATE"), fixedDate, Qt::CaseInsensitive);
-    return out;
+    return text.replaceCodes({QStringLiteral("%DATE")}, [this](int) { return fixedDate; }).text();
 }
 
 std::optional<QString> TestServices::checkForMacro(const QString &typed)

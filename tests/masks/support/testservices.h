@@ -66,7 +66,7 @@ public:
     // over the window's table (opened when openTables is set), without the
     // mask window's own dataset events.
     void attachDataSource(TfrmMaske *window);
-    QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe) override;
+    QString expandMacros(const MarkedText &text, const QString &field, TfrmMaske &mask, bool safe) override;
     std::optional<QString> checkForMacro(const QString &typed) override;
     QString labelMacros(const QString &caption, TfrmMaske &mask) override;
     bool checkForAccess(const QString &table, int right) override { return right != 3 || editRight; }

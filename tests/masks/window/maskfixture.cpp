@@ -4,6 +4,7 @@
 
 #include "masks/MaskBuilder.h"
 #include "masks/MaskDlg.h"
+#include "masks/MorrinMasks.h"
 #include "platform/db/Connection.h"
 
 #include <QCoreApplication>
@@ -59,6 +60,19 @@ bool createParts(zk::db::Connection &c, int rows, const QString &table)
             return false;
     }
     return true;
+}
+
+void plugMasks(MorrinMasks &masks, zk::db::Connection *connection, const QString &databaseFolder,
+               const QString &userFolder)
+{
+    masks.setDatabaseSource([connection] { return connection; });
+    masks.setSettingsSource([databaseFolder, userFolder] {
+        zk::masks::MaskSettings s;
+        s.databaseFolder = databaseFolder;
+        s.userFolder = userFolder;
+        s.databaseUser = QStringLiteral("tester");
+        return s;
+    });
 }
 
 QString writePartsMask(const QString &maskFolder, const QString &table)

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+class MorrinMasks;
 class TfrmMaske;
 
 namespace zk::db {
@@ -50,6 +51,10 @@ QString writePartsMask(const QString &maskFolder, const QString &table = QString
 TfrmMaske *buildMask(MaskWindowHost &host, const QString &maskFile);
 // Closes the window and frees it before its connection goes.
 void closeMask(QPointer<TfrmMaske> &mask);
+// Hands the main window's masks the connection and the database folder, with
+// the user folder given and the database user "tester".
+void plugMasks(MorrinMasks &masks, zk::db::Connection *connection, const QString &databaseFolder,
+               const QString &userFolder);
 // One value of the database, bound key.
 QVariant dbValue(zk::db::Connection &c, const QString &sql, const QVariantList &values = {});
 

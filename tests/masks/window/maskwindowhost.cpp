@@ -1,5 +1,6 @@
 #include "maskwindowhost.h"
 
+#include "core/Placeholders.h"
 #include "masks/MaskDlg.h"
 #include "platform/db/Connection.h"
 
@@ -20,13 +21,12 @@ bool MaskWindowHost::tableExists(const QString &table)
     return db && db->tableExists(table);
 }
 
-QString MaskWindowHost::checkIniMacro(const QString &text, const QString &, TfrmMaske &, bool safe)
+QString MaskWindowHost::expandMacros(const MarkedText &text, const QString &, TfrmMaske &, bool safe)
 {
-    QString out = text;
-    out.replace(QLatin1String("%USER"), QLatin1String("tester"), Qt::CaseInsensitive);
-    if (safe && out.contains(QLatin1String("%NUM"), Qt::CaseInsensitive))
-        out.replace(QLatin1String("%NUM"), QString::number(++macroCounter), Qt::CaseInsensitive);
-    return out;
+    MarkedText out = text.replaceCodes({QStringLiteral("%USER")}, [](int) { return QStringLiteral("tester"); });
+    if (safe)
+        out = out.replaceCodes({QStringLiteral("%NUM")}, [this](int) { return QString::number(++macroCounter); });
+    return out.text();
 }
 
 void MaskWindowHost::showCalculationError(const QString &error)

@@ -47,8 +47,9 @@ public:
         return std::nullopt;
     }
     std::optional<QString> checkForMacro(const QString &) override { return std::nullopt; }
-    // "%USER" gives "tester"; a "%NUM" code counts a number kept here.
-    QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe) override;
+    // "%USER" gives "tester"; a "%NUM" code counts a number kept here. Only
+    // configured parts are expanded.
+    QString expandMacros(const MarkedText &text, const QString &field, TfrmMaske &mask, bool safe) override;
     void cancelIniMacro(const QString &text) override { cancelledMacros << text; }
     bool checkForAccess(const QString &table, int right) override { return !refusedRights.contains(right); }
 

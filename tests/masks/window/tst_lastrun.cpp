@@ -36,16 +36,7 @@ struct MainWindow
     {
         main = new TMorrin;
         masks = std::make_unique<MorrinMasks>(*main);
-        masks->setDatabaseSource([&c] { return &c; });
-        const QString db = folders.databaseFolder;
-        const QString userFolder = main->context().userFolder;
-        masks->setSettingsSource([db, userFolder] {
-            zk::masks::MaskSettings s;
-            s.databaseFolder = db;
-            s.userFolder = userFolder;
-            s.databaseUser = QStringLiteral("tester");
-            return s;
-        });
+        plugMasks(*masks, &c, folders.databaseFolder, main->context().userFolder);
     }
     // The first show, as the program runs it from the message loop.
     void show()

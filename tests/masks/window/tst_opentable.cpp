@@ -79,17 +79,7 @@ struct Scene
                       QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
         main = new TMorrin;
         masks = std::make_unique<MorrinMasks>(*main);
-        zk::db::Connection *connection = c.get();
-        masks->setDatabaseSource([connection] { return connection; });
-        const QString dbFolder = folders.databaseFolder;
-        const QString userFolder = main->context().userFolder;
-        masks->setSettingsSource([dbFolder, userFolder] {
-            zk::masks::MaskSettings s;
-            s.databaseFolder = dbFolder;
-            s.userFolder = userFolder;
-            s.databaseUser = QStringLiteral("tester");
-            return s;
-        });
+        plugMasks(*masks, c.get(), folders.databaseFolder, main->context().userFolder);
         masks->setOpenDialogRunner([this](TfrmOpenDB &dialog) {
             dialog.show();
             offered = items(dialog.TableListBox);
