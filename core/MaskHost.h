@@ -105,6 +105,7 @@ public:
     // One macro: the first line, upper-cased, is the command, further lines
     // its arguments. An "OPEN" command that arrives while the busy flag is set
     // is only kept by the main window and reaches the handler with the first
-    // show; every other command is handed on as it comes.
-    virtual void execute(TMorrin &frame, const QStringList &lines) = 0;
+    // show; every other command is handed on as it comes. The handler gets what
+    // its commands act on when the program wires it, not the main window.
+    virtual void execute(const QStringList &lines) = 0;
 };

@@ -461,7 +461,7 @@ void TMorrin::ZKSystemExecuteMacro(const QStringList &Msg)
             return;
     }
     if (m_ddeHandler)
-        m_ddeHandler->execute(*this, Msg);
+        m_ddeHandler->execute(Msg);
 }
 
 // ---------------------------------------------------------------------------

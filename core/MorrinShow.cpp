@@ -106,7 +106,7 @@ void TMorrin::FormShow()
 
     // DDE commands that came in meanwhile: the kept "OPEN" list as one macro.
     if (DDEBefehl && m_ddeHandler)
-        m_ddeHandler->execute(*this, *DDEBefehl);
+        m_ddeHandler->execute(*DDEBefehl);
 
     Refresh1Click();
     UpdateMenuItems();

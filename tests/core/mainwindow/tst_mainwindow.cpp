@@ -83,7 +83,7 @@ public:
 class RecordingDde : public DdeCommandHandler
 {
 public:
-    void execute(TMorrin &, const QStringList &lines) override { calls << lines; }
+    void execute(const QStringList &lines) override { calls << lines; }
     QList<QStringList> calls;
 };
 
