@@ -233,7 +233,7 @@ TfrmMaske *MaskBuilder::CreateMDIChild(const QString &maskFile, const QString &t
     if (!building())
         return nullptr;
     stackGraphicControls();
-    if (d.browser.left >= 0 && alignOf(mask->BrowserPanel) == int(Align::Bottom))
+    if (d.browser.left >= 0 && alignOf(mask->browserPanel()) == int(Align::Bottom))
         mask->splitFormAndGrid(d.browser.top);
     mask->applyTabOrder();
     return mask;
@@ -243,21 +243,21 @@ void MaskBuilder::buildViewer(const MaskDefinition &d)
 {
     TfrmMaske *w = m_mask;
     if (d.view.left < 0) {
-        w->ViewPanel->hide();
+        w->viewPanel()->hide();
     } else {
-        place(w->ViewPanel, d.view.parent,
+        place(w->viewPanel(), d.view.parent,
               {d.view.left, d.view.top, d.view.height + d.tab.height, d.view.width});
-        w->ViewPanel->show();
+        w->viewPanel()->show();
         w->setPreview(true);
         m_host.setPreviewButtonDown(true);
-        w->ActionBtn->move(10, 35);
-        w->ViewerPfad->move(10, w->ActionBtn->geometry().bottom() + 1 + 10);
-        w->ViewerFile->move(10, w->ViewerPfad->geometry().bottom() + 1 + 10);
-        realign(w->ViewPanel->parentWidget());
+        w->viewerActionButton()->move(10, 35);
+        w->viewerFolderLabel()->move(10, w->viewerActionButton()->geometry().bottom() + 1 + 10);
+        w->viewerFileLabel()->move(10, w->viewerFolderLabel()->geometry().bottom() + 1 + 10);
+        realign(w->viewPanel()->parentWidget());
     }
     if (d.tab.left >= 0) {
-        w->Tab->setFixedHeight(qMax(0, d.tab.height));
-        applyFont(w->Tab, d.tab.font);
+        w->fileTabs()->setFixedHeight(qMax(0, d.tab.height));
+        applyFont(w->fileTabs(), d.tab.font);
     }
 }
 
@@ -266,20 +266,20 @@ void MaskBuilder::buildRecordGrid(const BrowserSection &s)
     TfrmMaske *w = m_mask;
     // the record tree beside the grid, or the grid alone
     if (s.treelist) {
-        auto *tree = new QTreeWidget(w->StructPanel);
+        auto *tree = new QTreeWidget(w->structPanel());
         w->registerComponent(tree, QStringLiteral("DBStructBrowser"));
         tree->setColumnCount(2);
         tree->setHeaderLabels({QStringLiteral("Artikelnummer"), QStringLiteral("Stufe")});
         tree->setSelectionBehavior(QAbstractItemView::SelectRows);
         tree->setTextElideMode(Qt::ElideRight);
         tree->setDragEnabled(true);
-        w->StructPanel->layout()->addWidget(tree);
+        w->structPanel()->layout()->addWidget(tree);
     } else {
         w->dropStructPanel();
     }
 
     // grid, level and view over the main data source
-    auto *grid = new QWidget(w->MainBrowserPanel);
+    auto *grid = new QWidget(w->mainBrowserPanel());
     auto *gridLayout = new QVBoxLayout(grid);
     gridLayout->setContentsMargins(0, 0, 0, 0);
     auto *level = new QObject(grid);
@@ -288,15 +288,15 @@ void MaskBuilder::buildRecordGrid(const BrowserSection &s)
     w->registerComponent(view, QStringLiteral("DBBrowser1"));
     view->setModel(new RecordGridModel(w->MainDataSource, view));
     gridLayout->addWidget(view);
-    w->MainBrowserPanel->layout()->addWidget(grid);
+    w->mainBrowserPanel()->layout()->addWidget(grid);
     w->setRecordGrid(grid, level, view);
 
     // the grid area in its parent
-    place(w->BrowserPanel, s.parent, {s.left, s.top, s.height, s.width});
-    setAlign(w->BrowserPanel, s.ausrichtung);
-    w->BrowserPanel->show();
-    w->BrowserPanel->raise();
-    realign(w->BrowserPanel->parentWidget());
+    place(w->browserPanel(), s.parent, {s.left, s.top, s.height, s.width});
+    setAlign(w->browserPanel(), s.ausrichtung);
+    w->browserPanel()->show();
+    w->browserPanel()->raise();
+    realign(w->browserPanel()->parentWidget());
 
     // view options: sorting is the mask's, editing only when allowed
     view->setSortingEnabled(false);

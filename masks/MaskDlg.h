@@ -292,20 +292,34 @@ public:
     // The cached dataset; the same object as MainDataSource once a table opened.
     zk::masks::MaskDataSet *nxCachedDataSet = nullptr;
     zk::masks::DataSource *MainDataSource = nullptr;
-    QTimer *ReloadDataSetTimer = nullptr; // 500 ms, one-shot
-    QWidget *BrowserPanel = nullptr;      // record grid area, hidden until the builder places a grid
-    QWidget *StructPanel = nullptr;
-    QWidget *MainBrowserPanel = nullptr;
-    QWidget *ViewPanel = nullptr;         // viewer area, hidden until the builder places it
-    QStackedWidget *View = nullptr;       // viewer pages (14)
-    QTabBar *Tab = nullptr;               // tabs of the record's files
-    // Viewer pages and their controls.
-    QLabel *ViewerPfad = nullptr;
-    QLabel *ViewerFile = nullptr;
-    QPushButton *ActionBtn = nullptr;
-    QLineEdit *FindPanel = nullptr; // the record grid's find panel
-    QAction *Schnellsuche = nullptr; // shows or hides it
-    QAction *DatensatzWiederVerwendung = nullptr; // its data is the re-use mark (1 while re-use runs)
+
+    // --- designed components other code uses, read only ---------------------
+    // The 500 ms one-shot timer that reloads the dataset after a post.
+    QTimer *reloadTimer() const { return ReloadDataSetTimer; }
+    // The record grid area, hidden until the builder places a grid.
+    QWidget *browserPanel() const { return BrowserPanel; }
+    // The structure tree area; nullptr once dropped.
+    QWidget *structPanel() const { return StructPanel; }
+    // The record grid's own panel.
+    QWidget *mainBrowserPanel() const { return MainBrowserPanel; }
+    // The viewer area, hidden until the builder places it.
+    QWidget *viewPanel() const { return ViewPanel; }
+    // The viewer pages.
+    QStackedWidget *viewerPages() const { return View; }
+    // The tabs of the record's files.
+    QTabBar *fileTabs() const { return Tab; }
+    // The default viewer page's folder line.
+    QLabel *viewerFolderLabel() const { return ViewerPfad; }
+    // The default viewer page's file line.
+    QLabel *viewerFileLabel() const { return ViewerFile; }
+    // The default viewer page's button.
+    QPushButton *viewerActionButton() const { return ActionBtn; }
+    // The record grid's find panel.
+    QLineEdit *findPanel() const { return FindPanel; }
+    // "Schnellsuche (Strg+F)": shows or hides the find panel.
+    QAction *quickSearchAction() const { return Schnellsuche; }
+    // The record re-use command; its data is the re-use mark (1 while re-use runs).
+    QAction *reuseAction() const { return DatensatzWiederVerwendung; }
 
     // --- parts the builder places ---------------------------------------------
     // The record grid: its widget, its level and the view of the records.
@@ -343,7 +357,20 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    // --- designed components only the window itself uses ---------------------
+    // --- designed components (other code reads them through the methods above)
+    QTimer *ReloadDataSetTimer = nullptr; // 500 ms, one-shot
+    QWidget *BrowserPanel = nullptr;      // record grid area, hidden until the builder places a grid
+    QWidget *StructPanel = nullptr;
+    QWidget *MainBrowserPanel = nullptr;
+    QWidget *ViewPanel = nullptr;         // viewer area, hidden until the builder places it
+    QStackedWidget *View = nullptr;       // viewer pages (14)
+    QTabBar *Tab = nullptr;               // tabs of the record's files
+    QLabel *ViewerPfad = nullptr;
+    QLabel *ViewerFile = nullptr;
+    QPushButton *ActionBtn = nullptr;
+    QLineEdit *FindPanel = nullptr; // the record grid's find panel
+    QAction *Schnellsuche = nullptr; // shows or hides it
+    QAction *DatensatzWiederVerwendung = nullptr; // its data is the re-use mark (1 while re-use runs)
     zk::dde::Client *DDE = nullptr;
     QTimer *ZKMessageTimer = nullptr;     // 3000 ms, one-shot
     QWidget *FormPanel = nullptr;         // the form's controls when the grid has its own place below them

@@ -195,13 +195,13 @@ void tst_MaskBuilder::builtControls()
     QCOMPARE(w->windowTitle(), QStringLiteral("Teile"));
     QCOMPARE(w->Hint(), maskPath("build.dbm").toUpper());
     // The record grid area is placed; its view shows the fields' labels.
-    QVERIFY(!w->BrowserPanel->isHidden());
-    QCOMPARE(w->BrowserPanel->geometry(), QRect(0, 500, 700, 150));
+    QVERIFY(!w->browserPanel()->isHidden());
+    QCOMPARE(w->browserPanel()->geometry(), QRect(0, 500, 700, 150));
     QVERIFY(w->recordGrid());
     QCOMPARE(w->recordGrid()->model()->headerData(2, Qt::Horizontal).toString(), QStringLiteral("Artikel"));
     QCOMPARE(w->recordGrid()->model()->rowCount(), 1);
     QVERIFY(!w->FindComponent(QStringLiteral("DBStructBrowser")));
-    QVERIFY(w->ViewPanel->isHidden());
+    QVERIFY(w->viewPanel()->isHidden());
     QVERIFY(!w->hasPreview());
 }
 
@@ -368,20 +368,20 @@ void tst_MaskBuilder::pagersViewAndGrid()
     // Viewer area: the View height plus the Tab height; the open button and
     // the labels below it.
     QVERIFY(w->hasPreview());
-    QVERIFY(!w->ViewPanel->isHidden());
-    QCOMPARE(w->ViewPanel->geometry(), QRect(20, 30, 300, 230));
-    QCOMPARE(w->Tab->height(), 30);
-    QCOMPARE(w->Tab->font().pointSize(), 11);
-    QCOMPARE(w->ActionBtn->pos(), QPoint(10, 35));
-    QCOMPARE(w->ViewerPfad->y(), w->ActionBtn->geometry().bottom() + 11);
-    QCOMPARE(w->ViewerFile->y(), w->ViewerPfad->geometry().bottom() + 11);
+    QVERIFY(!w->viewPanel()->isHidden());
+    QCOMPARE(w->viewPanel()->geometry(), QRect(20, 30, 300, 230));
+    QCOMPARE(w->fileTabs()->height(), 30);
+    QCOMPARE(w->fileTabs()->font().pointSize(), 11);
+    QCOMPARE(w->viewerActionButton()->pos(), QPoint(10, 35));
+    QCOMPARE(w->viewerFolderLabel()->y(), w->viewerActionButton()->geometry().bottom() + 11);
+    QCOMPARE(w->viewerFileLabel()->y(), w->viewerFolderLabel()->geometry().bottom() + 11);
 
     // Record grid with the record tree, filling what the pagers leave.
     auto *tree = qobject_cast<QTreeWidget *>(w->FindComponent(QStringLiteral("DBStructBrowser")));
     QVERIFY(tree);
     QCOMPARE(tree->headerItem()->text(0), QStringLiteral("Artikelnummer"));
     QCOMPARE(tree->headerItem()->text(1), QStringLiteral("Stufe"));
-    QCOMPARE(w->BrowserPanel->geometry(), QRect(0, 150, w->width(), w->height() - 300));
+    QCOMPARE(w->browserPanel()->geometry(), QRect(0, 150, w->width(), w->height() - 300));
 
     // The tree list: named after its class, its hint the Index field; the
     // record grid's hint names it.

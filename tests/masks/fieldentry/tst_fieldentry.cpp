@@ -287,7 +287,7 @@ void tst_FieldEntry::checkBoxPresetsNeedTheEditRight()
 
 void tst_FieldEntry::checkBoxPresetsNotDuringReuse()
 {
-    m_window->DatensatzWiederVerwendung->setData(1);
+    m_window->reuseAction()->setData(1);
     storeValue(QStringLiteral("Benennung"), QString());
     QTest::mouseClick(control(QStringLiteral("CheckBox1")), Qt::LeftButton);
     QVERIFY(m_source->isNull(QStringLiteral("Benennung")));

@@ -274,34 +274,34 @@ void tst_Memo::referenceLineShowsFiles()
     setMemo(QStringLiteral("Zeichnungen\nZ-1000\nZ-1001\n"));
     QVERIFY(m_window->hasPreview());
     // A line without files: the tabs stay as they were.
-    m_window->Tab->addTab(QStringLiteral(".STP"));
+    m_window->fileTabs()->addTab(QStringLiteral(".STP"));
     clickLine(1);
-    QCOMPARE(tabs(m_window->Tab), QStringList{QStringLiteral(".STP")});
+    QCOMPARE(tabs(m_window->fileTabs()), QStringList{QStringLiteral(".STP")});
     QVERIFY(!m_window->recordFiles().MemoObject);
 
     clickLine(2);
-    QCOMPARE(tabs(m_window->Tab), (QStringList{".DWG", ".PDF"}));
+    QCOMPARE(tabs(m_window->fileTabs()), (QStringList{".DWG", ".PDF"}));
     QVERIFY(m_window->recordFiles().MemoObject);
     QVERIFY(m_window->recordFiles().MemoFile.endsWith(QLatin1String("/ZEICHNUNGEN/Z-1001")));
-    QCOMPARE(m_window->View->property("hint").toString(), m_window->recordFiles().MemoFile);
-    QCOMPARE(m_window->Tab->currentIndex(), 0);
+    QCOMPARE(m_window->viewerPages()->property("hint").toString(), m_window->recordFiles().MemoFile);
+    QCOMPARE(m_window->fileTabs()->currentIndex(), 0);
 
     // The first line's text is part of MemoFile: nothing happens.
-    m_window->Tab->setCurrentIndex(1);
+    m_window->fileTabs()->setCurrentIndex(1);
     clickLine(0);
-    QCOMPARE(m_window->Tab->currentIndex(), 1);
-    QCOMPARE(tabs(m_window->Tab), (QStringList{".DWG", ".PDF"}));
+    QCOMPARE(m_window->fileTabs()->currentIndex(), 1);
+    QCOMPARE(tabs(m_window->fileTabs()), (QStringList{".DWG", ".PDF"}));
 
     // A real click on a line does the same.
     // Another line first, so that the memo file is no longer the clicked one's.
     clickLine(1);
-    while (m_window->Tab->count())
-        m_window->Tab->removeTab(0);
+    while (m_window->fileTabs()->count())
+        m_window->fileTabs()->removeTab(0);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window));
     const QRect line = memo()->cursorRect(QTextCursor(memo()->document()->findBlockByNumber(2)));
     QTest::mouseClick(memo()->viewport(), Qt::LeftButton, {}, line.center() + QPoint(2, 0));
-    QCOMPARE(tabs(m_window->Tab), (QStringList{".DWG", ".PDF"}));
+    QCOMPARE(tabs(m_window->fileTabs()), (QStringList{".DWG", ".PDF"}));
 }
 
 void tst_Memo::referenceLinesStayInRecordFolders_data()
@@ -324,7 +324,7 @@ void tst_Memo::referenceLinesStayInRecordFolders()
     build("memo.dbm");
     setMemo(memoText);
     clickLine(line);
-    QCOMPARE(m_window->Tab->count(), 0);
+    QCOMPARE(m_window->fileTabs()->count(), 0);
     QVERIFY(!m_window->recordFiles().MemoObject);
 }
 
@@ -334,7 +334,7 @@ void tst_Memo::referenceThroughMultipfad()
     // Z-2000_1: the record Z-2000 keeps its files in the folder of its format.
     setMemo(QStringLiteral("Zeichnungen\nZ-2000_1"));
     clickLine(1);
-    QCOMPARE(tabs(m_window->Tab), QStringList{QStringLiteral(".PDF")});
+    QCOMPARE(tabs(m_window->fileTabs()), QStringList{QStringLiteral(".PDF")});
     QCOMPARE(m_window->recordFiles().MemoFile, m_dir.filePath(QStringLiteral("a4/Z-2000_1")));
 }
 
@@ -345,10 +345,10 @@ void tst_Memo::noPreviewWhileEditing()
     setMemo(QStringLiteral("Zeichnungen\nZ-1001"));
     QVERIFY(m_source->edit());
     clickLine(1);
-    QCOMPARE(m_window->Tab->count(), 0);
+    QCOMPARE(m_window->fileTabs()->count(), 0);
     m_source->cancel();
     clickLine(1);
-    QCOMPARE(m_window->Tab->count(), 2);
+    QCOMPARE(m_window->fileTabs()->count(), 2);
 }
 
 void tst_Memo::maskWithoutViewerIgnoresClicks()
@@ -357,7 +357,7 @@ void tst_Memo::maskWithoutViewerIgnoresClicks()
     QVERIFY(!m_window->hasPreview());
     setMemo(QStringLiteral("Zeichnungen\nZ-1001"));
     clickLine(1);
-    QCOMPARE(m_window->Tab->count(), 0);
+    QCOMPARE(m_window->fileTabs()->count(), 0);
     QVERIFY(m_window->recordFiles().MemoFile.isEmpty());
 }
 

@@ -158,8 +158,8 @@ void TestMaskEdit::insertEditDelete()
     const qint64 key = *data.records().lastInsertKey();
     QCOMPARE(s.column("Benennung", key).toString(), QStringLiteral("Neues Teil"));
     // the reload after the post comes back to the new record
-    QVERIFY(s.mask->ReloadDataSetTimer->isActive());
-    QTRY_VERIFY(!s.mask->ReloadDataSetTimer->isActive());
+    QVERIFY(s.mask->reloadTimer()->isActive());
+    QTRY_VERIFY(!s.mask->reloadTimer()->isActive());
     QCOMPARE(data.currentKey(), std::optional<qint64>(key));
     QCOMPARE(s.mask->recordFiles().IndexDatei, QStringLiteral("N-1"));
 
@@ -170,7 +170,7 @@ void TestMaskEdit::insertEditDelete()
     s.mask->datasetAction(MaskChild::DatasetAction::Post);
     QCOMPARE(data.state(), zk::masks::DataState::Browse);
     QCOMPARE(s.column("Benennung", key).toString(), QStringLiteral("Geändert"));
-    QTRY_VERIFY(!s.mask->ReloadDataSetTimer->isActive());
+    QTRY_VERIFY(!s.mask->reloadTimer()->isActive());
 
     // delete, after the question; the record has no files to offer
     dialogs.answer(Button::Yes);
@@ -201,7 +201,7 @@ void TestMaskEdit::insertOutsideTheSearch()
     s.mask->datasetAction(MaskChild::DatasetAction::Insert);
     QVERIFY(s.data().setText(QStringLiteral("Benennung"), QStringLiteral("Außerhalb")));
     s.mask->datasetAction(MaskChild::DatasetAction::Post);
-    QTRY_VERIFY(!s.mask->ReloadDataSetTimer->isActive());
+    QTRY_VERIFY(!s.mask->reloadTimer()->isActive());
     // Exactly the new record, found by the key its insert returned.
     QCOMPARE(s.data().recordCount(), 1);
     QCOMPARE(s.data().text(QStringLiteral("Benennung")), QStringLiteral("Außerhalb"));
@@ -295,7 +295,7 @@ void TestMaskEdit::changedByAnotherUser()
     QCOMPARE(s.data().state(), zk::masks::DataState::Edit);
     QCOMPARE(s.data().text(QStringLiteral("Benennung")), QStringLiteral("Mein Stand"));
     QCOMPARE(s.column("Benennung", 1).toString(), QStringLiteral("Fremder Stand"));
-    QVERIFY(!s.mask->ReloadDataSetTimer->isActive());
+    QVERIFY(!s.mask->reloadTimer()->isActive());
 }
 
 void TestMaskEdit::postErrorTexts_data()
@@ -415,7 +415,7 @@ void TestMaskEdit::counterNumbering()
     } else {
         QCOMPARE(ReadCounter(counterFile)->number, stored);
         // an edited record draws no number
-        QTRY_VERIFY(!s.mask->ReloadDataSetTimer->isActive());
+        QTRY_VERIFY(!s.mask->reloadTimer()->isActive());
         s.mask->datasetAction(MaskChild::DatasetAction::Edit);
         QVERIFY(s.data().setText(QStringLiteral("Benennung"), QStringLiteral("Nochmal")));
         s.mask->datasetAction(MaskChild::DatasetAction::Post);
@@ -847,7 +847,7 @@ void TestMaskEdit::gridStaysOnTheEditedRecord()
 
     // After the post the grid moves the record again.
     s.mask->datasetAction(MaskChild::DatasetAction::Post);
-    QTRY_VERIFY(!s.mask->ReloadDataSetTimer->isActive());
+    QTRY_VERIFY(!s.mask->reloadTimer()->isActive());
     grid->selectRow(2);
     QCOMPARE(s.data().currentRow(), 2);
 }
@@ -858,18 +858,18 @@ void TestMaskEdit::findPanelFindsAndIsRemembered()
     Scene s(engine);
     QVERIFY2(s.ok(), qPrintable(s.db.error()));
     ScriptedDialogs dialogs;
-    QVERIFY(s.mask->FindPanel->isHidden());
-    s.mask->Schnellsuche->trigger();
-    QVERIFY(!s.mask->FindPanel->isHidden());
+    QVERIFY(s.mask->findPanel()->isHidden());
+    s.mask->quickSearchAction()->trigger();
+    QVERIFY(!s.mask->findPanel()->isHidden());
 
     // Enter goes to the next record holding the text, without regard to case,
     // and comes round again from the top.
-    QTest::keyClicks(s.mask->FindPanel, QStringLiteral("teil 3"));
-    QTest::keyClick(s.mask->FindPanel, Qt::Key_Return);
+    QTest::keyClicks(s.mask->findPanel(), QStringLiteral("teil 3"));
+    QTest::keyClick(s.mask->findPanel(), Qt::Key_Return);
     QCOMPARE(s.data().currentRow(), 2);
-    s.mask->FindPanel->clear();
-    QTest::keyClicks(s.mask->FindPanel, QStringLiteral("TEIL"));
-    QTest::keyClick(s.mask->FindPanel, Qt::Key_Return);
+    s.mask->findPanel()->clear();
+    QTest::keyClicks(s.mask->findPanel(), QStringLiteral("TEIL"));
+    QTest::keyClick(s.mask->findPanel(), Qt::Key_Return);
     QCOMPARE(s.data().currentRow(), 0);
 
     // Its state is written as it is at the close.
