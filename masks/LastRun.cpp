@@ -87,7 +87,7 @@ int LastRun::restore(const std::function<void(const QString &status)> &loading)
             // newest record its first show selects: the record number counts there.
             window->Datenbankoeffnen(window->tableName(), QString(), QString());
         }
-        if (!window || !window->nxCachedDataSet || !window->nxCachedDataSet->isOpen())
+        if (!window || !window->nxCachedDataSet() || !window->nxCachedDataSet()->isOpen())
             continue;
         // The stored search counts only when it is in effect.
         if (sqlOn && !sql.trimmed().isEmpty() && window->search().SQLActive) {
@@ -96,7 +96,7 @@ int LastRun::restore(const std::function<void(const QString &status)> &loading)
         }
         const int recordNumber = ini.readInteger(kSection, key("MaskeState-", i), 0);
         if (recordNumber > 0)
-            window->nxCachedDataSet->setCurrentRow(qMin(recordNumber, window->nxCachedDataSet->recordCount()) - 1);
+            window->nxCachedDataSet()->setCurrentRow(qMin(recordNumber, window->nxCachedDataSet()->recordCount()) - 1);
         const int topRow = ini.readInteger(kSection, key("MaskeTopRow-", i), 0);
         if (topRow >= 0)
             window->scrollGridTo(topRow);
@@ -121,7 +121,7 @@ void LastRun::save()
         ini.writeString(kSection, key("MaskeDB-", i), m->tableName());
         ini.writeString(kSection, key("MaskePfad-", i), m->databaseFolder());
         ini.writeString(kSection, key("MaskeTitel-", i), m->table().TabCaption);
-        const bool open = m->nxCachedDataSet && m->nxCachedDataSet->isOpen();
+        const bool open = m->nxCachedDataSet() && m->nxCachedDataSet()->isOpen();
         // Keys of an entry kept from an earlier run must not bring back its search.
         for (const char *stale : {"MaskeSQLFeld-", "MaskeSQLOn-", "MaskeSQL-", "MaskeSQLOrder-", "MaskeState-",
                                   "MaskeTopRow-"})
@@ -134,7 +134,7 @@ void LastRun::save()
                 ini.writeString(kSection, key("MaskeSQLOrder-", i), m->queryLine(2));
         }
         if (open) {
-            ini.writeInteger(kSection, key("MaskeState-", i), m->nxCachedDataSet->currentRow() + 1);
+            ini.writeInteger(kSection, key("MaskeState-", i), m->nxCachedDataSet()->currentRow() + 1);
             ini.writeInteger(kSection, key("MaskeTopRow-", i), m->gridTopRow());
         }
     }

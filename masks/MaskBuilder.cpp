@@ -168,7 +168,7 @@ TfrmMaske *MaskBuilder::CreateMDIChild(const QString &maskFile, const QString &t
     // a window whose table did not open is closed, and nothing more is built on it
     if (!building())
         return nullptr;
-    if (!m_mask->MainDataSource || !m_mask->MainDataSource->isOpen()) {
+    if (!m_mask->MainDataSource() || !m_mask->MainDataSource()->isOpen()) {
         m_mask->close();
         return nullptr;
     }
@@ -286,7 +286,7 @@ void MaskBuilder::buildRecordGrid(const BrowserSection &s)
     w->registerComponent(level, QStringLiteral("DBMainLevel"));
     auto *view = new QTableView(grid);
     w->registerComponent(view, QStringLiteral("DBBrowser1"));
-    view->setModel(new RecordGridModel(w->MainDataSource, view));
+    view->setModel(new RecordGridModel(w->MainDataSource(), view));
     gridLayout->addWidget(view);
     w->mainBrowserPanel()->layout()->addWidget(grid);
     w->setRecordGrid(grid, level, view);
@@ -321,7 +321,7 @@ void MaskBuilder::buildRecordGrid(const BrowserSection &s)
     // The grid follows the mask's record and moves it.
     w->connectRecordGrid(view);
     w->buildFindPanel(grid, view);
-    DataSource *source = w->MainDataSource;
+    DataSource *source = w->MainDataSource();
     if (source && source->currentRow() >= 0)
         view->selectRow(source->currentRow());
     // drops on the grid
@@ -341,7 +341,7 @@ void MaskBuilder::fillTempField()
 {
     TfrmMaske *w = m_mask;
     QStringList lines;
-    const DataSource *source = w->MainDataSource;
+    const DataSource *source = w->MainDataSource();
     for (int i = 0; i < source->fieldCount(); ++i) {
         const FieldDef &f = source->field(i);
         lines << f.name + u'/' + f.editMask + u'\\' + source->displayLabel(i) + u',' + (f.required ? u'1' : u'0');

@@ -106,7 +106,7 @@ void MaskBuilder::CreateMaskLabel(const LabelSection &s)
 
 void MaskBuilder::CreateMaskDBLabel(const DBLabelSection &s)
 {
-    DataSource *source = m_mask->MainDataSource;
+    DataSource *source = m_mask->MainDataSource();
     if (s.db.isEmpty() && !source->hasField(s.field))
         return;
     QWidget *control = new DbLabel;

@@ -77,7 +77,7 @@ QString settingsPath(const QString &databaseFolder, const QString &database)
 template<class C, class Section>
 C *MaskBuilder::newFieldControl(const Section &s, const QString &prefix)
 {
-    if (!m_mask->MainDataSource->hasField(s.field))
+    if (!m_mask->MainDataSource()->hasField(s.field))
         return nullptr;
     QWidget *control = new C;
     place(control, s.parent, s.geometry);
@@ -92,7 +92,7 @@ C *MaskBuilder::newFieldControl(const Section &s, const QString &prefix)
 template<class Edit, class Extra>
 void MaskBuilder::setUpFieldSection(Edit *edit, const FieldSection &s, Extra typeSpecific)
 {
-    DataSource *source = m_mask->MainDataSource;
+    DataSource *source = m_mask->MainDataSource();
     source->setDisplayLabel(s.field, s.desc);
     edit->setDataBinding(source, s.field);
     setHint(edit, s.field);
@@ -146,7 +146,7 @@ void MaskBuilder::CreateMaskComboField(const CFieldSection &s)
     auto *combo = newFieldControl<DbComboBox>(s, QStringLiteral("CFeld"));
     if (!combo)
         return;
-    DataSource *source = m_mask->MainDataSource;
+    DataSource *source = m_mask->MainDataSource();
     source->setDisplayLabel(s.field, s.desc);
     setHint(combo, s.field);
     combo->tag = s.typ;
@@ -177,7 +177,7 @@ void MaskBuilder::CreateMaskLookupField(const LFieldSection &s)
     auto *field = static_cast<LookupListField *>(control);
     field->helpKeyword = s.desc;
     setHint(field, settingsPath(m_settings.databaseFolder, s.database));
-    DataSource *source = m_mask->MainDataSource;
+    DataSource *source = m_mask->MainDataSource();
     // The pick list shows the mask's own field; the popup kind a field of its
     // detail table, whose query comes with the lookup-list fields.
     field->setDataBinding(s.pickList && source->hasField(s.field) ? source : nullptr, s.field);
@@ -196,7 +196,7 @@ void MaskBuilder::CreateMaskMemo(const MemoSection &s)
     auto *memo = newFieldControl<DbRichEdit>(s, QStringLiteral("Memo"));
     if (!memo)
         return;
-    DataSource *source = m_mask->MainDataSource;
+    DataSource *source = m_mask->MainDataSource();
     source->setDisplayLabel(s.field, s.desc);
     memo->setDataBinding(source, s.field);
     applyEditorBackground(memo, s.color.toQColor());
@@ -235,7 +235,7 @@ void MaskBuilder::CreateMaskCheckBox(const CheckBoxSection &s)
     auto *box = newFieldControl<DbCheckBox>(s, QStringLiteral("CheckBox"));
     if (!box)
         return;
-    DataSource *source = m_mask->MainDataSource;
+    DataSource *source = m_mask->MainDataSource();
     box->setText(s.caption);
     source->setDisplayLabel(s.field, s.desc);
     applyFont(box, s.font);
@@ -252,7 +252,7 @@ void MaskBuilder::CreateMaskRadioGroup(const RadioGroupSection &s)
     auto *group = newFieldControl<DbRadioGroup>(s, QStringLiteral("DBRadioGroup_"));
     if (!group)
         return;
-    DataSource *source = m_mask->MainDataSource;
+    DataSource *source = m_mask->MainDataSource();
     group->setTitle(s.caption);
     group->helpKeyword = s.desc;
     applyFont(group, s.font);

@@ -381,9 +381,9 @@ void TfrmMaske::applyTabOrder()
 
 void TfrmMaske::setMainDataSource(DataSource *source)
 {
-    if (MainDataSource == source)
+    if (m_dataSource == source)
         return;
-    MainDataSource = source;
+    m_dataSource = source;
     if (source)
         source->setParent(this);
     m_fields.setSource(source);
@@ -391,9 +391,9 @@ void TfrmMaske::setMainDataSource(DataSource *source)
 
 MaskChild::DataState TfrmMaske::dataState() const
 {
-    if (!MainDataSource)
+    if (!m_dataSource)
         return MaskChild::DataState::Inactive;
-    switch (MainDataSource->state()) {
+    switch (m_dataSource->state()) {
     case zk::masks::DataState::Browse: return MaskChild::DataState::Browse;
     case zk::masks::DataState::Edit: return MaskChild::DataState::Edit;
     case zk::masks::DataState::Insert: return MaskChild::DataState::Insert;
@@ -401,6 +401,6 @@ MaskChild::DataState TfrmMaske::dataState() const
     }
 }
 
-bool TfrmMaske::hasField(const QString &name) const { return MainDataSource && MainDataSource->hasField(name); }
+bool TfrmMaske::hasField(const QString &name) const { return m_dataSource && m_dataSource->hasField(name); }
 
 QColor TfrmMaske::fieldColor() const { return m_host.settings().fieldColor; }

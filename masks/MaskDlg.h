@@ -288,10 +288,12 @@ public:
     void selectAll() override;
     void runSearch(const QString &table, const QString &condition) override;
 
-    // --- designed components -------------------------------------------------
-    // The cached dataset; the same object as MainDataSource once a table opened.
-    zk::masks::MaskDataSet *nxCachedDataSet = nullptr;
-    zk::masks::DataSource *MainDataSource = nullptr;
+    // --- designed components other code uses, read only ---------------------
+    // The cached dataset; the same object as MainDataSource() once a table opened.
+    // Null before the first table opened.
+    zk::masks::MaskDataSet *nxCachedDataSet() const { return m_dataSet; }
+    // The data source the controls are bound to; null while no table is open.
+    zk::masks::DataSource *MainDataSource() const { return m_dataSource; }
 
     // --- designed components other code uses, read only ---------------------
     // The 500 ms one-shot timer that reloads the dataset after a post.
@@ -358,6 +360,10 @@ protected:
 
 private:
     // --- designed components (other code reads them through the methods above)
+    // The cached dataset (made by createDataSet) and its data source (set through
+    // setMainDataSource, which rewires the window's signals).
+    zk::masks::MaskDataSet *m_dataSet = nullptr;
+    zk::masks::DataSource *m_dataSource = nullptr;
     QTimer *ReloadDataSetTimer = nullptr; // 500 ms, one-shot
     QWidget *BrowserPanel = nullptr;      // record grid area, hidden until the builder places a grid
     QWidget *StructPanel = nullptr;

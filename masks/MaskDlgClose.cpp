@@ -22,10 +22,10 @@ using namespace zk::masks;
 void TfrmMaske::closeEvent(QCloseEvent *event)
 {
     // A record with changes is not dropped without asking.
-    if (!m_closing && MainDataSource && MainDataSource->isEditing()) {
+    if (!m_closing && m_dataSource && m_dataSource->isEditing()) {
         const zk::ui::Button answer =
             zk::ui::question(this, QStringLiteral("Änderungen speichern?"), QString(), zk::ui::Button::Yes);
-        if (answer == zk::ui::Button::Yes && !MainDataSource->post()) {
+        if (answer == zk::ui::Button::Yes && !m_dataSource->post()) {
             event->ignore();
             return;
         }
@@ -42,9 +42,9 @@ void TfrmMaske::FormClose()
     m_formClosed = true;
     ReloadDataSetTimer->stop();
     ZKMessageTimer->stop();
-    const bool open = nxCachedDataSet && nxCachedDataSet->isOpen();
-    if (MainDataSource && MainDataSource->isEditing())
-        MainDataSource->cancel();
+    const bool open = m_dataSet && m_dataSet->isOpen();
+    if (m_dataSource && m_dataSource->isEditing())
+        m_dataSource->cancel();
     TableIni.reset();
     const MaskSettings settings = m_host.settings();
     if (open && !settings.userFolder.isEmpty())
@@ -63,8 +63,8 @@ void TfrmMaske::FormClose()
         if (m_search.SQLActive && open && hasSearch())
             ini.setSearch(m_table.Tabelle, m_search.SQLFelder, queryLine(1));
     }
-    if (nxCachedDataSet)
-        nxCachedDataSet->close();
+    if (m_dataSet)
+        m_dataSet->close();
     TempField.clear();
     // the CAD program of the mask's extension ends with it
     if (APrg >= 0 && APrg < settings.extPrograms.size()) {

@@ -61,7 +61,7 @@ void TfrmMaske::clearReuseMark()
 
 bool TfrmMaske::recordLocked() const
 {
-    return MainDataSource && MainDataSource->hasField(kLockField) && MainDataSource->value(kLockField).toBool();
+    return m_dataSource && m_dataSource->hasField(kLockField) && m_dataSource->value(kLockField).toBool();
 }
 
 void TfrmMaske::clearNotice()
@@ -140,7 +140,7 @@ bool TfrmMaske::nxCachedDataSetBeforePost()
         frame().setFileDropEnabled(true);
     CalculateFields();
     if (!reusingRecords() && m_numbering.due()
-        && MainDataSource->state() == zk::masks::DataState::Insert)
+        && m_dataSource->state() == zk::masks::DataState::Insert)
         return CadNummerVergabe();
     return true;
 }
@@ -152,7 +152,7 @@ void TfrmMaske::nxCachedDataSetAfterPost()
     SetFieldsdefaultColor();
     m_numbering.NextIndexDatei.clear();
     if (LastState == zk::masks::DataState::Insert)
-        m_lastInsertKey = nxCachedDataSet->records().lastInsertKey();
+        m_lastInsertKey = m_dataSet->records().lastInsertKey();
     // Files of a record copy are copied by the record-copy command, which
     // hands them over in CopyFileListe; nothing is pending after a post.
     m_files.CopyFilesAfterPost = false;
@@ -170,7 +170,7 @@ void TfrmMaske::nxCachedDataSetPostError()
     if (frame().isActive(*this))
         frame().setPanelText(5, QString());
     clearReuseMark();
-    const zk::db::PostError e = nxCachedDataSet->postFailure();
+    const zk::db::PostError e = m_dataSet->postFailure();
     switch (e.kind) {
     case zk::db::PostFailure::Duplicate:
         zk::ui::error(this, e.notice);
@@ -187,7 +187,7 @@ void TfrmMaske::nxCachedDataSetPostError()
         zk::ui::error(this, zk::db::conflictText());
         break;
     default: {
-        const QString text = e.text.isEmpty() ? nxCachedDataSet->lastError() : e.text;
+        const QString text = e.text.isEmpty() ? m_dataSet->lastError() : e.text;
         if (!text.isEmpty())
             zk::ui::error(this, text);
         focusField(e.field);
@@ -203,7 +203,7 @@ void TfrmMaske::nxCachedDataSetBeforeCancel()
     if (frame().isActive(*this))
         frame().setFileDropEnabled(true);
     m_numbering.NextIndexDatei.clear();
-    if (MainDataSource->state() == zk::masks::DataState::Insert)
+    if (m_dataSource->state() == zk::masks::DataState::Insert)
         CancelPresets();
 }
 
@@ -341,9 +341,9 @@ bool TfrmMaske::deleteRecordFiles(const QString &lastCadFile)
 int TfrmMaske::recordsWithIndex(const QStringList &values) const
 {
     zk::db::Connection *db = m_host.database();
-    if (!db || values.isEmpty() || !nxCachedDataSet)
+    if (!db || values.isEmpty() || !m_dataSet)
         return -1;
-    const zk::db::RecordSet &records = nxCachedDataSet->records();
+    const zk::db::RecordSet &records = m_dataSet->records();
     const int field = records.fieldIndex(m_files.IndexFeld);
     if (field < 0)
         return -1;
@@ -392,16 +392,16 @@ void TfrmMaske::nxCachedDataSetBeforeScroll()
 void TfrmMaske::ReloadDataSetTimerTimer()
 {
     ReloadDataSetTimer->stop();
-    if (m_closing || !nxCachedDataSet || !nxCachedDataSet->isOpen())
+    if (m_closing || !m_dataSet || !m_dataSet->isOpen())
         return;
     dxBarReloadClick();
     if (LastState == zk::masks::DataState::Insert && m_lastInsertKey) {
         // The record the insert made, by the key it returned, also outside the search.
         const qint64 key = *m_lastInsertKey;
-        if (!nxCachedDataSet->locate(key)) {
+        if (!m_dataSet->locate(key)) {
             const QString where = QStringLiteral("Where ZKID = ") + QString::number(key);
             m_search.SQLWhere = where;
-            if (nxCachedDataSet->open(m_table.Tabelle, where, QString())) {
+            if (m_dataSet->open(m_table.Tabelle, where, QString())) {
                 m_search.SQLActive = true;
                 if (frame().isActive(*this))
                     frame().setSqlButtonDown(true);
@@ -439,8 +439,8 @@ bool TfrmMaske::CadNummerVergabe()
     m_numbering.Cadnummer = *drawn;
     m_numbering.NummerVergeben = true;
     for (const auto &[name, text] : m_numbering.fieldTexts(prefix, m_numbering.Cadnummer)) {
-        if (MainDataSource->hasField(name))
-            MainDataSource->setText(name, text);
+        if (m_dataSource->hasField(name))
+            m_dataSource->setText(name, text);
         else
             zk::ui::error(this, QStringLiteral("Feld \"") + name + QStringLiteral("\" nicht gefunden"));
     }
@@ -454,7 +454,7 @@ void TfrmMaske::BuiltLockBtn()
     MaskFrame &f = frame();
     if (!f.isActive(*this))
         return;
-    const bool hasLock = MainDataSource && MainDataSource->isOpen() && MainDataSource->hasField(kLockField);
+    const bool hasLock = m_dataSource && m_dataSource->isOpen() && m_dataSource->hasField(kLockField);
     f.setLockButton(hasLock, false);
     if (!keepsNotice(f.panelText(5)))
         f.setPanelText(5, QString());
@@ -480,7 +480,7 @@ void TfrmMaske::MainDataSourceStateChange()
     MaskFrame &f = frame();
     if (!f.isActive(*this))
         return;
-    const zk::masks::DataState state = MainDataSource ? MainDataSource->state() : zk::masks::DataState::Inactive;
+    const zk::masks::DataState state = m_dataSource ? m_dataSource->state() : zk::masks::DataState::Inactive;
     f.setPanelVisible(2, state == zk::masks::DataState::Browse || state == zk::masks::DataState::Edit);
     const bool editing = state == zk::masks::DataState::Edit || state == zk::masks::DataState::Insert;
     f.setRecordCommandsEnabled(!editing);
@@ -508,7 +508,7 @@ void TfrmMaske::MainDataSourceStateChange()
 
 void TfrmMaske::datasetAction(DatasetAction action)
 {
-    MaskDataSet *data = nxCachedDataSet;
+    MaskDataSet *data = m_dataSet;
     if (!data || !data->isOpen())
         return;
     switch (action) {

@@ -66,7 +66,7 @@ void TfrmMaske::FeldonExit(QWidget *editor)
     DataControl *e = enteredEditor(editor);
     if (!e)
         return;
-    const bool inserting = MainDataSource && MainDataSource->state() == zk::masks::DataState::Insert;
+    const bool inserting = m_dataSource && m_dataSource->state() == zk::masks::DataState::Insert;
     applyEditorBackground(editor, inserting && e->helpContext == 1 ? fieldColor() : MaskColor::window().toQColor());
 }
 
@@ -75,7 +75,7 @@ bool TfrmMaske::FeldKeyDown(QWidget *editor, int key, Qt::KeyboardModifiers)
     if (key != Qt::Key_Return && key != Qt::Key_Enter)
         return false;
     const auto moveOn = [this] { focusNextChild(); };
-    if (!MainDataSource || !MainDataSource->isEditing()) {
+    if (!m_dataSource || !m_dataSource->isEditing()) {
         moveOn();
         return true;
     }
@@ -92,19 +92,19 @@ bool TfrmMaske::FeldKeyDown(QWidget *editor, int key, Qt::KeyboardModifiers)
             return true;
         if (const auto macro = m_host.checkForMacro(t)) {
             t = *macro;
-            MainDataSource->setText(field, t);
+            m_dataSource->setText(field, t);
         }
         const QString d = tableValue(QStringLiteral("DEFAULT"), field, QString());
         if (d.contains(u'<')) {
-            MainDataSource->setText(field, m_host.replaceField(d, *this));
+            m_dataSource->setText(field, m_host.replaceField(d, *this));
         } else if (t.isEmpty()) {
             const QString v = m_host.checkIniMacro(tableValue(QStringLiteral("DEFAULT"), field, QStringLiteral("ERROR")),
                                                    field, *this, true);
             if (v != QLatin1String("ERROR"))
-                MainDataSource->setText(field, v);
+                m_dataSource->setText(field, v);
             if (v.isEmpty() || v.contains(u'<')) {
                 if (const auto again = m_host.checkForEnter(field, *this, QStringLiteral("Default")))
-                    MainDataSource->setText(field, *again);
+                    m_dataSource->setText(field, *again);
             }
         }
     } else if (exactly<DbComboBox>(editor) || exactly<DbDateEdit>(editor)) {
@@ -114,10 +114,10 @@ bool TfrmMaske::FeldKeyDown(QWidget *editor, int key, Qt::KeyboardModifiers)
                                                         : exactly<DbDateEdit>(editor)->text())
                               .trimmed();
         if (const auto macro = m_host.checkForMacro(t)) {
-            MainDataSource->setText(field, *macro);
+            m_dataSource->setText(field, *macro);
         } else if (t.isEmpty()) {
             if (const auto v = m_host.checkForEnter(field, *this, QStringLiteral("Default")))
-                MainDataSource->setText(field, *v);
+                m_dataSource->setText(field, *v);
         }
     }
     if (guard)
@@ -152,25 +152,25 @@ void TfrmMaske::CheckBoxClick(QWidget *checkBox)
 {
     if (!m_host.checkForAccess(m_table.Tabelle, 3))
         return;
-    if (!checkBox || !MainDataSource || !TableIni)
+    if (!checkBox || !m_dataSource || !TableIni)
         return;
     const QString section = checkBox->objectName();
     if (section.isEmpty() || !TableIni->sectionExists(section))
         return;
     if (DatensatzWiederVerwendung && DatensatzWiederVerwendung->data().toInt() == 1)
         return;
-    for (int i = 0; i < MainDataSource->fieldCount(); ++i) {
-        const FieldDef f = MainDataSource->field(i);
+    for (int i = 0; i < m_dataSource->fieldCount(); ++i) {
+        const FieldDef f = m_dataSource->field(i);
         QString v = m_host.checkIniMacro(TableIni->readString(section, f.name, QStringLiteral("ERROR")), f.name,
                                          *this, true);
         if (v.contains(u'<'))
             v = m_host.replaceField(v, *this);
-        if (v == QLatin1String("ERROR") || !MainDataSource->isNull(f.name) || f.readOnly)
+        if (v == QLatin1String("ERROR") || !m_dataSource->isNull(f.name) || f.readOnly)
             continue;
         if (f.type == FieldType::Boolean)
-            MainDataSource->setValue(f.name, TextToBool(v));
+            m_dataSource->setValue(f.name, TextToBool(v));
         else
-            MainDataSource->setText(f.name, v);
+            m_dataSource->setText(f.name, v);
     }
 }
 

@@ -105,7 +105,7 @@ void TfrmMaske::DBMemoClick(QWidget *memo)
     if (!edit)
         return;
     const MaskSettings settings = m_host.settings();
-    if (MainDataSource && MainDataSource->isEditing() && settings.editPreview)
+    if (m_dataSource && m_dataSource->isEditing() && settings.editPreview)
         return;
     if (!FPreview || !ViewPanel || ViewPanel->isHidden())
         return;

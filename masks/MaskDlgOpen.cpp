@@ -75,12 +75,12 @@ UserMaskIni TfrmMaske::userIni() const
 
 bool TfrmMaske::hasSearch() const
 {
-    return nxCachedDataSet && nxCachedDataSet->sqlLines().size() > 1;
+    return m_dataSet && m_dataSet->sqlLines().size() > 1;
 }
 
 QString TfrmMaske::queryLine(int index) const
 {
-    const QStringList lines = nxCachedDataSet ? nxCachedDataSet->sqlLines() : QStringList();
+    const QStringList lines = m_dataSet ? m_dataSet->sqlLines() : QStringList();
     return index >= 0 && index < lines.size() ? lines.at(index) : QString();
 }
 
@@ -181,11 +181,11 @@ std::optional<qint64> TfrmMaske::newestKey(zk::db::Connection &db, const QString
 
 void TfrmMaske::createDataSet(zk::db::Connection &db)
 {
-    if (nxCachedDataSet && &nxCachedDataSet->records().connection() == &db)
+    if (m_dataSet && &m_dataSet->records().connection() == &db)
         return;
-    MaskDataSet *previous = nxCachedDataSet;
+    MaskDataSet *previous = m_dataSet;
     auto *data = new MaskDataSet(db, this);
-    nxCachedDataSet = data;
+    m_dataSet = data;
     data->beforeOpen = [this] { MainQueryBeforeOpen(); };
     data->afterOpen = [this] { nxCachedDataSetAfterOpen(); };
     data->beforeInsert = [this] { return nxCachedDataSetBeforeInsert(); };
@@ -223,7 +223,7 @@ void TfrmMaske::createDataSet(zk::db::Connection &db)
             DBMainTableView->setModel(new RecordGridModel(data, DBMainTableView));
             delete old;
         }
-        MainDataSource = nullptr;
+        m_dataSource = nullptr;
         setMainDataSource(data);
         if (DBMainTableView)
             connectRecordGrid(DBMainTableView);
@@ -236,7 +236,7 @@ void TfrmMaske::createDataSet(zk::db::Connection &db)
 void TfrmMaske::connectRecordGrid(QTableView *view)
 {
     connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged, view, [this, view](const QModelIndex &current) {
-        DataSource *source = MainDataSource;
+        DataSource *source = m_dataSource;
         if (!source || !current.isValid() || current.row() == source->currentRow())
             return;
         if (!source->isEditing()) {
@@ -277,8 +277,8 @@ void TfrmMaske::buildFindPanel(QWidget *grid, QTableView *view)
     });
     connect(FindPanel, &QLineEdit::returnPressed, this, [this] {
         const int row = findRow(FindPanel->text());
-        if (row >= 0 && MainDataSource && !MainDataSource->isEditing())
-            MainDataSource->setCurrentRow(row);
+        if (row >= 0 && m_dataSource && !m_dataSource->isEditing())
+            m_dataSource->setCurrentRow(row);
     });
 }
 
@@ -286,13 +286,13 @@ int TfrmMaske::findRow(const QString &text) const
 {
     const QString wanted = text.trimmed();
     const QAbstractItemModel *model = DBMainTableView ? DBMainTableView->model() : nullptr;
-    if (wanted.isEmpty() || !model || !MainDataSource)
+    if (wanted.isEmpty() || !model || !m_dataSource)
         return -1;
     const int rows = model->rowCount();
     // The rows are read in windows: the search looks at a bounded stretch
     // after the current record, so a large table never stalls the window.
     const int limit = qMin(rows, 20000);
-    const int start = MainDataSource->currentRow();
+    const int start = m_dataSource->currentRow();
     for (int step = 1; step <= limit; ++step) {
         const int row = (start + step) % rows;
         for (int column = 0; column < model->columnCount(); ++column)
@@ -339,29 +339,29 @@ QString TfrmMaske::openTimeText() const
 
 zk::db::UpdateSql TfrmMaske::BuiltnxSqlUpdateObject() const
 {
-    if (!nxCachedDataSet || !nxCachedDataSet->isOpen())
+    if (!m_dataSet || !m_dataSet->isOpen())
         return {};
-    const zk::db::RecordSet &records = nxCachedDataSet->records();
+    const zk::db::RecordSet &records = m_dataSet->records();
     return zk::db::buildUpdateSql(records.table(), records.fieldNames(), records.sqlUpdate(), records.hasAuditLog());
 }
 
 void TfrmMaske::ReadFieldProps()
 {
-    if (!nxCachedDataSet)
+    if (!m_dataSet)
         return;
-    nxCachedDataSet->disableControls();
-    nxCachedDataSet->ReadFieldProps(TempField);
-    nxCachedDataSet->enableControls();
+    m_dataSet->disableControls();
+    m_dataSet->ReadFieldProps(TempField);
+    m_dataSet->enableControls();
 }
 
 // --- the record shown last ----------------------------------------------------------
 
 void TfrmMaske::writeLastRec()
 {
-    if (!nxCachedDataSet || !nxCachedDataSet->isOpen() || m_table.Tabelle.isEmpty())
+    if (!m_dataSet || !m_dataSet->isOpen() || m_table.Tabelle.isEmpty())
         return;
     UserMaskIni ini = userIni();
-    if (const std::optional<qint64> key = nxCachedDataSet->currentKey())
+    if (const std::optional<qint64> key = m_dataSet->currentKey())
         ini.setLastRec(m_table.Tabelle, *key);
     ini.setTreeListH(m_table.Tabelle, TreelistPanel ? TreelistPanel->width() : 0);
 }
@@ -370,7 +370,7 @@ void TfrmMaske::gotoLastRec()
 {
     const qint64 key = userIni().lastRec(m_table.Tabelle);
     if (key > 0)
-        nxCachedDataSet->locate(key);
+        m_dataSet->locate(key);
 }
 
 // --- the open ----------------------------------------------------------------------
@@ -436,7 +436,7 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
     m_files.IndexFeld = table.index();
     m_files.ErwIndex = table.erwIndex();
     EmailField = table.emailField();
-    nxCachedDataSet->records().setFlipOrder(table.flipOrder());
+    m_dataSet->records().setFlipOrder(table.flipOrder());
     if (active)
         frame().setFlipOrderButtonDown(table.flipOrder());
 
@@ -465,12 +465,12 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
     }
 
     // open; the update statements follow the table settings
-    nxCachedDataSet->records().setSqlUpdate(table.sqlUpdate());
-    if (!nxCachedDataSet->open(Datei, where, order, origin)) {
-        const QString firstError = nxCachedDataSet->lastError();
+    m_dataSet->records().setSqlUpdate(table.sqlUpdate());
+    if (!m_dataSet->open(Datei, where, order, origin)) {
+        const QString firstError = m_dataSet->lastError();
         if (!where.isEmpty()) {
             // once more without the condition; a sort stays
-            if (!nxCachedDataSet->open(Datei, QString(), order, origin)) {
+            if (!m_dataSet->open(Datei, QString(), order, origin)) {
                 // One box, with the engine's reason in it.
                 zk::ui::information(this, cannotOpenText(Datei, firstError));
                 m_search.drop();
@@ -491,7 +491,7 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
     }
 
     // the index field
-    const zk::db::RecordSet &records = nxCachedDataSet->records();
+    const zk::db::RecordSet &records = m_dataSet->records();
     if (m_files.IndexFeld.isEmpty()) {
         zk::ui::error(this, noIndexFieldText());
     } else if (!records.hasField(m_files.IndexFeld)) {
@@ -543,7 +543,7 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
     busy.release();
     MainDataSourceDataChange(QString());
 
-    const bool open = nxCachedDataSet->isOpen();
+    const bool open = m_dataSet->isOpen();
     if (active) {
         BuiltLockBtn();
         // The Word button follows the table now shown.
@@ -556,15 +556,15 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
 
 bool TfrmMaske::dxBarReloadClick()
 {
-    if (!nxCachedDataSet || !nxCachedDataSet->isOpen())
+    if (!m_dataSet || !m_dataSet->isOpen())
         return false;
     BusyGuard busy(m_host.busyState());
     fRecZKID = -1;
     WaitCursor cursor;
-    const int row = nxCachedDataSet->currentRow();
-    const bool ok = nxCachedDataSet->reload();
-    if (ok && DBMainTableView && nxCachedDataSet->currentRow() >= 0 && nxCachedDataSet->currentRow() != row)
-        DBMainTableView->selectRow(nxCachedDataSet->currentRow());
+    const int row = m_dataSet->currentRow();
+    const bool ok = m_dataSet->reload();
+    if (ok && DBMainTableView && m_dataSet->currentRow() >= 0 && m_dataSet->currentRow() != row)
+        DBMainTableView->selectRow(m_dataSet->currentRow());
     return ok;
 }
 
@@ -572,12 +572,12 @@ bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine,
                              zk::db::ConditionOrigin origin)
 {
     m_searchError.clear();
-    if (!nxCachedDataSet || !nxCachedDataSet->isOpen() || m_table.Tabelle.isEmpty())
+    if (!m_dataSet || !m_dataSet->isOpen() || m_table.Tabelle.isEmpty())
         return false;
     const QString where = whereLine.trimmed();
     if (where.isEmpty())
         return false;
-    if (nxCachedDataSet->isEditing() && !nxCachedDataSet->post())
+    if (m_dataSet->isEditing() && !m_dataSet->post())
         return false;
     bool ok = false;
     QString reason;
@@ -585,14 +585,14 @@ bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine,
         WaitCursor cursor;
         BusyGuard busy(m_host.busyState());
         const bool active = frame().isActive(*this);
-        ok = nxCachedDataSet->open(m_table.Tabelle, where, orderLine, origin);
+        ok = m_dataSet->open(m_table.Tabelle, where, orderLine, origin);
         if (ok) {
             m_search.apply(where, orderLine.trimmed(), origin);
         } else {
             // The table again, without the condition that did not open: the
             // search state says what is in effect.
             reason = conditionError(where);
-            nxCachedDataSet->open(m_table.Tabelle, QString(), QString());
+            m_dataSet->open(m_table.Tabelle, QString(), QString());
             m_search.drop();
         }
         if (active)
@@ -614,7 +614,7 @@ QString TfrmMaske::searchFailedText(const QString &reason)
 
 QString TfrmMaske::conditionError(const QString &whereLine) const
 {
-    const zk::db::DbError error = nxCachedDataSet->records().lastError();
+    const zk::db::DbError error = m_dataSet->records().lastError();
     zk::db::Connection *db = m_host.database();
     // A refusal of the condition guard already speaks of the typed text.
     if (!db || error.kind == zk::db::ErrorKind::Refused || error.kind == zk::db::ErrorKind::ConnectionFailed)
@@ -639,7 +639,7 @@ void TfrmMaske::FormActivate()
     if (m_closing)
         return;
     MaskFrame &f = frame();
-    const bool open = nxCachedDataSet && nxCachedDataSet->isOpen();
+    const bool open = m_dataSet && m_dataSet->isOpen();
     // the search history of this window
     f.setSqlHistory(m_search.SQLList, hasSearch() ? queryLine(1) : QString());
     // the batch list
@@ -649,7 +649,7 @@ void TfrmMaske::FormActivate()
         return;
     f.updateMenuItems();
     if (open) {
-        f.setFlipOrderButtonDown(nxCachedDataSet->records().flipOrder());
+        f.setFlipOrderButtonDown(m_dataSet->records().flipOrder());
         f.setActiveChildName(objectName());
         f.setSqlButtonDown(hasSearch());
         BuiltLockBtn();
@@ -667,6 +667,6 @@ void TfrmMaske::FormActivate()
 
 QString TfrmMaske::recordCountText() const
 {
-    const int n = MainDataSource ? MainDataSource->recordCount() : 0;
+    const int n = m_dataSource ? m_dataSource->recordCount() : 0;
     return n == 1 ? QStringLiteral("1 Datensatz") : QStringLiteral("%1 Datensätze").arg(n);
 }

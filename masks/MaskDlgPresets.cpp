@@ -94,53 +94,53 @@ void TfrmMaske::InsertPreparation()
     colourMarkedEditors(fieldColor());
     ReadFieldProps();
     m_files.CopyFieldListe.clear();
-    if (!MainDataSource || (nxCachedDataSet && nxCachedDataSet->controlsDisabled()))
+    if (!m_dataSource || (m_dataSet && m_dataSet->controlsDisabled()))
         return;
     // the values the new record carries over from the one shown now
     if (!TableIni)
         return;
-    for (int i = 0; i < MainDataSource->fieldCount(); ++i) {
-        const FieldDef &f = MainDataSource->field(i);
+    for (int i = 0; i < m_dataSource->fieldCount(); ++i) {
+        const FieldDef &f = m_dataSource->field(i);
         if (f.type == FieldType::AutoInc)
             continue;
         if (!TableIni->readString(QStringLiteral("Insert"), f.name).isEmpty())
-            m_files.CopyFieldListe << f.name + u'=' + MainDataSource->text(f.name);
+            m_files.CopyFieldListe << f.name + u'=' + m_dataSource->text(f.name);
     }
 }
 
 void TfrmMaske::NewRecordRules()
 {
-    if (!MainDataSource)
+    if (!m_dataSource)
         return;
     // presets of empty fields
     bool presets = false;
     if (TableIni && !reusingRecords()) {
         presets = true;
-        for (int i = 0; i < MainDataSource->fieldCount(); ++i) {
-            const FieldDef f = MainDataSource->field(i);
+        for (int i = 0; i < m_dataSource->fieldCount(); ++i) {
+            const FieldDef f = m_dataSource->field(i);
             const QString raw = TableIni->readString(QStringLiteral("AutoFill"), f.name, kError);
             if (raw == kError)
                 continue;
             m_presetsApplied = true;
             const QString v = m_host.checkIniMacro(raw, f.name, *this, true);
-            if (v == kError || !isEmptyValue(MainDataSource->value(i)) || f.readOnly)
+            if (v == kError || !isEmptyValue(m_dataSource->value(i)) || f.readOnly)
                 continue;
             if (f.type == FieldType::Boolean)
-                MainDataSource->setValue(f.name, TextToBool(v));
+                m_dataSource->setValue(f.name, TextToBool(v));
             else
-                MainDataSource->setText(f.name, v);
+                m_dataSource->setText(f.name, v);
         }
     }
     // the focus field
     QString focusField;
     if (presets && !InsertFocus.isEmpty()) {
-        for (int i = 0; i < MainDataSource->fieldCount(); ++i) {
-            if (MainDataSource->field(i).name.compare(InsertFocus, Qt::CaseInsensitive) == 0)
-                focusField = MainDataSource->field(i).name;
+        for (int i = 0; i < m_dataSource->fieldCount(); ++i) {
+            if (m_dataSource->field(i).name.compare(InsertFocus, Qt::CaseInsensitive) == 0)
+                focusField = m_dataSource->field(i).name;
         }
     }
-    if (focusField.isEmpty() && MainDataSource->fieldCount() > 0)
-        focusField = MainDataSource->field(0).name;
+    if (focusField.isEmpty() && m_dataSource->fieldCount() > 0)
+        focusField = m_dataSource->field(0).name;
     // the page to show on each pager
     if (TableIni) {
         static const QRegularExpression pagerName(QStringLiteral("^AdvOfficePager(\\d+)$"),
@@ -215,30 +215,30 @@ bool TfrmMaske::focusField(const QString &field)
 // (after the record folder is set up) the carried values fill empty fields.
 void TfrmMaske::CarryValues()
 {
-    if (!MainDataSource || (nxCachedDataSet && nxCachedDataSet->controlsDisabled()))
+    if (!m_dataSource || (m_dataSet && m_dataSet->controlsDisabled()))
         return;
     for (const QString &line : std::as_const(m_files.CopyFieldListe)) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0)
             continue;
         const QString name = line.left(eq);
-        if (MainDataSource->hasField(name) && MainDataSource->text(name).isEmpty())
-            MainDataSource->setText(name, line.mid(eq + 1));
+        if (m_dataSource->hasField(name) && m_dataSource->text(name).isEmpty())
+            m_dataSource->setText(name, line.mid(eq + 1));
     }
 }
 
 void TfrmMaske::EditPresets()
 {
-    if (!TableIni || !MainDataSource)
+    if (!TableIni || !m_dataSource)
         return;
-    for (int i = 0; i < MainDataSource->fieldCount(); ++i) {
-        const FieldDef f = MainDataSource->field(i);
+    for (int i = 0; i < m_dataSource->fieldCount(); ++i) {
+        const FieldDef f = m_dataSource->field(i);
         const QString raw = TableIni->readString(QStringLiteral("Change"), f.name, kError);
         if (raw == kError)
             continue;
         const QString v = m_host.checkIniMacro(raw, f.name, *this, true);
         if (v != kError && !f.readOnly)
-            MainDataSource->setText(f.name, v);
+            m_dataSource->setText(f.name, v);
     }
 }
 
@@ -255,7 +255,7 @@ void TfrmMaske::CancelPresets()
 
 void TfrmMaske::CalculateFields()
 {
-    if (!TableIni || !MainDataSource || !TableIni->sectionExists(QStringLiteral("onCALC")))
+    if (!TableIni || !m_dataSource || !TableIni->sectionExists(QStringLiteral("onCALC")))
         return;
     const TableSettings settings(*TableIni);
     const int decimals = settings.roundDigits();
@@ -267,13 +267,13 @@ void TfrmMaske::CalculateFields()
             const FieldSource *related = relatedRecord(reference.left(colon));
             text = related ? related->fieldText(reference.mid(colon + 1)).value_or(QString()) : QString();
         } else {
-            const int i = MainDataSource->fieldIndex(reference);
+            const int i = m_dataSource->fieldIndex(reference);
             if (i < 0) {
                 *error = QStringLiteral("Feld %1 nicht gefunden").arg(reference);
                 return std::nullopt;
             }
-            const QVariant v = MainDataSource->value(i);
-            switch (MainDataSource->field(i).type) {
+            const QVariant v = m_dataSource->value(i);
+            switch (m_dataSource->field(i).type) {
             case FieldType::Integer:
             case FieldType::LargeInt:
             case FieldType::AutoInc:
@@ -284,7 +284,7 @@ void TfrmMaske::CalculateFields()
                     return v.toDouble();
                 break;
             default:
-                text = MainDataSource->text(reference);
+                text = m_dataSource->text(reference);
                 break;
             }
         }
@@ -298,15 +298,15 @@ void TfrmMaske::CalculateFields()
         return n;
     };
     // In field order; each formula sees what the formulas before it wrote.
-    for (int i = 0; i < MainDataSource->fieldCount(); ++i) {
-        const QString name = MainDataSource->field(i).name;
+    for (int i = 0; i < m_dataSource->fieldCount(); ++i) {
+        const QString name = m_dataSource->field(i).name;
         for (const auto &[field, formula] : formulas) {
             if (field.compare(name, Qt::CaseInsensitive) != 0)
                 continue;
             const FormulaResult r = calculateFormula(formula, value);
             if (r.value) {
-                if (!MainDataSource->field(i).readOnly)
-                    MainDataSource->setText(name, formatCalculated(*r.value, decimals));
+                if (!m_dataSource->field(i).readOnly)
+                    m_dataSource->setText(name, formatCalculated(*r.value, decimals));
             } else if (frame().isActive(*this)) {
                 frame().showCalculationError(name + QStringLiteral(": ") + r.error);
             }

@@ -25,28 +25,28 @@ void TfrmMaske::MainDataSourceDataChange(const QString &field)
 {
     Q_UNUSED(field)
     ZKMessageTimer->stop();
-    if (m_host.busyState().isBusy() || m_closing || !MainDataSource || MainDataSource->isEditing() || ReloadDataSetTimer->isActive())
+    if (m_host.busyState().isBusy() || m_closing || !m_dataSource || m_dataSource->isEditing() || ReloadDataSetTimer->isActive())
         return;
     const bool active = frame().isActive(*this);
     if (active)
         frame().setPanelText(2, recordCountText());
     // The grid shows the dataset's record.
-    if (DBMainTableView && MainDataSource->currentRow() >= 0) {
+    if (DBMainTableView && m_dataSource->currentRow() >= 0) {
         QItemSelectionModel *selection = DBMainTableView->selectionModel();
-        if (selection && selection->currentIndex().row() != MainDataSource->currentRow())
-            DBMainTableView->selectRow(MainDataSource->currentRow());
+        if (selection && selection->currentIndex().row() != m_dataSource->currentRow())
+            DBMainTableView->selectRow(m_dataSource->currentRow());
     }
-    if (!MainDataSource->isOpen() || !MainDataSource->hasField(m_files.IndexFeld))
+    if (!m_dataSource->isOpen() || !m_dataSource->hasField(m_files.IndexFeld))
         return;
     m_files.MemoObject = false;
     m_files.MemoFile.clear();
     // the index value names the record's files
-    m_files.IndexDatei = MainDataSource->text(m_files.IndexFeld);
+    m_files.IndexDatei = m_dataSource->text(m_files.IndexFeld);
     if (active)
         frame().setPanelText(6, m_files.IndexDatei);
     m_files.LinkList.clear();
     // the rest once per record
-    const std::optional<qint64> key = nxCachedDataSet ? nxCachedDataSet->currentKey() : std::nullopt;
+    const std::optional<qint64> key = m_dataSet ? m_dataSet->currentKey() : std::nullopt;
     const int zkid = key ? int(*key) : -1;
     if (zkid == fRecZKID)
         return;
@@ -55,14 +55,14 @@ void TfrmMaske::MainDataSourceDataChange(const QString &field)
         CheckMultiPfad();
     if (active) {
         frame().buildCaption();
-        if (MainDataSource->state() == zk::masks::DataState::Browse)
+        if (m_dataSource->state() == zk::masks::DataState::Browse)
             BuiltLockBtn();
     }
 }
 
 void TfrmMaske::CheckMultiPfad()
 {
-    if (!TableIni || !MainDataSource)
+    if (!TableIni || !m_dataSource)
         return;
     const QString feld = TableIni->readString(QStringLiteral("MULTIPFAD"), QStringLiteral("FELD"), QStringLiteral("ERROR"));
     const QString pattern = TableIni->readString(QStringLiteral("MULTIPFAD"), QStringLiteral("MULTIPFAD"));
@@ -80,14 +80,14 @@ void TfrmMaske::CheckMultiPfad()
             folder = m_host.replaceFieldInPath(m_host.checkIniMacro(pattern, QString(), *this, false), *this)
                          .value_or(QString());
         } else {
-            const QString value = MainDataSource->text(feld);
+            const QString value = m_dataSource->text(feld);
             folder = value.isEmpty() ? QStringLiteral("ERROR")
                                      : TableIni->readString(QStringLiteral("MULTIPFAD"), value, QStringLiteral("ERROR"));
         }
         if (folder.isEmpty() || folder == QLatin1String("ERROR"))
             folder = m_host.checkIniMacro(tableFolder, QString(), *this, false);
         m_table.CadPath = localFolder(folder);
-        if (!MainDataSource->text(feld).isEmpty()) {
+        if (!m_dataSource->text(feld).isEmpty()) {
             if (!QFileInfo(m_table.CadPath).isDir())
                 QDir().mkpath(m_table.CadPath);
         } else if (!QFileInfo(m_table.CadPath).isDir()) {
@@ -95,8 +95,8 @@ void TfrmMaske::CheckMultiPfad()
         }
     }
     // the extended index
-    if (!m_files.ErwIndex.isEmpty() && MainDataSource->hasField(m_files.ErwIndex)) {
-        const QString section = MainDataSource->text(m_files.ErwIndex);
+    if (!m_files.ErwIndex.isEmpty() && m_dataSource->hasField(m_files.ErwIndex)) {
+        const QString section = m_dataSource->text(m_files.ErwIndex);
         if (!section.isEmpty()) {
             EmailField = TableIni->readString(section, QStringLiteral("EmailFeld"));
             const QString index = TableIni->readString(section, QStringLiteral("Index"));
@@ -122,11 +122,11 @@ void TfrmMaske::refreshRecordState()
 void TfrmMaske::reopenQuery()
 {
     zk::db::Connection *db = m_host.database();
-    if (!nxCachedDataSet || !db)
+    if (!m_dataSet || !db)
         return;
     // A reconnect hands out a new connection: the dataset is made anew on it
     // and the table opened again with the search in effect.
-    if (&nxCachedDataSet->records().connection() != db) {
+    if (&m_dataSet->records().connection() != db) {
         const QString where = m_search.SQLActive ? m_search.SQLWhere : QString();
         createDataSet(*db);
         Datenbankoeffnen(m_table.Tabelle, where, m_search.SQLOrder, m_search.SQLOrigin);
@@ -147,7 +147,7 @@ QList<int> TfrmMaske::selectedRows() const
 
 bool TfrmMaske::focusRow(int row)
 {
-    return MainDataSource && MainDataSource->setCurrentRow(row);
+    return m_dataSource && m_dataSource->setCurrentRow(row);
 }
 
 void TfrmMaske::selectAll()

@@ -507,7 +507,7 @@ void MorrinMasks::updateMenuItems()
     m_main.UpdateMenuItems();
     applyWordButton();
     // A record being edited keeps its commands locked.
-    if (TfrmMaske *mask = activeMask(); mask && mask->MainDataSource && mask->MainDataSource->isEditing())
+    if (TfrmMaske *mask = activeMask(); mask && mask->MainDataSource() && mask->MainDataSource()->isEditing())
         setRecordCommandsEnabled(false);
 }
 
@@ -556,7 +556,7 @@ bool MorrinMasks::DatenbankPreOpen(const QString &Datei, const QString &SQLStrg,
     m_main.setTabHint(mask, mask->tableName().toUpper());
     if (opened)
         mask->dxBarReloadClick();
-    return opened && mask->nxCachedDataSet && mask->nxCachedDataSet->isOpen();
+    return opened && mask->nxCachedDataSet() && mask->nxCachedDataSet()->isOpen();
 }
 
 void MorrinMasks::runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition)
@@ -565,7 +565,7 @@ void MorrinMasks::runSharedSearch(TfrmMaske &mask, const QString &table, const Q
         DatenbankPreOpen(table, QString(), QString());
     // The window that shows the table now: this one, or the tab turned to.
     TfrmMaske *target = activeMask();
-    if (!target || !target->nxCachedDataSet || !target->nxCachedDataSet->isOpen() || condition.isEmpty())
+    if (!target || !target->nxCachedDataSet() || !target->nxCachedDataSet()->isOpen() || condition.isEmpty())
         return;
     target->rememberSearch(condition);
     setSqlHistory(target->search().SQLList, condition);
@@ -638,7 +638,7 @@ void MorrinMasks::OpenClick()
     mask->setSearchFields(QString());
     openWithSavedSearch(chosen);
     TfrmMaske *now = activeMask();
-    if (now && now->nxCachedDataSet && now->nxCachedDataSet->isOpen()
+    if (now && now->nxCachedDataSet() && now->nxCachedDataSet()->isOpen()
         && now->tableName().compare(chosen, Qt::CaseInsensitive) == 0) {
         addToHistory(previous);
         now->userIni().setMaskFile(chosen, now->definitionFile());
@@ -752,14 +752,14 @@ void MorrinMasks::dxLockBtnClick()
 {
     TfrmMaske *mask = activeMask();
     QAction *button = m_main.action(QStringLiteral("dxLockBtn"));
-    if (!mask || !button || !mask->nxCachedDataSet || !mask->nxCachedDataSet->isOpen())
+    if (!mask || !button || !mask->nxCachedDataSet() || !mask->nxCachedDataSet()->isOpen())
         return;
     if (!checkForAccess(mask->tableName(), 3)) {
         zk::ui::warning(&m_main, AccessDeniedText);
         mask->BuiltLockBtn();
         return;
     }
-    MaskDataSet *data = mask->nxCachedDataSet;
+    MaskDataSet *data = mask->nxCachedDataSet();
     {
         BusyGuard busy(m_main.context().busy);
         // The lock command alone writes ZKLock: the lock refusal does not apply.

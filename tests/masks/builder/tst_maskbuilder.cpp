@@ -234,7 +234,7 @@ void tst_MaskBuilder::fieldPropertiesAndTempField()
         else
             QCOMPARE(actual.mid(slash).toLower(), expected.at(i).mid(slash).toLower());
     }
-    DataSource *s = w->MainDataSource;
+    DataSource *s = w->MainDataSource();
     // A data label without BrowserEdit makes its field read-only.
     QVERIFY(s->field(s->fieldIndex(QStringLiteral("Email"))).readOnly);
     QVERIFY(!s->field(s->fieldIndex(QStringLiteral("Werkstoff"))).readOnly);

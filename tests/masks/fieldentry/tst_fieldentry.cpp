@@ -97,7 +97,7 @@ void tst_FieldEntry::init()
     m_window = builder.CreateMDIChild(QStringLiteral(ZALKOR_TEST_DATA "/entry.dbm"), QString());
     QVERIFY(m_window);
     QVERIFY(m_window->loadTableSettings(QStringLiteral(ZALKOR_TEST_DATA "/Teile.ini")));
-    m_source = qobject_cast<MaskDataSet *>(m_window->MainDataSource);
+    m_source = qobject_cast<MaskDataSet *>(m_window->MainDataSource());
     QVERIFY(m_source);
     QApplication::setActiveWindow(m_window);
     QVERIFY(QTest::qWaitForWindowActive(m_window));

@@ -104,7 +104,7 @@ void tst_FieldControls::init()
     MaskBuilder builder(*m_services);
     m_window = builder.CreateMDIChild(QStringLiteral(ZALKOR_TEST_DATA "/fields.dbm"), QString());
     QVERIFY(m_window);
-    m_source = qobject_cast<MaskDataSet *>(m_window->MainDataSource);
+    m_source = qobject_cast<MaskDataSet *>(m_window->MainDataSource());
     QVERIFY(m_source);
     QApplication::setActiveWindow(m_window);
     QVERIFY(QTest::qWaitForWindowActive(m_window));

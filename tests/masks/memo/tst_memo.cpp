@@ -150,7 +150,7 @@ void tst_Memo::build(const char *mask)
     m_window = builder.CreateMDIChild(QStringLiteral(ZALKOR_TEST_DATA "/") + QLatin1String(mask), QString());
     QVERIFY(m_window);
     m_window->setFolders(m_dir.path() + u'/', m_dir.filePath(QStringLiteral("teile")) + u'/');
-    m_source = qobject_cast<MaskDataSet *>(m_window->MainDataSource);
+    m_source = qobject_cast<MaskDataSet *>(m_window->MainDataSource());
     QVERIFY(m_source);
     m_posts = 0;
     m_source->afterPost = [this] { ++m_posts; };

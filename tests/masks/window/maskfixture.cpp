@@ -96,8 +96,8 @@ TfrmMaske *buildMask(MaskWindowHost &host, const QString &maskFile)
 void closeMask(QPointer<TfrmMaske> &mask)
 {
     // A record left in edit state by a test is dropped without a question.
-    if (mask && mask->MainDataSource)
-        mask->MainDataSource->cancel();
+    if (mask && mask->MainDataSource())
+        mask->MainDataSource()->cancel();
     if (mask)
         mask->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

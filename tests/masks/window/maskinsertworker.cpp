@@ -49,21 +49,21 @@ int main(int argc, char *argv[])
     }
     zk::test::MaskWindowHost host(c.get(), args.at(3), args.at(4));
     QPointer<TfrmMaske> mask = zk::test::buildMask(host, args.at(5));
-    if (!mask || !mask->nxCachedDataSet->isOpen()) {
+    if (!mask || !mask->nxCachedDataSet()->isOpen()) {
         err << "mask not built\n";
         return 4;
     }
     int failures = 0;
-    mask->nxCachedDataSet->showError = [&](const QString &text) {
+    mask->nxCachedDataSet()->showError = [&](const QString &text) {
         err << text << "\n";
         ++failures;
     };
     const int count = args.at(6).toInt();
     for (int i = 0; i < count && failures == 0; ++i) {
-        if (!mask->nxCachedDataSet->insert()
-            || !mask->nxCachedDataSet->setText(QStringLiteral("Benennung"), QStringLiteral("Teil %1").arg(i))
-            || !mask->nxCachedDataSet->post()) {
-            err << "insert " << i << " failed: " << mask->nxCachedDataSet->lastError() << "\n";
+        if (!mask->nxCachedDataSet()->insert()
+            || !mask->nxCachedDataSet()->setText(QStringLiteral("Benennung"), QStringLiteral("Teil %1").arg(i))
+            || !mask->nxCachedDataSet()->post()) {
+            err << "insert " << i << " failed: " << mask->nxCachedDataSet()->lastError() << "\n";
             return 5;
         }
     }

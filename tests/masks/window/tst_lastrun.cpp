@@ -61,7 +61,7 @@ QStringList describe(MorrinMasks &masks)
 {
     QStringList out;
     for (TfrmMaske *m : masks.masks()) {
-        const std::optional<qint64> key = m->nxCachedDataSet ? m->nxCachedDataSet->currentKey() : std::nullopt;
+        const std::optional<qint64> key = m->nxCachedDataSet() ? m->nxCachedDataSet()->currentKey() : std::nullopt;
         out << QStringLiteral("%1|%2|%3|%4|%5")
                    .arg(m->tableName(), m->table().TabCaption, m->search().SQLActive ? m->queryLine(1) : QStringLiteral("-"),
                         m->queryLine(2), key ? QString::number(*key) : QStringLiteral("-"));
@@ -108,17 +108,17 @@ void TestLastRun::restoresWhatWasOpen()
         TfrmMaske *teile = w.masks->activeMask();
         QVERIFY(teile->runCondition(QStringLiteral("Where Menge > 1"), QStringLiteral("ORDER BY Benennung DESC")));
         teile->setSearchFields(QStringLiteral("Menge"));
-        QVERIFY(teile->nxCachedDataSet->setCurrentRow(2));
+        QVERIFY(teile->nxCachedDataSet()->setCurrentRow(2));
 
         QVERIFY(w.masks->buildMask(folders.maskFolder + QStringLiteral("lager.dbm"), QString()));
         TfrmMaske *lager = w.masks->activeMask();
         QVERIFY(lager->runCondition(QStringLiteral("Where Menge < 4")));
-        QVERIFY(lager->nxCachedDataSet->setCurrentRow(1));
+        QVERIFY(lager->nxCachedDataSet()->setCurrentRow(1));
 
         QVERIFY(w.masks->buildMask(folders.maskFolder + QStringLiteral("kunden.dbm"), QString()));
         TfrmMaske *kunden = w.masks->activeMask();
         QVERIFY(kunden->Datenbankoeffnen(QStringLiteral("Kunden"), QString(), QString()));
-        QVERIFY(kunden->nxCachedDataSet->setCurrentRow(1));
+        QVERIFY(kunden->nxCachedDataSet()->setCurrentRow(1));
 
         w.main->activateMask(lager);
         QCOMPARE(w.masks->activeMask(), lager);
@@ -203,9 +203,9 @@ void TestLastRun::entriesThatCannotBeRestored()
     for (TfrmMaske *m : w.masks->masks()) {
         // Nothing but the one statement ran: the table is whole; a condition in
         // effect is the one shown.
-        QVERIFY(m->nxCachedDataSet->isOpen());
-        QCOMPARE(m->search().SQLActive, m->nxCachedDataSet->records().whereLine() != QString());
-        QVERIFY(!m->nxCachedDataSet->records().whereLine().contains(QLatin1String("SELECT")));
+        QVERIFY(m->nxCachedDataSet()->isOpen());
+        QCOMPARE(m->search().SQLActive, m->nxCachedDataSet()->records().whereLine() != QString());
+        QVERIFY(!m->nxCachedDataSet()->records().whereLine().contains(QLatin1String("SELECT")));
     }
     QCOMPARE(dbValue(*c, QStringLiteral("SELECT COUNT(*) FROM ") + c->dialect().quoteName(QStringLiteral("Teile"))).toInt(), 3);
 }

@@ -65,12 +65,12 @@ struct Scene
         mask = buildMask(*host, maskFile);
         // The whole table, on its first record.
         if (mask && mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()))
-            mask->nxCachedDataSet->first();
+            mask->nxCachedDataSet()->first();
     }
     ~Scene() { closeMask(mask); }
 
-    bool ok() const { return mask && mask->nxCachedDataSet && mask->nxCachedDataSet->isOpen(); }
-    zk::masks::MaskDataSet &data() const { return *mask->nxCachedDataSet; }
+    bool ok() const { return mask && mask->nxCachedDataSet() && mask->nxCachedDataSet()->isOpen(); }
+    zk::masks::MaskDataSet &data() const { return *mask->nxCachedDataSet(); }
     int count() const
     {
         return dbValue(*c, QStringLiteral("SELECT COUNT(*) FROM ") + quoted(*c, "Teile")).toInt();
@@ -338,9 +338,9 @@ void TestMaskEdit::postErrorTexts()
     QVERIFY(mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
 
     mask->datasetAction(MaskChild::DatasetAction::Insert);
-    QVERIFY(mask->MainDataSource->setText(QStringLiteral("Artikelnummer"), QStringLiteral("A-9")));
-    QVERIFY(mask->MainDataSource->setText(QStringLiteral("Benennung"), QStringLiteral("Teil 9")));
-    QVERIFY(mask->MainDataSource->setText(field, value));
+    QVERIFY(mask->MainDataSource()->setText(QStringLiteral("Artikelnummer"), QStringLiteral("A-9")));
+    QVERIFY(mask->MainDataSource()->setText(QStringLiteral("Benennung"), QStringLiteral("Teil 9")));
+    QVERIFY(mask->MainDataSource()->setText(field, value));
     mask->datasetAction(MaskChild::DatasetAction::Post);
 
     const QStringList texts = dialogs.texts();
@@ -351,9 +351,9 @@ void TestMaskEdit::postErrorTexts()
     } else {
         QCOMPARE(texts, QStringList{QStringLiteral("Achtung!!!\nDas Pflichtfeld wurde nicht ausgefüllt, Fehler beim übernehmen.")});
     }
-    QCOMPARE(mask->MainDataSource->state(), zk::masks::DataState::Insert);
+    QCOMPARE(mask->MainDataSource()->state(), zk::masks::DataState::Insert);
     QCOMPARE(dbValue(*c, QStringLiteral("SELECT COUNT(*) FROM ") + quoted(*c, "Teile")).toInt(), 2);
-    mask->MainDataSource->cancel();
+    mask->MainDataSource()->cancel();
     closeMask(mask);
 }
 

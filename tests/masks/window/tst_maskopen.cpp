@@ -103,7 +103,7 @@ void TestMaskOpen::firstShowFailures()
     QPointer<TfrmMaske> mask = new TfrmMaske(host, maskFile);
     mask->show();
     QCOMPARE(dialogs.texts(), QStringList{QString(message).replace(QLatin1String("%DB%"), folders.databaseFolder)});
-    QVERIFY(!mask || !mask->MainDataSource || !mask->MainDataSource->isOpen());
+    QVERIFY(!mask || !mask->MainDataSource() || !mask->MainDataSource()->isOpen());
     QVERIFY(!host.busy.isBusy());
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCOMPARE(mask.isNull(), windowGoes);
@@ -136,12 +136,12 @@ void TestMaskOpen::firstShowSelectsNewestRecord()
     QPointer<TfrmMaske> mask = buildMask(host, writePartsMask(folders.maskFolder));
     QVERIFY(mask);
     QCOMPARE(dialogs.texts(), QStringList());
-    QVERIFY(mask->nxCachedDataSet->isOpen());
+    QVERIFY(mask->nxCachedDataSet()->isOpen());
     const QString where = QStringLiteral("Where ZKID = %1").arg(rows);
-    QCOMPARE(mask->nxCachedDataSet->sqlLines(), (QStringList{QStringLiteral("SELECT * FROM \"Teile\""), where}));
-    QCOMPARE(mask->nxCachedDataSet->recordCount(), rows ? 1 : 0);
+    QCOMPARE(mask->nxCachedDataSet()->sqlLines(), (QStringList{QStringLiteral("SELECT * FROM \"Teile\""), where}));
+    QCOMPARE(mask->nxCachedDataSet()->recordCount(), rows ? 1 : 0);
     if (rows)
-        QCOMPARE(mask->nxCachedDataSet->currentKey(), std::optional<qint64>(rows));
+        QCOMPARE(mask->nxCachedDataSet()->currentKey(), std::optional<qint64>(rows));
     QVERIFY(mask->search().SQLActive);
     QCOMPARE(mask->search().SQLWhere, where);
     QVERIFY(host.sqlHistory().contains(where));
@@ -171,19 +171,19 @@ void TestMaskOpen::lastRecordPerTable()
     QVERIFY(mask);
 
     QVERIFY(mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
-    QCOMPARE(mask->nxCachedDataSet->recordCount(), 4);
-    QVERIFY(mask->nxCachedDataSet->setCurrentRow(2));
-    const std::optional<qint64> shown = mask->nxCachedDataSet->currentKey();
+    QCOMPARE(mask->nxCachedDataSet()->recordCount(), 4);
+    QVERIFY(mask->nxCachedDataSet()->setCurrentRow(2));
+    const std::optional<qint64> shown = mask->nxCachedDataSet()->currentKey();
     QVERIFY(shown);
 
     QVERIFY(mask->Datenbankoeffnen(QStringLiteral("Lager"), QString(), QString()));
     QCOMPARE(mask->tableName(), QStringLiteral("Lager"));
-    QCOMPARE(mask->nxCachedDataSet->recordCount(), 2);
+    QCOMPARE(mask->nxCachedDataSet()->recordCount(), 2);
     QCOMPARE(mask->userIni().lastRec(QStringLiteral("Teile")), *shown);
 
     QVERIFY(mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
-    QCOMPARE(mask->nxCachedDataSet->currentKey(), shown);
-    QCOMPARE(mask->MainDataSource->text(QStringLiteral("Benennung")), QStringLiteral("Teil %1").arg(*shown));
+    QCOMPARE(mask->nxCachedDataSet()->currentKey(), shown);
+    QCOMPARE(mask->MainDataSource()->text(QStringLiteral("Benennung")), QStringLiteral("Teil %1").arg(*shown));
     QCOMPARE(dialogs.texts(), QStringList());
     closeMask(mask);
 }
@@ -228,14 +228,14 @@ void TestMaskOpen::conditionThatDoesNotOpen()
     QVERIFY(!mask->search().SQLActive);
     QVERIFY(mask->search().SQLWhere.isEmpty());
     QVERIFY(!host.sqlButtonDown());
-    QCOMPARE(mask->nxCachedDataSet->recordCount(), 3);
+    QCOMPARE(mask->nxCachedDataSet()->recordCount(), 3);
     QStringList lines{QStringLiteral("SELECT * FROM \"Teile\"")};
     if (!order.isEmpty()) {
         lines << order;
-        QVERIFY(mask->nxCachedDataSet->first());
-        QCOMPARE(mask->MainDataSource->text(QStringLiteral("Benennung")), QStringLiteral("Teil 3"));
+        QVERIFY(mask->nxCachedDataSet()->first());
+        QCOMPARE(mask->MainDataSource()->text(QStringLiteral("Benennung")), QStringLiteral("Teil 3"));
     }
-    QCOMPARE(mask->nxCachedDataSet->sqlLines(), lines);
+    QCOMPARE(mask->nxCachedDataSet()->sqlLines(), lines);
     // Nothing but the one statement ever ran: the table is whole.
     QVERIFY(c->tableExists(QStringLiteral("Teile")));
     QCOMPARE(dbValue(*c, QStringLiteral("SELECT COUNT(*) FROM ") + c->dialect().quoteName(QStringLiteral("Teile"))).toInt(), 3);
@@ -268,7 +268,7 @@ void TestMaskOpen::tableThatDoesNotOpen()
         QVERIFY(texts.at(0).size() > head.size());
         QCOMPARE(dialogs.calls().at(0).icon, zk::ui::Icon::Information);
     }
-    QVERIFY(!mask->nxCachedDataSet->isOpen());
+    QVERIFY(!mask->nxCachedDataSet()->isOpen());
     QVERIFY(!mask->search().SQLActive);
     QVERIFY(!host.sqlButtonDown());
     QVERIFY(!host.busy.isBusy());
@@ -373,8 +373,8 @@ void TestMaskOpen::openRightRefused()
     QCOMPARE(dialogs.calls().at(0).icon, zk::ui::Icon::Warning);
     // Nothing changed: the table shown before stays open.
     QCOMPARE(mask->tableName(), QStringLiteral("Teile"));
-    QVERIFY(mask->nxCachedDataSet->isOpen());
-    QCOMPARE(mask->nxCachedDataSet->table(), QStringLiteral("Teile"));
+    QVERIFY(mask->nxCachedDataSet()->isOpen());
+    QCOMPARE(mask->nxCachedDataSet()->table(), QStringLiteral("Teile"));
     closeMask(mask);
 }
 
@@ -403,10 +403,10 @@ void TestMaskOpen::updateStatementsFollowTheSettings()
     QVERIFY2(lines.contains(QStringLiteral("Where Artikelnummer = :old$Artikelnummer;\r")), qPrintable(lines.join(u'|')));
     QVERIFY(c->exec(QStringLiteral("UPDATE ") + c->dialect().quoteName(QStringLiteral("Teile")) + QStringLiteral(" SET ")
                     + c->dialect().quoteName(QStringLiteral("Artikelnummer")) + QStringLiteral(" = 'A-1'")));
-    QVERIFY(mask->nxCachedDataSet->first());
-    QVERIFY(mask->MainDataSource->edit());
-    QVERIFY(mask->MainDataSource->setText(QStringLiteral("Benennung"), QStringLiteral("Für beide")));
-    QVERIFY(mask->MainDataSource->post());
+    QVERIFY(mask->nxCachedDataSet()->first());
+    QVERIFY(mask->MainDataSource()->edit());
+    QVERIFY(mask->MainDataSource()->setText(QStringLiteral("Benennung"), QStringLiteral("Für beide")));
+    QVERIFY(mask->MainDataSource()->post());
     QCOMPARE(dbValue(*c, QStringLiteral("SELECT COUNT(*) FROM ") + c->dialect().quoteName(QStringLiteral("Teile"))
                              + QStringLiteral(" WHERE ") + c->dialect().quoteName(QStringLiteral("Benennung")) + QStringLiteral(" = ?"),
                      {QStringLiteral("Für beide")})

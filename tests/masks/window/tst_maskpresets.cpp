@@ -38,11 +38,11 @@ struct Scene
         host = std::make_unique<MaskWindowHost>(c.get(), folders.databaseFolder, folders.userFolder);
         mask = buildMask(*host, writePartsMask(folders.maskFolder));
         if (mask && mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()))
-            mask->nxCachedDataSet->first();
+            mask->nxCachedDataSet()->first();
     }
     ~Scene() { closeMask(mask); }
-    bool ok() const { return mask && mask->nxCachedDataSet && mask->nxCachedDataSet->isOpen(); }
-    zk::masks::MaskDataSet &data() const { return *mask->nxCachedDataSet; }
+    bool ok() const { return mask && mask->nxCachedDataSet() && mask->nxCachedDataSet()->isOpen(); }
+    zk::masks::MaskDataSet &data() const { return *mask->nxCachedDataSet(); }
 
     TestHome home;
     MaskFolders folders;
@@ -192,7 +192,7 @@ void TestMaskPresets::newRecordPageAndFocus()
     QWidget *focused = QApplication::focusWidget();
     auto *control = dynamic_cast<zk::masks::DataControl *>(focused);
     QCOMPARE(control ? control->dataField() : QStringLiteral("ZKID"), focus);
-    mask->MainDataSource->cancel();
+    mask->MainDataSource()->cancel();
     closeMask(mask);
 }
 

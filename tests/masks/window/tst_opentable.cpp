@@ -99,7 +99,7 @@ struct Scene
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         delete main.data();
     }
-    bool ok() const { return mask && mask->nxCachedDataSet && mask->nxCachedDataSet->isOpen(); }
+    bool ok() const { return mask && mask->nxCachedDataSet() && mask->nxCachedDataSet()->isOpen(); }
 
     TestHome home;
     MaskFolders folders;
@@ -271,7 +271,7 @@ void TestOpenTable::openWithSavedSearch()
     s.masks->OpenClick();
     QCOMPARE(s.offered, (QStringList{QStringLiteral("KUNDEN"), QStringLiteral("LAGER"), QStringLiteral("TEILE")}));
     QCOMPARE(s.mask->tableName(), QStringLiteral("LAGER"));
-    QCOMPARE(s.mask->nxCachedDataSet->recordCount(), records);
+    QCOMPARE(s.mask->nxCachedDataSet()->recordCount(), records);
     QCOMPARE(s.mask->search().SQLActive, searchActive);
     QCOMPARE(s.masks->sqlButtonDown(), searchActive);
     QCOMPARE(s.mask->search().SQLFelder, searchActive ? QStringLiteral("Menge") : QString());
@@ -305,7 +305,7 @@ void TestOpenTable::historyRestoresItsSearch()
     QCOMPARE(s.mask->tableName(), QStringLiteral("TEILE"));
     QVERIFY(s.mask->search().SQLActive);
     QCOMPARE(s.mask->queryLine(1), QStringLiteral("Where Menge >= 2"));
-    QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 2);
+    QCOMPARE(s.mask->nxCachedDataSet()->recordCount(), 2);
     QCOMPARE(dialogs.texts(), QStringList());
 }
 
@@ -379,7 +379,7 @@ void TestOpenTable::sqlBarRunsWhatWasTyped()
     QVERIFY2(s.ok(), qPrintable(s.db.error()));
     ScriptedDialogs dialogs;
     QVERIFY(s.mask->runCondition(QStringLiteral("Artikelnummer = 'A-2'")));
-    QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 1);
+    QCOMPARE(s.mask->nxCachedDataSet()->recordCount(), 1);
     QComboBox *bar = s.main->dxBarSQL_List;
     QCOMPARE(bar->currentText(), QStringLiteral("Artikelnummer = 'A-2'"));
 
@@ -391,7 +391,7 @@ void TestOpenTable::sqlBarRunsWhatWasTyped()
     if (records >= 0) {
         QCOMPARE(dialogs.texts(), QStringList());
         QCOMPARE(s.mask->queryLine(1), typed);
-        QCOMPARE(s.mask->nxCachedDataSet->recordCount(), records);
+        QCOMPARE(s.mask->nxCachedDataSet()->recordCount(), records);
     } else {
         // Refused or failed: said in German first, the typed line stays in
         // the bar, and the status bar counts the records now shown.
@@ -402,7 +402,7 @@ void TestOpenTable::sqlBarRunsWhatWasTyped()
         QVERIFY2(text.contains(mentions, Qt::CaseInsensitive), qPrintable(text));
         QCOMPARE(bar->currentText(), typed);
         QVERIFY(!s.mask->search().SQLActive);
-        QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 3);
+        QCOMPARE(s.mask->nxCachedDataSet()->recordCount(), 3);
     }
     QCOMPARE(count->text(), s.mask->recordCountText());
 }
@@ -423,7 +423,7 @@ void TestOpenTable::sqlBarHistoryFromFileIsOutside()
     QCOMPARE(dialogs.texts().size(), 1);
     QVERIFY2(dialogs.texts().at(0).contains(QLatin1String("\"SELECT\"")), qPrintable(dialogs.texts().at(0)));
     QVERIFY(!s.mask->search().SQLActive);
-    QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 3);
+    QCOMPARE(s.mask->nxCachedDataSet()->recordCount(), 3);
     dialogs.clear();
     QCoreApplication::processEvents(); // the bar takes the next line
 
@@ -434,8 +434,8 @@ void TestOpenTable::sqlBarHistoryFromFileIsOutside()
     QTest::keyClick(bar->lineEdit(), Qt::Key_Return);
     QCOMPARE(dialogs.texts(), QStringList());
     QCOMPARE(s.mask->queryLine(1), typed);
-    QCOMPARE(s.mask->nxCachedDataSet->records().origin(), zk::db::ConditionOrigin::Typed);
-    QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 1);
+    QCOMPARE(s.mask->nxCachedDataSet()->records().origin(), zk::db::ConditionOrigin::Typed);
+    QCOMPARE(s.mask->nxCachedDataSet()->recordCount(), 1);
 }
 
 // --- a search shared by another user ---------------------------------------------------------------------------
@@ -459,7 +459,7 @@ void TestOpenTable::sharedSearchForAnotherTable()
     QCOMPARE(s.main->ADVTabIndexOf(QStringLiteral("TEILE")), -1);
     // and through the SQL bar: the condition is in it and in effect
     QCOMPARE(s.mask->queryLine(1), condition);
-    QCOMPARE(s.mask->nxCachedDataSet->recordCount(), 1);
+    QCOMPARE(s.mask->nxCachedDataSet()->recordCount(), 1);
     QCOMPARE(s.main->dxBarSQL_List->currentText(), condition);
     QVERIFY(s.mask->search().SQLList.contains(condition));
     QCOMPARE(dialogs.texts(), QStringList());
@@ -509,14 +509,14 @@ void TestOpenTable::sharedSearchFromAnotherUser()
     ScriptedDialogs dialogs;
     dialogs.answer(zk::ui::Button::Yes);
     const QString lineBefore = s.mask->queryLine(1);
-    const int countBefore = s.mask->nxCachedDataSet->recordCount();
+    const int countBefore = s.mask->nxCachedDataSet()->recordCount();
 
     dm.MessageReceived(QUuid::createUuid(), QStringLiteral("anna"), quint8(RelayKind::SharedSearch),
                        SharedSearchText{condition, QStringLiteral("C:\\Masken\\") + QFileInfo(s.maskFile).fileName(),
                                         QStringLiteral("Teile"), QStringLiteral("Bitte prüfen")}
                            .compose());
 
-    const zk::db::RecordSet &records = s.mask->nxCachedDataSet->records();
+    const zk::db::RecordSet &records = s.mask->nxCachedDataSet()->records();
     QVERIFY(records.isOpen());
     QCOMPARE(&records.connection(), s.c.get());
     if (s.db.isServer())
@@ -577,7 +577,7 @@ void TestOpenTable::commandsLockedWhileEditing()
         QVERIFY2(s.main->action(name)->isEnabled(), qPrintable(name));
 
     s.mask->datasetAction(MaskChild::DatasetAction(action));
-    QVERIFY(s.mask->MainDataSource->isEditing());
+    QVERIFY(s.mask->MainDataSource()->isEditing());
     for (const QString &name : locked)
         QVERIFY2(!s.main->action(name)->isEnabled(), qPrintable(name));
     QVERIFY(s.main->action(QStringLiteral("DataSetPost"))->isEnabled());

@@ -85,7 +85,7 @@ void TestPresetValues::recordValuesStayData()
     QVERIFY(masks->buildMask(folders.maskFolder + QStringLiteral("teile.dbm"), QString()));
     TfrmMaske *mask = masks->activeMask();
     QVERIFY(mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
-    QCOMPARE(mask->nxCachedDataSet->text(QStringLiteral("Benennung")), value);
+    QCOMPARE(mask->nxCachedDataSet()->text(QStringLiteral("Benennung")), value);
 
     const std::optional<QString> preset =
         masks->checkForEnter(QStringLiteral("Zeichnungsnummer"), *mask, QStringLiteral("Default"));
