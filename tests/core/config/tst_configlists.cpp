@@ -9,6 +9,7 @@
 #include "core/TemplateDlg.h"
 
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testhome.h"
 
 #include <platform/fs/PathMap.h>
@@ -31,20 +32,6 @@
 namespace {
 
 const QString kCfg = QStringLiteral("Configuration");
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 const QByteArray kLists =
     "[Configuration]\r\nDatenbankUser=TEST\r\n"
@@ -82,7 +69,7 @@ private:
             QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.configHome());
             zk::fs::pathMap().clear();
             if (!ini.isEmpty())
-                writeBytes(iniPath(), ini);
+                zk::test::writeFile(iniPath(), ini);
             ConfigContext ctx;
             ctx.userFolder = userFolder;
             ctx.commonFolder = home.dataDirs() + QStringLiteral("/Zalkor/");
@@ -171,12 +158,12 @@ void TestConfigLists::ncDragLastToFirst()
 {
     Env env;
     TfrmConfig *cfg = env.dlg.get();
-    const QByteArray sections = readBytes(env.iniPath()).mid(readBytes(env.iniPath()).indexOf("[TRUMPF1]"));
+    const QByteArray sections = zk::test::readFile(env.iniPath()).mid(zk::test::readFile(env.iniPath()).indexOf("[TRUMPF1]"));
     cfg->PrgList->setCurrentRow(2);
     QVERIFY(MoveFocusedListItem(cfg->PrgList, 0));
     cfg->PrgListMoved(2, 0);
     QCOMPARE(machines(env.file(), QStringLiteral("PrgMasch")), (QStringList{"FINN", "TRUMPF1", "AMADA"}));
-    const QByteArray after = readBytes(env.iniPath());
+    const QByteArray after = zk::test::readFile(env.iniPath());
     QCOMPARE(after.mid(after.indexOf("[TRUMPF1]")), sections); // machine sections untouched
     // Dropping onto the item itself or below the list moves nothing.
     QVERIFY(!MoveFocusedListItem(cfg->PrgList, 0));
@@ -297,7 +284,7 @@ void TestConfigLists::reservedNamesRefused()
     QFETCH(QString, name);
     Env env;
     TfrmConfig *cfg = env.dlg.get();
-    const QByteArray before = readBytes(env.iniPath());
+    const QByteArray before = zk::test::readFile(env.iniPath());
     if (list == QLatin1String("nc")) {
         cfg->CNCEdit->setText(name);
         cfg->UebernehmenClick();
@@ -310,7 +297,7 @@ void TestConfigLists::reservedNamesRefused()
     QCOMPARE(env.dialogs.calls().size(), 1);
     QCOMPARE(env.dialogs.calls().first().icon, zk::ui::Icon::Error);
     QVERIFY(env.dialogs.texts().first().startsWith(QStringLiteral("Der Name \"")));
-    QCOMPARE(readBytes(env.iniPath()), before);
+    QCOMPARE(zk::test::readFile(env.iniPath()), before);
 }
 
 void TestConfigLists::extensionListNormalisedAndApplied()
@@ -531,12 +518,12 @@ void TestConfigLists::defaultProgramFromDesktop()
     TfrmConfig *cfg = env.dlg.get();
     // The desktop only names a program that is installed.
     const QString program = env.home.path() + QStringLiteral("/bin/plotview");
-    writeBytes(program, "#!/bin/sh\n");
+    zk::test::writeFile(program, "#!/bin/sh\n");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    writeBytes(env.home.dataHome() + QStringLiteral("/applications/zk-plotview.desktop"),
+    zk::test::writeFile(env.home.dataHome() + QStringLiteral("/applications/zk-plotview.desktop"),
                "[Desktop Entry]\nType=Application\nName=Plot\nExec=" + QFile::encodeName(program)
                    + " --single %U\n[Desktop Action new]\nExec=plotview --new\n");
-    writeBytes(env.home.configHome() + QStringLiteral("/mimeapps.list"),
+    zk::test::writeFile(env.home.configHome() + QStringLiteral("/mimeapps.list"),
                "[Default Applications]\napplication/pdf=zk-plotview.desktop\n");
     const QString expected = program + QStringLiteral(" --single %FILE");
     QCOMPARE(DefaultProgramForExtension(QStringLiteral(".PDF")).value_or(QStringLiteral("<none>")), expected);
@@ -555,7 +542,7 @@ void TestConfigLists::activeMaskPage()
     Env env;
     TfrmConfig *cfg = env.dlg.get();
     const QString tableIni = env.home.path() + QStringLiteral("/db/Teile.ini");
-    writeBytes(tableIni, "[DatenBank]\r\nCadPath=/daten/teile\r\nFokus=Benennung\r\nIndex=ZeichNr\r\nFelder=12\r\n"
+    zk::test::writeFile(tableIni, "[DatenBank]\r\nCadPath=/daten/teile\r\nFokus=Benennung\r\nIndex=ZeichNr\r\nFelder=12\r\n"
                          "DATEIZAEHLER=1\r\nEmailFeld=Mail\r\n[Default]\r\nMenge=1\r\n[onCopy]\r\nZeichNr=\r\n");
     env.host.mask = {true, QStringLiteral("/masken/TEILE.DBM"), QStringLiteral("/daten/db/"), QStringLiteral("Teile"), tableIni};
     cfg->setActivePage(12);

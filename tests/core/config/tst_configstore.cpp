@@ -9,6 +9,7 @@
 #include "core/Secrets.h"
 
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testhome.h"
 
 #include <platform/fs/PathMap.h>
@@ -30,20 +31,6 @@
 #include <sodium.h>
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // The lines of one section as the file holds them, header included.
 QByteArray sectionBlock(const QByteArray &file, const QByteArray &name)
@@ -127,11 +114,11 @@ private:
         }
         QByteArray legacyBytes() const
         {
-            QByteArray bytes = readBytes(QStringLiteral(ZALKOR_TEST_DATA "/legacy/Zalkor.ini"));
+            QByteArray bytes = zk::test::readFile(QStringLiteral(ZALKOR_TEST_DATA "/legacy/Zalkor.ini"));
             bytes.replace("@ROOT@", QFile::encodeName(home.path()));
             return bytes;
         }
-        void installLegacy() const { writeBytes(iniPath(), legacyBytes()); }
+        void installLegacy() const { zk::test::writeFile(iniPath(), legacyBytes()); }
     };
 
 private slots:
@@ -281,7 +268,7 @@ void TestConfigStore::legacyFileRoundTrip()
     cfg->Okbtn->click();
     QCOMPARE(cfg->result(), int(QDialog::Accepted));
 
-    const QByteArray after = readBytes(env.iniPath());
+    const QByteArray after = zk::test::readFile(env.iniPath());
     // What the program does not own is byte for byte as it was.
     QVERIFY(after.startsWith("; Zalkor Einstellungen (von Hand gepflegt)\r\n[Configuration]\r\n"));
     for (const QByteArray &section : {QByteArray("SuchDlg"), QByteArray("PathMap"), QByteArray("INVBatch"),
@@ -317,7 +304,7 @@ void TestConfigStore::clearPasswordsAreSealed()
     // The load's own write-back already seals both, the ERP one although its
     // module is off.
     QCOMPARE(passwordAtConnect, QStringLiteral("geheim"));
-    QByteArray file = readBytes(env.iniPath());
+    QByteArray file = zk::test::readFile(env.iniPath());
     QVERIFY(!file.contains("geheim"));
     zk::ini::IniFile ini(env.iniPath());
     const QString stored = ini.readString(QStringLiteral("Configuration"), QStringLiteral("Userpasswort"));
@@ -342,7 +329,7 @@ void TestConfigStore::clearPasswordsAreSealed()
     // No file anywhere in the home holds a password in clear.
     QDirIterator it(env.home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QByteArray bytes = readBytes(it.next());
+        const QByteArray bytes = zk::test::readFile(it.next());
         QVERIFY2(!bytes.contains("geheim"), qPrintable(it.filePath()));
     }
     TfrmConfig *again = env.open();
@@ -410,7 +397,7 @@ void TestConfigStore::olderSealedFormOpensAndIsRewritten()
     QByteArray legacy = env.legacyBytes();
     QVERIFY(legacy.contains("Userpasswort=geheim"));
     legacy.replace("Userpasswort=geheim", "Userpasswort=" + old);
-    writeBytes(env.iniPath(), legacy);
+    zk::test::writeFile(env.iniPath(), legacy);
 
     TfrmConfig *cfg = env.open();
     QCOMPARE(cfg->edNXUserPassword->text(), QStringLiteral("alt-geheim"));
@@ -426,7 +413,7 @@ void TestConfigStore::cancelRestoresEverything()
     Env env;
     env.installLegacy();
     TfrmConfig *cfg = env.open();
-    const QByteArray file = readBytes(env.iniPath());
+    const QByteArray file = zk::test::readFile(env.iniPath());
     const QMap<QString, QString> values = controlValues(cfg);
 
     QVERIFY(cfg->Okbtn->isDefault()); // Enter confirms; only Escape and Abbruch cancel
@@ -444,7 +431,7 @@ void TestConfigStore::cancelRestoresEverything()
     cfg->Cancelbtn->click();
 
     QCOMPARE(cfg->result(), int(QDialog::Rejected));
-    QCOMPARE(readBytes(env.iniPath()), file);
+    QCOMPARE(zk::test::readFile(env.iniPath()), file);
     QCOMPARE(controlValues(cfg), values);
     QCOMPARE(env.host.bars.value(QStringLiteral("Inventor")), false);
     QCOMPARE(env.host.looks.constLast().barStyle, 2);
@@ -493,7 +480,7 @@ void TestConfigStore::registryCopy()
     const QString pass = reg.value("LoginPass").toString();
     QVERIFY(Secrets::isProtected(pass));
     QCOMPARE(Secrets::reveal(pass, QStringLiteral("LoginPass")).value_or(QString()), QStringLiteral("s3cr3t!"));
-    QVERIFY(!readBytes(reg.fileName()).contains("s3cr3t"));
+    QVERIFY(!zk::test::readFile(reg.fileName()).contains("s3cr3t"));
 
     // OK again leaves the same values; an empty password is an empty value.
     cfg->edNXUserPassword->clear();
@@ -524,7 +511,7 @@ void TestConfigStore::erpKeysLoadWhenSwitchedOnLater()
 
     // With the module on at load and the connector's conditions met, it starts once.
     const QString common = env.home.dataDirs() + QStringLiteral("/Zalkor/");
-    writeBytes(common + QStringLiteral("quorlink.EXE"), "#!/bin/sh\n");
+    zk::test::writeFile(common + QStringLiteral("quorlink.EXE"), "#!/bin/sh\n");
     env.host.started.clear();
     env.open();
     QCOMPARE(env.host.started, QStringList{common + QStringLiteral("quorlink.EXE|") + common});
@@ -553,11 +540,11 @@ void TestConfigStore::environmentDefaults()
     Env env;
     const QByteArray root = QFile::encodeName(env.home.path());
     expectedDrive.replace(QLatin1String("@R"), env.home.path());
-    writeBytes(env.iniPath(), "[Configuration]\r\nTCConverter=ignored\r\n[PathMap]\r\nT:=" + root + "/mnt-t\r\n");
+    zk::test::writeFile(env.iniPath(), "[Configuration]\r\nTCConverter=ignored\r\n[PathMap]\r\nT:=" + root + "/mnt-t\r\n");
     QByteArray abasdf;
     for (int i = 0; i < abasdfLines; ++i)
         abasdf += (i < 2 ? "Kopf " + QByteArray::number(i) : QByteArray::number(10 + i) + " Archiv") + "\r\n";
-    writeBytes(env.home.path() + QStringLiteral("/pn/U/PN/config/abasis/ABASDF"), abasdf);
+    zk::test::writeFile(env.home.path() + QStringLiteral("/pn/U/PN/config/abasis/ABASDF"), abasdf);
     qputenv("TOPS_DRIVE", topsDrive.replace("@R", root));
     qputenv("PNDRIVE", root + "/pn");
     if (arDrive.isEmpty())
@@ -607,10 +594,10 @@ void TestConfigStore::skinAndBarStyle()
 {
     Env env;
     const QString common = env.home.dataDirs() + QStringLiteral("/Zalkor/");
-    writeBytes(common + QStringLiteral("Zalkor.skinres"),
+    zk::test::writeFile(common + QStringLiteral("Zalkor.skinres"),
                "[BLUE]\r\nName=Blau\r\nStyleSheet=blau.qss\r\n[DARK]\r\nName=Dunkel\r\nStyleSheet=dunkel.qss\r\n");
-    writeBytes(common + QStringLiteral("blau.qss"), "QWidget { background: #dde8f8; }");
-    writeBytes(common + QStringLiteral("dunkel.qss"), "QWidget { background: #202020; }");
+    zk::test::writeFile(common + QStringLiteral("blau.qss"), "QWidget { background: #dde8f8; }");
+    zk::test::writeFile(common + QStringLiteral("dunkel.qss"), "QWidget { background: #202020; }");
     TfrmConfig *cfg = env.open();
     QCOMPARE(cfg->ASkinNameList, (QStringList{QStringLiteral("Blau"), QStringLiteral("Dunkel")}));
     QVERIFY(cfg->cbSkins->isEnabled());
@@ -648,9 +635,9 @@ void TestConfigStore::copyIntoStandardUserFolder()
     TfrmConfig *cfg = env.open(elsewhere);
     cfg->edUserPosition->setText(QStringLiteral("Meister"));
     cfg->Okbtn->click();
-    const QByteArray own = readBytes(elsewhere + QStringLiteral("Zalkor.ini"));
+    const QByteArray own = zk::test::readFile(elsewhere + QStringLiteral("Zalkor.ini"));
     QVERIFY(own.contains("UserPosition=Meister"));
-    QCOMPARE(readBytes(env.iniPath()), own);
+    QCOMPARE(zk::test::readFile(env.iniPath()), own);
 }
 
 QTEST_MAIN(TestConfigStore)

@@ -4,6 +4,7 @@
 #include "core/Secrets.h"
 #include "core/settings/SettingsStore.h"
 
+#include "tests/support/testfiles.h"
 #include "tests/support/testhome.h"
 
 #include <platform/fs/PathMap.h>
@@ -16,20 +17,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 QList<QByteArray> linesOf(const QByteArray &file)
 {
@@ -116,7 +103,7 @@ void TestSettingsStore::keysAreReadAsTheDialogShowsThem()
     QFETCH(QString, expected);
     Env env;
     QDir().mkpath(env.home.path() + QStringLiteral("/t"));
-    writeBytes(env.iniPath(), "[PathMap]\r\nT:=" + QFile::encodeName(env.home.path()) + "/t\r\n[Configuration]\r\n" + line
+    zk::test::writeFile(env.iniPath(), "[PathMap]\r\nT:=" + QFile::encodeName(env.home.path()) + "/t\r\n[Configuration]\r\n" + line
                                   + "\r\n");
     const Settings s = env.open()->settings();
     const QMap<QString, QString> values = {
@@ -227,11 +214,11 @@ void TestSettingsStore::keysItDoesNotOwnStay()
         "[Eigenes]\r\n"
         "a=b ; c\r\n"
         "; Ende\r\n";
-    writeBytes(env.iniPath(), original);
+    zk::test::writeFile(env.iniPath(), original);
     auto store = env.open();
     QVERIFY(store->finishLoad());
     QVERIFY(store->save(store->settings()));
-    const QByteArray saved = readBytes(env.iniPath());
+    const QByteArray saved = zk::test::readFile(env.iniPath());
     QVERIFY(saved.startsWith("; von Hand gepflegt\r\n[Configuration]\r\n"));
     for (const QByteArray &line : {QByteArray("\r\nLetzteAenderung=von Hand\r\n"),
                                    QByteArray("\r\n[SuchDlg]\r\nCase=1\r\n[Eigenes]\r\na=b ; c\r\n; Ende\r\n"),
@@ -241,11 +228,11 @@ void TestSettingsStore::keysItDoesNotOwnStay()
 
     // Saving the same value again, from this store or a new one, changes no byte.
     QVERIFY(store->save(store->settings()));
-    QCOMPARE(readBytes(env.iniPath()), saved);
+    QCOMPARE(zk::test::readFile(env.iniPath()), saved);
     auto fresh = env.open();
     QVERIFY(fresh->finishLoad());
     QVERIFY(fresh->save(fresh->settings()));
-    QCOMPARE(readBytes(env.iniPath()), saved);
+    QCOMPARE(zk::test::readFile(env.iniPath()), saved);
 }
 
 void TestSettingsStore::changedValueIsWritten_data()
@@ -270,7 +257,7 @@ void TestSettingsStore::changedValueIsWritten()
     auto store = env.open();
     QVERIFY(store->finishLoad());
     QVERIFY(store->save(store->settings()));
-    const QByteArray before = readBytes(env.iniPath());
+    const QByteArray before = zk::test::readFile(env.iniPath());
 
     Settings s = store->settings();
     if (member == QLatin1String("userEmail"))
@@ -288,7 +275,7 @@ void TestSettingsStore::changedValueIsWritten()
     else if (member == QLatin1String("extCheck"))
         s.extPrograms[0].active = false;
     QVERIFY(store->save(s));
-    const QByteArray after = readBytes(env.iniPath());
+    const QByteArray after = zk::test::readFile(env.iniPath());
 
     QVERIFY2(after.contains("\r\n" + line + "\r\n"), after.constData());
     QVERIFY(!before.contains("\r\n" + line + "\r\n"));
@@ -305,13 +292,13 @@ void TestSettingsStore::changedValueIsWritten()
 void TestSettingsStore::passwordsAreSealed()
 {
     Env env;
-    writeBytes(env.iniPath(), "[Configuration]\r\nUserpasswort=geheim\r\nQuorPw=erp-geheim\r\nQuorCom=0\r\n");
+    zk::test::writeFile(env.iniPath(), "[Configuration]\r\nUserpasswort=geheim\r\nQuorPw=erp-geheim\r\nQuorCom=0\r\n");
     auto store = env.open();
     QCOMPARE(store->settings().loginPassword, QStringLiteral("geheim"));
     QVERIFY(store->finishLoad());
 
     // The first write-back seals both, the ERP one although its module is off.
-    const QByteArray file = readBytes(env.iniPath());
+    const QByteArray file = zk::test::readFile(env.iniPath());
     QVERIFY(!file.contains("geheim"));
     zk::ini::IniFile ini(env.iniPath());
     const QString sealed = ini.readString(QStringLiteral("Configuration"), SettingsStore::LoginPasswordKey);
@@ -346,7 +333,7 @@ void TestSettingsStore::passwordsAreSealed()
     QVERIFY(store->writeRegistryCopy(store->settings()));
     QDirIterator it(env.home.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        const QByteArray bytes = readBytes(it.next());
+        const QByteArray bytes = zk::test::readFile(it.next());
         QVERIFY2(!bytes.contains("geheim"), qPrintable(it.filePath()));
     }
 
@@ -363,13 +350,13 @@ void TestSettingsStore::passwordsAreSealed()
 void TestSettingsStore::erpKeysStayUntilRead()
 {
     Env env;
-    writeBytes(env.iniPath(), "[Configuration]\r\nQuorCom=0\r\nQuorUser=erpuser\r\nQuorPfad=\\\\ERP\\test\r\n");
+    zk::test::writeFile(env.iniPath(), "[Configuration]\r\nQuorCom=0\r\nQuorUser=erpuser\r\nQuorPfad=\\\\ERP\\test\r\n");
     auto store = env.open();
     QVERIFY(store->settings().erp.user.isEmpty());
     Settings s = store->settings();
     s.erp.user = QStringLiteral("jemand");
     QVERIFY(store->save(s));
-    QByteArray file = readBytes(env.iniPath());
+    QByteArray file = zk::test::readFile(env.iniPath());
     QVERIFY(file.contains("\r\nQuorUser=erpuser\r\nQuorPfad=\\\\ERP\\test\r\n"));
     QVERIFY(file.contains("\r\nQuorModul=0\r\n"));
 
@@ -381,7 +368,7 @@ void TestSettingsStore::erpKeysStayUntilRead()
     s.erp = erp;
     s.erp.system = QStringLiteral("PROD2");
     QVERIFY(store->save(s));
-    file = readBytes(env.iniPath());
+    file = zk::test::readFile(env.iniPath());
     QVERIFY(file.contains("\r\nQuorSys=PROD2\r\n"));
     QVERIFY(file.contains("\r\nQuorUser=erpuser\r\n"));
     QCOMPARE(env.open()->settings().erp.system, QStringLiteral("PROD2"));
@@ -445,7 +432,7 @@ void TestSettingsStore::unreadableFileIsNeverWritten()
     // A folder where the file should be cannot be read, also by root.
     Env env;
     QVERIFY(QDir().mkpath(env.iniPath()));
-    writeBytes(env.iniPath() + QStringLiteral("/inhalt"), "bleibt");
+    zk::test::writeFile(env.iniPath() + QStringLiteral("/inhalt"), "bleibt");
     auto store = env.open();
     QVERIFY(!store->loadError().isEmpty());
     QCOMPARE(store->settings().databaseFolder, env.userFolder + QStringLiteral("DB/"));
@@ -453,7 +440,7 @@ void TestSettingsStore::unreadableFileIsNeverWritten()
     QVERIFY(!store->finishLoad(&error));
     QVERIFY(error.contains(QDir::toNativeSeparators(env.iniPath())));
     QVERIFY(QFileInfo(env.iniPath()).isDir());
-    QCOMPARE(readBytes(env.iniPath() + QStringLiteral("/inhalt")), QByteArray("bleibt"));
+    QCOMPARE(zk::test::readFile(env.iniPath() + QStringLiteral("/inhalt")), QByteArray("bleibt"));
 }
 
 void TestSettingsStore::saveBeforeTheLoadIsFinished()
@@ -461,7 +448,7 @@ void TestSettingsStore::saveBeforeTheLoadIsFinished()
     // The main window reads the store at its start; the dialog finishes the
     // load later. A save in between must survive that finish.
     Env env;
-    writeBytes(env.iniPath(), "[Configuration]\r\nUserpasswort=geheim\r\n");
+    zk::test::writeFile(env.iniPath(), "[Configuration]\r\nUserpasswort=geheim\r\n");
     auto store = env.open();
     Settings s = store->settings();
     s.userEmail = QStringLiteral("zwischen@example.com");
@@ -471,7 +458,7 @@ void TestSettingsStore::saveBeforeTheLoadIsFinished()
     QCOMPARE(ini.readString(QStringLiteral("Configuration"), QStringLiteral("UserEMail")), s.userEmail);
     QCOMPARE(ini.readString(QStringLiteral("Configuration"), QStringLiteral("Built")), QStringLiteral("77"));
     QVERIFY(ini.valueExists(QStringLiteral("PrgExt"), QStringLiteral("MaxExt")));
-    QVERIFY(!readBytes(env.iniPath()).contains("geheim"));
+    QVERIFY(!zk::test::readFile(env.iniPath()).contains("geheim"));
 }
 
 QTEST_GUILESS_MAIN(TestSettingsStore)
