@@ -1,10 +1,10 @@
 // Zalkor: the single-instance guard, then the main block of the application
 // core, then the message loop.
 
-#include "core/Morrin.h"
-#include "core/ProgramStartup.h"
-#include "core/SingleInstance.h"
-#include "masks/MorrinMasks.h"
+#include "core/mainwindow/Morrin.h"
+#include "core/app/ProgramStartup.h"
+#include "core/app/SingleInstance.h"
+#include "masks/wiring/MorrinMasks.h"
 
 #include <QApplication>
 #include <QLibraryInfo>

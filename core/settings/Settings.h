@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ExtPrg.h"
+#include "core/settings/ExtPrg.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "core/settings/SettingsStore.h"
 
-#include "core/Secrets.h"
+#include "core/settings/Secrets.h"
 #include "core/settings/SettingsPaths.h"
 
 #include <platform/fs/CaseLookup.h>

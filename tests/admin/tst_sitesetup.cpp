@@ -4,10 +4,10 @@
 // carry the right login and cannot be forged.
 #include "tests/core/datamodule/FakeHosts.h"
 
-#include "core/DM1.h"
-#include "core/RelayMessage.h"
-#include "core/ServerMessageDlg.h"
-#include "core/UserTables.h"
+#include "core/data/DM1.h"
+#include "core/data/RelayMessage.h"
+#include "core/chat/ServerMessageDlg.h"
+#include "core/data/UserTables.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Relay.h"

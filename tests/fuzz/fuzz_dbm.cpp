@@ -1,8 +1,8 @@
 // Mask definition files come from the shared mask folder. Any content gives a
 // mask definition (with defaults where keys are missing or wrong), never a
 // crash or a loop without end.
-#include "masks/DbmFile.h"
-#include "masks/MaskDefinition.h"
+#include "masks/definition/DbmFile.h"
+#include "masks/definition/MaskDefinition.h"
 
 #include <cstdint>
 

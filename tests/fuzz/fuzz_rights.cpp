@@ -1,7 +1,7 @@
 // The rights file "ZalkorSec.dat" lies in the shared database folder. Any
 // content gives answers (a refusal where it cannot be read), never a crash.
-#include "core/RelayMessage.h"
-#include "core/Rights.h"
+#include "core/data/RelayMessage.h"
+#include "core/rights/Rights.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ini/ValueList.h"
 

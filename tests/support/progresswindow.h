@@ -2,7 +2,7 @@
 // The progress window of the run going on, found as the user sees it: among the
 // open windows. Null when no run has one alive.
 
-#include "core/StatusDlg.h"
+#include "core/widgets/StatusDlg.h"
 
 #include <QApplication>
 

@@ -1,9 +1,9 @@
 #pragma once
 // A settings host that records what the settings store tells the main window.
 
-#include "core/Busy.h"
-#include "core/ConfigDlg.h"
-#include "core/ConfigHost.h"
+#include "core/context/Busy.h"
+#include "core/settingsui/ConfigDlg.h"
+#include "core/settingsui/ConfigHost.h"
 
 #include <QApplication>
 

@@ -2,11 +2,11 @@
 // external-program table, the order dialogs and the small page handlers.
 #include "RecordingHost.h"
 
-#include "core/BoostPartsExtDlg.h"
-#include "core/ConfigDlg.h"
-#include "core/ListBoxMoves.h"
-#include "core/ReorderList.h"
-#include "core/TemplateDlg.h"
+#include "core/settingsui/BoostPartsExtDlg.h"
+#include "core/settingsui/ConfigDlg.h"
+#include "core/widgets/ListBoxMoves.h"
+#include "core/widgets/ReorderList.h"
+#include "core/widgets/TemplateDlg.h"
 
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testfiles.h"

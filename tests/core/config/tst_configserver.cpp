@@ -3,9 +3,9 @@
 // it has been sealed.
 #include "RecordingHost.h"
 
-#include "core/ConfigDlg.h"
-#include "core/RadioGroup.h"
-#include "core/Secrets.h"
+#include "core/settingsui/ConfigDlg.h"
+#include "core/widgets/RadioGroup.h"
+#include "core/settings/Secrets.h"
 
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testdatabase.h"

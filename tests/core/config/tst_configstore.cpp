@@ -2,11 +2,11 @@
 // the registry copy and the defaults taken from the environment.
 #include "RecordingHost.h"
 
-#include "core/ColorBox.h"
-#include "core/ConfigDlg.h"
-#include "core/RadioGroup.h"
-#include "core/ReorderList.h"
-#include "core/Secrets.h"
+#include "core/widgets/ColorBox.h"
+#include "core/settingsui/ConfigDlg.h"
+#include "core/widgets/RadioGroup.h"
+#include "core/widgets/ReorderList.h"
+#include "core/settings/Secrets.h"
 
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testfiles.h"

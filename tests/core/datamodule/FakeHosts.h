@@ -2,9 +2,9 @@
 // Recording stand-ins for the main window and the mask windows, and a helper
 // that turns a test database's settings into the data module's settings.
 
-#include "core/DM1.h"
-#include "core/MainWindowHost.h"
-#include "core/SharedSearchMasks.h"
+#include "core/data/DM1.h"
+#include "core/data/MainWindowHost.h"
+#include "core/data/SharedSearchMasks.h"
 
 #include "platform/db/Types.h"
 

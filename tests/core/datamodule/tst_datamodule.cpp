@@ -3,8 +3,8 @@
 // the user database.
 #include "FakeHosts.h"
 
-#include "core/DM1.h"
-#include "core/UserTables.h"
+#include "core/data/DM1.h"
+#include "core/data/UserTables.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"

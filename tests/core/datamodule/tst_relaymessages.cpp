@@ -2,9 +2,9 @@
 // PostgreSQL logins in one test process), the chat window and the shared search.
 #include "FakeHosts.h"
 
-#include "core/DM1.h"
-#include "core/RelayMessage.h"
-#include "core/ServerMessageDlg.h"
+#include "core/data/DM1.h"
+#include "core/data/RelayMessage.h"
+#include "core/chat/ServerMessageDlg.h"
 
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"

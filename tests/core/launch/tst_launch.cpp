@@ -1,7 +1,7 @@
-#include "core/ExtPrg.h"
-#include "core/Launch.h"
-#include "core/Placeholders.h"
-#include "core/Rights.h"
+#include "core/settings/ExtPrg.h"
+#include "core/launch/Launch.h"
+#include "core/placeholders/Placeholders.h"
+#include "core/rights/Rights.h"
 
 #include "platform/dde/Server.h"
 #include "platform/fs/PathMap.h"

@@ -3,7 +3,7 @@
 // data-set state, rows of field values and a record grid selection, and a
 // record of what the main window asked of it.
 
-#include "core/MaskHost.h"
+#include "core/mainwindow/MaskHost.h"
 
 #include "platform/ini/IniFile.h"
 

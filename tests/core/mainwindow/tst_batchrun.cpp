@@ -4,9 +4,9 @@
 
 #include "FakeMask.h"
 
-#include "core/BatchRun.h"
-#include "core/Morrin.h"
-#include "core/StatusDlg.h"
+#include "core/mainwindow/BatchRun.h"
+#include "core/mainwindow/Morrin.h"
+#include "core/widgets/StatusDlg.h"
 #include "tests/support/progresswindow.h"
 
 #include "platform/ini/IniFile.h"

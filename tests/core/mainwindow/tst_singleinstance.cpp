@@ -2,7 +2,7 @@
 // running Zalkor to come forward and ends with status 0; a Zalkor killed
 // without cleaning up does not block the next start.
 
-#include "core/SingleInstance.h"
+#include "core/app/SingleInstance.h"
 
 #include "platform/dde/Client.h"
 #include "tests/support/testhome.h"

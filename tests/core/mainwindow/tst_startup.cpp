@@ -1,16 +1,16 @@
 // The start-up: version and build from the build system, the intro's bar and
 // its report of the connection attempt, the splash fade and the about box.
 
-#include "core/AboutDlg.h"
-#include "core/Busy.h"
-#include "core/ConfigDlg.h"
-#include "core/DM1.h"
-#include "core/IntroDlg.h"
-#include "core/AppContext.h"
-#include "core/Morrin.h"
-#include "core/ProgramStartup.h"
-#include "core/SplashDlg.h"
-#include "core/version.h"
+#include "core/widgets/AboutDlg.h"
+#include "core/context/Busy.h"
+#include "core/settingsui/ConfigDlg.h"
+#include "core/data/DM1.h"
+#include "core/widgets/IntroDlg.h"
+#include "core/context/AppContext.h"
+#include "core/mainwindow/Morrin.h"
+#include "core/app/ProgramStartup.h"
+#include "core/widgets/SplashDlg.h"
+#include "core/context/version.h"
 
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"

@@ -1,4 +1,4 @@
-#include "core/Placeholders.h"
+#include "core/placeholders/Placeholders.h"
 
 #include "platform/fs/SpecialFolders.h"
 

@@ -1,4 +1,4 @@
-#include "core/Rights.h"
+#include "core/rights/Rights.h"
 
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"

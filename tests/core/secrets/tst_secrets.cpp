@@ -1,6 +1,6 @@
 // The per-user key file and the sealed passwords: what a crash, a careless
 // chmod or a value copied between keys must not turn into a readable password.
-#include "core/Secrets.h"
+#include "core/settings/Secrets.h"
 #include "tests/support/testhome.h"
 
 #include <QDir>

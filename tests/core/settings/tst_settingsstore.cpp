@@ -1,7 +1,7 @@
 // The settings store on its own, without any widget: every kind of key read
 // and written back, keys it does not own kept, unchanged saves byte for byte,
 // changed values written, passwords sealed, the tables written at once.
-#include "core/Secrets.h"
+#include "core/settings/Secrets.h"
 #include "core/settings/SettingsStore.h"
 
 #include "tests/support/testfiles.h"

@@ -1,4 +1,4 @@
-#include "core/StatusDlg.h"
+#include "core/widgets/StatusDlg.h"
 #include "tests/support/progresswindow.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 // Stand-ins for the mask window in the tests of the text helpers: a record
 // of named values and an active mask with its table settings.
 
-#include "core/RecordContext.h"
+#include "core/placeholders/RecordContext.h"
 
 #include "platform/ini/IniFile.h"
 

@@ -1,7 +1,7 @@
-#include "masks/DbmFile.h"
-#include "masks/MaskColor.h"
-#include "masks/MaskDefinition.h"
-#include "masks/MaskText.h"
+#include "masks/definition/DbmFile.h"
+#include "masks/definition/MaskColor.h"
+#include "masks/definition/MaskDefinition.h"
+#include "masks/definition/MaskText.h"
 #include "platform/text/Encoding.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 // Counter numbering of a mask window: when the table settings configure it,
 // where the counter file lies and what a drawn number writes into each field.
-#include "masks/MaskNumbering.h"
-#include "masks/TableIni.h"
+#include "masks/data/MaskNumbering.h"
+#include "masks/definition/TableIni.h"
 
 #include <QTest>
 

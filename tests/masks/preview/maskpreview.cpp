@@ -3,9 +3,9 @@
 // MDI frame, maximised, as the program shows its masks.
 //
 //   zk_maskpreview DATABASE.db MASK.dbm [MASK.dbm ...]
-#include "core/Placeholders.h"
-#include "masks/MaskBuilder.h"
-#include "masks/MaskDlg.h"
+#include "core/placeholders/Placeholders.h"
+#include "masks/window/MaskBuilder.h"
+#include "masks/window/MaskDlg.h"
 #include "platform/db/Connection.h"
 #include "tests/masks/support/testservices.h"
 

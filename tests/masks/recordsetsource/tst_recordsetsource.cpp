@@ -1,6 +1,6 @@
 // The mask's data source over the record set: the field list of the mask,
 // German texts into typed values, states, and a failed post's text.
-#include "masks/RecordSetSource.h"
+#include "masks/data/RecordSetSource.h"
 #include "platform/db/Connection.h"
 #include "tests/support/testdatabase.h"
 

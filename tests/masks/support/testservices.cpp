@@ -1,8 +1,8 @@
 #include "tests/masks/support/testservices.h"
 
-#include "core/Placeholders.h"
-#include "masks/MaskDataSet.h"
-#include "masks/MaskDlg.h"
+#include "core/placeholders/Placeholders.h"
+#include "masks/data/MaskDataSet.h"
+#include "masks/window/MaskDlg.h"
 #include "platform/db/Connection.h"
 
 namespace zk::test {

@@ -5,9 +5,9 @@
 // fakes of the core's text helpers ("%DATE" gives a fixed date, "<Field>" the
 // record's value).
 
-#include "core/Busy.h"
-#include "masks/MaskFrame.h"
-#include "masks/MaskServices.h"
+#include "core/context/Busy.h"
+#include "masks/window/MaskFrame.h"
+#include "masks/window/MaskServices.h"
 
 #include <QHash>
 #include <QStringList>

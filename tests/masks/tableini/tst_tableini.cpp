@@ -1,6 +1,6 @@
 // The table settings file: its place whatever the case of its name, every key
 // the mask window's core reads with its default, and the copy held in memory.
-#include "masks/TableIni.h"
+#include "masks/definition/TableIni.h"
 #include "tests/support/testhome.h"
 
 #include <QDir>

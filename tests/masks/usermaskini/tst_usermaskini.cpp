@@ -1,7 +1,7 @@
 // The per-user settings file: found whatever the case of its name, the mask
 // window's keys with their defaults, table keys without regard to case, and
 // nothing written outside the user folder.
-#include "masks/UserMaskIni.h"
+#include "masks/definition/UserMaskIni.h"
 #include "platform/ini/IniFile.h"
 #include "tests/support/testhome.h"
 

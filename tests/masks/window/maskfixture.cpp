@@ -2,9 +2,9 @@
 
 #include "maskwindowhost.h"
 
-#include "masks/MaskBuilder.h"
-#include "masks/MaskDlg.h"
-#include "masks/MorrinMasks.h"
+#include "masks/window/MaskBuilder.h"
+#include "masks/window/MaskDlg.h"
+#include "masks/wiring/MorrinMasks.h"
 #include "platform/db/Connection.h"
 
 #include <QCoreApplication>

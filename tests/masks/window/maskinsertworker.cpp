@@ -5,8 +5,8 @@
 #include "maskfixture.h"
 #include "maskwindowhost.h"
 
-#include "masks/MaskDataSet.h"
-#include "masks/MaskDlg.h"
+#include "masks/data/MaskDataSet.h"
+#include "masks/window/MaskDlg.h"
 #include "platform/db/Connection.h"
 #include "tests/support/scripteddialogs.h"
 

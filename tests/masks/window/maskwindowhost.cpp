@@ -1,7 +1,7 @@
 #include "maskwindowhost.h"
 
-#include "core/Placeholders.h"
-#include "masks/MaskDlg.h"
+#include "core/placeholders/Placeholders.h"
+#include "masks/window/MaskDlg.h"
 #include "platform/db/Connection.h"
 
 namespace zk::test {

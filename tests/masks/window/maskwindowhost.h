@@ -3,9 +3,9 @@
 // connection, fixed settings, a frame that keeps what the mask shows on it,
 // rights that can be refused and recording stand-ins of the text macros.
 
-#include "core/Busy.h"
-#include "masks/MaskFrame.h"
-#include "masks/MaskServices.h"
+#include "core/context/Busy.h"
+#include "masks/window/MaskFrame.h"
+#include "masks/window/MaskServices.h"
 
 #include <QSet>
 #include <QStringList>

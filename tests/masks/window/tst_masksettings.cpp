@@ -2,9 +2,9 @@
 // what the settings file holds, the ticked extensions among all, and the
 // switch that keeps the reference preview off while editing.
 
-#include "core/Morrin.h"
+#include "core/mainwindow/Morrin.h"
 #include "core/settings/SettingsStore.h"
-#include "masks/MorrinMasks.h"
+#include "masks/wiring/MorrinMasks.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"
 

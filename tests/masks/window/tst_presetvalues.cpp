@@ -5,12 +5,12 @@
 
 #include "maskfixture.h"
 
-#include "core/AppContext.h"
-#include "core/Counter.h"
-#include "core/Morrin.h"
-#include "masks/MaskDataSet.h"
-#include "masks/MaskDlg.h"
-#include "masks/MorrinMasks.h"
+#include "core/context/AppContext.h"
+#include "core/macros/Counter.h"
+#include "core/mainwindow/Morrin.h"
+#include "masks/data/MaskDataSet.h"
+#include "masks/window/MaskDlg.h"
+#include "masks/wiring/MorrinMasks.h"
 #include "platform/db/Connection.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testdatabase.h"

@@ -1,0 +1,10 @@
+#include "core/placeholders/RecordContext.h"
+
+FieldSource::~FieldSource() = default;
+
+QString FieldSource::displayLabel(const QString &) const
+{
+    return {};
+}
+
+RecordContext::~RecordContext() = default;

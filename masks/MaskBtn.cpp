@@ -1,7 +1,0 @@
-#include "masks/MaskBtn.h"
-
-TMaskBtn::TMaskBtn(QWidget *parent)
-    : QPushButton(parent)
-{
-    setAutoDefault(false);
-}

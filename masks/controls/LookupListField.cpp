@@ -1,0 +1,39 @@
+#include "masks/controls/LookupListField.h"
+
+#include <QKeyEvent>
+#include <QLineEdit>
+
+namespace zk::masks {
+
+LookupListField::LookupListField(bool pickList, QWidget *parent)
+    : DataWidget<QComboBox>(parent)
+    , m_pickList(pickList)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+        if (!filling())
+            setPendingInput(true);
+    });
+}
+
+void LookupListField::dataToControl()
+{
+    const DataSource *s = dataSource();
+    setEditText(s ? s->text(dataField()) : QString());
+}
+
+bool LookupListField::controlToData() { return dataSource()->setText(dataField(), currentText()); }
+
+void LookupListField::keyPressEvent(QKeyEvent *event)
+{
+    if (handleKeyPress(event))
+        return;
+    if (isEditingKey(event) && !beginChange()) {
+        event->accept();
+        return;
+    }
+    QComboBox::keyPressEvent(event);
+}
+
+} // namespace zk::masks

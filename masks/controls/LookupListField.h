@@ -1,0 +1,30 @@
+#pragma once
+// The control of an LField_n section (a lookup-list field): the field shown,
+// with the section's look. The pick-list kind is bound to the mask's own
+// field; the popup kind shows a field of its detail table. Its drop-down
+// grid and the detail query belong to the lookup-list fields themselves.
+
+#include "masks/controls/DataWidget.h"
+
+#include <QComboBox>
+
+namespace zk::masks {
+
+class LookupListField : public DataWidget<QComboBox>
+{
+    Q_OBJECT
+    Q_CLASSINFO("VclClass", "TcxDBPopupEdit")
+public:
+    LookupListField(bool pickList, QWidget *parent = nullptr);
+    bool isPickList() const { return m_pickList; }
+
+protected:
+    void dataToControl() override;
+    bool controlToData() override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    bool m_pickList;
+};
+
+} // namespace zk::masks

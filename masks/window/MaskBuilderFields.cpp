@@ -1,0 +1,291 @@
+// The creators of the mask builder for field controls: masked and date
+// edits, combo boxes, memos, check boxes and radio groups bound to the mask's
+// fields, and the places of lookup-list fields, detail grids and tree lists.
+// A section whose field the table lacks creates nothing.
+#include "masks/window/MaskBuilder.h"
+
+#include "platform/fs/FileNames.h"
+#include "platform/fs/FileOps.h"
+#include "masks/data/DataSource.h"
+#include "masks/controls/DbCheckBox.h"
+#include "masks/controls/DbComboBox.h"
+#include "masks/controls/DbDateEdit.h"
+#include "masks/controls/DbMaskEdit.h"
+#include "masks/controls/DbRadioGroup.h"
+#include "masks/controls/DbRichEdit.h"
+#include "masks/controls/LookupListField.h"
+#include "masks/controls/MaskAlign.h"
+#include "masks/window/MaskDlg.h"
+#include "masks/controls/MaskLook.h"
+#include "masks/definition/MaskText.h"
+#include "platform/fs/CaseLookup.h"
+#include "platform/fs/PathMap.h"
+#include "platform/text/TextFile.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QTableView>
+#include <QTreeView>
+
+namespace zk::masks {
+
+namespace {
+
+// The tree list of DBTreeList_n sections, named automatically after its class.
+class MaskTreeList : public QTreeView
+{
+    Q_OBJECT
+    Q_CLASSINFO("VclClass", "TcxDBTreeList")
+public:
+    using QTreeView::QTreeView;
+};
+
+// The grid of DBBrowser_n sections.
+class DetailGrid : public QTableView
+{
+    Q_OBJECT
+    Q_CLASSINFO("VclClass", "TcxGrid")
+public:
+    using QTableView::QTableView;
+};
+
+void setHint(QWidget *w, const QString &hint)
+{
+    w->setProperty("hint", hint);
+    w->setToolTip(hint);
+}
+
+// Binds the field handlers every editor of a field section reports to.
+void bindEntry(DataControl *c, TfrmMaske *mask, bool keyDown, bool dblClick)
+{
+    c->onEnter = [mask](QWidget *w) { mask->FeldonEnter(w); };
+    c->onExit = [mask](QWidget *w) { mask->FeldonExit(w); };
+    if (keyDown)
+        c->onKeyDown = [mask](QWidget *w, int key, Qt::KeyboardModifiers m) { return mask->FeldKeyDown(w, key, m); };
+    if (dblClick)
+        c->onDblClick = [mask](QWidget *w) { mask->FeldDblClick(w); };
+}
+
+// The path of a detail table's settings file: the database folder and the
+// table's name with ".ini" as its extension.
+QString settingsPath(const QString &databaseFolder, const QString &database)
+{
+    return AddPathDelimiter(databaseFolder) + withoutExtension(database) + QStringLiteral(".ini");
+}
+
+} // namespace
+
+template<class C, class Section>
+C *MaskBuilder::newFieldControl(const Section &s, const QString &prefix)
+{
+    if (!m_mask->MainDataSource()->hasField(s.field))
+        return nullptr;
+    QWidget *control = new C;
+    place(control, s.parent, s.geometry);
+    if (!name(control, prefix + QString::number(s.number)))
+        return nullptr;
+    return static_cast<C *>(control);
+}
+
+// What a text field and a date field of a "Field_" section share: binding,
+// look, required flag and entry handling. `typeSpecific` runs between the
+// control's own settings and its entry handling.
+template<class Edit, class Extra>
+void MaskBuilder::setUpFieldSection(Edit *edit, const FieldSection &s, Extra typeSpecific)
+{
+    DataSource *source = m_mask->MainDataSource();
+    source->setDisplayLabel(s.field, s.desc);
+    edit->setDataBinding(source, s.field);
+    setHint(edit, s.field);
+    edit->tag = s.typ;
+    applyEditorBackground(edit, s.color.toQColor());
+    edit->setControlReadOnly(s.readOnly);
+    applyFont(edit, s.font);
+    source->setRequired(s.field, s.pflicht != 0);
+    edit->helpContext = s.pflicht;
+    typeSpecific(edit);
+    source->setEditMask(s.field, s.maskEdit);
+    bindEntry(edit, m_mask, true, true);
+    finish(edit);
+    if (s.tabOrder)
+        m_mask->setTabOrder(edit, *s.tabOrder);
+}
+
+void MaskBuilder::CreateMaskField(const FieldSection &s)
+{
+    if (auto *edit = newFieldControl<DbMaskEdit>(s, QStringLiteral("Feld"))) {
+        setUpFieldSection(edit, s, [&s](DbMaskEdit *e) {
+            e->setEditMask(s.maskEdit);
+            e->setCharCase(s.charCase);
+        });
+    }
+}
+
+void MaskBuilder::CreateMaskDateField(const FieldSection &s)
+{
+    if (auto *edit = newFieldControl<DbDateEdit>(s, QStringLiteral("Feld")))
+        setUpFieldSection(edit, s, [](DbDateEdit *) {});
+}
+
+QStringList MaskBuilder::pullDownEntries(const CFieldSection &s) const
+{
+    if (!s.pullDown)
+        return {};
+    if (m_file.hasSection(*s.pullDown))
+        return m_file.sectionLines(*s.pullDown);
+    QString path = zk::fs::pathMap().toLocal(*s.pullDown);
+    if (!path.contains(u'/'))
+        path = AddPathDelimiter(m_settings.maskFolder) + path;
+    path = zk::fs::resolveCase(path);
+    if (FileAccessCode(path) != 0)
+        return {};
+    return zk::text::readTextLines(path).value_or(QStringList());
+}
+
+void MaskBuilder::CreateMaskComboField(const CFieldSection &s)
+{
+    auto *combo = newFieldControl<DbComboBox>(s, QStringLiteral("CFeld"));
+    if (!combo)
+        return;
+    DataSource *source = m_mask->MainDataSource();
+    source->setDisplayLabel(s.field, s.desc);
+    setHint(combo, s.field);
+    combo->tag = s.typ;
+    applyEditorBackground(combo, s.color.toQColor());
+    applyFont(combo, s.font);
+    source->setRequired(s.field, s.pflicht != 0);
+    combo->helpContext = s.pflicht;
+    combo->setFixedList(s.readOnly);
+    combo->addItems(pullDownEntries(s));
+    combo->setDataBinding(source, s.field);
+    // The combo box keeps its own height.
+    combo->resize(s.geometry.width, combo->sizeHint().height());
+    bindEntry(combo, m_mask, true, false);
+    finish(combo);
+    if (s.tabOrder)
+        m_mask->setTabOrder(combo, *s.tabOrder);
+}
+
+void MaskBuilder::CreateMaskLookupField(const LFieldSection &s)
+{
+    const QString table = withoutExtension(s.database);
+    if (!m_host.tableExists(table))
+        return;
+    QWidget *control = new LookupListField(s.pickList);
+    place(control, s.parent, s.geometry);
+    if (!name(control, QStringLiteral("LFeld") + QString::number(s.number)))
+        return;
+    auto *field = static_cast<LookupListField *>(control);
+    field->helpKeyword = s.desc;
+    setHint(field, settingsPath(m_settings.databaseFolder, s.database));
+    DataSource *source = m_mask->MainDataSource();
+    // The pick list shows the mask's own field; the popup kind a field of its
+    // detail table, whose query comes with the lookup-list fields.
+    field->setDataBinding(s.pickList && source->hasField(s.field) ? source : nullptr, s.field);
+    field->tag = s.typ;
+    applyEditorBackground(field, s.color.toQColor());
+    field->setControlReadOnly(s.readOnly);
+    applyFont(field, s.font);
+    bindEntry(field, m_mask, false, false);
+    finish(field);
+    if (s.tabOrder)
+        m_mask->setTabOrder(field, *s.tabOrder);
+}
+
+void MaskBuilder::CreateMaskMemo(const MemoSection &s)
+{
+    auto *memo = newFieldControl<DbRichEdit>(s, QStringLiteral("Memo"));
+    if (!memo)
+        return;
+    DataSource *source = m_mask->MainDataSource();
+    source->setDisplayLabel(s.field, s.desc);
+    memo->setDataBinding(source, s.field);
+    applyEditorBackground(memo, s.color.toQColor());
+    applyFont(memo, s.font);
+    source->setRequired(s.field, s.pflicht != 0);
+    memo->helpContext = s.pflicht;
+    memo->setScrollBars(s.scrollBars);
+    TfrmMaske *mask = m_mask;
+    memo->onClick = [mask](QWidget *w) { mask->DBMemoClick(w); };
+    memo->onDblClick = [mask](QWidget *w) { mask->DBDblMemoClick(w); };
+    memo->onKeyUp = [mask](QWidget *w, int key, Qt::KeyboardModifiers m) { mask->DBMemoKeyUp(w, key, m); };
+    bindEntry(memo, m_mask, false, false);
+    finish(memo);
+    if (s.tabOrder)
+        m_mask->setTabOrder(memo, *s.tabOrder);
+}
+
+void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
+{
+    const QString table = withoutExtension(s.database);
+    QWidget *control = new DetailGrid;
+    place(control, s.parent, s.geometry);
+    // The grid's name holds the table's name; a table name that cannot be
+    // part of a component name leaves the grid unnamed.
+    const QString gridName = QStringLiteral("DBGrid_") + table + QString::number(s.number);
+    if (isValidComponentName(gridName) && !name(control, gridName))
+        return;
+    setHint(control, settingsPath(m_settings.databaseFolder, s.database));
+    static_cast<DetailGrid *>(control)->setEditTriggers(s.readOnly ? QAbstractItemView::NoEditTriggers
+                                                                    : QAbstractItemView::AllEditTriggers);
+    finish(control);
+}
+
+void MaskBuilder::CreateMaskCheckBox(const CheckBoxSection &s)
+{
+    auto *box = newFieldControl<DbCheckBox>(s, QStringLiteral("CheckBox"));
+    if (!box)
+        return;
+    DataSource *source = m_mask->MainDataSource();
+    box->setText(s.caption);
+    source->setDisplayLabel(s.field, s.desc);
+    applyFont(box, s.font);
+    box->setChecked(s.checked);
+    box->setCaptionAlignment(s.alignment);
+    box->setDataBinding(source, s.field);
+    TfrmMaske *mask = m_mask;
+    box->onClick = [mask](QWidget *w) { mask->CheckBoxClick(w); };
+    finish(box);
+}
+
+void MaskBuilder::CreateMaskRadioGroup(const RadioGroupSection &s)
+{
+    auto *group = newFieldControl<DbRadioGroup>(s, QStringLiteral("DBRadioGroup_"));
+    if (!group)
+        return;
+    DataSource *source = m_mask->MainDataSource();
+    group->setTitle(s.caption);
+    group->helpKeyword = s.desc;
+    applyFont(group, s.font);
+    group->setColumns(s.columns);
+    group->setItems(splitRadioItems(s.items));
+    source->setRequired(s.field, s.pflicht);
+    group->setDataBinding(source, s.field);
+    finish(group);
+}
+
+bool MaskBuilder::CreateMaskTreeList(const DBTreeListSection &s)
+{
+    if (s.dbIndex.isEmpty()) {
+        zk::ui::error(m_host.messageParent(), QStringLiteral("Kein Indexfeld definiert für:") + s.name);
+        return false;
+    }
+    auto *tree = new MaskTreeList;
+    place(tree, s.parent, s.geometry);
+    if (!AutoName(tree)) {
+        delete tree;
+        return true;
+    }
+    if (QWidget *grid = m_mask->recordGridWidget())
+        grid->setProperty("hint", tree->objectName());
+    setHint(tree, s.index);
+    tree->setProperty("treeListName", s.name);
+    tree->setProperty("detailTable", s.db);
+    tree->setDragEnabled(s.dragDrop);
+    finish(tree);
+    setAlign(tree, s.align);
+    return true;
+}
+
+} // namespace zk::masks
+
+#include "MaskBuilderFields.moc"

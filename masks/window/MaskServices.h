@@ -1,0 +1,132 @@
+#pragma once
+// What the mask builder and the mask windows need of the main window: the
+// settings they read, the data module's table list, the MDI frame, and the
+// text helpers of the core (macros, field references, rights, opening an
+// address). An adapter over the main window implements it for the program,
+// test hosts for the tests. The calls a host must answer itself are pure; the
+// few with a body build on those (references, presets, label captions) or
+// hand on to the platform (addresses).
+
+#include "core/settings/ExtPrg.h"
+
+#include <QColor>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+class BusyState;
+class MarkedText;
+class TfrmMaske;
+class QWidget;
+
+namespace zk::db {
+class Connection;
+}
+
+namespace zk::masks {
+
+class MaskFrame;
+
+// The settings the masks read, as the settings store holds them (the names
+// are its controls).
+struct MaskSettings
+{
+    QString maskFolder;        // ZKMaskenPfad, with trailing separator
+    QString databaseFolder;    // beDBPfad, with trailing separator
+    QString databaseAlias;     // cbNXDBAlias
+    QString cadExtension = QStringLiteral(".DWG"); // CADExt
+    QStringList extensions;        // the extension list PrgExtBox, in order
+    QStringList tickedExtensions;  // the ticked ones, in list order
+    QColor fieldColor = QColor(0xEB, 0x7A, 0x7A); // FieldColor (cbFeldColor): 8026859
+    bool hotTextBold = false;  // cbFeldHervorheben
+    bool skinChosen = false;   // cbSkins not at -1
+    QColor gridEvenColor;      // cbGridEvenColor
+    bool editPreview = false;  // EditPreview: no reference preview while editing
+    bool showCheckBoxes = false; // cbShowCheckBoxes
+    int sqlTimeoutMs = 0;      // spNXSQLTimeout
+    QString userFolder;        // the per-user folder, with trailing separator
+    QString databaseUser;      // edDBUser: names the per-user settings file
+    QList<PExtList> extPrograms; // ExtPrg, in the order of `extensions`
+};
+
+class MaskServices
+{
+public:
+    virtual ~MaskServices();
+
+    virtual MaskSettings settings() const = 0;
+    // The program's busy state: builds and table openings hold it, and the
+    // windows skip their refreshes while it is set.
+    virtual BusyState &busyState() = 0;
+
+    // The data module's database has a table of that name (case-insensitive).
+    virtual bool tableExists(const QString &table) = 0;
+
+    // The program's database; nullptr while offline (and for hosts that give
+    // their windows a data source of their own).
+    virtual zk::db::Connection *database() = 0;
+    // The main window's controls the active mask mirrors its state on.
+    virtual MaskFrame &frame() = 0;
+
+    // The frame: the new mask window becomes an MDI child, shown maximised and
+    // made the active child. Its first showing opens its table.
+    virtual void showMaskWindow(TfrmMaske *window) = 0;
+    // The parent for message boxes of the build.
+    virtual QWidget *messageParent() const = 0;
+    virtual void updateMenuItems() = 0;
+    // A tab for the window in the main window's window tab bar.
+    virtual void addWindowTab(TfrmMaske *window, const QString &tabCaption) = 0;
+    virtual void setPreviewButtonDown(bool down) = 0;
+    // The main window's drop target accepts drops on the record grid.
+    virtual void acceptDropsOn(QWidget *grid) = 0;
+    // A search another user shared: the table opened in the mask (through the
+    // main window's DatenbankPreOpen, which retitles the window or turns to a
+    // tab that shows the table), then the condition put into the SQL bar and
+    // run as if the user had chosen it. Default: the mask opens the table
+    // itself and runs the condition.
+    virtual void runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition);
+
+    // The value of `field` in the record of `table` whose `keyField` equals
+    // `key`, read from the program's database (the key is passed as a value,
+    // never as statement text); nullopt when there is no such record.
+    virtual std::optional<QString> readFieldValue(const QString &table, const QString &field,
+                                                  const QString &keyField, const QString &key) = 0;
+
+    // --- text helpers of the core -------------------------------------------
+    // `CheckIniMacro`: the text with its "%" codes expanded for the field of
+    // the mask's record; `safe` also allows the codes that ask, count or pick.
+    // The whole text counts as configured.
+    QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe);
+    // checkIniMacro() for a text filled in from configured parts and values put
+    // in (field values, answers): codes are only expanded in the configured
+    // parts, so a record holding "%NUM\"x\"" draws no number.
+    virtual QString expandMacros(const MarkedText &text, const QString &field, TfrmMaske &mask, bool safe) = 0;
+    // `CancelIniMacro`: takes back the counter numbers the text's macros drew.
+    virtual void cancelIniMacro(const QString &text) = 0;
+    // `ReplaceField`: "<field>" references put in from the mask's record.
+    virtual QString replaceField(const QString &text, TfrmMaske &mask);
+    // replaceField() for a configured path: nullopt when a value put in would move
+    // the path (see PathFromMarked).
+    virtual std::optional<QString> replaceFieldInPath(const QString &text, TfrmMaske &mask);
+    // `CheckforEnter`: the preset `field` of `section` in the mask's table
+    // settings with references and macros put in; nullopt when there is no
+    // such key. Default: TablePreset over the mask's TableIni, the codes of
+    // the configured preset expanded by expandMacros (never those of the
+    // record values put into it).
+    virtual std::optional<QString> checkForEnter(const QString &field, TfrmMaske &mask, const QString &section);
+    // `Checkformacro` on the Enter key: the replacement of an abbreviation
+    // the user typed; nullopt when it is none.
+    virtual std::optional<QString> checkForMacro(const QString &typed) = 0;
+    // Caption macros of labels (the field preset macros in their full form).
+    virtual QString labelMacros(const QString &caption, TfrmMaske &mask);
+    // `CheckForAccess`: the user has the right (1 open, 2 insert, 3 edit, ...)
+    // on the table.
+    virtual bool checkForAccess(const QString &table, int right) = 0;
+    // `OpenUrl` for an address found in record text; only http, https and
+    // mailto addresses may be passed on. Default: the desktop opens it.
+    virtual bool openUrl(const QString &address);
+};
+
+} // namespace zk::masks
