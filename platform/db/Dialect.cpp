@@ -278,9 +278,11 @@ QString Dialect::literal(const QVariant &value) const
     }
 }
 
-QString Dialect::caseInsensitiveLike() const
+QString Dialect::caseInsensitiveLike(const QString &column) const
 {
-    return m_engine == Engine::PostgreSQL ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+    if (m_engine == Engine::PostgreSQL)
+        return QLatin1String("lower(") + column + QLatin1String(") LIKE lower(?)");
+    return column + QLatin1String(" LIKE ?");
 }
 
 QString Dialect::returningClause(const QString &keyField) const

@@ -68,9 +68,12 @@ public:
     QString literal(const QVariant &value) const;
 
     // --- searching ---
-    // The operator for a LIKE that ignores case: ILIKE on PostgreSQL; on SQLite LIKE
-    // already ignores the case of ASCII letters.
-    QString caseInsensitiveLike() const;
+    // "<column> LIKE ?" that ignores case, in the form an index can serve for a
+    // prefix: on SQLite plain LIKE (which ignores the case of ASCII letters) over an
+    // index with COLLATE NOCASE; on PostgreSQL "lower(<column>) LIKE lower(?)" over
+    // an index on lower(<column>) with text_pattern_ops. ILIKE would ignore case
+    // too, but no btree index serves it. `column` is already quoted or a plain name.
+    QString caseInsensitiveLike(const QString &column) const;
 
     // " RETURNING <key>", appended to an INSERT to read the new record's key.
     QString returningClause(const QString &keyField) const;

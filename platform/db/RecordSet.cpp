@@ -583,6 +583,27 @@ bool RecordSet::selectRows(const QString &sql, const QVariantList &values, QList
     return true;
 }
 
+std::optional<QList<QVector<QVariant>>> RecordSet::summarize(const QString &columns, const QString &condition,
+                                                             const QVariantList &values, const QString &tail)
+{
+    if (!isOpen()) {
+        fail(ErrorKind::Refused, QStringLiteral("Die Tabelle ist nicht geöffnet."));
+        return std::nullopt;
+    }
+    const ReadGuard guard(*this);
+    if (!guard.ok())
+        return std::nullopt;
+    Predicate p;
+    p.sql = condition;
+    for (const QVariant &v : values)
+        p.values << m_conn.dialect().bindValue(v);
+    QList<Row> rows;
+    const QString sql = QLatin1String("SELECT ") + columns + selection(p) + (tail.isEmpty() ? QString() : QLatin1Char(' ') + tail);
+    if (!selectRows(sql, bound(p.values), &rows))
+        return std::nullopt;
+    return rows;
+}
+
 std::optional<qint64> RecordSet::countRows(const Predicate &extra)
 {
     const ReadGuard guard(*this);
@@ -590,7 +611,7 @@ std::optional<qint64> RecordSet::countRows(const Predicate &extra)
         return std::nullopt;
     QList<Row> rows;
     ++m_stats.counts;
-    if (!selectRows(QLatin1String("SELECT count(*)") + selection(extra), extra.values, &rows) || rows.isEmpty())
+    if (!selectRows(QLatin1String("SELECT count(*)") + selection(extra), bound(extra.values), &rows) || rows.isEmpty())
         return std::nullopt;
     m_stats.rowsFetched -= 1; // a count is no record
     return rows.first().value(0).toLongLong();
@@ -635,22 +656,22 @@ bool RecordSet::fetchWindow(int index)
     bool ok;
     ++m_stats.windows;
     if (index == 0) {
-        ok = selectRows(QLatin1String("SELECT *") + selection({}) + orderClause(false) + limit, {}, &rows);
+        ok = selectRows(QLatin1String("SELECT *") + selection({}) + orderClause(false) + limit, bound({}), &rows);
     } else if (m_keyset && m_windows.contains(index - 1) && !m_windows.value(index - 1).rows.isEmpty()) {
         const Predicate p = keysetPredicate(m_windows.value(index - 1).rows.last(), true);
-        ok = selectRows(QLatin1String("SELECT *") + selection(p) + orderClause(false) + limit, p.values, &rows);
+        ok = selectRows(QLatin1String("SELECT *") + selection(p) + orderClause(false) + limit, bound(p.values), &rows);
     } else if (m_keyset && m_windows.contains(index + 1) && !m_windows.value(index + 1).rows.isEmpty()) {
         const Predicate p = keysetPredicate(m_windows.value(index + 1).rows.first(), false);
-        ok = selectRows(QLatin1String("SELECT *") + selection(p) + orderClause(true) + limit, p.values, &rows);
+        ok = selectRows(QLatin1String("SELECT *") + selection(p) + orderClause(true) + limit, bound(p.values), &rows);
         reversed = true;
     } else if (start + n == m_count && !m_order.isEmpty()) {
-        ok = selectRows(QLatin1String("SELECT *") + selection({}) + orderClause(true) + limit, {}, &rows);
+        ok = selectRows(QLatin1String("SELECT *") + selection({}) + orderClause(true) + limit, bound({}), &rows);
         reversed = true;
     } else {
         ++m_stats.offsetWindows;
         ok = selectRows(QLatin1String("SELECT *") + selection({}) + orderClause(false) + limit
                             + QLatin1String(" OFFSET ") + QString::number(start),
-                        {}, &rows);
+                        bound({}), &rows);
     }
     if (!ok)
         return false;
@@ -670,7 +691,7 @@ bool RecordSet::fetchWindow(int index)
         ++m_stats.offsetWindows;
         if (!selectRows(QLatin1String("SELECT *") + selection({}) + orderClause(false) + QLatin1String(" LIMIT ")
                             + QString::number(m) + QLatin1String(" OFFSET ") + QString::number(start),
-                        {}, &rows))
+                        bound({}), &rows))
             return false;
         if (rows.size() < m)
             m_count = start + int(rows.size());
@@ -697,7 +718,7 @@ bool RecordSet::fetchWindowAround(int position, const Row &row)
         const Predicate p = keysetPredicate(row, false);
         if (!selectRows(QLatin1String("SELECT *") + selection(p) + orderClause(true) + QLatin1String(" LIMIT ")
                             + QString::number(before),
-                        p.values, &head))
+                        bound(p.values), &head))
             return false;
         std::reverse(head.begin(), head.end());
     }
@@ -705,7 +726,7 @@ bool RecordSet::fetchWindowAround(int position, const Row &row)
         const Predicate p = keysetPredicate(row, true);
         if (!selectRows(QLatin1String("SELECT *") + selection(p) + orderClause(false) + QLatin1String(" LIMIT ")
                             + QString::number(after),
-                        p.values, &tail))
+                        bound(p.values), &tail))
             return false;
     }
     if (head.size() != before || tail.size() != after) {
@@ -756,17 +777,19 @@ std::optional<RecordSet::Row> RecordSet::readRow(qint64 key, bool inSelection)
     p.sql = quotedField(m_keyField) + QLatin1String(" = ?");
     p.values << key;
     QString sql;
+    QVariantList values = p.values;
     std::optional<ReadGuard> guard;
     if (inSelection) {
         guard.emplace(*this);
         if (!guard->ok())
             return std::nullopt;
         sql = QLatin1String("SELECT *") + selection(p);
+        values = bound(p.values);
     } else {
         sql = QLatin1String("SELECT * FROM ") + quotedTable() + QLatin1String(" WHERE ") + p.sql;
     }
     QList<Row> rows;
-    if (!selectRows(sql, p.values, &rows) || rows.isEmpty())
+    if (!selectRows(sql, values, &rows) || rows.isEmpty())
         return std::nullopt;
     return rows.first();
 }
@@ -787,7 +810,7 @@ std::optional<int> RecordSet::positionOf(const Row &row)
     Query q = m_conn.prepare(QLatin1String("SELECT ") + quotedField(m_keyField) + selection({}) + orderClause(false),
                              Fetch::Streamed);
     ++m_stats.statements;
-    if (!q.exec()) {
+    if (!q.exec(bound({}))) {
         failWith(q.error());
         return std::nullopt;
     }
@@ -901,7 +924,7 @@ bool RecordSet::requery(std::optional<qint64> keepKey, int keepRow)
         }
         if (!selectRows(QLatin1String("SELECT *") + selection({}) + orderClause(false) + QLatin1String(" LIMIT ")
                             + QString::number(m_windowSize + 1),
-                        {}, &rows, &names)) {
+                        bound({}), &rows, &names)) {
             m_count = 0;
             return false;
         }
@@ -956,28 +979,42 @@ bool RecordSet::refresh()
 
 bool RecordSet::setFilter(const QString &condition, ConditionOrigin origin)
 {
+    return setFilter(condition, {}, origin);
+}
+
+bool RecordSet::setFilter(const QString &condition, const QVariantList &values, ConditionOrigin origin)
+{
     const QString text = condition.trimmed();
     if (!text.isEmpty()) {
         QString reason;
         if (!checkOutside(text, &reason))
             return fail(ErrorKind::Refused, reason, text);
     }
+    QVariantList boundValues;
+    for (const QVariant &v : values)
+        boundValues << m_conn.dialect().bindValue(v);
+    if (text.isEmpty())
+        boundValues.clear();
     if (!isOpen()) {
         m_filter = text;
+        m_filterValues = boundValues;
         m_filterOrigin = origin;
         return true;
     }
     if (!checkBrowse() || !checkOrigins({}, {}, m_origin, text, origin))
         return false;
     const QString previous = m_filter;
+    const QVariantList previousValues = m_filterValues;
     const ConditionOrigin previousOrigin = m_filterOrigin;
     const std::optional<qint64> key = currentKey();
     m_filter = text;
+    m_filterValues = boundValues;
     m_filterOrigin = origin;
     if (requery(key, 0))
         return true;
     const DbError error = m_error;
     m_filter = previous;
+    m_filterValues = previousValues;
     m_filterOrigin = previousOrigin;
     requery(key, 0);
     m_error = error;

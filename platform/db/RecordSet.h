@@ -148,7 +148,12 @@ public:
     // current record when it is still selected. False when refused or failed
     // (the previous filter stays).
     bool setFilter(const QString &condition, ConditionOrigin origin = ConditionOrigin::Typed);
+    // The same with values for the condition's "?", bound by position (the
+    // grid's filter of typed values).
+    bool setFilter(const QString &condition, const QVariantList &values,
+                   ConditionOrigin origin = ConditionOrigin::Typed);
     QString filter() const { return m_filter; }
+    QVariantList filterValues() const { return m_filterValues; }
     // Replaces the ORDER line (the record grid's sort) and re-runs the query,
     // keeping the current record.
     bool setOrderLine(const QString &orderLine, ConditionOrigin origin = ConditionOrigin::Typed);
@@ -242,6 +247,16 @@ public:
     // The last failure of any operation, in German where this layer made it.
     const DbError &lastError() const { return m_error; }
 
+    // --- summaries of the selection (group rows, footer sums) -----------------------
+    // Runs "SELECT <columns>" over this selection (WHERE line and filter), narrowed
+    // by `condition` with its values, followed by `tail` (GROUP BY, ORDER BY,
+    // LIMIT), under the same read-only guard as the record set's own reads.
+    // `columns`, `condition` and `tail` are the program's own text, built from
+    // quoted field names; nullopt on failure (lastError() says why). The result
+    // is read whole: keep it small (aggregates, GROUP BY of bounded size).
+    std::optional<QList<QVector<QVariant>>> summarize(const QString &columns, const QString &condition = {},
+                                                      const QVariantList &values = {}, const QString &tail = {});
+
     // --- counters (tests and benchmarks) ----------------------------------------
     struct Stats
     {
@@ -302,6 +317,8 @@ private:
     QString quotedTable() const;
     QString quotedField(int field) const;
     QString selection(const Predicate &extra) const; // FROM ... WHERE ...
+    // The values of a statement built on selection(): the filter's, then `extra`.
+    QVariantList bound(const QVariantList &extra) const { return m_filterValues + extra; }
     QString orderClause(bool reversed) const;
     Predicate keysetPredicate(const Row &edge, bool after) const;
 
@@ -338,6 +355,7 @@ private:
     QString m_orderLine;
     QList<SortItem> m_userOrder;
     QString m_filter;
+    QVariantList m_filterValues; // bound to the filter's "?", as the dialect binds them
     ConditionOrigin m_origin = ConditionOrigin::Typed;       // of the WHERE and ORDER lines
     ConditionOrigin m_filterOrigin = ConditionOrigin::Typed;
     bool m_readGuarded = false; // a ReadOnlyScope is open for this record set
