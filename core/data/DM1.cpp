@@ -22,6 +22,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+using namespace zk::data;
+
 namespace {
 
 const QString kConnectFailed = QStringLiteral("Fehler: Konnte keine Verbindung zum Datenbankserver herstellen.");

@@ -9,6 +9,8 @@ using zk::db::ColumnType;
 using zk::db::Connection;
 using zk::db::Dialect;
 
+namespace zk::data {
+
 namespace {
 
 QList<ColumnDef> columns(std::initializer_list<std::pair<const char *, const char *>> list)
@@ -224,3 +226,5 @@ bool recreateOrderTable(Connection &connection, const QString &table, QString *e
         return fail();
     return true;
 }
+
+} // namespace zk::data

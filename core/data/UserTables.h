@@ -8,6 +8,8 @@ namespace zk::db {
 class Connection;
 }
 
+namespace zk::data {
+
 // The per-user tables beside the data: the user's table in the user database with
 // its nested tables (server mode only), and the order table (in server mode in the
 // same schema: the users may create tables only there, outside every search path).
@@ -74,3 +76,5 @@ QString orderTableSchema(const zk::db::Connection &connection);
 // Drops the order table (a missing one is no error) and creates it empty with its
 // index, all in one transaction. False with the reason in *error.
 bool recreateOrderTable(zk::db::Connection &connection, const QString &table, QString *error);
+
+} // namespace zk::data

@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace zk::macros;
+
 namespace {
 
 // Editors of the grid take no more characters than the table's fields hold.

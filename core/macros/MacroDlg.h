@@ -2,7 +2,9 @@
 
 #include <QDialog>
 
+namespace zk::macros {
 class MacroTable;
+}
 class QLineEdit;
 class QPushButton;
 class QSqlTableModel;
@@ -17,7 +19,7 @@ class TfrmMacro : public QDialog
     Q_OBJECT
 public:
     // The table must outlive the dialog.
-    explicit TfrmMacro(MacroTable *table, QWidget *parent = nullptr);
+    explicit TfrmMacro(zk::macros::MacroTable *table, QWidget *parent = nullptr);
     ~TfrmMacro() override;
 
     QSqlTableModel *model() const { return m_model; }
@@ -42,6 +44,6 @@ protected:
 private:
     void moveTo(int row);
 
-    MacroTable *m_table;
+    zk::macros::MacroTable *m_table;
     QSqlTableModel *m_model = nullptr;
 };

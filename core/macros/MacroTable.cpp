@@ -9,6 +9,8 @@
 
 #include <atomic>
 
+namespace zk::macros {
+
 QString MacroTable::defaultFile(const QString &userFolder)
 {
     QString folder = userFolder.isEmpty() ? zk::fs::userFolder() : userFolder;
@@ -121,3 +123,5 @@ bool MacroTable::setMacro(const QString &key, const QString &value, QString *err
         *error = query.lastError().text();
     return false;
 }
+
+} // namespace zk::macros

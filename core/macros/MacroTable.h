@@ -5,6 +5,8 @@
 
 #include <optional>
 
+namespace zk::macros {
+
 // The user's own abbreviations ("Kürzel" and the text they stand for): a
 // table named after the database user in a SQLite file of the user folder.
 // Fields "Key" (1 to 15 characters, the primary key) and "Value" (up to 50).
@@ -46,3 +48,5 @@ private:
     QString m_table;
     QString m_connection;
 };
+
+} // namespace zk::macros

@@ -13,6 +13,8 @@
 #include "platform/text/German.h"
 #include "platform/ui/Dialogs.h"
 
+using namespace zk::macros;
+
 
 namespace {
 

@@ -14,7 +14,9 @@
 
 class BusyState;
 class FieldSource;
+namespace zk::macros {
 class MacroTable;
+}
 class QWidget;
 class RecordContext;
 
@@ -83,7 +85,7 @@ public:
 
     // The user's macro table, opened on first use (the editor "Makros" works
     // on the same one); nullptr when it cannot be opened.
-    MacroTable *macroTable();
+    zk::macros::MacroTable *macroTable();
 
 private:
     MarkedText replaceOrdinary(const MarkedText &text, const HelperSettings &settings);
@@ -99,7 +101,7 @@ private:
     std::function<RecordContext *()> m_context;
     Clock m_clock;
     ValuePicker m_picker;
-    std::unique_ptr<MacroTable> m_table;
+    std::unique_ptr<zk::macros::MacroTable> m_table;
     // Numbers drawn by %NUM, per counter file, latest last.
     QHash<QString, QList<int>> m_drawn;
 };

@@ -14,6 +14,8 @@
 #include <QFileInfo>
 #include <QLabel>
 
+namespace zk::mainwindow {
+
 namespace {
 
 // A program named with a folder may be a Windows path of the settings.
@@ -82,3 +84,5 @@ BatchOutcome RunBatch(QWidget *owner, const QString &command, MaskChild &mask)
     }
     return outcome;
 }
+
+} // namespace zk::mainwindow

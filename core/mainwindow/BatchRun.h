@@ -10,6 +10,8 @@ class MaskChild;
 class RecordContext;
 class QWidget;
 
+namespace zk::mainwindow {
+
 // The batch run ("Batchlauf"): one configured command per marked record of a
 // mask window, in the order the records were marked, each program waited for
 // before the next starts. Between records the progress window's "Abbruch" is
@@ -32,3 +34,5 @@ struct BatchOutcome
 
 // Runs `command` over the selected rows of `mask`.
 BatchOutcome RunBatch(QWidget *owner, const QString &command, MaskChild &mask);
+
+} // namespace zk::mainwindow

@@ -52,6 +52,8 @@
 #include <system_error>
 #include <utility>
 
+using namespace zk::mainwindow;
+
 namespace {
 
 const QString kTabHintProperty = QStringLiteral("zkTabHint");

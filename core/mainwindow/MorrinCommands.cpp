@@ -24,6 +24,8 @@
 #include <QMdiSubWindow>
 #include <QTimer>
 
+using namespace zk::mainwindow;
+
 void TMorrin::dxBarBatchListClick(const QString &name)
 {
     MaskChild *mask = activeMaskChild();
@@ -57,7 +59,7 @@ void TMorrin::Einstellungen2Click()
 void TMorrin::Makrosndern1Click()
 {
     if (!m_frmMacro) {
-        MacroTable *table = m_macros.macroTable();
+        zk::macros::MacroTable *table = m_macros.macroTable();
         if (!table) {
             zk::ui::error(this, QStringLiteral("Die Makrotabelle konnte nicht geöffnet werden."));
             return;

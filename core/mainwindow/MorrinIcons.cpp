@@ -9,6 +9,8 @@
 
 #include <functional>
 
+namespace zk::mainwindow {
+
 namespace {
 
 using Painter = std::function<void(QPainter &, qreal size)>;
@@ -308,3 +310,5 @@ QIcon ProgramIcon()
         p.drawPolyline(zee, 4);
     });
 }
+
+} // namespace zk::mainwindow

@@ -3,6 +3,8 @@
 #include <QIcon>
 #include <QString>
 
+namespace zk::mainwindow {
+
 // The icons of the main window's commands, by the command's name: the
 // freedesktop icon of the program's theme (Breeze) that fits the command;
 // a drawn glyph only where none fits (a CAD file type), else a neutral badge
@@ -15,3 +17,5 @@ QString MorrinIconName(const QString &commandName);
 void UseProgramIconTheme();
 // The program's own icon: the main window and every mask window carry it.
 QIcon ProgramIcon();
+
+} // namespace zk::mainwindow

@@ -22,6 +22,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+using namespace zk::mainwindow;
+
 namespace {
 
 enum Flag : int {

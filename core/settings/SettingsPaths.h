@@ -5,6 +5,8 @@
 
 #include <QString>
 
+namespace zk::settings {
+
 inline QString ConfigLocalFile(const QString &raw)
 {
     const QString t = raw.trimmed();
@@ -18,3 +20,5 @@ inline QString ConfigLocalFolder(const QString &raw)
         return file;
     return file + QLatin1Char('/');
 }
+
+} // namespace zk::settings

@@ -21,6 +21,8 @@
 #include <climits>
 #include <variant>
 
+using namespace zk::settings;
+
 const QString SettingsStore::LoginPasswordKey = QStringLiteral("Userpasswort");
 const QString SettingsStore::ErpPasswordKey = QStringLiteral("QuorPw");
 

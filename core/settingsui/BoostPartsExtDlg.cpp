@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace zk::settingsui {
+
 TfrmBoostPartsExt::TfrmBoostPartsExt(QWidget *parent)
     : QDialog(parent)
 {
@@ -118,3 +120,5 @@ bool TfrmBoostPartsExt::eventFilter(QObject *watched, QEvent *event)
     }
     return QDialog::eventFilter(watched, event);
 }
+
+} // namespace zk::settingsui

@@ -5,6 +5,8 @@
 class ReorderList;
 class QPushButton;
 
+namespace zk::settingsui {
+
 // "Reihenfolge Dateierweiterung": the order in which the Boost export tries a
 // record's files. Left the chosen order, right the extensions still available.
 class TfrmBoostPartsExt : public QDialog
@@ -29,3 +31,5 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 };
+
+} // namespace zk::settingsui

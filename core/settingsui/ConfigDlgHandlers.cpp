@@ -39,6 +39,8 @@
 #include <memory>
 #include <utility>
 
+using namespace zk::settingsui;
+
 namespace {
 
 QString ensureLeadingDot(const QString &text)

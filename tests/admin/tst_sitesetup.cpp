@@ -26,6 +26,7 @@ using zk::db::Result;
 using zk::test::ScriptedDialogs;
 using zk::test::TestDatabase;
 using zk::test::TestHome;
+using namespace zk::data;
 
 // An open connection `var` to the test server with the given settings.
 #define CONNECT_AS(var, ...)                                                                                 \

@@ -28,6 +28,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QtTest>
+using namespace zk::settingsui;
 
 namespace {
 

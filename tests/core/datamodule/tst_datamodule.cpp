@@ -22,6 +22,7 @@
 using zk::test::ScriptedDialogs;
 using zk::test::TestDatabase;
 using zk::test::TestHome;
+using namespace zk::data;
 
 namespace {
 

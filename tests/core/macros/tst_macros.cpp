@@ -34,6 +34,7 @@
 #include <memory>
 
 using zk::test::ScriptedDialogs;
+using namespace zk::macros;
 
 namespace {
 

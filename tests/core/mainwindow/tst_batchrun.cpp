@@ -25,6 +25,7 @@
 
 using zk::test::readLines;
 using zk::test::writeFile;
+using namespace zk::mainwindow;
 
 namespace {
 
