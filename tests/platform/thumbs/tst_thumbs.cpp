@@ -1,0 +1,130 @@
+// Thumbnails are drawn on worker threads, arrive on the loader's thread and
+// are served from the cache the second time.
+
+#include "platform/thumbs/ThumbnailLoader.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QtTest>
+
+#include <atomic>
+
+using zk::thumbs::ThumbnailLoader;
+
+class tst_Thumbs : public QObject
+{
+    Q_OBJECT
+private slots:
+    void deliversOnTheOwnersThreadAndCaches();
+    void changedFileIsDrawnAgain();
+    void cancelDropsWaitingRequests();
+};
+
+namespace {
+
+QString touch(const QTemporaryDir &dir, const QString &name, const QByteArray &content)
+{
+    QFile f(dir.filePath(name));
+    f.open(QIODevice::WriteOnly);
+    f.write(content);
+    return f.fileName();
+}
+
+} // namespace
+
+void tst_Thumbs::deliversOnTheOwnersThreadAndCaches()
+{
+    QTemporaryDir dir;
+    QStringList files;
+    for (int i = 0; i < 20; ++i)
+        files << touch(dir, QStringLiteral("f%1").arg(i), QByteArray::number(i));
+    std::atomic<int> drawn{0};
+    std::atomic<bool> onMainThread{false};
+    QThread *mainThread = QThread::currentThread();
+    auto renderer = [&](const QString &path, QSize bound) {
+        ++drawn;
+        if (QThread::currentThread() == mainThread)
+            onMainThread = true;
+        QImage img(bound, QImage::Format_RGB32);
+        img.fill(QColor::fromHsv(path.size() * 10 % 360, 200, 200));
+        return img;
+    };
+    ThumbnailLoader loader;
+    QSignalSpy ready(&loader, &ThumbnailLoader::ready);
+    for (int i = 0; i < files.size(); ++i)
+        loader.request(i, files[i], QSize(40, 30), renderer);
+    QTRY_COMPARE(ready.count(), 20);
+    QCOMPARE(drawn.load(), 20);
+    QVERIFY(!onMainThread);
+    QSet<int> tickets;
+    for (const auto &args : ready) {
+        tickets.insert(args.at(0).toInt());
+        QCOMPARE(args.at(2).value<QImage>().size(), QSize(40, 30));
+    }
+    QCOMPARE(tickets.size(), 20);
+
+    // A second page of the same files is served from the cache.
+    ThumbnailLoader again;
+    QSignalSpy second(&again, &ThumbnailLoader::ready);
+    QVERIFY(!again.cached(files[3], QSize(40, 30)).isNull());
+    QVERIFY(again.cached(files[3], QSize(41, 30)).isNull());
+    for (int i = 0; i < files.size(); ++i)
+        again.request(i, files[i], QSize(40, 30), renderer);
+    QTRY_COMPARE(second.count(), 20);
+    QCOMPARE(drawn.load(), 20);
+}
+
+void tst_Thumbs::changedFileIsDrawnAgain()
+{
+    QTemporaryDir dir;
+    const QString file = touch(dir, QStringLiteral("bild"), "1");
+    std::atomic<int> drawn{0};
+    auto renderer = [&](const QString &, QSize bound) {
+        ++drawn;
+        QImage img(bound, QImage::Format_RGB32);
+        img.fill(Qt::red);
+        return img;
+    };
+    ThumbnailLoader loader;
+    QSignalSpy ready(&loader, &ThumbnailLoader::ready);
+    loader.request(0, file, QSize(10, 10), renderer);
+    QTRY_COMPARE(ready.count(), 1);
+    touch(dir, QStringLiteral("bild"), "längerer Inhalt");
+    loader.request(0, file, QSize(10, 10), renderer);
+    QTRY_COMPARE(ready.count(), 2);
+    QCOMPARE(drawn.load(), 2);
+    // A file that cannot be drawn arrives as a null picture and is not cached.
+    loader.request(1, dir.filePath("fehlt"), QSize(10, 10), [](const QString &, QSize) { return QImage(); });
+    QTRY_COMPARE(ready.count(), 3);
+    QVERIFY(ready.last().at(2).value<QImage>().isNull());
+}
+
+void tst_Thumbs::cancelDropsWaitingRequests()
+{
+    QTemporaryDir dir;
+    std::atomic<int> drawn{0};
+    auto slow = [&](const QString &, QSize bound) {
+        QThread::msleep(30);
+        ++drawn;
+        QImage img(bound, QImage::Format_RGB32);
+        img.fill(Qt::blue);
+        return img;
+    };
+    QStringList files;
+    for (int i = 0; i < 200; ++i)
+        files << touch(dir, QStringLiteral("c%1").arg(i), "x");
+    ThumbnailLoader loader;
+    QSignalSpy ready(&loader, &ThumbnailLoader::ready);
+    for (int i = 0; i < 200; ++i)
+        loader.request(i, files[i], QSize(8, 8), slow);
+    loader.cancel();
+    QVERIFY(loader.waitForDone(10000));
+    QCOMPARE(loader.pending(), 0);
+    QVERIFY(drawn.load() < 200);
+    QTest::qWait(50);
+    QCOMPARE(ready.count(), 0);
+}
+
+QTEST_GUILESS_MAIN(tst_Thumbs)
+#include "tst_thumbs.moc"
