@@ -5,6 +5,7 @@
 #include "core/app/ProgramStartup.h"
 #include "core/app/SingleInstance.h"
 #include "masks/wiring/MorrinMasks.h"
+#include "records/search/SearchCommands.h"
 
 #include <QApplication>
 #include <QLibraryInfo>
@@ -36,6 +37,9 @@ int main(int argc, char *argv[])
     // The mask windows: built, restored from the last run and driven by the
     // main window's mask commands.
     MorrinMasks masks(*startup.mainWindow());
+    // The record search: the search dialog (one for the run) and the search
+    // commands of the main window and its SQL bar.
+    zk::search::SearchCommands search(masks);
     startup.presentIntro();
     startup.finish();
     return app.exec();

@@ -68,11 +68,25 @@ QVariant RecordGridModel::data(const QModelIndex &index, int role) const
 
 QVariant RecordGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (role == Qt::DecorationRole && orientation == Qt::Horizontal)
+        return m_headerPictures.value(section);
     if (role != Qt::DisplayRole || !m_source)
         return {};
     if (orientation == Qt::Horizontal)
         return section < m_source->fieldCount() ? m_source->displayLabel(section) : QVariant();
     return {};
+}
+
+bool RecordGridModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant &value, int role)
+{
+    if (role != Qt::DecorationRole || orientation != Qt::Horizontal || section < 0)
+        return false;
+    if (value.isValid())
+        m_headerPictures.insert(section, value);
+    else if (!m_headerPictures.remove(section))
+        return true;
+    emit headerDataChanged(orientation, section, section);
+    return true;
 }
 
 } // namespace zk::masks

@@ -4,6 +4,7 @@
 // when it opens, moves, posts or cancels.
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QPointer>
 
 namespace zk::masks {
@@ -20,9 +21,14 @@ public:
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Column pictures (Qt::DecorationRole), such as the search picture on
+    // the searched columns; an invalid value removes one.
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant &value,
+                       int role = Qt::EditRole) override;
 
 private:
     QPointer<DataSource> m_source;
+    QHash<int, QVariant> m_headerPictures;
 };
 
 } // namespace zk::masks

@@ -205,6 +205,15 @@ public:
     // table shown without it; false then.
     bool runCondition(const QString &whereLine, const QString &orderLine = {}, bool quiet = false,
                       zk::db::ConditionOrigin origin = zk::db::ConditionOrigin::Typed);
+    // The SQL bar's status button: the WHERE line taken out of the query and
+    // kept as the previous line (SQLAlt), a sort line kept; false when no WHERE
+    // line was in effect or the table did not open again.
+    bool switchSearchOff();
+    // The previous line put back as the WHERE line; false when there is none
+    // or it did not open (the table is shown without it then).
+    bool switchSearchOn();
+    // The line the status button puts back (a search in all tables hands it in).
+    void setPreviousSearch(const QString &whereLine) { m_search.SQLAlt = whereLine; }
     // The query's lines: 0 "SELECT * FROM ...", 1 the WHERE line, 2 the ORDER
     // line; empty when absent. More than one line: a search is active.
     QString queryLine(int index) const;

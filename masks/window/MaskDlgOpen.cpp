@@ -607,6 +607,44 @@ bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine,
     return ok;
 }
 
+bool TfrmMaske::switchSearchOff()
+{
+    m_searchError.clear();
+    if (!m_dataSet || !m_dataSet->isOpen())
+        return false;
+    const QString where = m_dataSet->records().whereLine();
+    m_search.SQLAlt = where;
+    if (where.trimmed().isEmpty()) {
+        m_search.SQLActive = false;
+        return false;
+    }
+    if (m_dataSet->isEditing() && !m_dataSet->post())
+        return false;
+    bool ok = false;
+    {
+        WaitCursor cursor;
+        BusyGuard busy(m_host.busyState());
+        const QString order = m_dataSet->records().orderLine();
+        ok = m_dataSet->open(m_table.Tabelle, QString(), order, m_search.SQLOrigin);
+        if (!ok)
+            ok = m_dataSet->open(m_table.Tabelle, QString(), QString());
+        m_search.SQLWhere.clear();
+        // A sort line left keeps the selection a search selection.
+        m_search.SQLActive = ok && hasSearch();
+    }
+    refreshRecordState();
+    BuiltLockBtn();
+    return ok;
+}
+
+bool TfrmMaske::switchSearchOn()
+{
+    const QString previous = m_search.SQLAlt.trimmed();
+    if (previous.isEmpty() || !m_dataSet || !m_dataSet->isOpen())
+        return false;
+    return runCondition(previous, m_dataSet->records().orderLine(), true, m_search.SQLOrigin);
+}
+
 QString TfrmMaske::searchFailedText(const QString &reason)
 {
     return QStringLiteral("Die Suche konnte nicht ausgeführt werden:") + QLatin1Char('\n') + reason;

@@ -1,0 +1,251 @@
+#include "records/search/SearchCommands.h"
+
+#include "core/context/AppContext.h"
+#include "core/context/Busy.h"
+#include "core/mainwindow/Morrin.h"
+#include "core/settings/SettingsStore.h"
+#include "masks/data/MaskDataSet.h"
+#include "masks/window/MaskDlg.h"
+#include "masks/wiring/MorrinMasks.h"
+#include "platform/text/TextFile.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QTableView>
+
+namespace zk::search {
+
+namespace {
+
+const QString kSqlFilter = QStringLiteral("SQL Suche (*.sql)");
+
+} // namespace
+
+SearchCommands::SearchCommands(MorrinMasks &masks, std::function<SearchSettings()> settings)
+    : m_masks(masks)
+{
+    TMorrin &main = masks.main();
+    if (!settings) {
+        settings = [&main, &masks] {
+            const Settings &s = main.settings().settings();
+            SearchSettings out;
+            out.saveSearch = s.saveSearch;
+            out.autoComplete = s.autoComplete;
+            out.autoCompleteLines = s.autoCompleteLines;
+            out.sqlNewSet = s.sqlNewSet;
+            out.userFolder = main.context().userFolder;
+            out.settingsFile = main.settingsFile();
+            out.historyTable = searchHistoryTable(masks);
+            return out;
+        };
+    }
+    m_search = std::make_unique<TfrmSearch>(masks, std::move(settings), &main);
+
+    auto serve = [&main](const char *name, std::function<void()> run) {
+        const bool known = main.setCommandHandler(QLatin1String(name), [run = std::move(run)](QAction *) { run(); });
+        Q_ASSERT_X(known, "SearchCommands", name);
+    };
+    serve("Datensatzsuchen1", [this] { Datensatzsuchen1Click(false); });
+    serve("DatensatzSuchenFeld1", [this] { Datensatzsuchen1Click(true); });
+    serve("dxBarBtnSQL", [this] { dxBarBtnSQLClick(); });
+    serve("dxBarSQLClean", [this] { dxBarSQLCleanClick(); });
+    serve("dxBarBtnSqlSave", [this] { dxBarBtnSqlSaveClick(); });
+    serve("dxBarBtnSQLLoad", [this] { dxBarBtnSQLLoadClick(); });
+    serve("dxBarBtnSQLEdit", [this] { dxBarBtnSQLEditClick(); });
+    serve("dxBarBtnPrev", [this] { dxBarBtnPrevClick(); });
+    serve("dxBarButton4", [this] { dxBarButton4Click(); });
+    serve("dxBarBtnFlipOrder", [this] { dxBarBtnFlipOrderClick(); });
+    // A line chosen in the bar marks the searched columns once it ran.
+    connect(main.dxBarSQL_List, &QComboBox::activated, this, [this] {
+        if (TfrmMaske *mask = openMask())
+            mask->setSearchFields(QString());
+        m_search->ChangeBrowserTitel();
+    });
+    showFlipPicture();
+}
+
+SearchCommands::~SearchCommands()
+{
+    TMorrin &main = m_masks.main();
+    for (const char *name : {"Datensatzsuchen1", "DatensatzSuchenFeld1", "dxBarBtnSQL", "dxBarSQLClean",
+                             "dxBarBtnSqlSave", "dxBarBtnSQLLoad", "dxBarBtnSQLEdit", "dxBarBtnPrev", "dxBarButton4",
+                             "dxBarBtnFlipOrder"})
+        (void)main.setCommandHandler(QLatin1String(name), {});
+}
+
+TfrmMaske *SearchCommands::openMask() const
+{
+    TfrmMaske *mask = m_masks.activeMask();
+    return mask && mask->nxCachedDataSet() && mask->nxCachedDataSet()->isOpen() ? mask : nullptr;
+}
+
+void SearchCommands::Datensatzsuchen1Click(bool focusedField)
+{
+    TfrmMaske *mask = openMask();
+    if (!mask)
+        return;
+    QString field;
+    if (focusedField) {
+        field = mask->focusedField();
+    } else if (QTableView *grid = mask->recordGrid(); grid && grid->currentIndex().isValid()) {
+        const int column = grid->currentIndex().column();
+        if (column >= 0 && column < mask->nxCachedDataSet()->fieldCount())
+            field = mask->nxCachedDataSet()->field(column).name;
+    }
+    m_search->showFor(field);
+}
+
+void SearchCommands::runChosenLine()
+{
+    m_masks.dxBarSQL_ListCloseUp();
+    if (TfrmMaske *mask = openMask())
+        mask->setSearchFields(QString());
+    m_search->ChangeBrowserTitel();
+}
+
+void SearchCommands::dxBarBtnSQLClick()
+{
+    TfrmMaske *mask = openMask();
+    if (!mask) {
+        m_masks.setSqlButtonDown(false);
+        return;
+    }
+    {
+        BusyGuard busy(m_masks.busyState());
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (mask->search().SQLActive)
+            mask->switchSearchOff();
+        else if (!mask->search().SQLAlt.trimmed().isEmpty() && !mask->switchSearchOn())
+            zk::ui::error(mask, TfrmMaske::searchFailedText(mask->searchError()));
+        QApplication::restoreOverrideCursor();
+    }
+    m_search->ChangeBrowserTitel();
+    m_masks.setSqlButtonDown(mask->search().SQLActive);
+}
+
+void SearchCommands::dxBarSQLCleanClick()
+{
+    TfrmMaske *mask = openMask();
+    if (!mask)
+        return;
+    const QString where = mask->search().SQLWhere.trimmed();
+    const QStringList kept = where.isEmpty() ? QStringList() : QStringList{where};
+    mask->setSearchHistory(kept);
+    m_masks.setSqlHistory(kept, mask->hasSearch() ? mask->nxCachedDataSet()->records().whereLine() : QString());
+}
+
+void SearchCommands::dxBarBtnSqlSaveClick()
+{
+    TfrmMaske *mask = openMask();
+    if (!mask)
+        return;
+    const QString folder = m_masks.settings().userFolder;
+    const QString name = mask->tableName() + QStringLiteral(".sql");
+    const QString file = m_chooseFile ? m_chooseFile(true, folder, name)
+                                      : QFileDialog::getSaveFileName(&m_masks.main(), QString(), folder + name, kSqlFilter);
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!zk::text::writeTextLines(file, m_masks.sqlHistory(), zk::text::Encoding::Utf8, zk::text::LineEnd::CrLf, &error))
+        zk::ui::error(&m_masks.main(),
+                      QStringLiteral("Die SQL Suche konnte nicht in \"%1\" gespeichert werden:\n%2").arg(file, error));
+}
+
+void SearchCommands::dxBarBtnSQLLoadClick()
+{
+    TfrmMaske *mask = openMask();
+    if (!mask)
+        return;
+    const QString folder = m_masks.settings().userFolder;
+    const QString file = m_chooseFile ? m_chooseFile(false, folder, QStringLiteral("*.sql"))
+                                      : QFileDialog::getOpenFileName(&m_masks.main(), QString(), folder, kSqlFilter);
+    if (file.isEmpty())
+        return;
+    QString error;
+    const std::optional<QStringList> lines = zk::text::readTextLines(file, std::nullopt, nullptr, &error);
+    if (!lines) {
+        zk::ui::error(&m_masks.main(),
+                      QStringLiteral("Die SQL Suche \"%1\" konnte nicht geladen werden:\n%2").arg(file, error));
+        return;
+    }
+    QStringList list;
+    for (const QString &line : *lines)
+        if (!line.trimmed().isEmpty() && !list.contains(line))
+            list << line;
+    // Lines from a file are conditions from outside: chosen later, they pass
+    // the guard's column rule. Nothing runs now; the selection stays.
+    mask->setSearchHistory(list);
+    m_masks.setSqlHistory(list, mask->hasSearch() ? mask->nxCachedDataSet()->records().whereLine() : QString());
+}
+
+void SearchCommands::dxBarBtnSQLEditClick()
+{
+    TfrmMaske *mask = openMask();
+    if (!mask)
+        return;
+    QComboBox *combo = m_masks.main().dxBarSQL_List;
+    const QString current = combo->currentText();
+    const std::optional<QString> edited =
+        zk::ui::inputBox(&m_masks.main(), QStringLiteral("SQL Suche bearbeiten"), QStringLiteral("SQL"), current);
+    if (!edited || *edited == current)
+        return;
+    const QString line = edited->simplified();
+    if (line.isEmpty())
+        return;
+    if (combo->findText(line, Qt::MatchFixedString | Qt::MatchCaseSensitive) < 0)
+        combo->addItem(line);
+    {
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(combo->findText(line, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+    }
+    runChosenLine();
+}
+
+void SearchCommands::dxBarBtnPrevClick()
+{
+    QComboBox *combo = m_masks.main().dxBarSQL_List;
+    const int index = combo->findText(combo->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (index <= 0 || !openMask())
+        return;
+    {
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(index - 1);
+    }
+    runChosenLine();
+}
+
+void SearchCommands::dxBarButton4Click()
+{
+    QComboBox *combo = m_masks.main().dxBarSQL_List;
+    const int index = combo->findText(combo->currentText(), Qt::MatchFixedString | Qt::MatchCaseSensitive);
+    if (index < 0 || index >= combo->count() - 1 || !openMask())
+        return;
+    {
+        const QSignalBlocker block(combo);
+        combo->setCurrentIndex(index + 1);
+    }
+    runChosenLine();
+}
+
+void SearchCommands::dxBarBtnFlipOrderClick()
+{
+    QAction *button = m_masks.main().action(QStringLiteral("dxBarBtnFlipOrder"));
+    TfrmMaske *mask = openMask();
+    if (button && mask) {
+        mask->nxCachedDataSet()->records().setFlipOrder(button->isChecked());
+        m_masks.dxBarReloadClick();
+    }
+    showFlipPicture();
+}
+
+void SearchCommands::showFlipPicture()
+{
+    if (QAction *button = m_masks.main().action(QStringLiteral("dxBarBtnFlipOrder")))
+        button->setIcon(QIcon::fromTheme(button->isChecked() ? QStringLiteral("view-sort-descending")
+                                                             : QStringLiteral("view-sort-ascending")));
+}
+
+} // namespace zk::search

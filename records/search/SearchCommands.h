@@ -1,0 +1,60 @@
+#pragma once
+// The main window's search commands, handed in at start: "&Datensatz suchen"
+// (F3) and "Datensatz Suchen (+Feldauswahl)" (Ctrl+F3) with the search dialog,
+// "Suchen in &allen Tabellen", and the SQL bar's status button, clear, save,
+// load, edit, previous and next, and "Flip Order". Running a chosen line of
+// the bar is the mask wiring's (MorrinMasks::dxBarSQL_ListCloseUp); every line
+// from the bar, a .sql file or the edit box passes the condition guard there.
+
+#include "records/search/SearchDlg.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class MorrinMasks;
+class TfrmMaske;
+
+namespace zk::search {
+
+class SearchCommands : public QObject
+{
+    Q_OBJECT
+public:
+    // Hands the main window of `masks` the commands. `settings` defaults to
+    // the main window's settings store, user folder and settings file.
+    explicit SearchCommands(MorrinMasks &masks, std::function<SearchSettings()> settings = {});
+    ~SearchCommands() override;
+
+    TfrmSearch &searchDialog() const { return *m_search; }
+
+    // Picks the file to save to or load from ("*.sql|SQL Suche"); empty: none.
+    // A file dialog in the user folder unless set.
+    using FileChooser = std::function<QString(bool save, const QString &folder, const QString &name)>;
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+
+    // F3 (the field of the grid's focused column) and Ctrl+F3 (the mask's
+    // focused field): the search dialog shown modally.
+    void Datensatzsuchen1Click(bool focusedField);
+    // The SQL bar.
+    void dxBarBtnSQLClick();
+    void dxBarSQLCleanClick();
+    void dxBarBtnSqlSaveClick();
+    void dxBarBtnSQLLoadClick();
+    void dxBarBtnSQLEditClick();
+    void dxBarBtnPrevClick();
+    void dxBarButton4Click();
+    void dxBarBtnFlipOrderClick();
+
+private:
+    TfrmMaske *openMask() const;
+    void runChosenLine();
+    void showFlipPicture();
+
+    MorrinMasks &m_masks;
+    std::unique_ptr<TfrmSearch> m_search;
+    FileChooser m_chooseFile;
+};
+
+} // namespace zk::search

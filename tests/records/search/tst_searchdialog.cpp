@@ -1,0 +1,358 @@
+// The search dialog on a mask window of the main window, and the SQL bar's
+// commands: a search, a second one combined with UND, the history row that
+// fills the dialog again, nothing found, the status button, previous and
+// next, save, load and edit. On SQLite and PostgreSQL.
+
+#include "core/mainwindow/Morrin.h"
+#include "core/widgets/RadioGroup.h"
+#include "core/data/UserTables.h"
+#include "masks/data/MaskDataSet.h"
+#include "masks/window/MaskDlg.h"
+#include "masks/wiring/MorrinMasks.h"
+#include "platform/db/Connection.h"
+#include "records/search/SearchCommands.h"
+#include "tests/masks/window/maskfixture.h"
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/testdatabase.h"
+#include "tests/support/testhome.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTableView>
+#include <QTest>
+
+using namespace zk::test;
+using zk::search::SearchCommands;
+using zk::search::SearchSettings;
+using zk::search::TfrmSearch;
+
+namespace {
+
+// A main window with the masks and the search commands, on "Teile" with
+// twelve parts (Benennung "Teil 1" ... "Teil 12", Menge 1 ... 12).
+struct Scene
+{
+    explicit Scene(const QString &engine)
+        : db(engine)
+    {
+        if (!db.isValid())
+            return;
+        c = db.connect();
+        if (!c || !createParts(*c, 12))
+            return;
+        // The search history beside the data (the user database's layout).
+        for (const zk::data::TableLayout &l : zk::data::userTableLayouts())
+            if (l.name == QLatin1String("ZKSQL"))
+                historyOk = c->createTable(QStringLiteral("tester:ZKSQL"), l.columns);
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
+        main = new TMorrin;
+        masks = std::make_unique<MorrinMasks>(*main);
+        plugMasks(*masks, c.get(), folders.databaseFolder, folders.userFolder);
+        settings.userFolder = folders.userFolder;
+        settings.settingsFile = folders.userFolder + QStringLiteral("Zalkor.ini");
+        settings.historyTable = c->dialect().quoteName(QStringLiteral("tester:ZKSQL"));
+        search = std::make_unique<SearchCommands>(*masks, [this] { return settings; });
+        mask = masks->buildMask(writePartsMask(folders.maskFolder), QString());
+    }
+    ~Scene()
+    {
+        search.reset();
+        if (main)
+            main->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete main.data();
+    }
+    bool ok() const { return historyOk && mask && mask->nxCachedDataSet() && mask->nxCachedDataSet()->isOpen(); }
+    TfrmSearch &dialog() const { return search->searchDialog(); }
+    int records() const { return mask->nxCachedDataSet()->recordCount(); }
+    QString where() const { return mask->nxCachedDataSet()->records().whereLine(); }
+    bool sqlButton() const { return main->action(QStringLiteral("dxBarBtnSQL"))->isChecked(); }
+
+    // Fills the dialog as the user does and presses OK.
+    bool searchFor(const QString &field, int item, const QString &value, QRadioButton *combine = nullptr)
+    {
+        TfrmSearch &d = dialog();
+        d.BuiltSearchFields();
+        d.selectField(field);
+        d.CheckButtons();
+        (combine ? combine : d.SQLNeu)->setChecked(true);
+        RadioGroup *group = d.Notebook->currentIndex() == 0 ? d.SQLOption1 : d.SQLOption2;
+        group->setItemIndex(item);
+        d.CheckButtons();
+        d.Such1->setEditText(value);
+        return d.OkBtnClick();
+    }
+
+    TestHome home;
+    MaskFolders folders;
+    TestDatabase db;
+    std::unique_ptr<zk::db::Connection> c;
+    bool historyOk = false;
+    QPointer<TMorrin> main;
+    std::unique_ptr<MorrinMasks> masks;
+    SearchSettings settings;
+    std::unique_ptr<SearchCommands> search;
+    QPointer<TfrmMaske> mask;
+};
+
+QStringList comboItems(const QComboBox *combo)
+{
+    QStringList items;
+    for (int i = 0; i < combo->count(); ++i)
+        items << combo->itemText(i);
+    return items;
+}
+
+} // namespace
+
+class TestSearchDialog : public QObject
+{
+    Q_OBJECT
+private slots:
+    void searchThenNarrow_data() { addEngineRows(); }
+    void searchThenNarrow();
+    void historyRowFillsTheDialog_data() { addEngineRows(); }
+    void historyRowFillsTheDialog();
+    void nothingFoundAndNoHistory_data() { addEngineRows(); }
+    void nothingFoundAndNoHistory();
+    void statusButton_data() { addEngineRows(); }
+    void statusButton();
+    void previousAndNext_data() { addEngineRows(); }
+    void previousAndNext();
+    void refusedLineShowsTheTable_data() { addEngineRows(); }
+    void refusedLineShowsTheTable();
+    void saveLoadAndClean_data() { addEngineRows(); }
+    void saveLoadAndClean();
+};
+
+void TestSearchDialog::searchThenNarrow()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    QVERIFY(!s.main->isCommandPending(QStringLiteral("Datensatzsuchen1")));
+
+    // "Benennung ist enthalten 1": Teil 1, 10, 11, 12.
+    QVERIFY(s.searchFor(QStringLiteral("Benennung"), 1, QStringLiteral("1")));
+    QCOMPARE(s.records(), 4);
+    QVERIFY(s.mask->search().SQLActive);
+    QVERIFY(s.sqlButton());
+    QVERIFY2(s.where().startsWith(QStringLiteral("WHERE (")), qPrintable(s.where()));
+    // The combination options serve only while a selection is in effect.
+    s.dialog().BuiltSearchFields();
+    s.dialog().CheckButtons();
+    QVERIFY(s.dialog().SQLAnd->isEnabled());
+
+    // UND "Menge ist größer 10": Teil 11 and 12 of them.
+    QVERIFY(s.searchFor(QStringLiteral("Menge"), 3, QStringLiteral("10"), s.dialog().SQLAnd));
+    QCOMPARE(s.records(), 2);
+    QVERIFY2(s.where().contains(QStringLiteral(") AND (")), qPrintable(s.where()));
+    // The field names as the engine gives them (lower case on the server).
+    QCOMPARE(s.mask->search().SQLFelder.toLower(), QStringLiteral("benennung;menge;"));
+    QCOMPARE(dialogs.texts(), QStringList());
+    QCOMPARE(s.main->fLastSearch, QStringLiteral("10"));
+
+    // The searched columns carry the search picture, the others none.
+    QAbstractItemModel *grid = s.mask->recordGrid()->model();
+    const auto marked = [&](const char *field) {
+        const int column = s.mask->MainDataSource()->fieldIndex(QLatin1String(field));
+        return grid->headerData(column, Qt::Horizontal, Qt::DecorationRole).isValid();
+    };
+    QVERIFY(marked("Benennung"));
+    QVERIFY(marked("Menge"));
+    QVERIFY(!marked("Artikelnummer"));
+
+    // Both searches are in the history, newest first, with their codes.
+    s.dialog().show();
+    const QList<zk::search::SearchHistoryRow> &rows = s.dialog().historyRows();
+    QCOMPARE(rows.size(), 2);
+    QCOMPARE(rows.at(0).code, 203);
+    QCOMPARE(rows.at(0).result, 2);
+    QCOMPARE(rows.at(1).code, 101);
+    QCOMPARE(rows.at(1).field.toLower(), QStringLiteral("benennung"));
+    QVERIFY(rows.at(0).sql.contains(s.where()));
+    s.dialog().reject();
+}
+
+void TestSearchDialog::historyRowFillsTheDialog()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    QVERIFY(s.searchFor(QStringLiteral("Menge"), 7, QString()));
+    QCOMPARE(s.records(), 12);
+
+    TfrmSearch &d = s.dialog();
+    d.show();
+    d.selectField(QStringLiteral("Benennung"));
+    d.Such1->setEditText(QStringLiteral("anders"));
+    QCOMPARE(d.historyRows().size(), 1);
+    QCOMPARE(d.historyRows().at(0).code, 207);
+    d.cxGrid1DBTableView1CellClick(0);
+    QCOMPARE(d.Notebook->currentIndex(), 1);
+    QCOMPARE(d.SQLOption2->itemIndex(), 7);
+    QCOMPARE(d.fSearchField.value(d.cbDatenFeld->currentIndex()).toLower(), QStringLiteral("menge"));
+    QCOMPARE(d.Such1->currentText(), QString());
+    d.reject();
+}
+
+void TestSearchDialog::nothingFoundAndNoHistory()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    s.settings.saveSearch = false;
+    ScriptedDialogs dialogs;
+    QVERIFY(s.searchFor(QStringLiteral("Benennung"), 0, QStringLiteral("Kein Teil")));
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Gesuchter Datensatz ist nicht vorhanden!")});
+    QCOMPARE(s.records(), 0);
+    s.dialog().show();
+    QVERIFY(!s.dialog().cxGrid1->isEnabled());
+    QCOMPARE(s.dialog().historyRows().size(), 0);
+    s.dialog().reject();
+}
+
+void TestSearchDialog::statusButton()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    QAction *button = s.main->action(QStringLiteral("dxBarBtnSQL"));
+    QVERIFY(button->isEnabled());
+
+    // Off and on again: the same WHERE line.
+    QVERIFY(s.mask->runCondition(QStringLiteral("WHERE Menge > 9")));
+    QCOMPARE(s.records(), 3);
+    button->trigger();
+    QCOMPARE(s.records(), 12);
+    QVERIFY(!s.mask->search().SQLActive);
+    QVERIFY(!button->isChecked());
+    button->trigger();
+    QCOMPARE(s.records(), 3);
+    QCOMPARE(s.where(), QStringLiteral("WHERE Menge > 9"));
+    QVERIFY(button->isChecked());
+
+    // Three lines (SELECT, WHERE, ORDER): off removes the WHERE line, and the
+    // sort keeps the selection a search selection.
+    QVERIFY(s.mask->runCondition(QStringLiteral("WHERE Menge < 4"), QStringLiteral("ORDER BY Menge DESC")));
+    QCOMPARE(s.records(), 3);
+    button->trigger();
+    QCOMPARE(s.records(), 12);
+    QVERIFY(s.mask->search().SQLActive);
+    QVERIFY(button->isChecked());
+    QCOMPARE(s.mask->nxCachedDataSet()->records().orderLine(), QStringLiteral("ORDER BY Menge DESC"));
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+void TestSearchDialog::previousAndNext()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    QVERIFY(s.mask->runCondition(QStringLiteral("Menge = 1")));
+    QVERIFY(s.mask->runCondition(QStringLiteral("Menge < 3")));
+    QVERIFY(s.mask->runCondition(QStringLiteral("Menge < 4")));
+    QComboBox *bar = s.main->dxBarSQL_List;
+    // The first line is the newest record the mask opened on.
+    QCOMPARE(comboItems(bar).mid(1), (QStringList{QStringLiteral("Menge = 1"), QStringLiteral("Menge < 3"), QStringLiteral("Menge < 4")}));
+    s.main->action(QStringLiteral("dxBarSQLClean"))->trigger();
+    s.mask->setSearchHistory({QStringLiteral("Menge = 1"), QStringLiteral("Menge < 3"), QStringLiteral("Menge < 4")});
+    s.mask->FormActivate();
+    QCOMPARE(bar->currentText(), QStringLiteral("Menge < 4"));
+    QAction *next = s.main->action(QStringLiteral("dxBarButton4"));
+    QAction *previous = s.main->action(QStringLiteral("dxBarBtnPrev"));
+
+    next->trigger(); // on the last: nothing
+    QCOMPARE(s.where(), QStringLiteral("Menge < 4"));
+    previous->trigger();
+    QCOMPARE(s.where(), QStringLiteral("Menge < 3"));
+    QCOMPARE(s.records(), 2);
+    QCoreApplication::processEvents();
+    previous->trigger();
+    QCOMPARE(s.where(), QStringLiteral("Menge = 1"));
+    QCoreApplication::processEvents();
+    previous->trigger(); // on the first: nothing
+    QCOMPARE(s.where(), QStringLiteral("Menge = 1"));
+    QCoreApplication::processEvents();
+    next->trigger();
+    QCOMPARE(s.where(), QStringLiteral("Menge < 3"));
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+void TestSearchDialog::refusedLineShowsTheTable()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    QVERIFY(s.mask->runCondition(QStringLiteral("Menge = 1")));
+    // The edit box hands in a second statement.
+    dialogs.answerInput(QStringLiteral("Menge = 2; DELETE FROM Teile"));
+    s.main->action(QStringLiteral("dxBarBtnSQLEdit"))->trigger();
+    QCOMPARE(dialogs.calls().at(0).caption, QStringLiteral("SQL Suche bearbeiten"));
+    QCOMPARE(dialogs.calls().at(0).defaultText, QStringLiteral("Menge = 1"));
+    QCOMPARE(dialogs.calls().size(), 2);
+    QVERIFY(dialogs.texts().at(1).startsWith(QStringLiteral("Die Suche konnte nicht ausgeführt werden:")));
+    QCOMPARE(s.records(), 12);
+    QVERIFY(!s.mask->search().SQLActive);
+    QVERIFY(!s.sqlButton());
+    QCOMPARE(zk::test::dbValue(*s.c, QStringLiteral("SELECT count(*) FROM ") + s.c->dialect().quoteName(QStringLiteral("Teile"))).toInt(), 12);
+
+    // An edited line that is fine runs.
+    QCoreApplication::processEvents();
+    dialogs.clear();
+    dialogs.answerInput(QStringLiteral("Menge > 10"));
+    s.main->action(QStringLiteral("dxBarBtnSQLEdit"))->trigger();
+    QCOMPARE(s.records(), 2);
+    QVERIFY(s.sqlButton());
+}
+
+void TestSearchDialog::saveLoadAndClean()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    QVERIFY(s.mask->runCondition(QStringLiteral("Menge = 1")));
+    QVERIFY(s.mask->runCondition(QStringLiteral("Menge < 3")));
+    const QString file = s.folders.userFolder + QStringLiteral("Teile.sql");
+    QString offered;
+    s.search->setFileChooser([&](bool save, const QString &folder, const QString &name) {
+        offered = folder + name;
+        return save ? file : file;
+    });
+    s.main->action(QStringLiteral("dxBarBtnSqlSave"))->trigger();
+    QCOMPARE(offered, file);
+    // The bar's lines: the newest record the mask opened on, and the two searches.
+    QCOMPARE(readText(file), QStringLiteral("Where ZKID = 12\r\nMenge = 1\r\nMenge < 3\r\n"));
+
+    // Clean keeps the line in effect only.
+    s.main->action(QStringLiteral("dxBarSQLClean"))->trigger();
+    QCOMPARE(comboItems(s.main->dxBarSQL_List), QStringList{QStringLiteral("Menge < 3")});
+    QCOMPARE(s.mask->search().SQLList, QStringList{QStringLiteral("Menge < 3")});
+
+    // Loading replaces the list and runs nothing; a line of the file chosen
+    // later is held to the table's own columns.
+    writeText(file, QStringLiteral("Menge = 5\r\nZKID IN (SELECT ZKID FROM Teile)\r\n"));
+    s.main->action(QStringLiteral("dxBarBtnSQLLoad"))->trigger();
+    QCOMPARE(s.mask->search().SQLList, (QStringList{QStringLiteral("Menge = 5"), QStringLiteral("ZKID IN (SELECT ZKID FROM Teile)")}));
+    QCOMPARE(s.where(), QStringLiteral("Menge < 3"));
+    QCOMPARE(s.records(), 2);
+    QComboBox *bar = s.main->dxBarSQL_List;
+    bar->setCurrentIndex(1);
+    emit bar->activated(1);
+    QVERIFY(!s.mask->search().SQLActive);
+    QCOMPARE(s.records(), 12);
+    QCOMPARE(dialogs.texts().size(), 1);
+    QVERIFY2(dialogs.texts().at(0).contains(QStringLiteral("SELECT")), qPrintable(dialogs.texts().at(0)));
+}
+
+QTEST_MAIN(TestSearchDialog)
+#include "tst_searchdialog.moc"
