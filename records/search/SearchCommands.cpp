@@ -58,6 +58,7 @@ SearchCommands::SearchCommands(MorrinMasks &masks, std::function<SearchSettings(
     serve("dxBarBtnPrev", [this] { dxBarBtnPrevClick(); });
     serve("dxBarButton4", [this] { dxBarButton4Click(); });
     serve("dxBarBtnFlipOrder", [this] { dxBarBtnFlipOrderClick(); });
+    serve("Suchalle", [this] { SuchalleClick(); });
     // A line chosen in the bar marks the searched columns once it ran.
     connect(main.dxBarSQL_List, &QComboBox::activated, this, [this] {
         if (TfrmMaske *mask = openMask())
@@ -72,7 +73,7 @@ SearchCommands::~SearchCommands()
     TMorrin &main = m_masks.main();
     for (const char *name : {"Datensatzsuchen1", "DatensatzSuchenFeld1", "dxBarBtnSQL", "dxBarSQLClean",
                              "dxBarBtnSqlSave", "dxBarBtnSQLLoad", "dxBarBtnSQLEdit", "dxBarBtnPrev", "dxBarButton4",
-                             "dxBarBtnFlipOrder"})
+                             "dxBarBtnFlipOrder", "Suchalle"})
         (void)main.setCommandHandler(QLatin1String(name), {});
 }
 
@@ -246,6 +247,44 @@ void SearchCommands::showFlipPicture()
     if (QAction *button = m_masks.main().action(QStringLiteral("dxBarBtnFlipOrder")))
         button->setIcon(QIcon::fromTheme(button->isChecked() ? QStringLiteral("view-sort-descending")
                                                              : QStringLiteral("view-sort-ascending")));
+}
+
+void SearchCommands::SuchalleClick()
+{
+    int result = QDialog::Rejected;
+    QString table;
+    QString where;
+    QString field;
+    {
+        TfrmSearchAll dialog(m_masks.database(), m_masks.activeMask(), &m_masks.main());
+        result = m_runSearchAll ? m_runSearchAll(dialog) : dialog.exec();
+        table = dialog.DBName;
+        where = dialog.SQLStrg;
+        field = dialog.field();
+    }
+    if (result != QDialog::Accepted || table.isEmpty() || where.isEmpty())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The condition was made from the typed value: the user's own.
+    const bool opened = m_masks.DatenbankPreOpen(table, where, QString(), zk::db::ConditionOrigin::Typed);
+    QApplication::restoreOverrideCursor();
+    TfrmMaske *mask = openMask();
+    if (!mask || mask->tableName().compare(table, Qt::CaseInsensitive) != 0)
+        return;
+    if (!opened) {
+        // A window that shows the table already: its selection switched off,
+        // the condition put in as the line the status button brings back.
+        BusyGuard busy(m_masks.busyState());
+        if (mask->search().SQLActive)
+            mask->switchSearchOff();
+        mask->setPreviousSearch(where);
+        if (!mask->switchSearchOn())
+            zk::ui::error(mask, TfrmMaske::searchFailedText(mask->searchError()));
+    }
+    if (mask->search().SQLActive)
+        mask->setSearchFields(field + QLatin1Char(';'));
+    m_masks.setSqlButtonDown(mask->search().SQLActive);
+    m_search->ChangeBrowserTitel();
 }
 
 } // namespace zk::search

@@ -6,6 +6,7 @@
 // the bar is the mask wiring's (MorrinMasks::dxBarSQL_ListCloseUp); every line
 // from the bar, a .sql file or the edit box passes the condition guard there.
 
+#include "records/search/SearchAllDlg.h"
 #include "records/search/SearchDlg.h"
 
 #include <QObject>
@@ -33,6 +34,8 @@ public:
     // A file dialog in the user folder unless set.
     using FileChooser = std::function<QString(bool save, const QString &folder, const QString &name)>;
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+    // Runs the search in all tables (modal unless set); the dialog's result.
+    void setSearchAllRunner(std::function<int(TfrmSearchAll &)> runner) { m_runSearchAll = std::move(runner); }
 
     // F3 (the field of the grid's focused column) and Ctrl+F3 (the mask's
     // focused field): the search dialog shown modally.
@@ -46,6 +49,8 @@ public:
     void dxBarBtnPrevClick();
     void dxBarButton4Click();
     void dxBarBtnFlipOrderClick();
+    // "Suchen in &allen Tabellen": the dialog, then the table with the hits.
+    void SuchalleClick();
 
 private:
     TfrmMaske *openMask() const;
@@ -55,6 +60,7 @@ private:
     MorrinMasks &m_masks;
     std::unique_ptr<TfrmSearch> m_search;
     FileChooser m_chooseFile;
+    std::function<int(TfrmSearchAll &)> m_runSearchAll;
 };
 
 } // namespace zk::search

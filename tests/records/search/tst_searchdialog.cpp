@@ -22,6 +22,9 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 #include <QTableView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 using namespace zk::test;
@@ -126,6 +129,12 @@ private slots:
     void refusedLineShowsTheTable();
     void saveLoadAndClean_data() { addEngineRows(); }
     void saveLoadAndClean();
+    void searchAllTables_data();
+    void searchAllTables();
+    void searchAllOpensTheOneTable_data() { addEngineRows(); }
+    void searchAllOpensTheOneTable();
+    void searchAllStopsBetweenTables_data() { addEngineRows(); }
+    void searchAllStopsBetweenTables();
 };
 
 void TestSearchDialog::searchThenNarrow()
@@ -352,6 +361,113 @@ void TestSearchDialog::saveLoadAndClean()
     QCOMPARE(s.records(), 12);
     QCOMPARE(dialogs.texts().size(), 1);
     QVERIFY2(dialogs.texts().at(0).contains(QStringLiteral("SELECT")), qPrintable(dialogs.texts().at(0)));
+}
+
+void TestSearchDialog::searchAllTables_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QList<int>>("counts"); // hits in Teile (12 parts), Lager (4), Kunden (2)
+    engineRows([](const QString &e) {
+        QTest::addRow("%s: equal, two tables", qPrintable(e)) << e << 0 << "Teil 3" << false << QList<int>{1, 1, 0};
+        QTest::addRow("%s: contains", qPrintable(e)) << e << 1 << "EIL 1" << false << QList<int>{4, 1, 1};
+        QTest::addRow("%s: begins with", qPrintable(e)) << e << 2 << "teil 1" << false << QList<int>{4, 1, 1};
+        QTest::addRow("%s: ends with", qPrintable(e)) << e << 3 << "l 2" << false << QList<int>{1, 1, 1};
+        QTest::addRow("%s: locked records only", qPrintable(e)) << e << 1 << "Teil" << true << QList<int>{0, 0, 0};
+    });
+}
+
+void TestSearchDialog::searchAllTables()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, option);
+    QFETCH(QString, value);
+    QFETCH(bool, locked);
+    QFETCH(QList<int>, counts);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    QVERIFY(createParts(*s.c, 4, QStringLiteral("Lager")));
+    QVERIFY(createParts(*s.c, 2, QStringLiteral("Kunden")));
+    ScriptedDialogs dialogs;
+    zk::search::TfrmSearchAll d(s.c.get(), s.mask);
+    QVERIFY(!d.OkBtn->isEnabled());
+    d.Feld->setCurrentIndex(d.Feld->findText(QStringLiteral("Benennung"), Qt::MatchFixedString));
+    d.Such->setText(value);
+    QVERIFY(d.OkBtn->isEnabled());
+    d.SearchOptions->setItemIndex(option);
+    d.LockCheck->setChecked(locked);
+    d.show();
+    d.OkBtnClick();
+    QMap<QString, int> found;
+    for (const auto &[table, count] : d.hits())
+        found.insert(table.toLower(), count);
+    QMap<QString, int> expected;
+    const char *tables[] = {"teile", "lager", "kunden"};
+    for (int i = 0; i < 3; ++i)
+        if (counts.at(i) > 0)
+            expected.insert(QLatin1String(tables[i]), counts.at(i));
+    QCOMPARE(found, expected);
+    const int total = counts.at(0) + counts.at(1) + counts.at(2);
+    QCOMPARE(d.lbStatus->text(), QStringLiteral("Insgesamt %1x gefunden").arg(total));
+    // Hits in two tables or none: the list stays for a choice.
+    QVERIFY(d.isVisible());
+    QCOMPARE(dialogs.texts(), QStringList());
+    if (!expected.isEmpty()) {
+        d.Grid1DblClick(0);
+        QCOMPARE(d.result(), int(QDialog::Accepted));
+        QCOMPARE(d.DBName.toLower(), d.hits().at(0).first.toLower());
+    }
+}
+
+void TestSearchDialog::searchAllOpensTheOneTable()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    QVERIFY(createParts(*s.c, 4, QStringLiteral("Lager")));
+    ScriptedDialogs dialogs;
+    s.search->setSearchAllRunner([](zk::search::TfrmSearchAll &d) {
+        d.show();
+        d.Feld->setCurrentIndex(d.Feld->findText(QStringLiteral("Menge"), Qt::MatchFixedString));
+        d.Such->setText(QStringLiteral("11"));
+        d.OkBtnClick();
+        return d.result();
+    });
+    s.main->action(QStringLiteral("Suchalle"))->trigger();
+    // Only Teile has a part with Menge 11: it is shown with the condition.
+    QCOMPARE(s.mask->tableName().toLower(), QStringLiteral("teile"));
+    QCOMPARE(s.records(), 1);
+    QVERIFY(s.mask->search().SQLActive);
+    QVERIFY(s.sqlButton());
+    QCOMPARE(s.mask->search().SQLFelder.toLower(), QStringLiteral("menge;"));
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+void TestSearchDialog::searchAllStopsBetweenTables()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    QVERIFY(createParts(*s.c, 4, QStringLiteral("Lager")));
+    QVERIFY(createParts(*s.c, 2, QStringLiteral("Kunden")));
+    ScriptedDialogs dialogs;
+    zk::search::TfrmSearchAll d(s.c.get(), s.mask);
+    d.Feld->setCurrentIndex(d.Feld->findText(QStringLiteral("Benennung"), Qt::MatchFixedString));
+    d.Such->setText(QStringLiteral("Teil 1"));
+    QStringList searched;
+    connect(&d, &zk::search::TfrmSearchAll::tableSearched, &d, [&](const QString &table) {
+        searched << table;
+        QVERIFY(d.AbbruchBtn->isVisibleTo(&d));
+        d.AbbruchBtn->click();
+    });
+    d.OkBtnClick();
+    QCOMPARE(searched.size(), 1);
+    QVERIFY(d.hits().size() <= 1);
+    QVERIFY(!d.Running);
+    QVERIFY(!d.AbbruchBtn->isVisibleTo(&d));
+    QCOMPARE(d.lbStatus->text(), QStringLiteral("Insgesamt %1x gefunden").arg(d.total()));
 }
 
 QTEST_MAIN(TestSearchDialog)
