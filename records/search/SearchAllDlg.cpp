@@ -83,6 +83,7 @@ TfrmSearchAll::TfrmSearchAll(zk::db::Connection *connection, TfrmMaske *mask, QW
     Grid1->setSelectionBehavior(QAbstractItemView::SelectRows);
     Grid1->setSelectionMode(QAbstractItemView::SingleSelection);
     Grid1->verticalHeader()->hide();
+    Grid1->verticalHeader()->setDefaultSectionSize(20);
     Grid1->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     connect(Grid1, &QTableView::doubleClicked, this, [this](const QModelIndex &index) { Grid1DblClick(index.row()); });
     layout->addWidget(Grid1, 1);
@@ -184,6 +185,9 @@ void TfrmSearchAll::OkBtnClick()
                        + d.booleanLiteral(LockCheck->isChecked()) + QLatin1Char(')');
     const QString where = conditionOf(SQLStrg);
     for (const QString &table : m_connection->tables()) {
+        // A nested table ("Teile:Audit Log") belongs to its table and opens in no mask.
+        if (table.contains(QLatin1Char(':')))
+            continue;
         QCoreApplication::processEvents();
         if (m_stop)
             break;
