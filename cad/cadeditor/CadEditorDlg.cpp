@@ -1,7 +1,7 @@
 #include "cad/cadeditor/CadEditorDlg.h"
 
-#include "cad/cadeditor/CadEditorControl.h"
-#include "cad/cadeditor/CadEditorXml.h"
+#include "platform/cadeditor/CadEditorControl.h"
+#include "platform/cadeditor/CadEditorXml.h"
 
 #include <QEvent>
 #include <QVBoxLayout>

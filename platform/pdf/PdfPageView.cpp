@@ -2,6 +2,7 @@
 
 #include "platform/pdf/PageGeometry.h"
 #include "platform/pdf/PdfPicture.h"
+#include "platform/pdf/PdfSearch.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -9,8 +10,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPdfLink>
-#include <QPdfSearchModel>
 #include <QScrollBar>
 
 namespace zk::pdf {
@@ -157,34 +156,31 @@ bool PdfPageView::copySelection()
     return true;
 }
 
-void PdfPageView::setSearchModel(QPdfSearchModel *model)
+void PdfPageView::setSearch(PdfSearch *search)
 {
     if (m_search)
         disconnect(m_search, nullptr, this, nullptr);
-    m_search = model;
+    m_search = search;
     m_currentResult = -1;
-    if (m_search) {
-        auto repaint = [this] { viewport()->update(); };
-        connect(m_search, &QAbstractItemModel::rowsInserted, this, repaint);
-        connect(m_search, &QAbstractItemModel::modelReset, this, repaint);
-    }
+    if (m_search)
+        connect(m_search, &PdfSearch::hitsChanged, this, [this] { viewport()->update(); });
     viewport()->update();
 }
 
 void PdfPageView::setCurrentSearchResult(int index)
 {
     m_currentResult = -1;
-    if (!m_search || index < 0 || index >= m_search->rowCount({})) {
+    if (!m_search || index < 0 || index >= m_search->count()) {
         viewport()->update();
         return;
     }
     m_currentResult = index;
-    const QPdfLink link = m_search->resultAtIndex(index);
-    setPage(link.page());
+    const PdfSearch::Hit &hit = m_search->hit(index);
+    setPage(hit.page);
     // Bring the hit into view.
-    if (!link.rectangles().isEmpty() && !m_picture.isNull()) {
+    if (!hit.bounds.isEmpty() && !m_picture.isNull()) {
         const PageGeometry g(m_document->pagePointSize(m_page), m_zoom, m_turns);
-        const QRectF r = g.toPixels(link.rectangles().first());
+        const QRectF r = g.toPixels(hit.bounds.first()).boundingRect();
         verticalScrollBar()->setValue(int(r.center().y()) - viewport()->height() / 2);
         horizontalScrollBar()->setValue(int(r.center().x()) - viewport()->width() / 2);
     }
@@ -240,14 +236,10 @@ void PdfPageView::paintEvent(QPaintEvent *)
     p.translate(r.topLeft());
     p.setPen(Qt::NoPen);
     if (m_search) {
-        const QList<QPdfLink> hits = m_search->resultsOnPage(m_page);
-        const QPdfLink current = m_currentResult >= 0 ? m_search->resultAtIndex(m_currentResult) : QPdfLink();
-        for (const QPdfLink &hit : hits) {
-            const bool isCurrent = current.isValid() && current.page() == hit.page()
-                                   && current.rectangles() == hit.rectangles();
-            p.setBrush(isCurrent ? kCurrentHitColour : kHitColour);
-            for (const QRectF &rect : hit.rectangles())
-                p.drawRect(g.toPixels(rect));
+        for (int i : m_search->hitsOnPage(m_page)) {
+            p.setBrush(i == m_currentResult ? kCurrentHitColour : kHitColour);
+            for (const QPolygonF &poly : m_search->hit(i).bounds)
+                p.drawPolygon(g.toPixels(poly));
         }
     }
     if (m_selection) {

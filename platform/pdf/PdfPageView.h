@@ -9,7 +9,6 @@
 #include <QAbstractScrollArea>
 #include <QImage>
 #include <QPdfDocument>
-#include <QPdfSearchModel>
 #include <QPdfSelection>
 #include <QPointer>
 
@@ -17,6 +16,8 @@
 
 
 namespace zk::pdf {
+
+class PdfSearch;
 
 class PdfPageView : public QAbstractScrollArea
 {
@@ -56,7 +57,7 @@ public:
     bool copySelection();
 
     // The search whose hits are drawn; the view does not own it.
-    void setSearchModel(QPdfSearchModel *model);
+    void setSearch(PdfSearch *search);
     // Goes to hit `index` of the search (its page) and draws it as the current one.
     void setCurrentSearchResult(int index);
     int currentSearchResult() const { return m_currentResult; }
@@ -89,7 +90,7 @@ private:
     QPointF pagePointAt(QPoint viewportPos) const;
 
     QPointer<QPdfDocument> m_document;
-    QPointer<QPdfSearchModel> m_search;
+    QPointer<PdfSearch> m_search;
     int m_page = 0;
     double m_zoom = 1.0;
     ZoomMode m_mode = ZoomMode::WholePage;

@@ -2,9 +2,9 @@
 // documents the mask's viewer page and the editor window build, accepted and
 // carried out on a view; unknown documents refused with a message.
 
-#include "cad/cadeditor/CadEditorControl.h"
+#include "platform/cadeditor/CadEditorControl.h"
 #include "cad/cadeditor/CadEditorDlg.h"
-#include "cad/cadeditor/CadEditorXml.h"
+#include "platform/cadeditor/CadEditorXml.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QFile>

@@ -5,6 +5,7 @@
 #include "platform/pdf/PdfExport.h"
 #include "platform/pdf/PdfPageView.h"
 #include "platform/pdf/PdfPicture.h"
+#include "platform/pdf/PdfSearch.h"
 #include "platform/picture/PictureFile.h"
 
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfDocument>
-#include <QPdfSearchModel>
 #include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,15 +91,33 @@ void tst_Pdf::searchFindsTextOnEveryPage()
 {
     QPdfDocument doc;
     doc.load(m_pdf);
-    QPdfSearchModel search;
+    PdfSearch search;
     search.setDocument(&doc);
-    search.setSearchString(QStringLiteral("Zalkorplan"));
-    QTRY_COMPARE(search.rowCount({}), 3);
-    for (int page = 0; page < 3; ++page)
-        QCOMPARE(search.resultsOnPage(page).size(), 1);
-    search.setSearchString(QStringLiteral("Nirgendwo"));
-    QTest::qWait(200);
-    QCOMPARE(search.rowCount({}), 0);
+    QSignalSpy progress(&search, &PdfSearch::progress);
+    search.start(QStringLiteral("zalkorPLAN")); // without regard to case
+    QTRY_VERIFY(!search.isRunning());
+    QCOMPARE(search.count(), 3);
+    for (int page = 0; page < 3; ++page) {
+        QCOMPARE(search.hitsOnPage(page).size(), 1);
+        QCOMPARE(search.hit(search.hitsOnPage(page).first()).page, page);
+    }
+    QList<int> percents;
+    for (const auto &args : progress)
+        percents << args.first().toInt();
+    QCOMPARE(percents, (QList<int>{0, 33, 66, 100}));
+    // The hit's outline lies over the text (x from 100 points on, baseline 200).
+    const QRectF box = search.hit(0).bounds.first().boundingRect();
+    QVERIFY(box.left() > 100 && box.left() < 350);
+    QVERIFY(box.top() > 170 && box.bottom() < 210);
+    search.start(QStringLiteral("Nirgendwo"));
+    QTRY_VERIFY(!search.isRunning());
+    QCOMPARE(search.count(), 0);
+    // Stopped at once: no page searched, nothing found.
+    search.start(QStringLiteral("Seite"));
+    search.stop();
+    QTest::qWait(50);
+    QCOMPARE(search.count(), 0);
+    QCOMPARE(search.percent(), 0);
 }
 
 void tst_Pdf::geometry_data()
@@ -258,18 +276,17 @@ void tst_Pdf::viewSelectsCopiesAndMarksHits()
 
     // A search hit on page 3 takes the view there and is drawn over the text.
     view.clearSelection();
-    QPdfSearchModel search;
+    PdfSearch search;
     search.setDocument(&doc);
-    search.setSearchString(QStringLiteral("Zalkorplan"));
-    QTRY_COMPARE(search.rowCount({}), 3);
-    view.setSearchModel(&search);
+    search.start(QStringLiteral("Zalkorplan"));
+    QTRY_COMPARE(search.count(), 3);
+    view.setSearch(&search);
     QSignalSpy pages(&view, &PdfPageView::currentPageChanged);
     view.setCurrentSearchResult(2);
     QCOMPARE(view.page(), 2);
     QCOMPARE(pages.count(), 1);
-    const QRectF hit = search.resultAtIndex(2).rectangles().first();
-    const QPoint inHit = view.pageRect().topLeft() + g.toPixels(hit).center().toPoint()
-                         + QPoint(0, 0);
+    const QRectF hit = search.hit(2).bounds.first().boundingRect();
+    const QPoint inHit = view.pageRect().topLeft() + g.toPixels(hit).center().toPoint();
     const QImage shot = view.viewport()->grab().toImage();
     // Where the hit lies the view shows the current hit's orange, not plain paper.
     QPoint probe = inHit;

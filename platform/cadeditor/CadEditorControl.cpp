@@ -1,6 +1,6 @@
-#include "cad/cadeditor/CadEditorControl.h"
+#include "platform/cadeditor/CadEditorControl.h"
 
-#include "cad/cadeditor/CadEditorXml.h"
+#include "platform/cadeditor/CadEditorXml.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "cad/cadeditor/CadEditorXml.h"
+#include "platform/cadeditor/CadEditorXml.h"
 
 #include <QXmlStreamReader>
 
