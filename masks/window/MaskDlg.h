@@ -296,6 +296,27 @@ public:
     bool focusRow(int row) override;
     void selectAll() override;
     void runSearch(const QString &table, const QString &condition) override;
+    // A search another user shared, run in this window: its table opened here
+    // when it shows another, then the condition remembered and run (checked
+    // as one from outside). Hosts that route shared searches elsewhere do not
+    // call it.
+    void runSearchHere(const QString &table, const QString &condition);
+
+    // --- texts of the table settings, expanded for this window's record -------
+    // `CheckIniMacro`: the text with its "%" codes expanded for `field` of the
+    // record through the host's macros; `safe` also allows the codes that ask,
+    // count or pick. The whole text counts as configured.
+    QString checkIniMacro(const QString &text, const QString &field, bool safe);
+    // `ReplaceField`: "<field>" references put in from the record.
+    QString replaceField(const QString &text) const;
+    // replaceField() for a configured path: nullopt when a value put in would
+    // move the path (see PathFromMarked).
+    std::optional<QString> replaceFieldInPath(const QString &text) const;
+    // `CheckforEnter`: the preset `field` of `section` in the table settings
+    // with references and macros put in (the codes of the configured preset
+    // only, never those of record values put into it); nullopt when there is
+    // no such key.
+    std::optional<QString> checkForEnter(const QString &field, const QString &section);
 
     // --- designed components other code uses, read only ---------------------
     // The cached dataset; the same object as MainDataSource() once a table opened.

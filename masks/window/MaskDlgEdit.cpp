@@ -428,7 +428,7 @@ bool TfrmMaske::CadNummerVergabe()
         zk::ui::error(this, error);
         return false;
     }
-    QString prefix = m_host.checkIniMacro(state->prefix, QString(), *this, true);
+    QString prefix = checkIniMacro(state->prefix, QString(), true);
     prefix = zk::text::decodeWindows1252(zk::text::encodeWindows1252(prefix)).left(10);
     // the number, drawn under the counter file's lock
     const std::optional<int> drawn = DrawCounter(m_numbering.Zaehlerdatei, CounterStep::Up, &error, &m_host.busyState());

@@ -96,14 +96,14 @@ bool TfrmMaske::FeldKeyDown(QWidget *editor, int key, Qt::KeyboardModifiers)
         }
         const QString d = tableValue(QStringLiteral("DEFAULT"), field, QString());
         if (d.contains(u'<')) {
-            m_dataSource->setText(field, m_host.replaceField(d, *this));
+            m_dataSource->setText(field, replaceField(d));
         } else if (t.isEmpty()) {
-            const QString v = m_host.checkIniMacro(tableValue(QStringLiteral("DEFAULT"), field, QStringLiteral("ERROR")),
-                                                   field, *this, true);
+            const QString v =
+                checkIniMacro(tableValue(QStringLiteral("DEFAULT"), field, QStringLiteral("ERROR")), field, true);
             if (v != QLatin1String("ERROR"))
                 m_dataSource->setText(field, v);
             if (v.isEmpty() || v.contains(u'<')) {
-                if (const auto again = m_host.checkForEnter(field, *this, QStringLiteral("Default")))
+                if (const auto again = checkForEnter(field, QStringLiteral("Default")))
                     m_dataSource->setText(field, *again);
             }
         }
@@ -116,7 +116,7 @@ bool TfrmMaske::FeldKeyDown(QWidget *editor, int key, Qt::KeyboardModifiers)
         if (const auto macro = m_host.checkForMacro(t)) {
             m_dataSource->setText(field, *macro);
         } else if (t.isEmpty()) {
-            if (const auto v = m_host.checkForEnter(field, *this, QStringLiteral("Default")))
+            if (const auto v = checkForEnter(field, QStringLiteral("Default")))
                 m_dataSource->setText(field, *v);
         }
     }
@@ -161,10 +161,9 @@ void TfrmMaske::CheckBoxClick(QWidget *checkBox)
         return;
     for (int i = 0; i < m_dataSource->fieldCount(); ++i) {
         const FieldDef f = m_dataSource->field(i);
-        QString v = m_host.checkIniMacro(TableIni->readString(section, f.name, QStringLiteral("ERROR")), f.name,
-                                         *this, true);
+        QString v = checkIniMacro(TableIni->readString(section, f.name, QStringLiteral("ERROR")), f.name, true);
         if (v.contains(u'<'))
-            v = m_host.replaceField(v, *this);
+            v = replaceField(v);
         if (v == QLatin1String("ERROR") || !m_dataSource->isNull(f.name) || f.readOnly)
             continue;
         if (f.type == FieldType::Boolean)

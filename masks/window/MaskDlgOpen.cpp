@@ -506,7 +506,7 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
     // the record folder
     m_table.CadPath = table.cadPath(GetComputerNameText());
     if (!m_table.CadPath.isEmpty()) {
-        const QString expanded = m_host.checkIniMacro(m_table.CadPath, QString(), *this, false);
+        const QString expanded = checkIniMacro(m_table.CadPath, QString(), false);
         // The folder keeps the case it was configured with: this file system,
         // unlike Windows, tells upper and lower case apart.
         m_table.CadPath = AddPathDelimiter(zk::fs::resolveCase(zk::fs::pathMap().toLocal(expanded)));

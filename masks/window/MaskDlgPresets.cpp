@@ -122,7 +122,7 @@ void TfrmMaske::NewRecordRules()
             if (raw == kError)
                 continue;
             m_presetsApplied = true;
-            const QString v = m_host.checkIniMacro(raw, f.name, *this, true);
+            const QString v = checkIniMacro(raw, f.name, true);
             if (v == kError || !isEmptyValue(m_dataSource->value(i)) || f.readOnly)
                 continue;
             if (f.type == FieldType::Boolean)
@@ -150,9 +150,9 @@ void TfrmMaske::NewRecordRules()
             if (!m.hasMatch())
                 continue;
             const QString section = QStringLiteral("PageControl_") + m.captured(1);
-            QString page = m_host.replaceField(TableIni->readString(section, QStringLiteral("PAGE")), *this).toUpper();
+            QString page = replaceField(TableIni->readString(section, QStringLiteral("PAGE"))).toUpper();
             if (page.isEmpty())
-                page = m_host.replaceField(TableIni->readString(section, QStringLiteral("SEITE")), *this).toUpper();
+                page = replaceField(TableIni->readString(section, QStringLiteral("SEITE"))).toUpper();
             if (page.isEmpty())
                 continue;
             for (int i = 0; i < pager->count(); ++i) {
@@ -236,7 +236,7 @@ void TfrmMaske::EditPresets()
         const QString raw = TableIni->readString(QStringLiteral("Change"), f.name, kError);
         if (raw == kError)
             continue;
-        const QString v = m_host.checkIniMacro(raw, f.name, *this, true);
+        const QString v = checkIniMacro(raw, f.name, true);
         if (v != kError && !f.readOnly)
             m_dataSource->setText(f.name, v);
     }

@@ -4,6 +4,8 @@
 // commands that act on the record grid and the search of the window.
 #include "masks/window/MaskDlg.h"
 
+#include "core/placeholders/Placeholders.h"
+
 #include "core/context/Busy.h"
 #include "platform/fs/FileNames.h"
 #include "masks/data/MaskDataSet.h"
@@ -77,7 +79,7 @@ void TfrmMaske::CheckMultiPfad()
         if (!pattern.isEmpty()) {
             // Record values fill one folder level each; one that would lead elsewhere
             // (a separator, "..", a drive) leaves the record in the table's folder.
-            folder = m_host.replaceFieldInPath(m_host.checkIniMacro(pattern, QString(), *this, false), *this)
+            folder = replaceFieldInPath(checkIniMacro(pattern, QString(), false))
                          .value_or(QString());
         } else {
             const QString value = m_dataSource->text(feld);
@@ -85,7 +87,7 @@ void TfrmMaske::CheckMultiPfad()
                                      : TableIni->readString(QStringLiteral("MULTIPFAD"), value, QStringLiteral("ERROR"));
         }
         if (folder.isEmpty() || folder == QLatin1String("ERROR"))
-            folder = m_host.checkIniMacro(tableFolder, QString(), *this, false);
+            folder = checkIniMacro(tableFolder, QString(), false);
         m_table.CadPath = localFolder(folder);
         if (!m_dataSource->text(feld).isEmpty()) {
             if (!QFileInfo(m_table.CadPath).isDir())
@@ -101,7 +103,7 @@ void TfrmMaske::CheckMultiPfad()
             EmailField = TableIni->readString(section, QStringLiteral("EmailFeld"));
             const QString index = TableIni->readString(section, QStringLiteral("Index"));
             if (!index.isEmpty()) {
-                const QString name = m_host.replaceField(m_host.checkIniMacro(index, QString(), *this, false), *this);
+                const QString name = replaceField(checkIniMacro(index, QString(), false));
                 if (zk::fs::isSafeFileNameComponent(name))
                     m_files.ErwIndexDatei = name;
             }
@@ -159,4 +161,37 @@ void TfrmMaske::selectAll()
 void TfrmMaske::runSearch(const QString &table, const QString &condition)
 {
     m_host.runSharedSearch(*this, table, condition.trimmed());
+}
+
+void TfrmMaske::runSearchHere(const QString &table, const QString &condition)
+{
+    if (!table.isEmpty() && table.compare(tableName(), Qt::CaseInsensitive) != 0
+        && !Datenbankoeffnen(table, QString(), QString()))
+        return;
+    rememberSearch(condition);
+    // Another user's condition: checked as one over the table's own columns.
+    runCondition(condition, {}, false, zk::db::ConditionOrigin::Outside);
+}
+
+QString TfrmMaske::checkIniMacro(const QString &text, const QString &field, bool safe)
+{
+    return m_host.expandMacros(MarkedText(text), field, *this, safe);
+}
+
+QString TfrmMaske::replaceField(const QString &text) const
+{
+    return ReplaceField(text, currentRecord(), this);
+}
+
+std::optional<QString> TfrmMaske::replaceFieldInPath(const QString &text) const
+{
+    return PathFromMarked(ReplaceFieldMarked(text, currentRecord(), this));
+}
+
+std::optional<QString> TfrmMaske::checkForEnter(const QString &field, const QString &section)
+{
+    if (!tableSettings())
+        return std::nullopt;
+    return TablePreset(*tableSettings(), section, field, currentRecord(), this,
+                       [&](const MarkedText &text) { return m_host.expandMacros(text, field, *this, true); });
 }

@@ -3,9 +3,10 @@
 // settings they read, the data module's table list, the MDI frame, and the
 // text helpers of the core (macros, field references, rights, opening an
 // address). An adapter over the main window implements it for the program,
-// test hosts for the tests. The calls a host must answer itself are pure; the
-// few with a body build on those (references, presets, label captions) or
-// hand on to the platform (addresses).
+// test hosts for the tests. Every call is the host's to answer, except
+// opening an address, which by default hands on to the platform. What builds
+// on these for one window (references, presets) is the window's own
+// (TfrmMaske::checkIniMacro and its neighbours).
 
 #include "core/settings/ExtPrg.h"
 
@@ -81,12 +82,11 @@ public:
     virtual void setPreviewButtonDown(bool down) = 0;
     // The main window's drop target accepts drops on the record grid.
     virtual void acceptDropsOn(QWidget *grid) = 0;
-    // A search another user shared: the table opened in the mask (through the
-    // main window's DatenbankPreOpen, which retitles the window or turns to a
-    // tab that shows the table), then the condition put into the SQL bar and
-    // run as if the user had chosen it. Default: the mask opens the table
-    // itself and runs the condition.
-    virtual void runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition);
+    // A search another user shared, for `mask`: the program opens the table
+    // through the main window (which retitles the window or turns to a tab that
+    // shows the table) and runs the condition there; a host without such a
+    // frame calls mask.runSearchHere().
+    virtual void runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition) = 0;
 
     // The value of `field` in the record of `table` whose `keyField` equals
     // `key`, read from the program's database (the key is passed as a value,
@@ -95,32 +95,20 @@ public:
                                                   const QString &keyField, const QString &key) = 0;
 
     // --- text helpers of the core -------------------------------------------
-    // `CheckIniMacro`: the text with its "%" codes expanded for the field of
-    // the mask's record; `safe` also allows the codes that ask, count or pick.
-    // The whole text counts as configured.
-    QString checkIniMacro(const QString &text, const QString &field, TfrmMaske &mask, bool safe);
-    // checkIniMacro() for a text filled in from configured parts and values put
-    // in (field values, answers): codes are only expanded in the configured
-    // parts, so a record holding "%NUM\"x\"" draws no number.
+    // `CheckIniMacro` for a text filled in from configured parts and values put
+    // in (field values, answers): the "%" codes expanded for the field of the
+    // mask's record, only in the configured parts, so a record holding
+    // "%NUM\"x\"" draws no number; `safe` also allows the codes that ask,
+    // count or pick.
     virtual QString expandMacros(const MarkedText &text, const QString &field, TfrmMaske &mask, bool safe) = 0;
     // `CancelIniMacro`: takes back the counter numbers the text's macros drew.
     virtual void cancelIniMacro(const QString &text) = 0;
-    // `ReplaceField`: "<field>" references put in from the mask's record.
-    virtual QString replaceField(const QString &text, TfrmMaske &mask);
-    // replaceField() for a configured path: nullopt when a value put in would move
-    // the path (see PathFromMarked).
-    virtual std::optional<QString> replaceFieldInPath(const QString &text, TfrmMaske &mask);
-    // `CheckforEnter`: the preset `field` of `section` in the mask's table
-    // settings with references and macros put in; nullopt when there is no
-    // such key. Default: TablePreset over the mask's TableIni, the codes of
-    // the configured preset expanded by expandMacros (never those of the
-    // record values put into it).
-    virtual std::optional<QString> checkForEnter(const QString &field, TfrmMaske &mask, const QString &section);
     // `Checkformacro` on the Enter key: the replacement of an abbreviation
     // the user typed; nullopt when it is none.
     virtual std::optional<QString> checkForMacro(const QString &typed) = 0;
-    // Caption macros of labels (the field preset macros in their full form).
-    virtual QString labelMacros(const QString &caption, TfrmMaske &mask);
+    // Caption macros of labels (the field preset macros in their full form,
+    // as TfrmMaske::checkIniMacro expands them).
+    virtual QString labelMacros(const QString &caption, TfrmMaske &mask) = 0;
     // `CheckForAccess`: the user has the right (1 open, 2 insert, 3 edit, ...)
     // on the table.
     virtual bool checkForAccess(const QString &table, int right) = 0;

@@ -559,6 +559,11 @@ bool MorrinMasks::DatenbankPreOpen(const QString &Datei, const QString &SQLStrg,
     return opened && mask->nxCachedDataSet() && mask->nxCachedDataSet()->isOpen();
 }
 
+QString MorrinMasks::labelMacros(const QString &caption, TfrmMaske &mask)
+{
+    return mask.checkIniMacro(caption, QString(), true);
+}
+
 void MorrinMasks::runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition)
 {
     if (!table.isEmpty() && table.compare(mask.tableName(), Qt::CaseInsensitive) != 0)

@@ -105,6 +105,7 @@ public:
                                           const QString &key) override;
     QString expandMacros(const MarkedText &text, const QString &field, TfrmMaske &mask, bool safe) override;
     void cancelIniMacro(const QString &text) override;
+    QString labelMacros(const QString &caption, TfrmMaske &mask) override;
     std::optional<QString> checkForMacro(const QString &typed) override;
     bool checkForAccess(const QString &table, int right) override;
     bool openUrl(const QString &address) override;

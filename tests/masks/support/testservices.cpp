@@ -55,7 +55,12 @@ QString TestServices::labelMacros(const QString &caption, TfrmMaske &mask)
     labelCaptions << caption;
     if (onLabelMacro)
         onLabelMacro(mask);
-    return checkIniMacro(caption, QString(), mask, true);
+    return expandMacros(MarkedText(caption), QString(), mask, true);
+}
+
+void TestServices::runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition)
+{
+    mask.runSearchHere(table, condition);
 }
 
 bool TestServices::openUrl(const QString &address)

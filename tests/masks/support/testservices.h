@@ -70,6 +70,8 @@ public:
     std::optional<QString> checkForMacro(const QString &typed) override;
     QString labelMacros(const QString &caption, TfrmMaske &mask) override;
     bool checkForAccess(const QString &table, int right) override { return right != 3 || editRight; }
+    // Shared searches run in the mask itself (no main window to route them).
+    void runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition) override;
     bool openUrl(const QString &address) override;
     std::optional<QString> readFieldValue(const QString &table, const QString &field, const QString &keyField,
                                           const QString &key) override;

@@ -21,6 +21,16 @@ bool MaskWindowHost::tableExists(const QString &table)
     return db && db->tableExists(table);
 }
 
+QString MaskWindowHost::labelMacros(const QString &caption, TfrmMaske &mask)
+{
+    return mask.checkIniMacro(caption, QString(), true);
+}
+
+void MaskWindowHost::runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition)
+{
+    mask.runSearchHere(table, condition);
+}
+
 QString MaskWindowHost::expandMacros(const MarkedText &text, const QString &, TfrmMaske &, bool safe)
 {
     MarkedText out = text.replaceCodes({QStringLiteral("%USER")}, [](int) { return QStringLiteral("tester"); });

@@ -51,6 +51,9 @@ public:
     // configured parts are expanded.
     QString expandMacros(const MarkedText &text, const QString &field, TfrmMaske &mask, bool safe) override;
     void cancelIniMacro(const QString &text) override { cancelledMacros << text; }
+    QString labelMacros(const QString &caption, TfrmMaske &mask) override;
+    // Shared searches run in the mask itself (no main window to route them).
+    void runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition) override;
     bool checkForAccess(const QString &table, int right) override { return !refusedRights.contains(right); }
 
     void showCalculationError(const QString &error) override;

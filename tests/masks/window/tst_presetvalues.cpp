@@ -88,7 +88,7 @@ void TestPresetValues::recordValuesStayData()
     QCOMPARE(mask->nxCachedDataSet()->text(QStringLiteral("Benennung")), value);
 
     const std::optional<QString> preset =
-        masks->checkForEnter(QStringLiteral("Zeichnungsnummer"), *mask, QStringLiteral("Default"));
+        mask->checkForEnter(QStringLiteral("Zeichnungsnummer"), QStringLiteral("Default"));
     // the preset's own counter drew its first number, the value came in as it stands
     QVERIFY(preset);
     QCOMPARE(*preset, value + QStringLiteral("/1"));
