@@ -14,7 +14,6 @@
 
 class QObject;
 class QWidget;
-class TMorrin;
 
 // One mask window as the main window sees it. The mask window (TfrmMaske)
 // implements it; the RecordContext part serves the text helpers (table name,
@@ -75,9 +74,9 @@ public:
     virtual ~MaskHost();
 
     // `CreateMDIChild`: builds a mask window from the mask file, with the
-    // title, and hands it to the frame (TMorrin::addMaskChild). nullptr when
-    // it could not be built (the builder has told the user why).
-    virtual MaskChild *CreateMDIChild(TMorrin &frame, const QString &maskFile, const QString &title) = 0;
+    // title, and hands it to the main window's frame. nullptr when it could
+    // not be built (the builder has told the user why).
+    virtual MaskChild *CreateMDIChild(const QString &maskFile, const QString &title) = 0;
 };
 
 // The last run (LastSets.ini): restored by the main window's first show and

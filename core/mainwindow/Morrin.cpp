@@ -824,7 +824,7 @@ void TMorrin::activateMask(int index)
 
 bool TMorrin::buildMask(const QString &maskFile)
 {
-    return m_maskHost && m_maskHost->CreateMDIChild(*this, maskFile, QString()) != nullptr;
+    return m_maskHost && m_maskHost->CreateMDIChild(maskFile, QString()) != nullptr;
 }
 
 void TMorrin::runSearch(const QString &table, const QString &condition)

@@ -165,7 +165,7 @@ QMdiSubWindow *MorrinMasks::subWindowOf(const TfrmMaske *mask) const
     return nullptr;
 }
 
-MaskChild *MorrinMasks::CreateMDIChild(TMorrin &, const QString &maskFile, const QString &title)
+MaskChild *MorrinMasks::CreateMDIChild(const QString &maskFile, const QString &title)
 {
     return buildMask(maskFile, title);
 }

@@ -43,8 +43,6 @@ public:
     explicit MorrinMasks(TMorrin &main);
     ~MorrinMasks() override;
 
-    TMorrin &main() const { return m_main; }
-
     // Where the database comes from: the data module's connection unless set.
     void setDatabaseSource(std::function<zk::db::Connection *()> source) { m_database = std::move(source); }
     // The settings the masks read: the settings store's unless set.
@@ -62,7 +60,7 @@ public:
     QList<TfrmMaske *> masks() const override;
 
     // --- MaskHost -------------------------------------------------------------
-    MaskChild *CreateMDIChild(TMorrin &frame, const QString &maskFile, const QString &title) override;
+    MaskChild *CreateMDIChild(const QString &maskFile, const QString &title) override;
     TfrmMaske *buildMask(const QString &maskFile, const QString &title) override;
 
     // --- the main window's mask commands ------------------------------------------
