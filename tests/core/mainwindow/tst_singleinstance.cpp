@@ -88,6 +88,9 @@ void TestSingleInstance::secondStartBringsTheFirstForward()
     QByteArray thirdLog;
     QTRY_VERIFY_WITH_TIMEOUT((thirdLog += third->readAllStandardError()).contains(kForwardNotice), 30000);
 
+    // Still running: it ended on its own only by a fault, whose output says which.
+    QVERIFY2(third->state() == QProcess::Running,
+             qPrintable(QString::fromLocal8Bit(thirdLog + third->readAllStandardError())));
     third->kill();
     QVERIFY(third->waitForFinished(30000));
 }
