@@ -43,6 +43,9 @@ public:
     explicit MorrinMasks(TMorrin &main);
     ~MorrinMasks() override;
 
+    // The main window it serves, for the program's later rooms that act on both.
+    TMorrin &main() const { return m_main; }
+
     // Where the database comes from: the data module's connection unless set.
     void setDatabaseSource(std::function<zk::db::Connection *()> source) { m_database = std::move(source); }
     // The settings the masks read: the settings store's unless set.
