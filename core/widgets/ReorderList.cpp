@@ -4,6 +4,7 @@
 
 #include <QDropEvent>
 #include <QKeyEvent>
+#include <QPainter>
 
 ReorderList::ReorderList(QWidget *parent)
     : QListWidget(parent)
@@ -36,19 +37,27 @@ void ReorderList::dragEnterEvent(QDragEnterEvent *event)
 void ReorderList::dragMoveEvent(QDragMoveEvent *event)
 {
     QObject *source = event->source();
-    if (!accepts(source)) {
+    // Inside the list only a drop onto another item means anything; the
+    // drop mark shows the item the dragged one would take the place of.
+    if (!accepts(source)
+        || !ListBoxDragOver(this, source, event->position().toPoint(), DragState::Move, !m_reorder)) {
         event->ignore();
         return;
     }
-    if (source == this) {
-        // Inside the list only a drop onto another item means anything.
-        QListWidgetItem *under = itemAt(event->position().toPoint());
-        if (!under || row(under) == currentRow()) {
-            event->ignore();
-            return;
-        }
-    }
     event->acceptProposedAction();
+}
+
+void ReorderList::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    ListBoxDragOver(this, this, {}, DragState::Leave, false);
+    QListWidget::dragLeaveEvent(event);
+}
+
+void ReorderList::paintEvent(QPaintEvent *event)
+{
+    QListWidget::paintEvent(event);
+    QPainter painter(viewport());
+    PaintListDropMark(this, painter);
 }
 
 void ReorderList::dropEvent(QDropEvent *event)
@@ -62,6 +71,7 @@ void ReorderList::dropEvent(QDropEvent *event)
     // dragged items a second time.
     event->setDropAction(Qt::CopyAction);
     event->accept();
+    ListBoxDragOver(this, this, {}, DragState::Leave, false);
     if (source == this) {
         const int from = currentRow();
         QListWidgetItem *under = itemAt(event->position().toPoint());
