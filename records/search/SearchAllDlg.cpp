@@ -163,6 +163,29 @@ QString TfrmSearchAll::condition(const QString &field, bool numeric, int option,
     return QStringLiteral("WHERE (") + body + QLatin1Char(')');
 }
 
+QList<TableHits> countInAllTables(zk::db::Connection &connection, const QString &condition, bool locked,
+                                  const std::function<bool(const QString &table, int count)> &afterTable)
+{
+    const zk::db::Dialect &d = connection.dialect();
+    const QString where = QStringLiteral(" WHERE ") + condition + QStringLiteral(" AND (")
+                        + d.quoteName(QStringLiteral("ZKLock")) + QStringLiteral(" = ") + d.booleanLiteral(locked)
+                        + QLatin1Char(')');
+    QList<TableHits> hits;
+    for (const QString &table : connection.tables()) {
+        // A nested table ("Teile:Audit Log") belongs to its table and opens in no mask.
+        if (table.contains(QLatin1Char(':')))
+            continue;
+        // A table without the field or without ZKLock fails and is passed over.
+        const zk::db::Result r = connection.exec(QStringLiteral("SELECT count(*) FROM ") + d.quoteName(table) + where);
+        const int count = r.ok ? r.value().toInt() : 0;
+        if (count > 0)
+            hits.append({table, count});
+        if (afterTable && !afterTable(table, count))
+            break;
+    }
+    return hits;
+}
+
 void TfrmSearchAll::OkBtnClick()
 {
     const int index = Feld->currentIndex();
@@ -178,36 +201,24 @@ void TfrmSearchAll::OkBtnClick()
     checkOk();
     SearchOptions->setEnabled(true);
 
-    const zk::db::Dialect &d = m_connection->dialect();
     const QString field = m_fields.at(index);
     SQLStrg = condition(field, m_numeric.at(index), SearchOptions->itemIndex(), Such->text(), *m_connection);
-    const QString lock = QStringLiteral(" AND (") + d.quoteName(QStringLiteral("ZKLock")) + QStringLiteral(" = ")
-                       + d.booleanLiteral(LockCheck->isChecked()) + QLatin1Char(')');
-    const QString where = conditionOf(SQLStrg);
-    for (const QString &table : m_connection->tables()) {
-        // A nested table ("Teile:Audit Log") belongs to its table and opens in no mask.
-        if (table.contains(QLatin1Char(':')))
-            continue;
-        QCoreApplication::processEvents();
-        if (m_stop)
-            break;
-        lbStatus->setText(QStringLiteral("Suche in ") + table.toUpper());
-        lbStatus->repaint();
-        DBName = table.toUpper();
-        // A table without the field or without ZKLock fails and is passed over.
-        const zk::db::Result r = m_connection->exec(QStringLiteral("SELECT count(*) FROM ") + d.quoteName(table)
-                                                    + QStringLiteral(" WHERE ") + where + lock);
-        const int count = r.ok ? r.value().toInt() : 0;
-        if (count > 0) {
-            auto *countItem = new QStandardItem(QString::number(count));
-            countItem->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            m_hits->appendRow({new QStandardItem(table), countItem});
-            m_total += count;
-        }
-        emit tableSearched(table);
-        if (m_stop)
-            break;
-    }
+    const QList<TableHits> found =
+        countInAllTables(*m_connection, conditionOf(SQLStrg), LockCheck->isChecked(), [this](const QString &table, int count) {
+            lbStatus->setText(QStringLiteral("Suche in ") + table.toUpper());
+            lbStatus->repaint();
+            DBName = table.toUpper();
+            if (count > 0) {
+                auto *countItem = new QStandardItem(QString::number(count));
+                countItem->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+                m_hits->appendRow({new QStandardItem(table), countItem});
+                m_total += count;
+            }
+            emit tableSearched(table);
+            // Let the stop and cancel buttons through between tables.
+            QCoreApplication::processEvents();
+            return !m_stop;
+        });
     QApplication::restoreOverrideCursor();
     Running = false;
     lbStatus->setText(QStringLiteral("Insgesamt ") + QString::number(m_total) + QStringLiteral("x gefunden"));

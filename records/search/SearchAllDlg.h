@@ -7,6 +7,8 @@
 
 #include <QDialog>
 #include <QPair>
+
+#include <functional>
 #include <QStringList>
 
 class QCheckBox;
@@ -24,6 +26,20 @@ class Connection;
 }
 
 namespace zk::search {
+
+struct TableHits
+{
+    QString table;
+    int count = 0;
+};
+
+// The search in all tables: counts the records of `condition` (without the
+// keyword) in every table of the database that is no nested table, among the
+// locked records (`locked`) or the others; tables without the field or without
+// ZKLock are passed over. `afterTable` (may be empty) runs after each table
+// and returns false to stop there.
+QList<TableHits> countInAllTables(zk::db::Connection &connection, const QString &condition, bool locked,
+                                  const std::function<bool(const QString &table, int count)> &afterTable);
 
 class TfrmSearchAll : public QDialog
 {
