@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace zk::report {
+namespace zk::report::detail {
 
 namespace {
 
@@ -159,4 +159,4 @@ QList<int> barcodeModules(const QString &kind, const QString &text, QString *err
     return {};
 }
 
-} // namespace zk::report
+} // namespace zk::report::detail

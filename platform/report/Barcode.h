@@ -4,7 +4,7 @@
 #include <QList>
 #include <QString>
 
-namespace zk::report {
+namespace zk::report::detail {
 
 // The widths (in narrow modules) of alternating bars and gaps, bar first, for
 // the text in the given kind: "bcCode39", "bcCode39Extended" (as Code 39),
@@ -14,4 +14,4 @@ namespace zk::report {
 // is unknown.
 QList<int> barcodeModules(const QString &kind, const QString &text, QString *error = nullptr);
 
-} // namespace zk::report
+} // namespace zk::report::detail

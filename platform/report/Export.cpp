@@ -2,8 +2,7 @@
 
 #include <platform/report/Page.h>
 #include <platform/report/PagePainter.h>
-#include <platform/report/XlsWriter.h>
-#include <platform/report/XlsxWriter.h>
+#include <platform/report/TableFile.h>
 #include <platform/rtf/Rtf.h>
 #include <platform/text/Encoding.h>
 
@@ -36,10 +35,7 @@ bool PageWriter::fail(const QString &text)
 
 namespace {
 
-QString cannotWrite(const QString &fileName)
-{
-    return QStringLiteral("Die Datei \"%1\" kann nicht geschrieben werden.").arg(fileName);
-}
+QString cannotWrite(const QString &fileName) { return cannotWriteText(fileName); }
 
 class PdfWriter final : public PageWriter
 {
@@ -318,77 +314,28 @@ QByteArray saveBytes(const QString &fileName, const QByteArray &bytes, bool *ok)
     return {};
 }
 
-class XlsTable final : public TableWriter
+// The formats a table file writes: the texts as cells, bold where the
+// report's text is bold.
+class SheetTable final : public TableWriter
 {
 public:
-    using TableWriter::TableWriter;
-    bool writeTable(const QList<QList<Cell>> &table, int columns) override
-    {
-        if (table.size() > XlsWriter::MaxRows || columns > XlsWriter::MaxColumns)
-            return fail(QStringLiteral("Der Report ist für eine XLS-Datei zu groß (höchstens %1 Zeilen und %2 Spalten): \"%3\".")
-                            .arg(XlsWriter::MaxRows)
-                            .arg(XlsWriter::MaxColumns)
-                            .arg(m_name));
-        XlsWriter xls;
-        for (int r = 0; r < table.size(); ++r) {
-            for (int c = 0; c < table.at(r).size(); ++c) {
-                if (!table.at(r).at(c).text.isEmpty())
-                    xls.setText(r, c, table.at(r).at(c).text, table.at(r).at(c).bold);
-            }
-        }
-        QString why;
-        if (!xls.save(m_name, &why))
-            return fail(why);
-        return true;
-    }
-};
+    SheetTable(const QString &fileName, TableFormat format) : TableWriter(fileName), m_format(format) {}
 
-class XlsxTable final : public TableWriter
-{
-public:
-    using TableWriter::TableWriter;
     bool writeTable(const QList<QList<Cell>> &table, int) override
     {
-        XlsxWriter xlsx(m_name);
-        if (!xlsx.isOpen())
-            return fail(cannotWrite(m_name));
-        for (int r = 0; r < table.size(); ++r) {
-            for (int c = 0; c < table.at(r).size(); ++c)
-                xlsx.setText(r, c, table.at(r).at(c).text, table.at(r).at(c).bold);
-        }
-        QString why;
-        if (!xlsx.close(&why))
-            return fail(why);
-        return true;
-    }
-};
-
-QString csvField(const QString &s)
-{
-    if (!s.contains(QLatin1Char(';')) && !s.contains(QLatin1Char('"')) && !s.contains(QLatin1Char('\n')))
-        return s;
-    QString q = s;
-    q.replace(QLatin1Char('"'), QLatin1String("\"\""));
-    return QLatin1Char('"') + q + QLatin1Char('"');
-}
-
-class CsvTable final : public TableWriter
-{
-public:
-    using TableWriter::TableWriter;
-    bool writeTable(const QList<QList<Cell>> &table, int) override
-    {
-        QString out;
+        auto file = TableFile::create(m_format, m_name);
         for (const auto &row : table) {
-            QStringList fields;
+            QList<TableCell> cells;
             for (const Cell &c : row)
-                fields.append(csvField(c.text));
-            out += fields.join(QLatin1Char(';')) + QStringLiteral("\r\n");
+                cells.append({c.text, c.bold});
+            if (!file->addRow(cells))
+                return fail(file->error());
         }
-        bool ok = false;
-        saveBytes(m_name, zk::text::encodeWindows1252(out), &ok);
-        return ok || fail(cannotWrite(m_name));
+        return file->finish() || fail(file->error());
     }
+
+private:
+    TableFormat m_format;
 };
 
 class RtfTable final : public TableWriter
@@ -570,49 +517,6 @@ public:
     }
 };
 
-// Excel's XML spreadsheet (2003), the report's XML export.
-class XmlTable final : public TableWriter
-{
-public:
-    using TableWriter::TableWriter;
-    bool writeTable(const QList<QList<Cell>> &table, int) override
-    {
-        QByteArray data;
-        QXmlStreamWriter xml(&data);
-        xml.setAutoFormatting(true);
-        xml.writeStartDocument();
-        xml.writeProcessingInstruction(QStringLiteral("mso-application"), QStringLiteral("progid=\"Excel.Sheet\""));
-        xml.writeStartElement(QStringLiteral("Workbook"));
-        xml.writeDefaultNamespace(QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet"));
-        xml.writeNamespace(QStringLiteral("urn:schemas-microsoft-com:office:spreadsheet"), QStringLiteral("ss"));
-        xml.writeStartElement(QStringLiteral("Worksheet"));
-        xml.writeAttribute(QStringLiteral("ss:Name"), QStringLiteral("Tabelle1"));
-        xml.writeStartElement(QStringLiteral("Table"));
-        for (const auto &row : table) {
-            xml.writeStartElement(QStringLiteral("Row"));
-            for (int c = 0; c < row.size(); ++c) {
-                if (row.at(c).text.isEmpty())
-                    continue;
-                xml.writeStartElement(QStringLiteral("Cell"));
-                xml.writeAttribute(QStringLiteral("ss:Index"), QString::number(c + 1));
-                xml.writeStartElement(QStringLiteral("Data"));
-                xml.writeAttribute(QStringLiteral("ss:Type"), QStringLiteral("String"));
-                xml.writeCharacters(row.at(c).text);
-                xml.writeEndElement();
-                xml.writeEndElement();
-            }
-            xml.writeEndElement();
-        }
-        xml.writeEndElement();
-        xml.writeEndElement();
-        xml.writeEndElement();
-        xml.writeEndDocument();
-        bool ok = false;
-        saveBytes(m_name, data, &ok);
-        return ok || fail(cannotWrite(m_name));
-    }
-};
-
 // dBase III: one character field per column, named F1, F2, ...
 class DbfTable final : public TableWriter
 {
@@ -736,13 +640,13 @@ std::unique_ptr<PageWriter> createPageWriter(ExportFormat format, const QString 
 {
     switch (format) {
     case ExportFormat::Pdf: return std::make_unique<PdfWriter>(fileName);
-    case ExportFormat::Xls: return std::make_unique<XlsTable>(fileName);
-    case ExportFormat::Xlsx: return std::make_unique<XlsxTable>(fileName);
+    case ExportFormat::Xls: return std::make_unique<SheetTable>(fileName, TableFormat::Xls);
+    case ExportFormat::Xlsx: return std::make_unique<SheetTable>(fileName, TableFormat::Xlsx);
     case ExportFormat::Html: return std::make_unique<HtmlWriter>(fileName);
     case ExportFormat::Rtf: return std::make_unique<RtfTable>(fileName);
     case ExportFormat::Docx: return std::make_unique<DocxTable>(fileName);
-    case ExportFormat::Csv: return std::make_unique<CsvTable>(fileName);
-    case ExportFormat::Xml: return std::make_unique<XmlTable>(fileName);
+    case ExportFormat::Csv: return std::make_unique<SheetTable>(fileName, TableFormat::Csv);
+    case ExportFormat::Xml: return std::make_unique<SheetTable>(fileName, TableFormat::Xml);
     case ExportFormat::Dbf: return std::make_unique<DbfTable>(fileName);
     case ExportFormat::Png: return std::make_unique<ImageWriter>(fileName, "PNG");
     case ExportFormat::Tiff: return std::make_unique<ImageWriter>(fileName, "TIFF");
