@@ -5,6 +5,8 @@
 #include "core/app/ProgramStartup.h"
 #include "core/app/SingleInstance.h"
 #include "masks/wiring/MorrinMasks.h"
+#include "records/export/MorrinExports.h"
+#include "records/reports/MorrinReports.h"
 #include "records/search/SearchCommands.h"
 
 #include <QApplication>
@@ -40,6 +42,10 @@ int main(int argc, char *argv[])
     // The record search: the search dialog (one for the run) and the search
     // commands of the main window and its SQL bar.
     zk::search::SearchCommands search(masks);
+    // Reports of the active mask (preview, print, designer, picker) and the
+    // exports of its record grid.
+    MorrinReports reports(*startup.mainWindow(), masks);
+    MorrinExports exports(*startup.mainWindow(), masks);
     startup.presentIntro();
     startup.finish();
     return app.exec();

@@ -369,6 +369,9 @@ public:
     void setPagerLook(const zk::masks::PagerLook &look) { AdvOfficePageMask = look; }
     // The colour of the record grid's even rows; invalid when they are not marked.
     QColor evenRowColor() const { return cxStyleEvenColor; }
+    // The mask's last report (full path), which the report commands run.
+    QString lastReport() const { return LastReport; }
+    void setLastReport(const QString &file) { LastReport = file; }
     // The window has a viewer area.
     bool hasPreview() const { return FPreview; }
     void setPreview(bool on) { FPreview = on; }
