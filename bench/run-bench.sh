@@ -1,7 +1,7 @@
 #!/bin/bash
-# Runs the record-set benchmark on both engines at 100,000 and 1,000,000 parts
-# and prints, per engine and size, each step's time beside its floor and the
-# peak memory. PostgreSQL runs in a throwaway cluster (pg_virtualenv -t).
+# Runs the record-set benchmark and the search benchmark on both engines at
+# 100,000 and 1,000,000 parts and prints, per engine and size, each step's
+# time beside its floor (and the record set's peak memory). PostgreSQL runs in a throwaway cluster (pg_virtualenv -t).
 #
 #   bench/run-bench.sh [BUILD_DIR]        default: build-bench (made by make bench)
 #   RECORDS="100000 1000000" REPEAT=15 bench/run-bench.sh
@@ -13,11 +13,12 @@ records="${RECORDS:-100000 1000000}"
 repeat="${REPEAT:-15}"
 bin="$build/bench/zalkor-bench-recordset"
 
-if [ ! -x "$bin" ]; then
+if [ ! -x "$bin" ] || [ ! -x "$build/bench/zalkor-bench-search" ]; then
     make -C "$here" bench
     build="$here/build-bench"
     bin="$build/bench/zalkor-bench-recordset"
 fi
+search="$build/bench/zalkor-bench-search"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -26,6 +27,8 @@ for n in $records; do
     echo "=== SQLite, $n parts ==="
     "$bin" generate --engine sqlite --folder "$work/sqlite-$n" --records "$n"
     "$bin" run --engine sqlite --folder "$work/sqlite-$n" --repeat "$repeat"
+    "$search" generate --engine sqlite --folder "$work/sqlite-$n"
+    "$search" run --engine sqlite --folder "$work/sqlite-$n" --repeat "$repeat"
     rm -rf "$work/sqlite-$n"
 done
 
@@ -36,6 +39,8 @@ for n in $records; do
     echo "=== PostgreSQL, \$n parts ==="
     "$bin" generate --engine postgresql --records "\$n"
     "$bin" run --engine postgresql --repeat "$repeat"
+    "$search" generate --engine postgresql
+    "$search" run --engine postgresql --repeat "$repeat"
 done
 SCRIPT
 pg_virtualenv -t -v 15 bash "$work/pg.sh" 2>&1 | grep -v -E '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]+ UTC '

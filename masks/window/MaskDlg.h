@@ -130,6 +130,7 @@ public:
     bool hasField(const QString &name) const override;
     bool hasActiveMask() const override { return true; }
     QString tableName() const override { return m_table.Tabelle; }
+    QString lastSearch() const override { return m_host.lastSearch(); }
     QString cadFolder() const override { return m_table.CadPath; }
     const FieldSource *currentRecord() const override { return &m_fields; }
     const zk::ini::IniFile *tableSettings() const override { return TableIni.get(); }

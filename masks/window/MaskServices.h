@@ -115,6 +115,8 @@ public:
     // `OpenUrl` for an address found in record text; only http, https and
     // mailto addresses may be passed on. Default: the desktop opens it.
     virtual bool openUrl(const QString &address);
+    // The value of the last record search ("%LASTSEARCH"); empty before one.
+    virtual QString lastSearch() const { return {}; }
 };
 
 } // namespace zk::masks

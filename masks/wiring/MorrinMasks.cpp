@@ -316,6 +316,11 @@ bool MorrinMasks::checkForAccess(const QString &table, int right)
     return m_main.Rights.CheckForAccess(table, right);
 }
 
+QString MorrinMasks::lastSearch() const
+{
+    return m_mainAlive ? m_main.fLastSearch : QString();
+}
+
 bool MorrinMasks::openUrl(const QString &address)
 {
     return zk::shell::OpenUrl(address);

@@ -110,6 +110,7 @@ public:
     std::optional<QString> checkForMacro(const QString &typed) override;
     bool checkForAccess(const QString &table, int right) override;
     bool openUrl(const QString &address) override;
+    QString lastSearch() const override;
     void runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition) override;
 
     // --- MaskFrame ----------------------------------------------------------------------

@@ -164,6 +164,8 @@ void TestSearchDialog::searchThenNarrow()
     QCOMPARE(s.mask->search().SQLFelder.toLower(), QStringLiteral("benennung;menge;"));
     QCOMPARE(dialogs.texts(), QStringList());
     QCOMPARE(s.main->fLastSearch, QStringLiteral("10"));
+    // The placeholder "%LASTSEARCH" of the mask's macros reads it.
+    QCOMPARE(s.mask->lastSearch(), QStringLiteral("10"));
 
     // The searched columns carry the search picture, the others none.
     QAbstractItemModel *grid = s.mask->recordGrid()->model();
