@@ -55,6 +55,7 @@ TfrmListData::TfrmListData(TfrmMaske &mask, QWidget *parent)
     cxDBGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     cxDBGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     cxDBGrid->verticalHeader()->setDefaultSectionSize(20);
+    cxDBGrid->verticalHeader()->hide();
     cxDBGrid->installEventFilter(this);
     connect(cxDBGrid, &QTableView::doubleClicked, this, [this] { OkBtnClick(); });
     layout->addWidget(cxDBGrid, 1);
@@ -139,10 +140,11 @@ int TfrmListData::rowCount() const
 
 int TfrmListData::chosenRow() const
 {
-    const QModelIndex current = cxDBGrid->currentIndex();
-    if (current.isValid())
-        return m_filter->mapToSource(current).row();
-    return m_rows->rowCount() > 0 ? 0 : -1;
+    // Without a current row the first row the find panel lets through.
+    QModelIndex current = cxDBGrid->currentIndex();
+    if (!current.isValid() && m_filter->rowCount() > 0)
+        current = m_filter->index(0, 0);
+    return current.isValid() ? m_filter->mapToSource(current).row() : -1;
 }
 
 void TfrmListData::showPosition()

@@ -48,7 +48,8 @@ public:
     bool openQuery(zk::db::Connection &connection, const QString &sql, const QVariantList &values = {},
                    bool programDatabase = true, QString *error = nullptr);
     int rowCount() const;
-    // The row the copy takes (the grid's current row; the first without one).
+    // The row the copy takes (the grid's current row; without one the first
+    // row the find panel shows).
     int chosenRow() const;
 
     // Reads the mapping lines of section "READ".

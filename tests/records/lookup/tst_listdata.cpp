@@ -13,6 +13,7 @@
 #include "tests/support/testdatabase.h"
 #include "tests/support/testhome.h"
 
+#include <QLineEdit>
 #include <QTableView>
 #include <QTest>
 
@@ -135,6 +136,17 @@ void TestListData::copyByMapping()
     // A table that does not exist copies nothing for its line.
     QCOMPARE(s.value("Menge"), QStringLiteral("1"));
     QCOMPARE(dialogs.texts(), QStringList());
+
+    // The find panel narrows the rows; the copy takes a row it shows.
+    s.mask->MainDataSource()->cancel();
+    TfrmListData found(*s.mask);
+    found.LstFile = s.lookupFile(QStringLiteral("Benennung=Name\n"));
+    QVERIFY(s.open(found));
+    found.show();
+    found.findPanel->setText(QStringLiteral("dc"));
+    QCOMPARE(found.cxDBGrid->model()->rowCount(), 1);
+    QVERIFY(found.OkBtnClick());
+    QCOMPARE(s.value("Benennung"), QStringLiteral("DC01"));
 }
 
 void TestListData::missingFieldsAndRights()
