@@ -92,7 +92,10 @@ public:
     // `key`, read from the program's database (the key is passed as a value,
     // never as statement text); nullopt when there is no such record.
     virtual std::optional<QString> readFieldValue(const QString &table, const QString &field,
-                                                  const QString &keyField, const QString &key) = 0;
+                                                  const QString &keyField, const QString &key);
+    // The same read on the given connection (the default above uses database()).
+    static std::optional<QString> readValueFrom(zk::db::Connection &connection, const QString &table,
+                                                const QString &field, const QString &keyField, const QString &key);
 
     // --- text helpers of the core -------------------------------------------
     // `CheckIniMacro` for a text filled in from configured parts and values put

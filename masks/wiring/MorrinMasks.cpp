@@ -277,22 +277,6 @@ void MorrinMasks::setPreviewButtonDown(bool down)
         a->setChecked(down);
 }
 
-std::optional<QString> MorrinMasks::readFieldValue(const QString &table, const QString &field, const QString &keyField,
-                                                   const QString &key)
-{
-    zk::db::Connection *db = database();
-    if (!db)
-        return std::nullopt;
-    const zk::db::Dialect &d = db->dialect();
-    const zk::db::Result r = db->exec(QStringLiteral("SELECT ") + d.quoteName(field) + QStringLiteral(" FROM ")
-                                          + d.quoteName(table) + QStringLiteral(" WHERE ") + d.quoteName(keyField)
-                                          + QStringLiteral(" = ?"),
-                                      {key});
-    if (!r || r.rows.isEmpty())
-        return std::nullopt;
-    return r.value().toString();
-}
-
 QString MorrinMasks::expandMacros(const MarkedText &text, const QString &field, TfrmMaske &mask, bool safe)
 {
     return m_main.macros().expand(text, field, mask.currentRecord(), safe).text();

@@ -102,8 +102,6 @@ public:
     void addWindowTab(TfrmMaske *window, const QString &tabCaption) override;
     void setPreviewButtonDown(bool down) override;
     void acceptDropsOn(QWidget *grid) override;
-    std::optional<QString> readFieldValue(const QString &table, const QString &field, const QString &keyField,
-                                          const QString &key) override;
     QString expandMacros(const MarkedText &text, const QString &field, TfrmMaske &mask, bool safe) override;
     void cancelIniMacro(const QString &text) override;
     QString labelMacros(const QString &caption, TfrmMaske &mask) override;

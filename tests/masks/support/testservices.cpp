@@ -72,14 +72,7 @@ bool TestServices::openUrl(const QString &address)
 std::optional<QString> TestServices::readFieldValue(const QString &table, const QString &field,
                                                     const QString &keyField, const QString &key)
 {
-    const zk::db::Dialect &d = m_connection.dialect();
-    const zk::db::Result r = m_connection.exec(QStringLiteral("SELECT ") + d.quoteName(field) + QStringLiteral(" FROM ")
-                                                   + d.quoteName(table) + QStringLiteral(" WHERE ") + d.quoteName(keyField)
-                                                   + QStringLiteral(" = ?"),
-                                               {key});
-    if (!r || r.rows.isEmpty())
-        return std::nullopt;
-    return r.value().toString();
+    return readValueFrom(m_connection, table, field, keyField, key);
 }
 
 } // namespace zk::test

@@ -41,11 +41,6 @@ public:
     void addWindowTab(TfrmMaske *, const QString &) override {}
     void setPreviewButtonDown(bool) override {}
     void acceptDropsOn(QWidget *) override {}
-    std::optional<QString> readFieldValue(const QString &, const QString &, const QString &,
-                                          const QString &) override
-    {
-        return std::nullopt;
-    }
     std::optional<QString> checkForMacro(const QString &) override { return std::nullopt; }
     // "%USER" gives "tester"; a "%NUM" code counts a number kept here. Only
     // configured parts are expanded.

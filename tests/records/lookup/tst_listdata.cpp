@@ -22,26 +22,6 @@ using zk::lookup::TfrmListData;
 
 namespace {
 
-// The test host reads other tables' values from the database, as the
-// program's does.
-class LookupHost : public MaskWindowHost
-{
-public:
-    using MaskWindowHost::MaskWindowHost;
-    std::optional<QString> readFieldValue(const QString &table, const QString &field, const QString &keyField,
-                                          const QString &key) override
-    {
-        const zk::db::Dialect &d = db->dialect();
-        const zk::db::Result r = db->exec(QStringLiteral("SELECT ") + d.quoteName(field) + QStringLiteral(" FROM ")
-                                              + d.quoteName(table) + QStringLiteral(" WHERE ") + d.quoteName(keyField)
-                                              + QStringLiteral(" = ?"),
-                                          {key});
-        if (!r || r.rows.isEmpty())
-            return std::nullopt;
-        return r.value().toString();
-    }
-};
-
 // A mask on "Teile" (two parts) and the look-up rows of "Werkstoff".
 struct Scene
 {
@@ -66,7 +46,7 @@ struct Scene
                 return;
         writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
         writeText(folders.databaseFolder + QStringLiteral("Lager.ini"), QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
-        host = std::make_unique<LookupHost>(c.get(), folders.databaseFolder, folders.userFolder);
+        host = std::make_unique<MaskWindowHost>(c.get(), folders.databaseFolder, folders.userFolder);
         mask = buildMask(*host, writePartsMask(folders.maskFolder));
         if (mask && mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()))
             mask->nxCachedDataSet()->first();
@@ -95,7 +75,7 @@ struct Scene
     MaskFolders folders;
     TestDatabase db;
     std::unique_ptr<zk::db::Connection> c;
-    std::unique_ptr<LookupHost> host;
+    std::unique_ptr<MaskWindowHost> host;
     QPointer<TfrmMaske> mask;
 };
 
