@@ -33,7 +33,9 @@ bool ensureInitialised(QString *error)
         return false;
     }
     g_initialised = true;
-    std::atexit([] { sane_exit(); });
+    // The backends stay loaded for the run: sane_exit() would unload them
+    // while the memory they keep is still theirs, and scanners close with
+    // their devices when the program ends.
     return true;
 }
 
