@@ -104,8 +104,12 @@ void tst_Thumbs::cancelDropsWaitingRequests()
 {
     QTemporaryDir dir;
     std::atomic<int> drawn{0};
+    std::atomic<bool> open{false};
+    // Every picture waits until the test has cancelled: those already running
+    // finish after the cancel, the rest never start.
     auto slow = [&](const QString &, QSize bound) {
-        QThread::msleep(30);
+        while (!open)
+            QThread::msleep(1);
         ++drawn;
         QImage img(bound, QImage::Format_RGB32);
         img.fill(Qt::blue);
@@ -119,9 +123,10 @@ void tst_Thumbs::cancelDropsWaitingRequests()
     for (int i = 0; i < 200; ++i)
         loader.request(i, files[i], QSize(8, 8), slow);
     loader.cancel();
+    open = true;
     QVERIFY(loader.waitForDone(10000));
     QCOMPARE(loader.pending(), 0);
-    QVERIFY(drawn.load() < 200);
+    QVERIFY(drawn.load() <= QThread::idealThreadCount() + 2);
     QTest::qWait(50);
     QCOMPARE(ready.count(), 0);
 }
