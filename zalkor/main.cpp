@@ -1,9 +1,13 @@
 // Zalkor: the single-instance guard, then the main block of the application
 // core, then the message loop.
 
+#include "cad/ddelink/MaskCadLink.h"
 #include "core/mainwindow/Morrin.h"
 #include "core/app/ProgramStartup.h"
 #include "core/app/SingleInstance.h"
+#include "masks/buttons/MaskCommandWiring.h"
+#include "masks/buttons/MaskCommands.h"
+#include "masks/userorder/UserOrder.h"
 #include "masks/wiring/MorrinMasks.h"
 #include "records/export/MorrinExports.h"
 #include "records/reports/MorrinReports.h"
@@ -46,6 +50,16 @@ int main(int argc, char *argv[])
     // exports of its record grid.
     MorrinReports reports(*startup.mainWindow(), masks);
     MorrinExports exports(*startup.mainWindow(), masks);
+    // The mask buttons' commands and the CAD link they open drawings through;
+    // the main window's F3, Ctrl+F3, F4 and new-window commands go through
+    // the same dispatcher.
+    zk::masks::DataModuleOrderTable orders(*startup.mainWindow()->dataModule());
+    zk::cad::MaskCadLink cadLink(orders);
+    cadLink.setMinimizeApplication([&startup] { startup.mainWindow()->showMinimized(); });
+    zk::masks::MaskCommands commands;
+    commands.setCadLink(&cadLink);
+    commands.setSearchDialog([&search](TfrmMaske &, const QString &field, bool) { search.searchDialog().showFor(field); });
+    zk::masks::MaskCommandWiring wiring(*startup.mainWindow(), masks, commands);
     startup.presentIntro();
     startup.finish();
     return app.exec();

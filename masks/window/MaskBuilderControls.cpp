@@ -184,7 +184,7 @@ void MaskBuilder::CreateMaskButton(const ButtonSection &s)
         m_mask->setDrawingButton(b);
     // A button without a handler would take clicks and do nothing: it waits,
     // disabled, for the window's button handler.
-    b->setEnabled(m_mask->hasButtonHandler());
+    b->setEnabled(m_mask->servesButton(b->Tag));
     TfrmMaske *mask = m_mask;
     QObject::connect(b, &QPushButton::clicked, mask, [mask, b] { mask->maskButtonClicked(*b); });
     finish(b);

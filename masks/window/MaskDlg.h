@@ -97,8 +97,13 @@ public:
     // handler is set and enabled when one is; an empty handler disables them
     // again.
     using ButtonHandler = std::function<void(TMaskBtn &)>;
-    void setButtonHandler(ButtonHandler handler);
+    // Which commands the handler serves; a button whose command it does not
+    // serve stays disabled. Empty: every command.
+    using ButtonFilter = std::function<bool(int tag)>;
+    void setButtonHandler(ButtonHandler handler, ButtonFilter serves = {});
     bool hasButtonHandler() const { return bool(m_buttonHandler); }
+    // A button of the command can be clicked: a handler is set and serves it.
+    bool servesButton(int tag) const { return m_buttonHandler && (!m_buttonServes || m_buttonServes(tag)); }
     // The builder wires each button it creates to this.
     void maskButtonClicked(TMaskBtn &button);
 
@@ -288,6 +293,27 @@ public:
     // --- close (MaskDlgClose.cpp) ----------------------------------------------
     void FormClose();
     bool CallDDE(const QString &befehl, const QString &fDDEItem, bool CR);
+
+    // --- the record's drawing and the CAD link (mask buttons, CAD link) ---------
+    bool isRecordLocked() const { return recordLocked(); }
+    // The mask's CAD extension (AExt, ".DWG") and its entry in the settings'
+    // external-program list (APrg, -1 when the extension has none).
+    QString cadExtension() const { return AExt; }
+    int extensionEntry() const { return APrg; }
+    // The conversation with the program of the mask's extension.
+    zk::dde::Client *ddeClient() const { return DDE; }
+    // DDEVerbindung: the last command reached the program; the main window's
+    // panel 7 shows it while the window is active.
+    bool ddeConnected() const { return DDEVerbindung; }
+    void setDdeConnected(bool connected);
+    // When the record message shows (DataSetMessage): 0 on drawing calls, 1 on
+    // program calls, 2 on both; -1 never.
+    int messageTrigger() const { return DataSetMessage; }
+    // The base name of the record's files, as a variant file chosen in the
+    // linked-files tree makes it.
+    void setIndexDatei(const QString &name) { m_files.IndexDatei = name; }
+    // The report that ran last on the table (LastReport).
+    QString lastReport() const { return LastReport; }
 
     // --- the main window's commands on the mask ---------------------------------
     void refreshRecordState() override;
@@ -519,4 +545,5 @@ private:
     QHash<QString, QPointer<QObject>> m_components; // case-folded name
     QHash<QWidget *, QList<QPointer<QWidget>>> m_tabLists;
     ButtonHandler m_buttonHandler;
+    ButtonFilter m_buttonServes;
 };

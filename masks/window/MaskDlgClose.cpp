@@ -83,8 +83,13 @@ bool TfrmMaske::CallDDE(const QString &befehl, const QString &fDDEItem, bool CR)
             command += '\n';
         ok = fDDEItem.isEmpty() ? DDE->execute(command) : DDE->poke(fDDEItem, command);
     }
-    DDEVerbindung = ok;
-    if (frame().isActive(*this))
-        frame().setPanelVisible(7, ok);
+    setDdeConnected(ok);
     return ok;
+}
+
+void TfrmMaske::setDdeConnected(bool connected)
+{
+    DDEVerbindung = connected;
+    if (frame().isActive(*this))
+        frame().setPanelVisible(7, connected);
 }

@@ -75,6 +75,10 @@ public:
     virtual void startMenuTimer() = 0;
     // Name of the mask window whose activation was mirrored last.
     virtual QString activeChildName() const = 0;
+    // The status bar's hint: the base name of the file this user opened last
+    // in a CAD program or NC system.
+    virtual QString statusHint() const = 0;
+    virtual void setStatusHint(const QString &hint) = 0;
     virtual void setActiveChildName(const QString &name) = 0;
 
 protected:
@@ -116,6 +120,8 @@ public:
     void refresh() override {}
     void startMenuTimer() override {}
     QString activeChildName() const override;
+    QString statusHint() const override { return m_hint; }
+    void setStatusHint(const QString &hint) override { m_hint = hint; }
     void setActiveChildName(const QString &name) override;
 
 private:
@@ -124,6 +130,7 @@ private:
     PanelLook m_looks[8] = {};
     QStringList m_sqlHistory;
     QString m_activeChild;
+    QString m_hint;
     bool m_sqlDown = false;
     bool m_lockEnabled = false;
     bool m_lockDown = false;

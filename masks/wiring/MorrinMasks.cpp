@@ -175,6 +175,8 @@ TfrmMaske *MorrinMasks::buildMask(const QString &maskFile, const QString &title)
     MaskBuilder builder(*this);
     m_main.Dbm = maskFile;
     TfrmMaske *mask = builder.CreateMDIChild(maskFile, title);
+    if (mask && !mask->isClosing() && m_wireMask)
+        m_wireMask(*mask);
     if (mask && !mask->isClosing())
         m_main.UpdateMenuItems();
     return mask && !mask->isClosing() ? mask : nullptr;
@@ -519,6 +521,17 @@ void MorrinMasks::setActiveChildName(const QString &name)
 {
     m_activeChild = name;
     m_main.ActiveChildName = name;
+}
+
+QString MorrinMasks::statusHint() const
+{
+    return m_mainAlive ? m_main.statusHint() : QString();
+}
+
+void MorrinMasks::setStatusHint(const QString &hint)
+{
+    if (m_mainAlive)
+        m_main.setStatusHint(hint);
 }
 
 // --- the main window's commands ---------------------------------------------------------------------

@@ -55,6 +55,9 @@ public:
     {
         m_chooseMaskFile = std::move(chooser);
     }
+    // Runs for every mask window built, after its controls exist (the mask
+    // buttons' commands are wired this way).
+    void setMaskWiring(std::function<void(TfrmMaske &)> wiring) { m_wireMask = std::move(wiring); }
     // Runs the open-table dialog ("&Tabelle öffnen"; modal unless set); true for OK.
     void setOpenDialogRunner(std::function<bool(TfrmOpenDB &dialog)> runner) { m_runOpenDialog = std::move(runner); }
 
@@ -139,6 +142,8 @@ public:
     void refresh() override;
     void startMenuTimer() override;
     QString activeChildName() const override { return m_activeChild; }
+    QString statusHint() const override;
+    void setStatusHint(const QString &hint) override;
     void setActiveChildName(const QString &name) override;
 
     // The main window's commands locked while a record is edited.
@@ -163,6 +168,7 @@ private:
     QPointer<TfrmOpenDB> m_openDialog;
     QStringList m_history;
     QString m_activeChild;
+    std::function<void(TfrmMaske &)> m_wireMask;
     PanelLook m_looks[8] = {};
     bool m_sqlLineRunning = false; // the SQL bar's line runs once per event
     bool m_wordButton = false;     // the active mask's table has a [Word] section

@@ -1,0 +1,41 @@
+#pragma once
+// Hands the mask commands to the main window: each mask window built gets
+// them for its buttons, and the main window's "&Datensatz suchen" (F3),
+// "Datensatz Suchen (+Feldauswahl)" (Ctrl+F3), "Zeichnung &laden" (F4),
+// "NC Programm &laden" (F6) and "In einem neuen Fenster öffnen" run them on
+// the active mask window, each only once its command is served.
+
+#include "core/settings/ExtPrg.h"
+#include "core/launch/Launch.h"
+
+#include <memory>
+
+class MorrinMasks;
+class TMorrin;
+
+namespace zk::masks {
+
+class MaskCommands;
+
+class MaskCommandWiring
+{
+public:
+    // All three must outlive the wiring.
+    MaskCommandWiring(TMorrin &main, MorrinMasks &masks, MaskCommands &commands);
+    ~MaskCommandWiring();
+
+    // Hands the main window the commands its parts serve now; call again
+    // after handing the commands a further part.
+    void installMainWindowCommands();
+
+private:
+    void runOnActiveMask(int tag, Qt::KeyboardModifiers modifiers);
+
+    TMorrin &m_main;
+    MorrinMasks &m_masks;
+    MaskCommands &m_commands;
+    std::unique_ptr<ExtLauncher> m_launcher;
+    PExtList m_entry; // the entry the launcher asked for last
+};
+
+} // namespace zk::masks
