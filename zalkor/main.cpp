@@ -3,11 +3,17 @@
 
 #include "cad/ddelink/MaskCadLink.h"
 #include "core/mainwindow/Morrin.h"
+#include "core/settings/SettingsStore.h"
 #include "core/app/ProgramStartup.h"
 #include "core/app/SingleInstance.h"
+#include "masks/buttons/LinkedMasks.h"
 #include "masks/buttons/MaskCommandWiring.h"
 #include "masks/buttons/MaskCommands.h"
+#include "masks/lookup/FieldLookUp.h"
+#include "masks/lookup/LookUpListDialog.h"
+#include "masks/recordcopy/RecordCopy.h"
 #include "masks/userorder/UserOrder.h"
+#include "masks/window/MaskDlg.h"
 #include "masks/wiring/MorrinMasks.h"
 #include "records/export/MorrinExports.h"
 #include "records/reports/MorrinReports.h"
@@ -59,7 +65,20 @@ int main(int argc, char *argv[])
     zk::masks::MaskCommands commands;
     commands.setCadLink(&cadLink);
     commands.setSearchDialog([&search](TfrmMaske &, const QString &field, bool) { search.searchDialog().showFor(field); });
+    zk::masks::LinkedMasks links(masks, *startup.mainWindow()->MainAdvOfficeMDITabSet, orders);
+    links.setBoostOrderKey([&startup] { return startup.mainWindow()->settings().settings().boost.orderNo; });
+    commands.setLinks(&links);
     zk::masks::MaskCommandWiring wiring(*startup.mainWindow(), masks, commands);
+    // Field look-ups: EXEC and EXTDB (SHOW waits for the record search's look-up list).
+    zk::masks::lookup::LookUpListDialog lookUpList;
+    zk::masks::lookup::FieldLookUps lookUps;
+    lookUps.setList(&lookUpList);
+    wiring.alsoWire([&lookUps](TfrmMaske &mask) {
+        mask.setLookUpHandler([&lookUps](TfrmMaske &m, QWidget *control) { lookUps.FeldLookUp(m, control); });
+    });
+    // The record grid's copy and re-use commands.
+    zk::masks::RecordCopy recordCopy;
+    wiring.alsoWire([&recordCopy](TfrmMaske &mask) { recordCopy.wire(mask); });
     startup.presentIntro();
     startup.finish();
     return app.exec();

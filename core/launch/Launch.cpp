@@ -219,7 +219,11 @@ bool ExecPrgWait(const QString &Filename, const QString &Params, int WindowState
 
 bool ExecPrgandWait(const QString &Command, QWidget *parent)
 {
-    const QStringList command = zk::shell::splitCommandLine(Command);
+    return ExecCommandAndWait(zk::shell::splitCommandLine(Command), parent);
+}
+
+bool ExecCommandAndWait(const QStringList &command, QWidget *parent)
+{
     const QString program = command.isEmpty() ? QString() : localProgram(command.first());
     int code = zk::shell::StartFileNotFound;
     if (!program.isEmpty()) {
@@ -234,7 +238,7 @@ bool ExecPrgandWait(const QString &Command, QWidget *parent)
             return true;
         }
     }
-    zk::ui::error(parent, StartFailedText + u'\n' + Command);
+    zk::ui::error(parent, StartFailedText + u'\n' + command.join(u' '));
     return false;
 }
 

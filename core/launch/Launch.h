@@ -71,6 +71,8 @@ bool ExecPrgWait(const QString &Filename, const QString &Params, int WindowState
 // in the program's own folder and waits for its end without limit. A failed
 // start shows StartFailedText, a line break and the command. True when it ran.
 bool ExecPrgandWait(const QString &Command, QWidget *parent = nullptr);
+// ExecPrgandWait for a command already split into program and arguments.
+bool ExecCommandAndWait(const QStringList &command, QWidget *parent = nullptr);
 
 // `GetTemplate`: the template file for a new document of extension `Ext`:
 // the "Template" (else "Vorlage") key of section `ExtSection` of the table

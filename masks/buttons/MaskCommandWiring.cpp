@@ -36,7 +36,11 @@ MaskCommandWiring::MaskCommandWiring(TMorrin &main, MorrinMasks &masks, MaskComm
                 insert->trigger();
         },
         [this] { return !m_main.isCommandPending(QStringLiteral("CADInsert")); });
-    m_masks.setMaskWiring([this](TfrmMaske &mask) { m_commands.wire(mask); });
+    m_masks.setMaskWiring([this](TfrmMaske &mask) {
+        m_commands.wire(mask);
+        for (const auto &wiring : std::as_const(m_wirings))
+            wiring(mask);
+    });
     for (TfrmMaske *mask : m_masks.masks())
         m_commands.wire(*mask);
     installMainWindowCommands();
@@ -71,6 +75,13 @@ void MaskCommandWiring::installMainWindowCommands()
                                                     [this, tag, modifiers](QAction *) { runOnActiveMask(tag, modifiers); });
         Q_ASSERT_X(known, "MaskCommandWiring", c.name);
     }
+}
+
+void MaskCommandWiring::alsoWire(std::function<void(TfrmMaske &)> wiring)
+{
+    for (TfrmMaske *mask : m_masks.masks())
+        wiring(*mask);
+    m_wirings << std::move(wiring);
 }
 
 void MaskCommandWiring::runOnActiveMask(int tag, Qt::KeyboardModifiers modifiers)

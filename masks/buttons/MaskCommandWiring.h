@@ -8,9 +8,13 @@
 #include "core/settings/ExtPrg.h"
 #include "core/launch/Launch.h"
 
+#include <QList>
+
+#include <functional>
 #include <memory>
 
 class MorrinMasks;
+class TfrmMaske;
 class TMorrin;
 
 namespace zk::masks {
@@ -27,6 +31,9 @@ public:
     // Hands the main window the commands its parts serve now; call again
     // after handing the commands a further part.
     void installMainWindowCommands();
+    // Further wiring every mask window gets, the open ones now and each one
+    // built later (the field look-ups, the record copy).
+    void alsoWire(std::function<void(TfrmMaske &)> wiring);
 
 private:
     void runOnActiveMask(int tag, Qt::KeyboardModifiers modifiers);
@@ -36,6 +43,7 @@ private:
     MaskCommands &m_commands;
     std::unique_ptr<ExtLauncher> m_launcher;
     PExtList m_entry; // the entry the launcher asked for last
+    QList<std::function<void(TfrmMaske &)>> m_wirings;
 };
 
 } // namespace zk::masks

@@ -28,7 +28,6 @@
 namespace zk::masks {
 
 CadLink::~CadLink() = default;
-MaskLinks::~MaskLinks() = default;
 
 namespace {
 

@@ -314,6 +314,19 @@ public:
     void setIndexDatei(const QString &name) { m_files.IndexDatei = name; }
     // The report that ran last on the table (LastReport).
     QString lastReport() const { return LastReport; }
+    // The record grid's row menu.
+    QMenu *recordMenu() const { return PopupGitter; }
+    // The files a record copy copies once the new record is posted.
+    void setFilesToCopy(const QStringList &files, bool afterPost)
+    {
+        m_files.CopyFileListe = files;
+        m_files.CopyFilesAfterPost = afterPost;
+    }
+    // What copies the files of a record copy after its post (DBCopyFiles);
+    // without it the files are dropped.
+    void setCopiedRecordPosted(std::function<void(TfrmMaske &)> copyFiles) { m_copyFiles = std::move(copyFiles); }
+    // The look-up of a field (FeldLookUp); without one a field has none.
+    void setLookUpHandler(std::function<void(TfrmMaske &, QWidget *)> lookUp) { m_lookUp = std::move(lookUp); }
 
     // --- the main window's commands on the mask ---------------------------------
     void refreshRecordState() override;
@@ -546,4 +559,6 @@ private:
     QHash<QWidget *, QList<QPointer<QWidget>>> m_tabLists;
     ButtonHandler m_buttonHandler;
     ButtonFilter m_buttonServes;
+    std::function<void(TfrmMaske &)> m_copyFiles;
+    std::function<void(TfrmMaske &, QWidget *)> m_lookUp;
 };

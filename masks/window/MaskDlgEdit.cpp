@@ -153,8 +153,10 @@ void TfrmMaske::nxCachedDataSetAfterPost()
     m_numbering.NextIndexDatei.clear();
     if (LastState == zk::masks::DataState::Insert)
         m_lastInsertKey = m_dataSet->records().lastInsertKey();
-    // Files of a record copy are copied by the record-copy command, which
-    // hands them over in CopyFileListe; nothing is pending after a post.
+    // The files of a record copy go to the posted record's names.
+    if (m_files.CopyFilesAfterPost && m_copyFiles)
+        m_copyFiles(*this);
+    m_files.CopyFileListe.clear();
     m_files.CopyFilesAfterPost = false;
     m_numbering.settle();
     m_presetsApplied = false;

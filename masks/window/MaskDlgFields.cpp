@@ -173,6 +173,10 @@ void TfrmMaske::CheckBoxClick(QWidget *checkBox)
     }
 }
 
-// The look-ups of fields (the table settings' LookUp section) come with their
-// own part of the mask window; until then a field has none.
-void TfrmMaske::FeldLookUp(QWidget *) {}
+// The look-ups of fields (the table settings' LookUp section) are the
+// look-up room's, handed in when the window is wired.
+void TfrmMaske::FeldLookUp(QWidget *control)
+{
+    if (m_lookUp)
+        m_lookUp(*this, control);
+}

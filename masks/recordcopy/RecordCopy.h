@@ -1,0 +1,42 @@
+#pragma once
+// Records made from existing ones through the record grid's menu: a copy of
+// the current record with or without its files ("Datensatz kopieren
+// (Kopfdaten + Dateien)", "Datensatz kopieren (nur Kopfdaten)"), and the
+// re-use of the marked records with a new value in the focused column
+// ("Datensatz wiederverwenden"). The table settings' sections noCopy,
+// noreUse and Change name fields these leave out.
+
+#include <QStringList>
+
+#include <functional>
+
+class TfrmMaske;
+
+namespace zk::masks {
+
+class RecordCopy
+{
+public:
+    // The file list of a copy with files, shown before the files are copied;
+    // the list comes back with the ticked files only. False: cancelled.
+    using FileListDialog = std::function<bool(TfrmMaske &mask, QStringList &files)>;
+    void setFileListDialog(FileListDialog dialog) { m_fileList = std::move(dialog); }
+
+    // Adds the copy commands to the mask's record grid menu and serves them,
+    // the re-use command and the file copy after the copied record's post.
+    void wire(TfrmMaske &mask);
+
+    // `DatasetCopy`: a new record in insert state with the current record's
+    // values; with `CopyFiles` its files are copied once it is posted.
+    void DatasetCopy(TfrmMaske &mask, bool CopyFiles);
+    // `DBCopyFiles`: the files of the pending copy to the new record's names.
+    // With `ShowDialog` the list is shown first and the outcome reported.
+    void DBCopyFiles(TfrmMaske &mask, bool ShowDialog);
+    // `DatensatzWiederVerwendungClick`.
+    void DatensatzWiederVerwendungClick(TfrmMaske &mask);
+
+private:
+    FileListDialog m_fileList;
+};
+
+} // namespace zk::masks
