@@ -312,8 +312,6 @@ public:
     // The base name of the record's files, as a variant file chosen in the
     // linked-files tree makes it.
     void setIndexDatei(const QString &name) { m_files.IndexDatei = name; }
-    // The report that ran last on the table (LastReport).
-    QString lastReport() const { return LastReport; }
     // The record grid's row menu.
     QMenu *recordMenu() const { return PopupGitter; }
     // The files a record copy copies once the new record is posted.
