@@ -12,6 +12,10 @@
 #include "masks/lookup/FieldLookUp.h"
 #include "masks/lookup/LookUpListDialog.h"
 #include "masks/recordcopy/RecordCopy.h"
+#include "masks/reporting/MaskReports.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Dialogs.h"
+#include "records/lookup/ListDataDlg.h"
 #include "masks/userorder/UserOrder.h"
 #include "masks/window/MaskDlg.h"
 #include "masks/wiring/MorrinMasks.h"
@@ -20,6 +24,7 @@
 #include "records/search/SearchCommands.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -68,11 +73,36 @@ int main(int argc, char *argv[])
     zk::masks::LinkedMasks links(masks, *startup.mainWindow()->MainAdvOfficeMDITabSet, orders);
     links.setBoostOrderKey([&startup] { return startup.mainWindow()->settings().settings().boost.orderNo; });
     commands.setLinks(&links);
+    // Reports and e-mail of the mask buttons.
+    zk::masks::MaskReports maskReports([&startup] {
+        const Settings &s = startup.mainWindow()->settings().settings();
+        return zk::masks::MaskReports::Settings{s.reportsFolder, s.userName, s.databaseUser, s.userShortName};
+    });
+    commands.setReportCommands([&maskReports](TfrmMaske &mask, const QString &ext) { maskReports.runReport(mask, ext); },
+                               [&maskReports](TfrmMaske &mask, const QString &ext) { maskReports.sendMail(mask, ext); });
     zk::masks::MaskCommandWiring wiring(*startup.mainWindow(), masks, commands);
-    // Field look-ups: EXEC and EXTDB (SHOW waits for the record search's look-up list).
+    // Field look-ups: EXEC, EXTDB and SHOW (in the record search's look-up list).
     zk::masks::lookup::LookUpListDialog lookUpList;
     zk::masks::lookup::FieldLookUps lookUps;
     lookUps.setList(&lookUpList);
+    lookUps.setShowRunner([](TfrmMaske &mask, const QString &file, const QString &sql, const QVariantList &values,
+                             const QString &index, bool popup) {
+        zk::db::Connection *db = mask.host().database();
+        if (!db)
+            return;
+        zk::lookup::TfrmListData list(mask, &mask);
+        list.LstFile = file;
+        list.lbIndexName->setText(QStringLiteral("Feld: ") + index);
+        QString error;
+        if (!list.openQuery(*db, sql, values, true, &error)) {
+            zk::ui::error(&mask, error);
+            return;
+        }
+        if (!popup && list.rowCount() < 2)
+            list.copyWithoutShowing();
+        else
+            list.exec();
+    });
     wiring.alsoWire([&lookUps](TfrmMaske &mask) {
         mask.setLookUpHandler([&lookUps](TfrmMaske &m, QWidget *control) { lookUps.FeldLookUp(m, control); });
     });

@@ -114,9 +114,11 @@ bool MaskCommands::serves(int tag) const
     case WebAddress:
     case Presets:
         return true;
-    case NcProgram: // the NC program window comes with the manufacturing links
-    case EMail:     // e-mail and reports come with the report layer
+    case EMail:
+        return bool(m_mail);
     case Report:
+        return bool(m_report);
+    case NcProgram: // the NC program window comes with the manufacturing links
         return false;
     default:
         // A number without a command: the button only posts a pending edit.
@@ -178,6 +180,12 @@ void MaskCommands::BtnClick(TfrmMaske &mask, int tag, const TMaskBtn *button, Qt
         break;
     case WebAddress:
         openWebAddress(mask, progExt);
+        break;
+    case EMail:
+        m_mail(mask, progExt);
+        break;
+    case Report:
+        m_report(mask, progExt);
         break;
     case Presets:
         fillPresets(mask, progExt.isEmpty() ? QStringLiteral("DEFAULT") : progExt);

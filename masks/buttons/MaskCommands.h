@@ -62,6 +62,13 @@ public:
     // `ExecwithPrgExt`: opens a file with the program of its extension.
     using OpenWithExtension = std::function<void(const QString &ext, const QString &section, const QString &file)>;
     void setOpenWithExtension(OpenWithExtension open) { m_openWithExt = std::move(open); }
+    // Commands 9 (report) and 8 (e-mail), each with the button's extension setting.
+    using ReportCommand = std::function<void(TfrmMaske &mask, const QString &ext)>;
+    void setReportCommands(ReportCommand report, ReportCommand mail)
+    {
+        m_report = std::move(report);
+        m_mail = std::move(mail);
+    }
     // Commands 3 and 4; the caller keeps ownership.
     void setLinks(MaskLinks *links) { m_links = links; }
 
@@ -91,6 +98,8 @@ private:
     std::function<void()> m_insert;
     std::function<bool()> m_insertAvailable;
     OpenWithExtension m_openWithExt;
+    ReportCommand m_report;
+    ReportCommand m_mail;
 };
 
 } // namespace zk::masks

@@ -117,7 +117,7 @@ void FieldLookUps::FeldLookUp(TfrmMaske &mask, QWidget *control)
         exec(mask, control, file, path);
     else if (action == QLatin1String("EXTDB") && m_list)
         extDb(mask, control, file, path);
-    else if (action == QLatin1String("SHOW") && m_showList)
+    else if (action == QLatin1String("SHOW") && m_showRunner)
         show(mask, control, file, path);
 }
 
@@ -308,19 +308,9 @@ void FieldLookUps::show(TfrmMaske &mask, QWidget *control, const zk::ini::IniFil
         if (!where.isEmpty())
             values << bound;
     }
-    const zk::db::Result result = db->exec(selects.join(QStringLiteral(" UNION ")), values);
     QGuiApplication::restoreOverrideCursor();
-    if (!result) {
-        zk::ui::error(&mask, result.error.text);
-        return;
-    }
-    QStandardItemModel rows(int(result.rows.size()), result.columns.count());
-    for (int c = 0; c < result.columns.count(); ++c)
-        rows.setHeaderData(c, Qt::Horizontal, result.columns.fieldName(c));
-    for (int r = 0; r < result.rows.size(); ++r)
-        for (int c = 0; c < result.columns.count(); ++c)
-            rows.setData(rows.index(r, c), result.rows.at(r).value(c));
-    pickAndApply(*m_showList, mask, file, path, rows, index, groupBy, popup);
+    Q_UNUSED(groupBy)
+    m_showRunner(mask, path, selects.join(QStringLiteral(" UNION ")), values, index, popup);
 }
 
 bool FieldLookUps::pickAndApply(LookUpList &list, TfrmMaske &mask, const zk::ini::IniFile &file, const QString &path,

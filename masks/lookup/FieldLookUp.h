@@ -8,6 +8,9 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
+
+#include <functional>
 
 class QAbstractItemModel;
 class QWidget;
@@ -26,7 +29,12 @@ class FieldLookUps
 public:
     // The list dialogs of EXTDB and of SHOW; without one that action does nothing.
     void setList(LookUpList *list) { m_list = list; }
-    void setShowList(LookUpList *list) { m_showList = list; }
+    // SHOW hands its statement to the program's look-up list, which shows the
+    // rows (or, with `popup` off and fewer than two rows, takes them at once)
+    // and copies the chosen one by the file's mapping.
+    using ShowRunner = std::function<void(TfrmMaske &mask, const QString &lookUpFile, const QString &sql,
+                                          const QVariantList &values, const QString &index, bool popup)>;
+    void setShowRunner(ShowRunner runner) { m_showRunner = std::move(runner); }
 
     // `FeldLookUp`: the look-up of the field the control shows (a masked
     // edit or a data label, tested exactly; other controls are ignored).
@@ -53,7 +61,7 @@ private:
                       QAbstractItemModel &rows, const QString &index, const QStringList &groupBy, bool popup);
 
     LookUpList *m_list = nullptr;
-    LookUpList *m_showList = nullptr;
+    ShowRunner m_showRunner;
 };
 
 } // namespace zk::masks::lookup

@@ -180,7 +180,7 @@ bool OpenUrl(const QString &Url)
 }
 
 StartResult sendFilesByMail(const QStringList &localFiles, const QString &subject, const QString &body,
-                            const QStringList &recipients)
+                            const QStringList &recipients, const QStringList &copyRecipients)
 {
     QStringList args;
     if (!subject.isEmpty())
@@ -192,6 +192,10 @@ StartResult sendFilesByMail(const QStringList &localFiles, const QString &subjec
         if (!fi.isFile())
             return failure(StartFileNotFound, QStringLiteral("%1: file not found").arg(file));
         args << QStringLiteral("--attach") << fi.absoluteFilePath();
+    }
+    for (const QString &cc : copyRecipients) {
+        if (!cc.isEmpty() && !cc.startsWith(QLatin1Char('-')))
+            args << QStringLiteral("--cc") << cc;
     }
     for (const QString &to : recipients) {
         if (!to.isEmpty() && !to.startsWith(QLatin1Char('-')))

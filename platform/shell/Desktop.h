@@ -45,6 +45,7 @@ bool OpenUrl(const QString &Url);
 // (xdg-email --attach FILE for each). Recipients that start with "-" are dropped.
 // Codes: 2 when a file does not exist, 31 when there is no mail program.
 StartResult sendFilesByMail(const QStringList &localFiles, const QString &subject = QString(),
-                            const QString &body = QString(), const QStringList &recipients = QStringList());
+                            const QString &body = QString(), const QStringList &recipients = QStringList(),
+                            const QStringList &copyRecipients = QStringList());
 
 } // namespace zk::shell

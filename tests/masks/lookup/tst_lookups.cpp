@@ -106,6 +106,8 @@ private slots:
     void statement();
     void externalDatabase_data();
     void externalDatabase();
+    void showBindsTheTypedText_data();
+    void showBindsTheTypedText();
     void execHandBack_data() { addEngineRows(); }
     void execHandBack();
 
@@ -200,7 +202,6 @@ void TestLookUps::externalDatabase()
     list.answer = answer;
     FieldLookUps lookUps;
     lookUps.setList(&list);
-    lookUps.setShowList(&list);
     ScriptedDialogs dialogs;
     lookUps.FeldLookUp(*scene.mask, scene.edit);
     QCOMPARE(dialogs.texts(), QStringList());
@@ -211,6 +212,49 @@ void TestLookUps::externalDatabase()
     // A cancel takes back what the look-up wrote, and only that.
     QCOMPARE(scene.data().isEditing(), answer >= 0);
     QCOMPARE(scene.data().text(QStringLiteral("Artikelnummer")), QStringLiteral("A-1"));
+}
+
+void TestLookUps::showBindsTheTypedText_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("filter"); // SHOW's SQL key
+    QTest::addColumn<int>("rows");
+    engineRows([](const QString &e) {
+        QTest::addRow("%s: asterisk, any case", qPrintable(e)) << e << "a-*" << 1 << 2;
+        QTest::addRow("%s: exact text", qPrintable(e)) << e << "A-1" << 1 << 1;
+        QTest::addRow("%s: hostile text", qPrintable(e)) << e << "x' or '1'='1" << 1 << 0;
+        QTest::addRow("%s: no filter", qPrintable(e)) << e << "nichts" << 0 << 3;
+    });
+}
+
+void TestLookUps::showBindsTheTypedText()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, typed);
+    QFETCH(int, filter);
+    QFETCH(int, rows);
+    LookUpScene scene(engine);
+    QVERIFY2(scene.db.isValid(), qPrintable(scene.db.error()));
+    QVERIFY(scene.build(QStringLiteral("[LookUp]\nAction=Show\n[SHOW]\nDB=Teile\nINDEX=Artikelnummer\nSQL=%1\n").arg(filter)));
+    QVERIFY(scene.c->exec(QStringLiteral("INSERT INTO ") + scene.c->dialect().quoteName(QStringLiteral("Teile")) + QStringLiteral(" (")
+                          + scene.c->dialect().quoteName(QStringLiteral("Artikelnummer")) + QStringLiteral(") VALUES ('A-2'), ('B-1')")));
+    scene.edit->setText(typed);
+    int found = -1;
+    FieldLookUps lookUps;
+    lookUps.setShowRunner([&](TfrmMaske &, const QString &file, const QString &sql, const QVariantList &values,
+                              const QString &index, bool popup) {
+        QCOMPARE(file, scene.folders.databaseFolder + QStringLiteral("artikel.lkp"));
+        QCOMPARE(index, QStringLiteral("Artikelnummer"));
+        QVERIFY(popup);
+        const zk::db::Result r = scene.c->exec(sql, values);
+        QVERIFY2(r, qPrintable(r.error.text));
+        found = int(r.rows.size());
+    });
+    ScriptedDialogs dialogs;
+    lookUps.FeldLookUp(*scene.mask, scene.edit);
+    QCOMPARE(found, rows);
+    QCOMPARE(dialogs.texts(), QStringList());
 }
 
 void TestLookUps::execHandBack()
