@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <dlfcn.h>
+
 class tst_Scan : public QObject
 {
     Q_OBJECT
@@ -36,6 +38,11 @@ void tst_Scan::initTestCase()
                "test-picture \"Color pattern\"\ngeometry_min 0.0\ngeometry_max 200.0\ngeometry_quant 1.0\n"
                "tl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 100.0\n");
     conf.close();
+    // SANE unloads its test backend at exit, before the leak check runs; kept
+    // loaded, the backend's own leftovers are named and suppressed
+    // (scripts/lsan.supp) instead of showing as leaks of an unknown module.
+    QVERIFY(dlopen("libsane-test.so.1", RTLD_NOW | RTLD_NODELETE)
+            || dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE));
     // SANE reads the variable when it starts, on first use.
     qputenv("SANE_CONFIG_DIR", m_config.path().toLocal8Bit());
 }
