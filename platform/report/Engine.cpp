@@ -78,6 +78,17 @@ struct BandOut
     double height = 0;
 };
 
+struct MemoTemplate
+{
+    PageItem item;   // position, font, colours, frame and gaps; no lines yet
+    QString text;    // with its data field put in as an expression
+    bool expressions = true;
+    std::function<QString(const QVariant &)> format; // the display format, when one is set
+    bool hideZeros = false;
+    bool wordWrap = true;
+    QString stretchMode;
+};
+
 bool isQueryNode(const Node &n) { return n.hasAttr(QStringLiteral("SQL.Text")) || n.hasAttr(QStringLiteral("SQL")); }
 
 // The RTF text inside a rich-text object's stored property data (hex of the
@@ -357,14 +368,38 @@ public:
 
     // --- objects -------------------------------------------------------------
 
-    QStringList breakText(const QString &text, const QFont &font, double width, bool wrap)
+    // Font metrics at 96 dpi; making them is costly, and a report uses few fonts.
+    const QFontMetricsF &metrics(const QFont &font)
+    {
+        if (m_lastMetrics && font == m_lastMetricsFont)
+            return *m_lastMetrics;
+        m_lastMetricsFont = font;
+        m_lastMetrics = &metricsByKey(font);
+        return *m_lastMetrics;
+    }
+
+    const QFontMetricsF &metricsByKey(const QFont &font)
+    {
+        const QString key = font.key();
+        auto it = m_metrics.find(key);
+        if (it == m_metrics.end())
+            it = m_metrics.emplace(key, QFontMetricsF(font, &m_measure)).first;
+        return it->second;
+    }
+
+    // The text in lines no wider than `width` (when wrapping); *widest gets
+    // the width of the widest line.
+    QStringList breakText(const QString &text, const QFont &font, double width, bool wrap, double *widest)
     {
         QStringList out;
-        const QFontMetricsF fm(font, &m_measure);
+        const QFontMetricsF &fm = metrics(font);
+        *widest = 0;
         const QStringList paragraphs = text.split(QLatin1Char('\n'));
         for (const QString &para : paragraphs) {
-            if (!wrap || fm.horizontalAdvance(para) <= width) {
+            const double advance = para.isEmpty() ? 0 : fm.horizontalAdvance(para);
+            if (!wrap || advance <= width) {
                 out.append(para);
+                *widest = std::max(*widest, advance);
                 continue;
             }
             QString line;
@@ -388,8 +423,58 @@ public:
                 }
             }
             out.append(line);
+            for (const QString &l : std::as_const(out))
+                *widest = std::max(*widest, std::min(width + 1, fm.horizontalAdvance(l)));
         }
         return out;
+    }
+
+    // What a memo object shows that does not depend on the record, read once
+    // per report: its attributes are looked up by name, which costs.
+    const MemoTemplate &memoTemplate(const Node &n)
+    {
+        auto found = m_memos.constFind(&n);
+        if (found != m_memos.cend())
+            return found.value();
+        MemoTemplate t;
+        PageItem &it = t.item;
+        it.kind = PageItem::Kind::Text;
+        it.name = n.name();
+        it.rect = QRectF(m_leftMargin + n.number(QStringLiteral("Left")), n.number(QStringLiteral("Top")),
+                         n.number(QStringLiteral("Width")), n.number(QStringLiteral("Height")));
+        it.frame = frameOf(n);
+        it.fill = colorOf(n.attr(QStringLiteral("Color")), QColor());
+        it.font = fontOf(n);
+        it.textColor = colorOf(n.attr(QStringLiteral("Font.Color")), Qt::black);
+        if (!it.textColor.isValid())
+            it.textColor = Qt::black;
+        it.gapX = n.number(QStringLiteral("GapX"), 2);
+        it.gapY = n.number(QStringLiteral("GapY"), 1);
+        it.lineSpacing = n.number(QStringLiteral("LineSpacing"), 2);
+        it.rotation = int(n.number(QStringLiteral("Rotation")));
+        const QString h = n.attr(QStringLiteral("HAlign")), v = n.attr(QStringLiteral("VAlign"));
+        Qt::Alignment a = h == QLatin1String("haRight") ? Qt::AlignRight
+            : h == QLatin1String("haCenter")             ? Qt::AlignHCenter
+            : h == QLatin1String("haBlock")              ? Qt::AlignJustify
+                                                         : Qt::AlignLeft;
+        a |= v == QLatin1String("vaBottom") ? Qt::AlignBottom
+            : v == QLatin1String("vaCenter") ? Qt::AlignVCenter
+                                             : Qt::AlignTop;
+        it.align = a;
+        it.lineStep = metrics(it.font).height() + it.lineSpacing;
+        t.text = memoText(n);
+        const QString fieldName = n.attr(QStringLiteral("DataField"));
+        if (!fieldName.isEmpty())
+            t.text = QStringLiteral("[%1.\"%2\"]").arg(dataSetNameOf(n), fieldName);
+        t.expressions = n.flag(QStringLiteral("AllowExpressions"), true) && t.text.contains(QLatin1Char('['));
+        const QString kind = n.attr(QStringLiteral("DisplayFormat.Kind"));
+        const QString fmt = n.attr(QStringLiteral("DisplayFormat.FormatStr"));
+        if (!fmt.isEmpty())
+            t.format = [kind, fmt](const QVariant &value) { return applyDisplayFormat(kind, fmt, value); };
+        t.hideZeros = n.flag(QStringLiteral("HideZeros"));
+        t.wordWrap = n.flag(QStringLiteral("WordWrap"), true);
+        t.stretchMode = n.attr(QStringLiteral("StretchMode"));
+        return m_memos.insert(&n, t).value();
     }
 
     double lineHeight(const PageItem &it)
@@ -470,52 +555,29 @@ public:
         for (const Node &n : band.children) {
             if (!n.flag(QStringLiteral("Visible"), true))
                 continue;
-            PageItem it;
-            it.name = n.name();
-            it.rect = QRectF(left + n.number(QStringLiteral("Left")), n.number(QStringLiteral("Top")),
-                             n.number(QStringLiteral("Width")), n.number(QStringLiteral("Height")));
-            it.frame = frameOf(n);
-            it.fill = colorOf(n.attr(QStringLiteral("Color")), QColor());
             const QString &tag = n.tag;
-            if (tag == QLatin1String("TfrxMemoView") || tag == QLatin1String("TfrxSysMemoView")
-                || tag == QLatin1String("TfrxDMPMemoView")) {
-                it.kind = PageItem::Kind::Text;
-                it.font = fontOf(n);
-                it.textColor = colorOf(n.attr(QStringLiteral("Font.Color")), Qt::black);
-                if (!it.textColor.isValid())
-                    it.textColor = Qt::black;
-                it.gapX = n.number(QStringLiteral("GapX"), 2);
-                it.gapY = n.number(QStringLiteral("GapY"), 1);
-                it.lineSpacing = n.number(QStringLiteral("LineSpacing"), 2);
-                it.rotation = int(n.number(QStringLiteral("Rotation")));
-                const QString h = n.attr(QStringLiteral("HAlign")), v = n.attr(QStringLiteral("VAlign"));
-                Qt::Alignment a = h == QLatin1String("haRight") ? Qt::AlignRight
-                    : h == QLatin1String("haCenter")             ? Qt::AlignHCenter
-                    : h == QLatin1String("haBlock")              ? Qt::AlignJustify
-                                                                 : Qt::AlignLeft;
-                a |= v == QLatin1String("vaBottom") ? Qt::AlignBottom
-                    : v == QLatin1String("vaCenter") ? Qt::AlignVCenter
-                                                     : Qt::AlignTop;
-                it.align = a;
-                QString text = memoText(n);
-                const QString fieldName = n.attr(QStringLiteral("DataField"));
-                if (!fieldName.isEmpty())
-                    text = QStringLiteral("[%1.\"%2\"]").arg(dataSetNameOf(n), fieldName);
-                if (n.flag(QStringLiteral("AllowExpressions"), true)) {
-                    const QString kind = n.attr(QStringLiteral("DisplayFormat.Kind"));
-                    const QString fmt = n.attr(QStringLiteral("DisplayFormat.FormatStr"));
-                    std::function<QString(const QVariant &)> format;
-                    if (!fmt.isEmpty())
-                        format = [kind, fmt](const QVariant &v) { return applyDisplayFormat(kind, fmt, v); };
-                    text = expand(text, format);
-                }
-                if (n.flag(QStringLiteral("HideZeros")) && text.trimmed() == QLatin1String("0"))
+            const bool memo = tag == QLatin1String("TfrxMemoView") || tag == QLatin1String("TfrxSysMemoView")
+                || tag == QLatin1String("TfrxDMPMemoView");
+            PageItem it;
+            if (!memo) {
+                it.name = n.name();
+                it.rect = QRectF(left + n.number(QStringLiteral("Left")), n.number(QStringLiteral("Top")),
+                                 n.number(QStringLiteral("Width")), n.number(QStringLiteral("Height")));
+                it.frame = frameOf(n);
+                it.fill = colorOf(n.attr(QStringLiteral("Color")), QColor());
+            }
+            if (memo) {
+                const MemoTemplate &t = memoTemplate(n);
+                it = t.item;
+                QString text = t.expressions ? expand(t.text, t.format) : t.text;
+                if (t.hideZeros && text.trimmed() == QLatin1String("0"))
                     text.clear();
                 const bool sideways = it.rotation == 90 || it.rotation == 270;
-                it.lineStep = QFontMetricsF(it.font, &m_measure).height() + it.lineSpacing;
+                double widest = 0;
                 it.lines = breakText(text, it.font, (sideways ? it.rect.height() : it.rect.width()) - 2 * it.gapX,
-                                     n.flag(QStringLiteral("WordWrap"), true) && !sideways);
-                const QString mode = n.attr(QStringLiteral("StretchMode"));
+                                     t.wordWrap && !sideways, &widest);
+                it.clip = sideways || widest > it.rect.width() - 2 * it.gapX + 0.5;
+                const QString &mode = t.stretchMode;
                 if (stretched && !sideways && mode == QLatin1String("smActualHeight")) {
                     const double h2 = textHeight(it);
                     grows.append({it.rect.top(), it.rect.bottom(), it.rect.left(), it.rect.right(), h2 - it.rect.height()});
@@ -652,9 +714,9 @@ public:
 
     // --- pages ---------------------------------------------------------------
 
-    void put(const BandOut &b, double top)
+    void put(BandOut &&b, double top)
     {
-        for (PageItem it : b.items) {
+        for (PageItem &it : b.items) {
             it.rect.translate(0, top);
             m_page.items.append(std::move(it));
         }
@@ -714,8 +776,9 @@ public:
         if (m_stopped)
             return;
         if (m_y + b.height <= m_limit + 0.01) {
-            put(b, m_y);
-            m_y += b.height;
+            const double h = b.height;
+            put(std::move(b), m_y);
+            m_y += h;
             return;
         }
         const bool split = band.flag(QStringLiteral("AllowSplit")) || b.height > m_limit - m_freshTop;
@@ -723,15 +786,17 @@ public:
             newPage();
             if (m_stopped)
                 return;
-            put(b, m_y);
-            m_y += b.height;
+            const double h = b.height;
+            put(std::move(b), m_y);
+            m_y += h;
             return;
         }
         for (int guard = 0; guard < 100000 && !m_stopped; ++guard) {
             const double avail = m_limit - m_y;
             if (b.height <= avail + 0.01) {
-                put(b, m_y);
-                m_y += b.height;
+                const double h = b.height;
+                put(std::move(b), m_y);
+                m_y += h;
                 return;
             }
             BandOut head, tail;
@@ -743,11 +808,11 @@ public:
             }
             if (nothingFits || tail.height >= b.height - 0.01) {
                 // Not even a fresh page holds a piece of it: draw it clipped.
-                put(b, m_y);
+                put(std::move(b), m_y);
                 m_y = m_limit;
                 return;
             }
-            put(head, m_y);
+            put(std::move(head), m_y);
             newPage();
             b = std::move(tail);
         }
@@ -798,9 +863,10 @@ public:
     {
         if (!band.flag(QStringLiteral("Visible"), true))
             return;
-        const BandOut b = renderBand(band);
-        put(b, m_y);
-        m_y += b.height;
+        BandOut b = renderBand(band);
+        const double h = b.height;
+        put(std::move(b), m_y);
+        m_y += h;
     }
 
     void finishPage()
@@ -811,19 +877,18 @@ public:
         const Node &p = *m_layout->page;
         const double bottom = m_page.size.height() - p.number(QStringLiteral("BottomMargin"), 10) * UnitsPerMm;
         if (m_layout->columnFooter && m_layout->columnFooter->flag(QStringLiteral("Visible"), true)) {
-            const BandOut b = renderBand(*m_layout->columnFooter);
-            put(b, m_y);
+            put(renderBand(*m_layout->columnFooter), m_y);
         }
         if (m_layout->pageFooter && m_layout->pageFooter->flag(QStringLiteral("Visible"), true)
             && (m_pageNo > 1 || m_layout->pageFooter->flag(QStringLiteral("PrintOnFirstPage"), true))) {
-            const BandOut b = renderBand(*m_layout->pageFooter);
-            put(b, bottom - b.height);
+            BandOut b = renderBand(*m_layout->pageFooter);
+            const double h = b.height;
+            put(std::move(b), bottom - h);
         }
         if (m_layout->overlay) {
-            const BandOut b = renderBand(*m_layout->overlay);
             QList<PageItem> items = std::move(m_page.items);
             m_page.items.clear();
-            put(b, p.number(QStringLiteral("TopMargin"), 10) * UnitsPerMm);
+            put(renderBand(*m_layout->overlay), p.number(QStringLiteral("TopMargin"), 10) * UnitsPerMm);
             m_page.items.append(std::move(items));
         }
         ++m_pagesDone;
@@ -1008,7 +1073,7 @@ public:
     }
 
     const Definition &m_def;
-    const Bindings &m_b;
+    const Bindings m_b; // a copy: the engine may outlive the caller's bindings
     QImage m_measure;
     QHash<QString, DataSet *> m_sets;
     std::map<QString, std::unique_ptr<DataSet>> m_queries;
@@ -1016,6 +1081,10 @@ public:
     QHash<QString, QString> m_vars;
     QSet<QString> m_evaluating;
     QHash<QString, QImage> m_images;
+    std::map<QString, QFontMetricsF> m_metrics; // map: references stay valid as it grows
+    QFont m_lastMetricsFont;
+    const QFontMetricsF *m_lastMetrics = nullptr;
+    QHash<const Node *, MemoTemplate> m_memos;
     QStringList m_errors, m_unsupported;
     QSet<QString> m_errorSet;
     AggRange m_agg;

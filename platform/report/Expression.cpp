@@ -703,7 +703,7 @@ QString formatFloat(const QString &format, double value)
         fmt = sections.at(2);
     }
     // Literal prefix and suffix around the number pattern
-    const QRegularExpression re(QStringLiteral("^([^#0,.]*)([#0,.]+)(.*)$"));
+    static const QRegularExpression re(QStringLiteral("^([^#0,.]*)([#0,.]+)(.*)$"));
     const auto m = re.match(fmt);
     if (!m.hasMatch())
         return fmt;

@@ -45,6 +45,7 @@ struct PageItem
     double gapX = 2, gapY = 1, lineSpacing = 2;
     double lineStep = 0;       // from one line's top to the next one's
     int rotation = 0;          // 0, 90, 180, 270
+    bool clip = false;         // the text reaches beyond its object and is cut there
 
     // Line: from rect.topLeft() to rect.bottomRight()
     // Shape

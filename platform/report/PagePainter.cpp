@@ -23,6 +23,25 @@ QFont deviceFont(const QFont &font, const QPainter &painter)
     return f;
 }
 
+// Sets the font sized for the painter's device. Consecutive texts mostly
+// share their font: the sized font of the last call is kept and reused.
+void setFont(QPainter &p, const QFont &font)
+{
+    thread_local QFont lastSource;
+    thread_local QFont lastDevice;
+    thread_local int lastDpi = 0;
+    const int dpi = p.device() ? p.device()->logicalDpiY() : 96;
+    if (dpi == lastDpi && font == lastSource) {
+        if (!(p.font() == lastDevice))
+            p.setFont(lastDevice);
+        return;
+    }
+    lastSource = font;
+    lastDpi = dpi;
+    lastDevice = deviceFont(font, p);
+    p.setFont(lastDevice);
+}
+
 void drawFrame(QPainter &p, const PageItem &it)
 {
     if (!it.frame.sides)
@@ -45,8 +64,14 @@ void drawText(QPainter &p, const PageItem &it)
 {
     if (it.lines.isEmpty())
         return;
-    p.save();
-    p.setFont(deviceFont(it.font, p));
+    // Saving and clipping cost much in a PDF; only texts that need them pay.
+    const bool save = it.rotation || it.clip;
+    if (save)
+        p.save();
+    // A text ends at its object's edges, as the report shows it.
+    if (it.clip && !it.rotation)
+        p.setClipRect(it.rect, Qt::IntersectClip);
+    setFont(p, it.font);
     p.setPen(it.textColor);
     QRectF box = it.rect;
     if (it.rotation) {
@@ -75,7 +100,8 @@ void drawText(QPainter &p, const PageItem &it)
         p.drawText(QRectF(x, y, w, step), int(h | Qt::AlignTop) | Qt::TextDontClip | Qt::TextSingleLine, line);
         y += step;
     }
-    p.restore();
+    if (save)
+        p.restore();
 }
 
 void drawShape(QPainter &p, const PageItem &it)
@@ -120,6 +146,11 @@ void drawPicture(QPainter &p, const PageItem &it)
     QRectF target(r.topLeft(), size);
     if (it.centerPicture || (it.stretchPicture && it.keepAspect))
         target.moveCenter(r.center());
+    // Only a picture larger than its object needs cutting.
+    if (r.contains(target.adjusted(0.01, 0.01, -0.01, -0.01))) {
+        p.drawImage(target, it.image);
+        return;
+    }
     p.save();
     p.setClipRect(r, Qt::IntersectClip);
     p.drawImage(target, it.image);
@@ -207,7 +238,7 @@ void drawBarcode(QPainter &p, const PageItem &it)
     const QRectF r = it.rect;
     double textHeight = 0;
     if (!it.barText.isEmpty()) {
-        p.setFont(deviceFont(it.font, p));
+        setFont(p, it.font);
         textHeight = it.font.pointSizeF() * 96.0 / 72.0 * 1.2;
     }
     const double module = r.width() / total;

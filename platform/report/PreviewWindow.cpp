@@ -90,6 +90,7 @@ PreviewWindow::PreviewWindow(Report &report, QWidget *parent) : QDialog(parent),
     setWindowTitle(QStringLiteral("Vorschau"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     resize(1100, 800);
+    setWindowState(Qt::WindowMaximized);
 
     m_bar = new QToolBar(this);
     auto *printAct = m_bar->addAction(QStringLiteral("Drucken"), this, &PreviewWindow::printClick);

@@ -3,7 +3,14 @@
 #include <platform/report/PagePainter.h>
 #include <platform/report/PreviewWindow.h>
 
+#include <platform/shell/Desktop.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QPageLayout>
+#include <QProgressDialog>
 #include <QPageSize>
 #include <QPainter>
 #include <QPrinter>
@@ -156,6 +163,31 @@ Outcome Report::exportPrepared(ExportFormat format, const QString &fileName, QSt
     return Outcome::Done;
 }
 
+Outcome Report::exportFile(ExportFormat format, const QString &fileName, bool interactive, QWidget *parent,
+                           QString *error)
+{
+    if (!interactive)
+        return exportTo(format, fileName, error);
+    QString target = QFileDialog::getSaveFileName(parent, QStringLiteral("Exportieren"), fileName,
+                                                  exportFilterText(format));
+    if (target.isEmpty())
+        return Outcome::Cancelled;
+    if (QFileInfo(target).suffix().isEmpty())
+        target += QLatin1Char('.') + exportExtension(format);
+    QProgressDialog progress(QStringLiteral("Export läuft ..."), QStringLiteral("Abbruch"), 0, 0, parent);
+    progress.setWindowTitle(QStringLiteral("Export"));
+    progress.setMinimumDuration(500);
+    const Outcome o = exportTo(format, target, error, [&](int page) {
+        progress.setLabelText(QStringLiteral("Seite %1").arg(page));
+        QApplication::processEvents();
+        return !progress.wasCanceled();
+    });
+    progress.reset();
+    if (o == Outcome::Done)
+        zk::shell::openDocument(target);
+    return o;
+}
+
 namespace {
 
 class PrintSink
@@ -198,6 +230,10 @@ QString printError() { return QStringLiteral("Der Report kann nicht gedruckt wer
 
 Outcome Report::print(QPrinter &printer, QString *error)
 {
+    // The report's own print settings.
+    const int copies = int(m_definition.root.number(QStringLiteral("PrintOptions.Copies"), 1));
+    if (copies > 1)
+        printer.setCopyCount(copies);
     PrintSink sink(printer);
     bool failed = false;
     const Outcome o = run([&](Page &&page) {

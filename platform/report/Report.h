@@ -74,6 +74,12 @@ public:
     // The prepared pages (prepare() first) into an export file.
     Outcome exportPrepared(ExportFormat format, const QString &fileName, QString *error = nullptr,
                            const std::function<bool(int page)> &progress = {});
+    // The export of a mask button: with `interactive` the save dialog (the
+    // file proposed), the progress window with "Abbruch" and the file opened
+    // afterwards; without, the file is written silently. Cancelled when the
+    // user cancels the dialog or the progress.
+    Outcome exportFile(ExportFormat format, const QString &fileName, bool interactive, QWidget *parent,
+                       QString *error = nullptr);
     // Lays the report out straight to the printer with its print settings.
     Outcome print(QPrinter &printer, QString *error = nullptr);
     static bool printPages(const QList<Page> &pages, QPrinter &printer, QString *error = nullptr);

@@ -2,6 +2,7 @@
 
 #include "core/context/AppContext.h"
 #include "core/mainwindow/Morrin.h"
+#include "core/widgets/StatusDlg.h"
 #include "masks/data/MaskDataSet.h"
 #include "masks/window/MaskDlg.h"
 #include "masks/wiring/MorrinMasks.h"
@@ -9,7 +10,6 @@
 #include "records/export/GridSource.h"
 
 #include <platform/db/RecordSet.h>
-#include <platform/fs/SpecialFolders.h>
 #include <platform/shell/Desktop.h>
 #include <platform/ui/Dialogs.h>
 
@@ -17,7 +17,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QProgressDialog>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTableView>
 
@@ -78,20 +78,18 @@ void MorrinExports::exportGridClick(GridExportKind kind)
     }
     if (file.isEmpty())
         return;
-    QProgressDialog progress(QStringLiteral("Export läuft ..."), QStringLiteral("Abbruch"), 0, grid->rowCount(), &m_main);
-    progress.setWindowTitle(title);
-    progress.setMinimumDuration(1000);
     QString error;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const bool ok = exportGrid(*grid, kind, file, &error, [&](int row) {
-        if (row % 200 == 0) {
-            progress.setValue(row);
-            QApplication::processEvents();
-        }
-        return !progress.wasCanceled();
-    });
-    QApplication::restoreOverrideCursor();
-    progress.reset();
+    bool ok = false;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        const int rows = grid->rowCount();
+        StatusRun run(&m_main, std::max(1, rows - 1), title);
+        ok = exportGrid(*grid, kind, file, &error, [&](int row) {
+            // The window is polled every few hundred rows: a step lets events through.
+            return row % 500 != 0 || run.step(row, QStringLiteral("%1 von %2").arg(row).arg(rows));
+        });
+    }
     if (!ok) {
         if (!error.isEmpty())
             zk::ui::error(&m_main, error);
@@ -119,7 +117,9 @@ void MorrinExports::DatensatzinExcelClick()
     TfrmExportExcel::Context c;
     c.table = mask->tableName();
     c.settingsFile = excelProfileFile(settings.userFolder, settings.databaseUser);
-    c.tempFolder = GetTempDir();
+    // The program's folder is not writable here and the temporary one is
+    // private: a first export goes to the user's documents.
+    c.tempFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     for (int i = 0; i < records.fieldCount(); ++i) {
         const QString name = records.field(i).name;
         QString desc = name;

@@ -165,6 +165,10 @@ void MorrinReports::DruckVorschauClick()
     TfrmMaske *mask = m_masks.activeMask();
     if (!mask || !allowed(*mask, RightReportPrint))
         return;
+    if (m_report.fileName().isEmpty()) {
+        zk::ui::error(&m_main, QStringLiteral("Es ist kein Report geladen. Bitte zuerst einen Report öffnen."));
+        return;
+    }
     runHeld(*mask, [&] {
         const QString file = m_report.fileName();
         mask->setLastReport(file);

@@ -101,6 +101,7 @@ private slots:
     void reportQueriesGoThroughTheRunner();
     void definitionRoundTripKeepsEverything();
     void missingFileIsNamed();
+    void demoReportRuns();
 };
 
 void tst_ReportEngine::expressions_data()
@@ -212,6 +213,17 @@ void tst_ReportEngine::fixtureRendersEveryBandInOrder()
                      &missing) >= 0,
              qPrintable(QStringLiteral("missing \"%1\" in:\n%2").arg(missing, text)));
     QCOMPARE(text.count(QLatin1Char('\f')), 1);
+    // Every font the PDF uses travels inside it.
+    QProcess fonts;
+    fonts.start(QStringLiteral("pdffonts"), {pdf});
+    QVERIFY(fonts.waitForFinished(30000));
+    const QStringList fontLines = QString::fromUtf8(fonts.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).mid(2);
+    QVERIFY(!fontLines.isEmpty());
+    for (const QString &line : fontLines) {
+        const QStringList cols = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        // name, type (one or two words), encoding, emb, sub, uni, object, ID
+        QVERIFY2(cols.size() >= 7 && cols.at(cols.size() - 5) == QLatin1String("yes"), qPrintable(line));
+    }
 
     // The drawn objects are there with what they show.
     QCOMPARE(report.prepare(&error), Outcome::Done);
@@ -432,6 +444,53 @@ void tst_ReportEngine::missingFileIsNamed()
     QVERIFY(!report.load(bad, &error));
     QVERIFY(error.contains(QStringLiteral("kaputt.fr3")));
     QCOMPARE(report.prepare(&error), Outcome::Failed);
+}
+
+void tst_ReportEngine::demoReportRuns()
+{
+    // The demo's parts list over its own query: a group per material with the
+    // material's picture from the database folder, the weights summed.
+    Report report;
+    QString error;
+    QVERIFY2(report.load(QStringLiteral(ZALKOR_SOURCE_DIR "/demo/reports/Stueckliste.fr3"), &error), qPrintable(error));
+    QStringList queries;
+    report.setQueryRunner([&](const QString &sql, QString *) -> std::unique_ptr<DataSet> {
+        queries.append(sql);
+        QList<QVariantList> rows;
+        for (int i = 0; i < 60; ++i)
+            rows.append({QStringLiteral("T-%1").arg(10001 + i), QStringLiteral("Winkel"), i < 40 ? QStringLiteral("DC01") : QStringLiteral("S235JR"),
+                         1.5, 120.0, 40.0, 0.5, QStringLiteral("roh")});
+        return std::make_unique<TableDataSet>(
+            QStringList{QStringLiteral("artikelnummer"), QStringLiteral("benennung"), QStringLiteral("werkstoff"),
+                        QStringLiteral("dicke"), QStringLiteral("laenge"), QStringLiteral("breite"),
+                        QStringLiteral("gewicht"), QStringLiteral("oberflaeche")},
+            rows);
+    });
+    report.setTextVariable(QStringLiteral("DBPfad"), QStringLiteral(ZALKOR_SOURCE_DIR "/demo/database/"));
+    report.setTextVariable(QStringLiteral("MaskenTitel"), QStringLiteral("Teile"));
+    report.setTextVariable(QStringLiteral("Benutzername"), QStringLiteral("Demo"));
+    QCOMPARE(report.prepare(&error), Outcome::Done);
+    QVERIFY2(report.notices().isEmpty(), qPrintable(report.notices().join(QLatin1Char('\n'))));
+    QCOMPARE(queries.size(), 1);
+    QVERIFY(report.preparedPages().size() >= 2);
+    QStringList groups, sums;
+    int pictures = 0;
+    for (const Page &page : report.preparedPages()) {
+        for (const PageItem &it : page.items) {
+            if (it.name == QLatin1String("Werkstoff"))
+                groups.append(it.text());
+            if (it.name == QLatin1String("Summe"))
+                sums.append(it.text());
+            if (it.name == QLatin1String("WerkstoffBild") && !it.image.isNull())
+                ++pictures;
+        }
+    }
+    // The group header comes again on a new page.
+    QCOMPARE(groups.first(), QStringLiteral("Werkstoff DC01"));
+    QCOMPARE(groups.last(), QStringLiteral("Werkstoff S235JR"));
+    QCOMPARE(pictures, groups.size());
+    QCOMPARE(sums, (QStringList{QStringLiteral("40 Teile aus DC01, zusammen 20,000 kg"),
+                                QStringLiteral("20 Teile aus S235JR, zusammen 10,000 kg")}));
 }
 
 QTEST_MAIN(tst_ReportEngine)
