@@ -28,6 +28,15 @@ if [[ -d "$here/masks" ]]; then
   mkdir -p "$userdir/Masken"
   cp -rn "$here/masks/." "$userdir/Masken/"
 fi
+# The demo reports in the report folder of the settings; the parts mask starts
+# with the parts list as its last report.
+if [[ -d "$here/reports" ]]; then
+  mkdir -p "$userdir/Reports"
+  cp -rn "$here/reports/." "$userdir/Reports/"
+  if [[ ! -f "$userdir/DEMO.Ini" ]]; then
+    printf '[Teile_Report]\nLastReport=%s\n' "$userdir/Reports/Stueckliste.fr3" > "$userdir/DEMO.Ini"
+  fi
+fi
 # The settings file: local mode on the demo database folder.
 if [[ ! -f "$userdir/Zalkor.ini" && -f "$here/Zalkor.ini.in" ]]; then
   sed -e "s|@DBDIR@|$dbdir/|g" -e "s|@USERDIR@|$userdir/|g" "$here/Zalkor.ini.in" > "$userdir/Zalkor.ini"
