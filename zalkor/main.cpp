@@ -19,6 +19,7 @@
 #include "masks/userorder/UserOrder.h"
 #include "masks/window/MaskDlg.h"
 #include "masks/wiring/MorrinMasks.h"
+#include "cad/viewercommands/ViewerCommands.h"
 #include "records/export/MorrinExports.h"
 #include "records/reports/MorrinReports.h"
 #include "records/search/SearchCommands.h"
@@ -109,6 +110,8 @@ int main(int argc, char *argv[])
     // The record grid's copy and re-use commands.
     zk::masks::RecordCopy recordCopy;
     wiring.alsoWire([&recordCopy](TfrmMaske &mask) { recordCopy.wire(mask); });
+    // The picture editor and the CAD editor of the main window's menu.
+    zk::viewercommands::ViewerCommands viewers(masks);
     startup.presentIntro();
     startup.finish();
     return app.exec();

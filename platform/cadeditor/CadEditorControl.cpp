@@ -78,6 +78,8 @@ bool CadEditorControl::load(const QString &path, QString *error)
         m_viewExtension = ext;
         m_stack->addWidget(m_view->widget());
     }
+    // The view takes the control's size first, so fitting the drawing uses it.
+    m_view->widget()->setGeometry(rect());
     if (!m_view->load(path, error))
         return false;
     m_stack->setCurrentWidget(m_view->widget());

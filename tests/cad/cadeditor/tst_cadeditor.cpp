@@ -5,6 +5,8 @@
 #include "platform/cadeditor/CadEditorControl.h"
 #include "cad/cadeditor/CadEditorDlg.h"
 #include "platform/cadeditor/CadEditorXml.h"
+#include "cad/viewercommands/DrawingCadView.h"
+#include "platform/drawing/DWGinfo.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QFile>
@@ -59,6 +61,7 @@ private slots:
     void unknownDocumentsAreRefused_data();
     void unknownDocumentsAreRefused();
     void windowConfiguresAndLoads();
+    void drawingsShowInTheEngineView();
 };
 
 void tst_CadEditor::split_data()
@@ -190,6 +193,35 @@ void tst_CadEditor::windowConfiguresAndLoads()
     QVERIFY(window.control()->note().contains(QStringLiteral("\".STP\"")));
     QVERIFY(window.control()->note().contains(QStringLiteral("teil.stp")));
     QVERIFY(dialogs.calls().isEmpty());
+}
+
+void tst_CadEditor::drawingsShowInTheEngineView()
+{
+    QTemporaryDir dir;
+    // A path with an ampersand reaches the view unescaped after the XML round trip.
+    const QString file = dir.filePath("Halter & Winkel.dxf");
+    QVERIFY(QFile::copy(QStringLiteral(ZALKOR_SOURCE_DIR "/tests/platform/drawing/fixtures/2010_Leader.dxf"), file));
+    zk::cadeditor::CadViewRegistry views;
+    zk::viewercommands::registerDrawingView(views);
+    zk::test::ScriptedDialogs dialogs;
+    TfrmCadEditor window(views);
+    window.fCadFile = file;
+    window.FormActivate();
+    QVERIFY2(window.control()->note().isEmpty(), qPrintable(window.control()->note()));
+    QCOMPARE(window.control()->loadedFile(), file);
+    auto *view = static_cast<zk::viewercommands::DrawingCadView *>(window.control()->view());
+    QVERIFY(view->control()->DBMOD() >= 0);
+    // The export of the viewer page writes DXF through the engine; STL is refused with a message.
+    const QString target = dir.filePath("4711");
+    QVERIFY(window.Process("<save> <ExportParams FileName=\"" + escapeAttribute(target) + "\" Format=\".DXF\"> "
+                           "<Version>acR2004</Version> </ExportParams> </save>"));
+    QVERIFY(QFileInfo(target + ".DXF").size() > 0);
+    QVERIFY(!window.Process("<save> <ExportParams FileName=\"" + escapeAttribute(target) + "\" Format=\".STL\"> </ExportParams> </save>"));
+    QCOMPARE(dialogs.calls().size(), 1);
+    QVERIFY(dialogs.texts().first().contains("\".STL\""));
+    // CloseAll empties the view.
+    QVERIFY(window.SendCommandList("CloseAll"));
+    QCOMPARE(view->control()->DBMOD(), -1);
 }
 
 QTEST_MAIN(tst_CadEditor)

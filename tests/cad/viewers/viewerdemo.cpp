@@ -2,6 +2,7 @@
 // the files of FOLDER, one record per file name, as the mask would open it.
 
 #include "cad/cadeditor/CadEditorDlg.h"
+#include "cad/viewercommands/DrawingCadView.h"
 #include "cad/viewers/PdfViewerDlg.h"
 #include "cad/viewers/PixelViewerDlg.h"
 #include "cad/viewers/VectorViewerDlg.h"
@@ -53,8 +54,9 @@ int main(int argc, char **argv)
             QTimer::singleShot(500, w, [w] { w->ListeClick(); });
         window.reset(w);
     } else if (kind == "cad") {
-        static zk::cadeditor::CadViewRegistry none;
-        auto *w = new zk::cadeditor::TfrmCadEditor(none);
+        static zk::cadeditor::CadViewRegistry views;
+        zk::viewercommands::registerDrawingView(views);
+        auto *w = new zk::cadeditor::TfrmCadEditor(views);
         w->fCadFile = first;
         window.reset(w);
     } else {
