@@ -73,6 +73,7 @@ int main(int argc, char *argv[])
     commands.setSearchDialog([&search](TfrmMaske &, const QString &field, bool) { search.searchDialog().showFor(field); });
     zk::masks::LinkedMasks links(masks, *startup.mainWindow()->MainAdvOfficeMDITabSet, orders);
     links.setBoostOrderKey([&startup] { return startup.mainWindow()->settings().settings().boost.orderNo; });
+    links.setMarkSearchedColumns([&search] { search.searchDialog().ChangeBrowserTitel(); });
     commands.setLinks(&links);
     // Reports and e-mail of the mask buttons.
     zk::masks::MaskReports maskReports([&startup] {
@@ -109,6 +110,7 @@ int main(int argc, char *argv[])
     });
     // The record grid's copy and re-use commands.
     zk::masks::RecordCopy recordCopy;
+    recordCopy.setMarkSearchedColumns([&search] { search.searchDialog().ChangeBrowserTitel(); });
     wiring.alsoWire([&recordCopy](TfrmMaske &mask) { recordCopy.wire(mask); });
     // The picture editor and the CAD editor of the main window's menu.
     zk::viewercommands::ViewerCommands viewers(masks);

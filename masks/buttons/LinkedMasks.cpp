@@ -435,6 +435,8 @@ void LinkedMasks::openLinkedMask(TfrmMaske &mask, const TMaskBtn &button, Qt::Ke
     target->frame().setPanelText(6, QString());
     if (target->runCondition(where, QString(), false)) {
         target->setSearchFields(keyField);
+        if (m_markSearched)
+            m_markSearched();
         target->frame().setSqlButtonDown(true);
     }
     target->selectAll();

@@ -27,6 +27,9 @@ public:
     // The settings' key of the side file's order number (TCBoostOrderNo);
     // "RMN" unless set.
     void setBoostOrderKey(std::function<QString()> key) { m_boostOrderKey = std::move(key); }
+    // Marks the searched columns of the active mask (the search dialog's
+    // ChangeBrowserTitel); nothing unless set.
+    void setMarkSearchedColumns(std::function<void()> mark) { m_markSearched = std::move(mark); }
 
     void assign(TfrmMaske &mask, const TMaskBtn &button) override;
     void openLinkedMask(TfrmMaske &mask, const TMaskBtn &button, Qt::KeyboardModifiers modifiers) override;
@@ -50,6 +53,7 @@ private:
     QMdiArea &m_windows;
     OrderTable &m_orders;
     std::function<QString()> m_boostOrderKey;
+    std::function<void()> m_markSearched;
 };
 
 } // namespace zk::masks

@@ -52,7 +52,6 @@ bool showFileList(TfrmMaske &mask, QStringList &files)
 {
     if (files.isEmpty())
         return true;
-    const QString folder = FileFolder(files.first());
     QDialog dialog(&mask);
     dialog.setWindowTitle(QStringLiteral("Dateien kopieren"));
     auto *list = new QListWidget(&dialog);
@@ -69,6 +68,20 @@ bool showFileList(TfrmMaske &mask, QStringList &files)
         for (int i = 0; i < list->count(); ++i)
             list->item(i)->setCheckState(Qt::Checked);
     });
+    QPushButton *remove = buttons->addButton(QStringLiteral("Markierte Dateien löschen"), QDialogButtonBox::ActionRole);
+    QObject::connect(remove, &QPushButton::clicked, list, [list] {
+        for (int i = list->count() - 1; i >= 0; --i)
+            if (list->item(i)->checkState() == Qt::Checked)
+                delete list->takeItem(i);
+    });
+    // A double click ticks exactly the files of the clicked file's extension.
+    QObject::connect(list, &QListWidget::itemDoubleClicked, list, [list](QListWidgetItem *clicked) {
+        const QString ext = FileExtension(clicked->text());
+        for (int i = 0; i < list->count(); ++i)
+            list->item(i)->setCheckState(FileExtension(list->item(i)->text()).compare(ext, Qt::CaseInsensitive) == 0
+                                             ? Qt::Checked
+                                             : Qt::Unchecked);
+    });
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     auto *layout = new QVBoxLayout(&dialog);
@@ -80,7 +93,6 @@ bool showFileList(TfrmMaske &mask, QStringList &files)
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->checkState() == Qt::Checked)
             files << list->item(i)->data(Qt::UserRole).toString();
-    Q_UNUSED(folder)
     return true;
 }
 
@@ -283,6 +295,8 @@ void RecordCopy::DatensatzWiederVerwendungClick(TfrmMaske &mask)
             where += QStringLiteral(" and (ZKLock is null or ZKLock = ") + d.booleanLiteral(false) + u')';
         if (mask.runCondition(where, QString(), false)) {
             mask.setSearchFields(QStringLiteral("ZKID,ZKLock,") + field.name);
+            if (m_markSearched)
+                m_markSearched();
             mask.frame().setSqlButtonDown(true);
             grid->clearSelection();
             for (int row = 0; row < data->recordCount(); ++row)

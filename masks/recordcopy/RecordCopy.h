@@ -21,6 +21,9 @@ public:
     // the list comes back with the ticked files only. False: cancelled.
     using FileListDialog = std::function<bool(TfrmMaske &mask, QStringList &files)>;
     void setFileListDialog(FileListDialog dialog) { m_fileList = std::move(dialog); }
+    // Marks the searched columns of the active mask after a re-use (the
+    // search dialog's ChangeBrowserTitel); nothing unless set.
+    void setMarkSearchedColumns(std::function<void()> mark) { m_markSearched = std::move(mark); }
 
     // Adds the copy commands to the mask's record grid menu and serves them,
     // the re-use command and the file copy after the copied record's post.
@@ -37,6 +40,7 @@ public:
 
 private:
     FileListDialog m_fileList;
+    std::function<void()> m_markSearched;
 };
 
 } // namespace zk::masks
