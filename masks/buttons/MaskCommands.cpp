@@ -271,7 +271,12 @@ void MaskCommands::openDrawing(TfrmMaske &mask, bool newWindow, const QString &s
 
     bool carried = false;
     auto send = [&](const QString &templ) {
-        carried = mask.CallDDE(Parameter(templ, file, &mask), entry.PrgDDEItem, entry.PrgDDEReturn);
+        // What the file puts into a command never ends it or starts another.
+        QString command = Parameter(templ, file, &mask);
+        command.remove(u'\r');
+        command.remove(u'\n');
+        command.remove(QChar(kEscape));
+        carried = mask.CallDDE(command, entry.PrgDDEItem, entry.PrgDDEReturn);
     };
     switch (code) {
     case zk::fs::AccessOk:
