@@ -44,3 +44,9 @@ for n in $records; do
 done
 SCRIPT
 pg_virtualenv -t -v 15 bash "$work/pg.sh" 2>&1 | grep -v -E '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9:.]+ UTC '
+
+# The viewers (no database): PDF first page, slide page and photo beside pdftoppm and QImage.
+if [ -x "$build/bench/zalkor-bench-viewers" ]; then
+    echo "=== Viewers ==="
+    QT_QPA_PLATFORM=offscreen "$build/bench/zalkor-bench-viewers" 2>&1 | grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR
+fi
