@@ -49,18 +49,13 @@
 namespace zk::viewers {
 
 using detail::barAction;
+using detail::WaitCursor;
 
 namespace {
 
 const QString kLayoutSection = QStringLiteral("PixelViewer");
 const QString kOwnSection = QStringLiteral("PixelDLG");
 const QString kWmf = QStringLiteral(".WMF");
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 QString saveFilter()
 {
@@ -662,45 +657,30 @@ void TfrmPixelViewer::PasteSelectionClick()
 
 void TfrmPixelViewer::dxBarNextClick()
 {
-    WaitCursor wait;
-    Verschoben = true;
-    if (m_slides->isBuilt()) {
-        if (Position < m_slides->grid()->count() - 1) {
-            ++Position;
-            if (DiaNoteBook->currentWidget() == ImageENVect1) {
-                FFileName = m_slides->grid()->slide(Position).path;
-                LoadFile(FFileName);
-            }
-        }
-        showPosition();
-    } else if (m_context.records && m_context.records->next()) {
-        const QString file = recordFile(m_context.records->recordFolder(), m_context.records->indexValue(), DiaExt);
-        if (!file.isEmpty()) {
-            FFileName = file;
-            if (DiaNoteBook->currentWidget() == ImageENVect1)
-                LoadFile(file);
-        }
-    }
-    updateNavigation();
-    ShowFileInfo();
-    ImageENVect1->fitWidth();
+    step(true);
 }
 
 void TfrmPixelViewer::dxBarPreviousClick()
 {
+    step(false);
+}
+
+void TfrmPixelViewer::step(bool forward)
+{
     WaitCursor wait;
     Verschoben = true;
     if (m_slides->isBuilt()) {
-        if (Position > 0) {
-            --Position;
+        const int to = Position + (forward ? 1 : -1);
+        if (to >= 0 && to < m_slides->grid()->count()) {
+            Position = to;
             if (DiaNoteBook->currentWidget() == ImageENVect1) {
                 FFileName = m_slides->grid()->slide(Position).path;
                 LoadFile(FFileName);
             }
         }
         showPosition();
-    } else if (m_context.records && m_context.records->prior()) {
-        const QString file = recordFile(m_context.records->recordFolder(), m_context.records->indexValue(), DiaExt);
+    } else if (m_context.records) {
+        const QString file = stepToRecordFile(*m_context.records, forward, DiaExt);
         if (!file.isEmpty()) {
             FFileName = file;
             if (DiaNoteBook->currentWidget() == ImageENVect1)

@@ -112,6 +112,7 @@ private:
     void ShowFileInfo();
     void updateNavigation();
     void showPosition();
+    void step(bool forward);
     void chooseScanner();
     QString recordFolder() const;
 

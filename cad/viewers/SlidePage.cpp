@@ -37,6 +37,13 @@ QStringList recordPdfFiles(const QString &folder, const QString &index)
     return files;
 }
 
+QString stepToRecordFile(ViewerRecords &records, bool forward, const QString &ext)
+{
+    if (!(forward ? records.next() : records.prior()))
+        return {};
+    return recordFile(records.recordFolder(), records.indexValue(), ext);
+}
+
 SlidePage::SlidePage(QWidget *parent)
     : QScrollArea(parent)
     , m_grid(new SlideGrid)

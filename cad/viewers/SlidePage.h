@@ -22,6 +22,10 @@ class ViewerRecords;
 QString recordFile(const QString &folder, const QString &index, const QString &ext);
 // A record's PDF files: index + ".pdf" and every index + "_*.pdf", by name.
 QStringList recordPdfFiles(const QString &folder, const QString &index);
+// Moves the records one step (forward or back): the file of the record moved
+// to (its folder, index value and `ext`) when it can be read; empty when the
+// records are at their end or start or the record has no such file.
+QString stepToRecordFile(ViewerRecords &records, bool forward, const QString &ext);
 
 class SlidePage : public QScrollArea
 {

@@ -25,6 +25,7 @@
 namespace zk::viewers {
 
 using detail::barAction;
+using detail::WaitCursor;
 
 namespace {
 
@@ -38,12 +39,6 @@ QImage metafileThumbnail(const QString &path, QSize bound)
         return {};
     return wmf.toImage(wmf.size().scaled(bound, Qt::KeepAspectRatio));
 }
-
-struct WaitCursor
-{
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace
 
@@ -305,41 +300,28 @@ void TfrmVectorViewer::showPosition()
 
 void TfrmVectorViewer::RechtsClick()
 {
-    WaitCursor wait;
-    Verschoben = true;
-    if (m_slides->isBuilt()) {
-        if (Position + 1 < m_slides->grid()->count()) {
-            ++Position;
-            if (DiaNoteBook->currentWidget() == m_diaPage)
-                loadFile(m_slides->grid()->slide(Position).path);
-        }
-        showPosition();
-    } else if (m_context.records && m_context.records->next()) {
-        const QString file = recordFile(m_context.records->recordFolder(), m_context.records->indexValue(), DiaExt);
-        if (!file.isEmpty()) {
-            m_hint = file;
-            if (DiaNoteBook->currentWidget() == m_diaPage)
-                loadFile(file);
-        }
-    }
-    ShowViewerFileInfo();
-    Grenzen1Click();
-    updateNavigation();
+    step(true);
 }
 
 void TfrmVectorViewer::LinksClick()
 {
+    step(false);
+}
+
+void TfrmVectorViewer::step(bool forward)
+{
     WaitCursor wait;
     Verschoben = true;
     if (m_slides->isBuilt()) {
-        if (Position > 0) {
-            --Position;
+        const int to = Position + (forward ? 1 : -1);
+        if (to >= 0 && to < m_slides->grid()->count()) {
+            Position = to;
             if (DiaNoteBook->currentWidget() == m_diaPage)
                 loadFile(m_slides->grid()->slide(Position).path);
         }
         showPosition();
-    } else if (m_context.records && m_context.records->prior()) {
-        const QString file = recordFile(m_context.records->recordFolder(), m_context.records->indexValue(), DiaExt);
+    } else if (m_context.records) {
+        const QString file = stepToRecordFile(*m_context.records, forward, DiaExt);
         if (!file.isEmpty()) {
             m_hint = file;
             if (DiaNoteBook->currentWidget() == m_diaPage)

@@ -80,6 +80,7 @@ protected:
 private:
     void updateNavigation();
     void showPosition();
+    void step(bool forward);
     void setAllBarsVisible(bool visible);
 
     ViewerContext m_context;

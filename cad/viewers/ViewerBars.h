@@ -2,6 +2,7 @@
 // Bar helpers shared by the viewer windows (internal to the room).
 
 #include <QAction>
+#include <QApplication>
 #include <QIcon>
 #include <QToolBar>
 
@@ -16,5 +17,14 @@ inline QAction *barAction(QToolBar *bar, const QString &text, const QString &ico
         a->setToolTip(hint);
     return a;
 }
+
+// The hourglass while a step runs.
+struct WaitCursor
+{
+    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor &) = delete;
+    WaitCursor &operator=(const WaitCursor &) = delete;
+};
 
 } // namespace zk::viewers::detail
