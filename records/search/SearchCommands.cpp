@@ -96,7 +96,14 @@ void SearchCommands::Datensatzsuchen1Click(bool focusedField)
         if (column >= 0 && column < mask->nxCachedDataSet()->fieldCount())
             field = mask->nxCachedDataSet()->field(column).name;
     }
-    m_search->showFor(field);
+    m_search->showFor(field, !focusedField);
+}
+
+void SearchCommands::searchInMask(TfrmMaske &mask, const QString &preselect, bool adjust)
+{
+    if (&mask != openMask())
+        return;
+    m_search->showFor(preselect, adjust);
 }
 
 void SearchCommands::runChosenLine()

@@ -40,6 +40,9 @@ public:
     // F3 (the field of the grid's focused column) and Ctrl+F3 (the mask's
     // focused field): the search dialog shown modally.
     void Datensatzsuchen1Click(bool focusedField);
+    // The search command of a mask (its button with tag 0): the dialog for
+    // the mask, which must be the active one, with the field preselected.
+    void searchInMask(TfrmMaske &mask, const QString &preselect, bool adjust);
     // The SQL bar.
     void dxBarBtnSQLClick();
     void dxBarSQLCleanClick();

@@ -623,11 +623,17 @@ bool TfrmSearch::searchCell(const QString &field, const QString &text)
     return OkBtnClick();
 }
 
-int TfrmSearch::showFor(const QString &field)
+int TfrmSearch::showFor(const QString &field, bool adjust)
 {
     BuiltSearchFields();
-    if (!field.isEmpty())
+    if (!field.isEmpty() && adjust) {
         selectField(field);
+    } else if (!field.isEmpty()) {
+        for (qsizetype i = 0; i < fSearchField.size(); ++i)
+            if (fSearchField.at(i).compare(field, Qt::CaseInsensitive) == 0)
+                cbDatenFeld->setCurrentIndex(int(i));
+        lbFieldCaption->setText(QStringLiteral("Feld: ") + field);
+    }
     return exec();
 }
 

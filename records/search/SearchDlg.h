@@ -85,8 +85,9 @@ public:
     // A double click on a grid cell: "ist gleich" of the shown page on the
     // field with the cell's text, as a new selection, without the dialog.
     bool searchCell(const QString &field, const QString &text);
-    // The mask's search command: the field chosen, the dialog shown modally.
-    int showFor(const QString &field);
+    // The mask's search command: the field chosen (with `adjust` the operator
+    // page turned to it), the dialog shown modally.
+    int showFor(const QString &field, bool adjust = true);
     // A click on a row of the history grid.
     void cxGrid1DBTableView1CellClick(int row);
     // The search picture on the searched columns of the active mask's grid.

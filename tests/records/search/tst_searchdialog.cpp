@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace zk::test;
 using zk::search::SearchCommands;
@@ -117,6 +118,8 @@ class TestSearchDialog : public QObject
 private slots:
     void searchThenNarrow_data() { addEngineRows(); }
     void searchThenNarrow();
+    void maskSearchCommand_data() { addEngineRows(); }
+    void maskSearchCommand();
     void historyRowFillsTheDialog_data() { addEngineRows(); }
     void historyRowFillsTheDialog();
     void nothingFoundAndNoHistory_data() { addEngineRows(); }
@@ -187,6 +190,31 @@ void TestSearchDialog::searchThenNarrow()
     QCOMPARE(rows.at(1).field.toLower(), QStringLiteral("benennung"));
     QVERIFY(rows.at(0).sql.contains(s.where()));
     s.dialog().reject();
+}
+
+void TestSearchDialog::maskSearchCommand()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    // The mask's search button: the dialog opens on the field given, with
+    // its operator page, and the search typed there runs on the mask.
+    bool shown = false;
+    QTimer::singleShot(0, &s.dialog(), [&] {
+        TfrmSearch &d = s.dialog();
+        shown = d.isVisible();
+        QCOMPARE(d.fSearchField.value(d.cbDatenFeld->currentIndex()).toLower(), QStringLiteral("menge"));
+        QCOMPARE(d.Notebook->currentIndex(), 1);
+        d.SQLOption2->setItemIndex(2);
+        d.Such1->setEditText(QStringLiteral("3"));
+        QTest::keyClick(d.Such1->lineEdit(), Qt::Key_Return);
+    });
+    s.search->searchInMask(*s.mask, QStringLiteral("Menge"), true);
+    QVERIFY(shown);
+    QCOMPARE(s.records(), 2);
+    QCOMPARE(s.dialog().result(), int(QDialog::Accepted));
+    QCOMPARE(dialogs.texts(), QStringList());
 }
 
 void TestSearchDialog::historyRowFillsTheDialog()
