@@ -99,6 +99,19 @@ void SearchCommands::Datensatzsuchen1Click(bool focusedField)
     m_search->showFor(field, !focusedField);
 }
 
+void SearchCommands::searchGridValue(TfrmMaske &mask, const QString &field, const QString &text)
+{
+    if (&mask == openMask())
+        m_search->showFor(field, true, text);
+}
+
+bool SearchCommands::searchGridCell(TfrmMaske &mask, const QString &field, const QString &text)
+{
+    if (&mask != openMask() || text.isEmpty())
+        return false;
+    return m_search->searchCell(field, text);
+}
+
 void SearchCommands::searchInMask(TfrmMaske &mask, const QString &preselect, bool adjust)
 {
     if (&mask != openMask())

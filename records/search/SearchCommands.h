@@ -43,6 +43,12 @@ public:
     // The search command of a mask (its button with tag 0): the dialog for
     // the mask, which must be the active one, with the field preselected.
     void searchInMask(TfrmMaske &mask, const QString &preselect, bool adjust);
+    // A double click on a cell of the mask's record grid: the dialog on the
+    // cell's field with its text, for the user to finish.
+    void searchGridValue(TfrmMaske &mask, const QString &field, const QString &text);
+    // A double click on a cell of a detail grid: "ist gleich" with the cell's
+    // text as a new selection, at once; false when it did not run.
+    bool searchGridCell(TfrmMaske &mask, const QString &field, const QString &text);
     // The SQL bar.
     void dxBarBtnSQLClick();
     void dxBarSQLCleanClick();

@@ -623,7 +623,7 @@ bool TfrmSearch::searchCell(const QString &field, const QString &text)
     return OkBtnClick();
 }
 
-int TfrmSearch::showFor(const QString &field, bool adjust)
+int TfrmSearch::showFor(const QString &field, bool adjust, const QString &value)
 {
     BuiltSearchFields();
     if (!field.isEmpty() && adjust) {
@@ -634,6 +634,8 @@ int TfrmSearch::showFor(const QString &field, bool adjust)
                 cbDatenFeld->setCurrentIndex(int(i));
         lbFieldCaption->setText(QStringLiteral("Feld: ") + field);
     }
+    if (!value.isEmpty())
+        Such1->setEditText(value);
     return exec();
 }
 

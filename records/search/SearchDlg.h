@@ -87,7 +87,8 @@ public:
     bool searchCell(const QString &field, const QString &text);
     // The mask's search command: the field chosen (with `adjust` the operator
     // page turned to it), the dialog shown modally.
-    int showFor(const QString &field, bool adjust = true);
+    // A value given becomes the search text.
+    int showFor(const QString &field, bool adjust = true, const QString &value = {});
     // A click on a row of the history grid.
     void cxGrid1DBTableView1CellClick(int row);
     // The search picture on the searched columns of the active mask's grid.

@@ -214,6 +214,20 @@ void TestSearchDialog::maskSearchCommand()
     QVERIFY(shown);
     QCOMPARE(s.records(), 2);
     QCOMPARE(s.dialog().result(), int(QDialog::Accepted));
+
+    // A detail grid's cell: "ist gleich" with its text, a new selection, at once.
+    QVERIFY(s.search->searchGridCell(*s.mask, QStringLiteral("Benennung"), QStringLiteral("teil 7")));
+    QCOMPARE(s.records(), 1);
+    QCOMPARE(s.mask->search().SQLFelder.toLower(), QStringLiteral("benennung;"));
+    // The record grid's cell: the dialog with field and text, for the user to finish.
+    QString preset;
+    QTimer::singleShot(0, &s.dialog(), [&] {
+        preset = s.dialog().Such1->currentText() + QLatin1Char('|') + s.dialog().lbFieldCaption->text();
+        s.dialog().reject();
+    });
+    s.search->searchGridValue(*s.mask, QStringLiteral("Artikelnummer"), QStringLiteral("A-7"));
+    QCOMPARE(preset.toLower(), QStringLiteral("a-7|feld: artikelnummer"));
+    QCOMPARE(s.records(), 1);
     QCOMPARE(dialogs.texts(), QStringList());
 }
 
