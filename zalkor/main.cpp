@@ -70,7 +70,9 @@ int main(int argc, char *argv[])
     cadLink.setMinimizeApplication([&startup] { startup.mainWindow()->showMinimized(); });
     zk::masks::MaskCommands commands;
     commands.setCadLink(&cadLink);
-    commands.setSearchDialog([&search](TfrmMaske &, const QString &field, bool) { search.searchDialog().showFor(field); });
+    commands.setSearchDialog([&search](TfrmMaske &mask, const QString &field, bool adjust) {
+        search.searchInMask(mask, field, adjust);
+    });
     zk::masks::LinkedMasks links(masks, *startup.mainWindow()->MainAdvOfficeMDITabSet, orders);
     links.setBoostOrderKey([&startup] { return startup.mainWindow()->settings().settings().boost.orderNo; });
     links.setMarkSearchedColumns([&search] { search.searchDialog().ChangeBrowserTitel(); });
