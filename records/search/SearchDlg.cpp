@@ -389,10 +389,12 @@ void TfrmSearch::FormShow()
         SQLNeu->setChecked(true);
     if (cbDatenFeld->count() == 0)
         BuiltSearchFields();
-    if (cbDatenFeld->currentIndex() < 0 && cbDatenFeld->count() > 0) {
+    if (cbDatenFeld->currentIndex() < 0 && cbDatenFeld->count() > 0)
         cbDatenFeld->setCurrentIndex(0);
+    // A field chosen without the dialog adapting to it (the first one of a
+    // new list): it adapts now.
+    if (cbDatenFeld->currentIndex() >= 0 && !lbFieldCaption->text().startsWith(QStringLiteral("Feld: ")))
         cbDatenFeldChange();
-    }
     CheckButtons();
     Such1->setFocus();
     Such1->lineEdit()->selectAll();
