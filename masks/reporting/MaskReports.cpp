@@ -40,7 +40,6 @@ QStringList recipients(TfrmMaske &mask, const QString &list)
 
 MaskReports::MaskReports(std::function<Settings()> settings)
     : m_settings(std::move(settings))
-    , m_open([](const QString &file) { zk::shell::openDocument(file); })
 {
 }
 
@@ -134,12 +133,11 @@ void MaskReports::runReport(TfrmMaske &mask, const QString &ext)
                 target = withSeparator(mask.cadFolder()) + target;
             target = zk::fs::localPath(target);
             QDir().mkpath(QFileInfo(target).absolutePath());
-            outcome = report.exportTo(*format, target, &error);
-            if (outcome == zk::report::Outcome::Done) {
+            // With Preview the user sees the save dialog, the progress and
+            // the file opened afterwards; without, the file is written silently.
+            outcome = report.exportFile(*format, target, preview, &mask, &error);
+            if (outcome == zk::report::Outcome::Done)
                 m_lastExport = target;
-                if (preview && m_open)
-                    m_open(target);
-            }
         }
         if (outcome == zk::report::Outcome::Failed)
             zk::ui::error(&mask, error);

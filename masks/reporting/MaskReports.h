@@ -31,16 +31,12 @@ public:
     // Command 8 (`BtnSendEmail`).
     void sendMail(TfrmMaske &mask, const QString &ext);
 
-    // The file a report is exported to, and whether it was opened afterwards;
-    // for the tests' eyes. Empty when the last run exported nothing.
+    // The file the last run exported to (its proposed name); empty when it
+    // exported nothing.
     QString lastExport() const { return m_lastExport; }
-
-    // Opens an exported file for the user (the desktop's program unless set).
-    void setFileOpener(std::function<void(const QString &file)> open) { m_open = std::move(open); }
 
 private:
     std::function<Settings()> m_settings;
-    std::function<void(const QString &)> m_open;
     QString m_lastExport;
 };
 

@@ -122,8 +122,6 @@ void TestMaskReports::report()
         return zk::masks::MaskReports::Settings{s.reports, QStringLiteral("O'Neil"), QStringLiteral("TESTER"),
                                                 QStringLiteral("ON")};
     });
-    QStringList opened;
-    reports.setFileOpener([&opened](const QString &f) { opened << f; });
     ScriptedDialogs dialogs;
     reports.runReport(*s.mask, QStringLiteral("Liste"));
     QStringList expected;
@@ -144,7 +142,6 @@ void TestMaskReports::report()
     // Afterwards the mask shows its own selection again.
     QCOMPARE(s.mask->queryLine(1), whereBefore);
     QCOMPARE(s.mask->nxCachedDataSet()->recordCount(), 3);
-    QVERIFY(opened.isEmpty());
 }
 
 void TestMaskReports::mailAfterExport()
