@@ -147,7 +147,8 @@ TfrmExportExcel::TfrmExportExcel(Context context, QWidget *parent) : QDialog(par
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(dxProfile, &QPushButton::clicked, this, [this] {
         if (m_context.profiles)
-            m_context.profiles();
+            m_context.profiles(DstList);
+        SetButtons();
     });
     FormShow();
 }

@@ -35,7 +35,7 @@ public:
         std::function<bool(int row)> isGroupRow;                     // may be empty
         std::function<void()> clearMarks;
         std::function<void(const QString &file)> open;               // opens the written workbook
-        std::function<void()> profiles;                              // the profile dialog; none: disabled
+        std::function<void(QListWidget *exportList)> profiles;       // the profile dialog; none: disabled
         BusyState *busy = nullptr;
     };
 

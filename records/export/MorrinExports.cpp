@@ -8,6 +8,7 @@
 #include "masks/wiring/MorrinMasks.h"
 #include "records/export/ExportExcelDlg.h"
 #include "records/export/GridSource.h"
+#include "records/profiles/ProfileDlg.h"
 
 #include <platform/db/RecordSet.h>
 #include <platform/shell/Desktop.h>
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QListWidget>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTableView>
@@ -150,6 +152,17 @@ void MorrinExports::DatensatzinExcelClick()
             zk::shell::openDocument(file);
     };
     c.busy = &m_main.context().busy;
+    // Field lists kept as named profiles in the same per-user file.
+    c.profiles = [this, settings, table = c.table](QListWidget *list) {
+        zk::profiles::TfrmProfile profiles(settings.userFolder, settings.databaseUser, &m_main);
+        profiles.fProfil = QStringLiteral("_XLSprofile.ini");
+        profiles.fSection = table + QLatin1Char('_');
+        profiles.fListbox = list;
+        if (m_runProfile)
+            m_runProfile(profiles);
+        else
+            profiles.exec();
+    };
 
     // The file preview rests while the dialog is open.
     const bool preview = mask->hasPreview();

@@ -16,6 +16,9 @@ class TfrmExportExcel;
 class TfrmMaske;
 class TMorrin;
 
+namespace zk::profiles {
+class TfrmProfile;
+}
 namespace zk::records {
 class GridSource;
 }
@@ -39,6 +42,11 @@ public:
     }
     // Opens a written file (the desktop's program unless set).
     void setOpener(std::function<void(const QString &file)> opener) { m_open = std::move(opener); }
+    // Runs the profile dialog of the Excel export (modal unless set).
+    void setProfileDialogRunner(std::function<void(zk::profiles::TfrmProfile &)> runner)
+    {
+        m_runProfile = std::move(runner);
+    }
     // Runs the Excel export dialog (modal unless set).
     void setExcelDialogRunner(std::function<void(TfrmExportExcel &)> runner) { m_runExcel = std::move(runner); }
 
@@ -48,4 +56,5 @@ private:
     std::function<QString(const QString &, const QString &)> m_chooseFile;
     std::function<void(const QString &)> m_open;
     std::function<void(TfrmExportExcel &)> m_runExcel;
+    std::function<void(zk::profiles::TfrmProfile &)> m_runProfile;
 };

@@ -11,6 +11,7 @@
 #include "records/export/ExcelExport.h"
 #include "records/export/ExportExcelDlg.h"
 #include "records/export/MorrinExports.h"
+#include "records/profiles/ProfileDlg.h"
 #include "tests/masks/window/maskfixture.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testdatabase.h"
@@ -176,6 +177,8 @@ private slots:
     void excelExportCurrentRecordWithoutHeader();
     void excelSettingsAndButtons_data() { engines(); }
     void excelSettingsAndButtons();
+    void excelFieldProfiles_data() { engines(); }
+    void excelFieldProfiles();
     void abortedExportKeepsWhatWasWritten();
 };
 
@@ -400,6 +403,49 @@ void tst_RecordExports::excelSettingsAndButtons()
         d.reject();
     });
     s.trigger("DatensatzinExcel");
+}
+
+void tst_RecordExports::excelFieldProfiles()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY(s.ok());
+    // Saved under a name from one dialog, loaded into the next one.
+    s.exports->setProfileDialogRunner([](zk::profiles::TfrmProfile &p) {
+        p.show();
+        p.edProfil->setText(QStringLiteral("Kurzliste"));
+        QVERIFY(p.SaveBtnClick());
+        p.reject();
+    });
+    s.exports->setExcelDialogRunner([](TfrmExportExcel &d) {
+        QVERIFY(d.dxProfile->isEnabled());
+        d.setExportFields({QStringLiteral("Benennung"), QStringLiteral("Menge")});
+        d.dxProfile->click();
+        d.reject();
+    });
+    s.trigger("DatensatzinExcel");
+    const QString file = excelProfileFile(s.folders.userFolder, QStringLiteral("tester"));
+    QVERIFY2(readText(file).contains(QStringLiteral("Teile_MT-Kurzliste")), qPrintable(readText(file)));
+
+    s.exports->setProfileDialogRunner([](zk::profiles::TfrmProfile &p) {
+        p.show();
+        QCOMPARE(p.ProfileBox->count(), 1);
+        p.ProfileBox->setCurrentRow(0);
+        p.ProfileBoxClick();
+        p.LoadBtnClick();
+    });
+    QStringList loaded;
+    bool okEnabled = false;
+    s.exports->setExcelDialogRunner([&](TfrmExportExcel &d) {
+        d.ExclAllBtn->click();
+        d.dxProfile->click();
+        loaded = d.exportFields();
+        okEnabled = d.OkBtn->isEnabled();
+        d.reject();
+    });
+    s.trigger("DatensatzinExcel");
+    QCOMPARE(loaded, (QStringList{QStringLiteral("Benennung"), QStringLiteral("Menge")}));
+    QVERIFY(okEnabled);
 }
 
 void tst_RecordExports::abortedExportKeepsWhatWasWritten()
