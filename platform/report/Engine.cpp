@@ -1,6 +1,7 @@
 #include "platform/report/Engine.h"
 
 #include <platform/report/Barcode.h>
+#include <platform/report/ChartPicture.h>
 #include <platform/report/Expression.h>
 #include <platform/report/NodeStyle.h>
 #include <platform/rtf/Rtf.h>
@@ -429,6 +430,70 @@ public:
         return out;
     }
 
+    // The series of a chart object: each item of its series data reads its
+    // labels (Source1) and values (Source2) from a data set, one point per
+    // record, or from fixed lists separated by ";". The kinds come from the
+    // chart's stored series classes; a series without one is drawn as bars.
+    QList<detail::ChartSeries> chartSeries(const Node &n)
+    {
+        QByteArray stored = QByteArray::fromHex(n.attr(QStringLiteral("Chart")).toLatin1());
+        if (stored.isEmpty())
+            stored = QByteArray::fromHex(n.attr(QStringLiteral("PropData")).toLatin1());
+        const QList<detail::ChartSeries::Kind> kinds = detail::storedSeriesKinds(stored);
+        QList<const Node *> items;
+        for (const Node &c : n.children) {
+            if (c.tag == QLatin1String("SeriesData")) {
+                for (const Node &i : c.children)
+                    items.append(&i);
+            } else if (c.tag == QLatin1String("TfrxSeriesItem")) {
+                items.append(&c);
+            }
+        }
+        if (items.isEmpty())
+            addError(QStringLiteral("Das Diagramm \"%1\" hat keine Datenreihen").arg(n.name()));
+        QList<detail::ChartSeries> out;
+        for (int i = 0; i < items.size(); ++i) {
+            const Node &item = *items.at(i);
+            detail::ChartSeries s;
+            s.kind = kinds.value(i, detail::ChartSeries::Kind::Bar);
+            s.title = item.attr(QStringLiteral("Title"), item.attr(QStringLiteral("Legend")));
+            const QString x = item.attr(QStringLiteral("Source1"), item.attr(QStringLiteral("XSource")));
+            const QString y = item.attr(QStringLiteral("Source2"), item.attr(QStringLiteral("YSource")));
+            const QString setName = dataSetNameOf(item);
+            if (item.attr(QStringLiteral("DataType")) == QLatin1String("dtFixedData") || setName.isEmpty()) {
+                s.labels = x.split(QLatin1Char(';'));
+                for (QString v : y.split(QLatin1Char(';')))
+                    s.values.append(v.replace(QLatin1Char(','), QLatin1Char('.')).trimmed().toDouble());
+                out.append(s);
+                continue;
+            }
+            const QString key = setName.toLower();
+            DataSet *ds = m_sets.value(key);
+            if (!ds) {
+                addError(QStringLiteral("Der Datensatz \"%1\" des Diagramms \"%2\" ist nicht vorhanden").arg(setName, n.name()));
+                continue;
+            }
+            const bool had = m_rows.contains(key);
+            const int saved = m_rows.value(key);
+            for (int r = 0; r < ds->rowCount(); ++r) {
+                m_rows.insert(key, r);
+                s.labels.append(displayText(eval(x)));
+                const QVariant v = eval(y);
+                bool ok = false;
+                double d = v.toDouble(&ok);
+                if (!ok)
+                    d = displayText(v).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+                s.values.append(d);
+            }
+            if (had)
+                m_rows.insert(key, saved);
+            else
+                m_rows.remove(key);
+            out.append(s);
+        }
+        return out;
+    }
+
     // What a memo object shows that does not depend on the record, read once
     // per report: its attributes are looked up by name, which costs.
     const MemoTemplate &memoTemplate(const Node &n)
@@ -674,12 +739,16 @@ public:
                     grows.append({it.rect.top(), it.rect.bottom(), it.rect.left(), it.rect.right(), h2 - it.rect.height()});
                     it.rect.setHeight(h2);
                 }
+            } else if (tag == QLatin1String("TfrxChartView")) {
+                it.kind = PageItem::Kind::Picture;
+                it.stretchPicture = true;
+                it.keepAspect = false;
+                it.image = detail::chartPicture(chartSeries(n), it.rect.size());
             } else {
                 static const QHash<QString, QString> names = {
                     {QStringLiteral("TfrxOLEView"), QStringLiteral("OLE-Objekt")},
                     {QStringLiteral("TfrxCrossView"), QStringLiteral("Kreuztabelle")},
                     {QStringLiteral("TfrxDBCrossView"), QStringLiteral("Kreuztabelle")},
-                    {QStringLiteral("TfrxChartView"), QStringLiteral("Diagramm")},
                     {QStringLiteral("TfrxSubreport"), QStringLiteral("Unterbericht")},
                 };
                 addUnsupported(QStringLiteral("%1 \"%2\"").arg(names.value(tag, tag), n.name()));

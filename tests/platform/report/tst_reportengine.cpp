@@ -102,6 +102,7 @@ private slots:
     void definitionRoundTripKeepsEverything();
     void missingFileIsNamed();
     void demoReportRuns();
+    void chartsDrawTheirSeries();
 };
 
 void tst_ReportEngine::expressions_data()
@@ -491,6 +492,49 @@ void tst_ReportEngine::demoReportRuns()
     QCOMPARE(pictures, groups.size());
     QCOMPARE(sums, (QStringList{QStringLiteral("40 Teile aus DC01, zusammen 20,000 kg"),
                                 QStringLiteral("20 Teile aus S235JR, zusammen 10,000 kg")}));
+}
+
+void tst_ReportEngine::chartsDrawTheirSeries()
+{
+    QTemporaryDir dir;
+    TableDataSet data = zk::test::partsList(dir);
+    const QString pie = QString::fromLatin1(QByteArray("object Chart: TChart\n  object Series1: TPieSeries\n  end\nend").toHex());
+    const Definition def = singleBand(QStringLiteral(
+        "<TfrxReportSummary Name=\"S\" Top=\"40\" Height=\"200\">"
+        "<TfrxChartView Name=\"Kuchen\" Left=\"0\" Top=\"0\" Width=\"300\" Height=\"180\" Chart=\"%1\">"
+        "<SeriesData><item DataType=\"dtDBData\" DataSetName=\"DB\" Source1=\"DB.&#34;Name&#34;\" "
+        "Source2=\"&lt;DB.&#34;Menge&#34;&gt;\"/></SeriesData></TfrxChartView>"
+        "<TfrxChartView Name=\"Balken\" Left=\"320\" Top=\"0\" Width=\"300\" Height=\"180\">"
+        "<SeriesData><item DataType=\"dtFixedData\" Source1=\"Jan;Feb;Mär\" Source2=\"3;5,5;2\"/></SeriesData>"
+        "</TfrxChartView>"
+        "<TfrxChartView Name=\"Leer\" Left=\"0\" Top=\"185\" Width=\"100\" Height=\"10\"/>"
+        "</TfrxReportSummary>").arg(pie));
+    Report report;
+    report.setDefinition(def);
+    report.setDataSet(QStringLiteral("DB"), &data);
+    QString error;
+    QCOMPARE(report.prepare(&error), Outcome::Done);
+    QCOMPARE(report.notices(), QStringList{QStringLiteral("Das Diagramm \"Leer\" hat keine Datenreihen")});
+    int charts = 0;
+    for (const PageItem &it : report.preparedPages().at(0).items) {
+        if (it.name != QLatin1String("Kuchen") && it.name != QLatin1String("Balken"))
+            continue;
+        ++charts;
+        QCOMPARE(it.kind, PageItem::Kind::Picture);
+        QVERIFY(!it.image.isNull());
+        QCOMPARE(it.image.width(), 900);
+        // Something is drawn beside the white background.
+        int coloured = 0;
+        for (int y = 0; y < it.image.height(); y += 4) {
+            for (int x = 0; x < it.image.width(); x += 4) {
+                const QColor c = it.image.pixelColor(x, y);
+                if (c.saturation() > 60)
+                    ++coloured;
+            }
+        }
+        QVERIFY2(coloured > 200, qPrintable(QStringLiteral("%1: %2").arg(it.name).arg(coloured)));
+    }
+    QCOMPARE(charts, 2);
 }
 
 QTEST_MAIN(tst_ReportEngine)
