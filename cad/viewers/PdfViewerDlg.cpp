@@ -481,7 +481,9 @@ bool TfrmPDFViewer::printFiles(const QStringList &files, bool showDialog)
                               target.y() + (target.height() - onPaper.height()) / 2, onPaper.width(), onPaper.height());
             painter.drawImage(rect, picture);
         }
-        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // The bar follows the files; "Abbruch" stops before the next one.
+        cxBarEditItem4->setValue((f + 1) * 100 / files.size());
+        QApplication::processEvents();
         if (bbAbortTextSearch->property("printAbort").toBool())
             break;
     }

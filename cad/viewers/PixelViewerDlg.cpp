@@ -265,6 +265,10 @@ void TfrmPixelViewer::buildUi()
         dxBarZoomFaktor->setValue(int(std::lround(zoom * 100)));
     });
     add(viewMenu, zoomBar, QStringLiteral("Stempel"), QStringLiteral("insert-image"), &TfrmPixelViewer::dxBarStempelClick);
+    QAction *navigator = add(viewMenu, zoomBar, QStringLiteral("Navigator"), QStringLiteral("zoom-select"), [this](bool on) {
+        ImageENVect1->setNavigatorVisible(on);
+    });
+    navigator->setCheckable(true);
 
     QMenu *turn = image->addMenu(QStringLiteral("&Drehen"));
     QAction *r90 = add(turn, nullptr, QStringLiteral("&90 Grad"), QStringLiteral("object-rotate-right"), [this] { rotate(90); });

@@ -12,6 +12,70 @@ namespace zk::pictureview {
 
 namespace {
 constexpr double kMinZoom = 0.01;
+constexpr int kNavigatorWidth = 200;
+
+// The small overview of the navigator; it draws from the view it belongs to.
+class Navigator : public QWidget
+{
+public:
+    explicit Navigator(PictureView *view)
+        : QWidget(view->viewport())
+        , m_view(view)
+    {
+        setCursor(Qt::PointingHandCursor);
+    }
+
+    void follow()
+    {
+        const QImage pic = m_view->picture();
+        if (pic.isNull())
+            return;
+        const QSize size = pic.size().scaled(kNavigatorWidth, kNavigatorWidth, Qt::KeepAspectRatio);
+        setGeometry(10, 10, size.width() + 2, size.height() + 2);
+        if (m_small.isNull() || m_source != pic.cacheKey()) {
+            m_small = pic.scaled(size, Qt::KeepAspectRatio, Qt::FastTransformation);
+            m_source = pic.cacheKey();
+        }
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), Qt::darkGray);
+        p.drawImage(1, 1, m_small);
+        const QImage pic = m_view->picture();
+        if (pic.isNull())
+            return;
+        // The visible part of the picture, in navigator pixels.
+        const QRectF shown = m_view->pictureRect() & QRectF(m_view->viewport()->rect());
+        const QRectF inPicture((shown.topLeft() - m_view->pictureRect().topLeft()) / m_view->zoom(), shown.size() / m_view->zoom());
+        const double s = double(m_small.width()) / pic.width();
+        p.setPen(QPen(Qt::red, 1));
+        p.setBrush(QColor(255, 255, 0, 70));
+        p.drawRect(QRectF(inPicture.topLeft() * s, inPicture.size() * s).translated(1, 1));
+    }
+    void mousePressEvent(QMouseEvent *e) override { moveTo(e->position()); }
+    void mouseMoveEvent(QMouseEvent *e) override
+    {
+        if (e->buttons() & Qt::LeftButton)
+            moveTo(e->position());
+    }
+
+private:
+    void moveTo(QPointF pos)
+    {
+        const QImage pic = m_view->picture();
+        if (pic.isNull() || m_small.isNull())
+            return;
+        m_view->centreOn((pos - QPointF(1, 1)) * (double(pic.width()) / m_small.width()));
+    }
+
+    PictureView *m_view;
+    QImage m_small;
+    qint64 m_source = 0;
+};
 constexpr double kMaxZoom = 200.0; // 20000 %
 constexpr int kSmoothDelayMs = 150;
 } // namespace
@@ -88,6 +152,29 @@ void PictureView::fitHeight()
     setZoom(double(viewport()->height()) / m_picture.height());
 }
 
+void PictureView::setNavigatorVisible(bool visible)
+{
+    if (visible && !m_navigator)
+        m_navigator = new Navigator(this);
+    if (m_navigator) {
+        m_navigator->setVisible(visible);
+        static_cast<Navigator *>(m_navigator)->follow();
+    }
+}
+
+bool PictureView::navigatorVisible() const
+{
+    return m_navigator && m_navigator->isVisible();
+}
+
+void PictureView::centreOn(QPointF picturePos)
+{
+    const QRectF r = pictureRect();
+    const QPointF at = r.topLeft() + picturePos * m_zoom;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + int(at.x() - viewport()->width() / 2.0));
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + int(at.y() - viewport()->height() / 2.0));
+}
+
 void PictureView::setMouseMode(MouseMode mode)
 {
     m_mode = mode;
@@ -149,6 +236,8 @@ void PictureView::scheduleSmooth()
     m_smooth = QImage();
     m_smoothDone = false;
     viewport()->update();
+    if (m_navigator && m_navigator->isVisible())
+        static_cast<Navigator *>(m_navigator)->follow();
     if (!m_picture.isNull())
         m_smoothTimer.start();
 }

@@ -50,6 +50,14 @@ public:
     // The picture has been drawn smoothly at the current zoom.
     bool smoothDrawn() const { return m_smoothDone; }
 
+    // The navigator: the whole picture small at (10, 10) inside the view, the
+    // visible part framed red on yellow; a click or drag there moves the view.
+    void setNavigatorVisible(bool visible);
+    bool navigatorVisible() const;
+    QWidget *navigator() const { return m_navigator; }
+    // Centres the view on a picture position.
+    void centreOn(QPointF picturePos);
+
 signals:
     void zoomChanged(double zoom);
     void selectionChanged(const QRect &selection);
@@ -86,6 +94,7 @@ private:
     QImage m_smooth;
     QRectF m_smoothTarget;
     bool m_smoothDone = false;
+    QWidget *m_navigator = nullptr;
 };
 
 } // namespace zk::pictureview

@@ -55,6 +55,7 @@ private slots:
     void holvexStartsTellavo();
     void stepsAndSlides();
     void settingsKeptPerUser();
+    void navigatorMovesTheView();
 
 private:
     ViewerContext context();
@@ -343,6 +344,29 @@ void tst_PixelViewer::settingsKeptPerUser()
     QCOMPARE(ini.readInteger("PixelDLG", "MultiWidth", -1), 145);
     const zk::ini::IniFile menu(m_home->path() + "/Menu.ini");
     QVERIFY(!menu.readString("PixelViewer", "State").isEmpty());
+}
+
+void tst_PixelViewer::navigatorMovesTheView()
+{
+    twoColours(2000, 1000).save(m_dir->filePath("gross.png"));
+    TfrmPixelViewer viewer(context());
+    viewer.LoadFile(m_dir->filePath("gross.png"));
+    viewer.resize(800, 600);
+    viewer.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&viewer));
+    viewer.view()->setZoom(1.0);
+    viewer.action("Navigator")->trigger();
+    QVERIFY(viewer.view()->navigatorVisible());
+    QWidget *nav = viewer.view()->navigator();
+    QCOMPARE(nav->pos(), QPoint(10, 10));
+    QCOMPARE(nav->width(), 202); // 200 wide plus the frame
+    // A click on the right (blue) end of the overview brings that end into view.
+    QTest::mouseClick(nav, Qt::LeftButton, {}, QPoint(195, 50));
+    const QPointF centre = viewer.view()->pictureAt(viewer.view()->viewport()->rect().center());
+    QVERIFY2(centre.x() > 1500, qPrintable(QString::number(centre.x())));
+    viewer.action("Navigator")->trigger();
+    QVERIFY(!viewer.view()->navigatorVisible());
+    viewer.reject();
 }
 
 QTEST_MAIN(tst_PixelViewer)
