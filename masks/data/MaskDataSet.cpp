@@ -56,6 +56,30 @@ bool MaskDataSet::reload()
     return true;
 }
 
+bool MaskDataSet::applyOrder(const QString &orderLine, zk::db::ConditionOrigin origin)
+{
+    if (!m_owned->isOpen() || (isEditing() && !post()))
+        return false;
+    if (!m_owned->setOrderLine(orderLine, origin)) {
+        setLastError(m_owned->lastError().text);
+        return false;
+    }
+    emit fieldsChanged();
+    return true;
+}
+
+bool MaskDataSet::applyFilter(const QString &condition, const QVariantList &values)
+{
+    if (!m_owned->isOpen() || (isEditing() && !post()))
+        return false;
+    if (!m_owned->setFilter(condition, values)) {
+        setLastError(m_owned->lastError().text);
+        return false;
+    }
+    emit fieldsChanged();
+    return true;
+}
+
 void MaskDataSet::close()
 {
     m_owned->close();

@@ -42,6 +42,11 @@ public:
               zk::db::ConditionOrigin origin = zk::db::ConditionOrigin::Typed);
     // Runs the query again and goes back to the current record (the reload).
     bool reload();
+    // The record grid's sort line and filter: the query runs again with
+    // them, back on the current record when it is still selected; grids
+    // count the rows again. False (and the previous state kept) on failure.
+    bool applyOrder(const QString &orderLine, zk::db::ConditionOrigin origin = zk::db::ConditionOrigin::Typed);
+    bool applyFilter(const QString &condition, const QVariantList &values);
     void close();
     // The query's lines: "SELECT * FROM ..." and, when set, the WHERE and ORDER lines.
     QStringList sqlLines() const;

@@ -318,9 +318,12 @@ void MaskBuilder::buildRecordGrid(const BrowserSection &s)
             view->setPalette(p);
         }
     }
+    w->buildFindPanel(grid, view);
+    // Sort, filter, groups, footer, rules and the saved layout; it puts its
+    // model in front of the grid's, so it comes before the grid is wired.
+    w->buildRecordGridBehaviour();
     // The grid follows the mask's record and moves it.
     w->connectRecordGrid(view);
-    w->buildFindPanel(grid, view);
     DataSource *source = w->MainDataSource();
     if (source && source->currentRow() >= 0)
         view->selectRow(source->currentRow());

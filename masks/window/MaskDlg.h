@@ -62,6 +62,9 @@ namespace zk::masks {
 class MaskDataSet;
 class MaskFrame;
 }
+namespace zk::masks::gridview {
+class RecordGrid;
+}
 
 class TfrmMaske : public QWidget, public MaskChild
 {
@@ -290,6 +293,39 @@ public:
     void MainDataSourceDataChange(const QString &field);
     void CheckMultiPfad();
 
+    // --- the record grid's behaviour (MaskDlgGrid.cpp) ---------------------------
+    // Gives the record grid its sort, filter, groups, footer, rules, layout and
+    // menus; the saved layout of the table and its rules are read.
+    void buildRecordGridBehaviour();
+    // The record grid's behaviour; null without a record grid.
+    zk::masks::gridview::RecordGrid *recordGridBehaviour() const { return m_gridBehaviour; }
+    // "&markierte Selektieren": the marked rows' keys become the condition;
+    // nothing happens with nothing marked.
+    bool MarkierteSelektierenClick();
+    // The mask's query again with the grid's sort line, back on the record.
+    bool gridSort(const QString &orderLine);
+    // The record grid's sort line while it shows `table`: a search or a
+    // reopen without a sort of its own keeps the grid's. Empty otherwise.
+    QString gridOrderLine(const QString &table) const;
+    // The grid's filter on the mask's query.
+    bool gridFilter(const QString &condition, const QVariantList &values);
+    // Adds or replaces the rule with this expression on the record grid
+    // (mask buttons with rule properties).
+    void AddConditionalRule(const QString &aRuleField, const QString &aExpression, bool aRowArea, const QColor &aColor);
+    // Removes the rules mask buttons added since the last search.
+    void DeleteAllRules();
+    // Stores the record grid's layout and rules in the user's Grid folder.
+    void saveGridLayouts();
+    // What a double click on a grid cell asks of the search dialog: the field
+    // chosen, the cell's text put in, shown for the user to finish or run at
+    // once (`runNow`, the detail grids). The search dialog's room sets it;
+    // without one a double click only moves to the record.
+    using GridSearchHandler = std::function<void(TfrmMaske &mask, const QString &field, const QString &text, bool runNow)>;
+    void setGridSearchHandler(GridSearchHandler handler) { m_gridSearch = std::move(handler); }
+    // The memo window for a field of a data source; `title` empty keeps the
+    // editor's own.
+    void editMemoField(zk::masks::DataSource *data, const QString &field, const QString &title);
+
     // --- close (MaskDlgClose.cpp) ----------------------------------------------
     void FormClose();
     bool CallDDE(const QString &befehl, const QString &fDDEItem, bool CR);
@@ -500,6 +536,7 @@ private:
     QWidget *DBMainGrid = nullptr;
     QObject *DBMainGridLevel = nullptr;
     QTableView *DBMainTableView = nullptr;
+    zk::masks::gridview::RecordGrid *m_gridBehaviour = nullptr;
     QString FocusedField;
     QPointer<TMaskBtn> ZeichnungsBtn;
     bool OsdChanged = false;
@@ -559,4 +596,5 @@ private:
     ButtonFilter m_buttonServes;
     std::function<void(TfrmMaske &)> m_copyFiles;
     std::function<void(TfrmMaske &, QWidget *)> m_lookUp;
+    GridSearchHandler m_gridSearch;
 };

@@ -49,6 +49,8 @@ void TfrmMaske::FormClose()
     const MaskSettings settings = m_host.settings();
     if (open && !settings.userFolder.isEmpty())
         QDir().mkpath(QDir(settings.userFolder).filePath(QStringLiteral("Grid")));
+    if (open)
+        saveGridLayouts();
     m_files.LinkList.clear();
     FRulsList.clear();
     m_numbering.ZaehlerFelder.clear();

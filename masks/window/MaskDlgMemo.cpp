@@ -64,21 +64,29 @@ void TfrmMaske::DBDblMemoClick(QWidget *memo)
     auto *edit = qobject_cast<DbRichEdit *>(memo);
     if (!edit || !edit->dataSource())
         return;
-    DataSource *data = edit->dataSource();
-    const QString field = edit->dataField();
     if (edit->unreadable()) {
         zk::ui::error(this, edit->toPlainText());
         return;
     }
+    editMemoField(edit->dataSource(), edit->dataField(), QString());
+}
+
+void TfrmMaske::editMemoField(DataSource *data, const QString &field, const QString &title)
+{
+    if (!data || !data->hasField(field))
+        return;
     auto *editor = new TfrmRTFEditor(this);
     editor->aDataSet = data;
     editor->aFieldName = field;
+    if (!title.isEmpty())
+        editor->setWindowTitle(title);
     editor->loadText(data->text(field));
     QPointer<TfrmMaske> self(this);
+    QPointer<DataSource> guarded(data);
     const int result = editor->exec();
     const QString rtf = editor->rtfText();
     delete editor;
-    if (!self || result != QDialog::Accepted || !data)
+    if (!self || result != QDialog::Accepted || !guarded)
         return;
     if (!data->edit()) {
         if (!data->lastError().isEmpty())

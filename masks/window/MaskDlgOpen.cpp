@@ -454,7 +454,9 @@ bool TfrmMaske::Datenbankoeffnen(const QString &Datei, const QString &SQLStrg, c
 
     // the query's lines
     const QString where = SQLStrg.trimmed();
-    const QString order = where.isEmpty() ? QString() : sqlOrder.trimmed();
+    QString order = where.isEmpty() ? QString() : sqlOrder.trimmed();
+    if (order.isEmpty())
+        order = gridOrderLine(Datei);
     if (!where.isEmpty()) {
         m_search.SQLWhere = where;
         m_search.SQLOrder = order;
@@ -585,7 +587,8 @@ bool TfrmMaske::runCondition(const QString &whereLine, const QString &orderLine,
         WaitCursor cursor;
         BusyGuard busy(m_host.busyState());
         const bool active = frame().isActive(*this);
-        ok = m_dataSet->open(m_table.Tabelle, where, orderLine, origin);
+        const QString order = orderLine.trimmed().isEmpty() ? gridOrderLine(m_table.Tabelle) : orderLine;
+        ok = m_dataSet->open(m_table.Tabelle, where, order, origin);
         if (ok) {
             m_search.apply(where, orderLine.trimmed(), origin);
         } else {

@@ -1,0 +1,1194 @@
+#include "masks/gridview/RecordGrid.h"
+
+#include "masks/gridview/GroupModel.h"
+#include "platform/db/Connection.h"
+#include "platform/db/RecordSet.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QBoxLayout>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTreeView>
+
+namespace zk::masks::gridview {
+
+using namespace zk::masks::grid;
+
+// The grid's cells as the mask's model gives them, with the rules' colours,
+// the columns' alignments and the sort marks in the header.
+class RuleProxy : public QIdentityProxyModel
+{
+public:
+    RuleProxy(RecordGrid *grid, QObject *parent) : QIdentityProxyModel(parent), m_grid(grid) {}
+
+    std::function<zk::db::RecordSet *()> records;
+    std::function<Align(const QString &field, bool header)> align;
+    std::function<QString(const QString &field)> sortMark;
+
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role == Qt::BackgroundRole && !m_grid->rules().isEmpty()) {
+            zk::db::RecordSet *rs = records ? records() : nullptr;
+            if (rs && index.row() < rs->recordCount() && index.column() < rs->fieldCount()) {
+                const int row = index.row();
+                const QColor c = m_grid->rules().background(rs->field(index.column()).name, [rs, row](const QString &f) {
+                    const int i = rs->fieldIndex(f);
+                    return i < 0 ? QVariant() : rs->rowValue(row, i);
+                });
+                if (c.isValid())
+                    return c;
+            }
+        }
+        if (role == Qt::TextAlignmentRole && align) {
+            const Align a = align(fieldAt(index.column()), false);
+            if (a != Align::Default)
+                return int(toQt(a) | Qt::AlignVCenter);
+        }
+        return QIdentityProxyModel::data(index, role);
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation == Qt::Horizontal) {
+            if (role == Qt::DisplayRole && sortMark) {
+                const QString mark = sortMark(fieldAt(section));
+                if (!mark.isEmpty())
+                    return QIdentityProxyModel::headerData(section, orientation, role).toString() + u' ' + mark;
+            }
+            if (role == Qt::TextAlignmentRole && align) {
+                const Align a = align(fieldAt(section), true);
+                if (a != Align::Default)
+                    return int(toQt(a) | Qt::AlignVCenter);
+            }
+        }
+        return QIdentityProxyModel::headerData(section, orientation, role);
+    }
+
+    static Qt::Alignment toQt(Align a)
+    {
+        switch (a) {
+        case Align::Left: return Qt::AlignLeft;
+        case Align::Right: return Qt::AlignRight;
+        case Align::Center: return Qt::AlignHCenter;
+        case Align::Default: break;
+        }
+        return Qt::AlignLeft;
+    }
+
+    void refresh()
+    {
+        const int rows = rowCount();
+        const int columns = columnCount();
+        if (rows > 0 && columns > 0)
+            emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
+        if (columns > 0)
+            emit headerDataChanged(Qt::Horizontal, 0, columns - 1);
+    }
+
+private:
+    QString fieldAt(int column) const
+    {
+        zk::db::RecordSet *rs = records ? records() : nullptr;
+        return rs && column >= 0 && column < rs->fieldCount() ? rs->field(column).name : QString();
+    }
+
+    RecordGrid *m_grid;
+};
+
+// The filter row: a field, an operator and a value typed as text, added to
+// the filter items shown beside them.
+class FilterBar : public QWidget
+{
+public:
+    explicit FilterBar(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("FilterBar"));
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(2, 2, 2, 2);
+        m_field = new QComboBox(this);
+        m_field->setObjectName(QStringLiteral("FilterField"));
+        m_op = new QComboBox(this);
+        m_op->setObjectName(QStringLiteral("FilterOperator"));
+        m_value = new QLineEdit(this);
+        m_value->setObjectName(QStringLiteral("FilterValue"));
+        m_value->setPlaceholderText(QStringLiteral("Wert"));
+        auto *add = new QPushButton(QStringLiteral("Filter hinzufügen"), this);
+        add->setObjectName(QStringLiteral("FilterAdd"));
+        m_text = new QLabel(this);
+        m_text->setObjectName(QStringLiteral("FilterText"));
+        auto *clear = new QPushButton(QStringLiteral("Filter löschen"), this);
+        clear->setObjectName(QStringLiteral("FilterClear"));
+        row->addWidget(m_field);
+        row->addWidget(m_op);
+        row->addWidget(m_value, 1);
+        row->addWidget(add);
+        row->addWidget(m_text, 2);
+        row->addWidget(clear);
+        connect(m_field, &QComboBox::currentIndexChanged, this, [this] { fillOps(); });
+        connect(add, &QPushButton::clicked, this, [this] { addItem(); });
+        connect(m_value, &QLineEdit::returnPressed, this, [this] { addItem(); });
+        connect(clear, &QPushButton::clicked, this, [this] {
+            if (onChange)
+                onChange({});
+        });
+    }
+
+    std::function<bool(const QList<FilterItem> &)> onChange;
+    std::function<QList<FilterItem>()> current;
+
+    void setFields(const QList<QPair<QString, zk::db::ColumnKind>> &fields, const QStringList &captions)
+    {
+        m_fields = fields;
+        const QString was = m_field->currentData().toString();
+        m_field->clear();
+        for (int i = 0; i < fields.size(); ++i)
+            m_field->addItem(captions.value(i, fields.at(i).first), fields.at(i).first);
+        const int i = m_field->findData(was);
+        m_field->setCurrentIndex(i < 0 ? 0 : i);
+        fillOps();
+    }
+
+    void showItems(const QList<FilterItem> &items)
+    {
+        QStringList parts;
+        for (const FilterItem &f : items) {
+            QString value = f.value.metaType().id() == QMetaType::QDate ? f.value.toDate().toString(QStringLiteral("dd.MM.yyyy"))
+                          : f.value.metaType().id() == QMetaType::Double ? QLocale(QLocale::German).toString(f.value.toDouble(), 'g', 15)
+                          : f.value.toString();
+            parts << f.field + u' ' + filterOpText(f.op) + (value.isEmpty() ? QString() : QStringLiteral(" ") + value);
+        }
+        m_text->setText(parts.join(QStringLiteral(" und ")));
+    }
+
+private:
+    zk::db::ColumnKind kindOf(const QString &field) const
+    {
+        for (const auto &f : m_fields) {
+            if (f.first == field)
+                return f.second;
+        }
+        return zk::db::ColumnKind::String;
+    }
+
+    void fillOps()
+    {
+        m_op->clear();
+        for (FilterOp op : filterOps(kindOf(m_field->currentData().toString())))
+            m_op->addItem(filterOpText(op), int(op));
+    }
+
+    void addItem()
+    {
+        const QString field = m_field->currentData().toString();
+        if (field.isEmpty() || !onChange)
+            return;
+        const zk::db::ColumnKind kind = kindOf(field);
+        const std::optional<QVariant> value = parseFilterText(kind, m_value->text());
+        if (!value) {
+            m_value->setStyleSheet(QStringLiteral("background: #ffd0d0"));
+            m_value->setToolTip(QStringLiteral("\"%1\" ist kein gültiger Wert für das Feld %2.").arg(m_value->text(), field));
+            return;
+        }
+        m_value->setStyleSheet(QString());
+        m_value->setToolTip(QString());
+        QList<FilterItem> items = current ? current() : QList<FilterItem>();
+        items << FilterItem{field, kind, FilterOp(m_op->currentData().toInt()), *value};
+        if (onChange(items))
+            m_value->clear();
+    }
+
+    QList<QPair<QString, zk::db::ColumnKind>> m_fields;
+    QComboBox *m_field;
+    QComboBox *m_op;
+    QLineEdit *m_value;
+    QLabel *m_text;
+};
+
+// The footer: one summary text under each column that has one.
+class FooterBar : public QWidget
+{
+public:
+    FooterBar(QTableView *view, QWidget *parent) : QWidget(parent), m_view(view)
+    {
+        setObjectName(QStringLiteral("GridFooter"));
+        setFixedHeight(fontMetrics().height() + 8);
+        setAutoFillBackground(true);
+        connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { update(); });
+        connect(view->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { update(); });
+        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
+    }
+
+    QHash<int, QString> texts; // logical column
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().window());
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawLine(0, 0, width(), 0);
+        p.setPen(palette().color(QPalette::WindowText));
+        const int offset = m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0;
+        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
+            if (m_view->isColumnHidden(it.key()))
+                continue;
+            const int x = offset + m_view->horizontalHeader()->sectionViewportPosition(it.key()) + m_view->frameWidth();
+            const int w = m_view->horizontalHeader()->sectionSize(it.key());
+            p.drawText(QRect(x + 3, 0, w - 6, height()), Qt::AlignVCenter | Qt::AlignRight,
+                       p.fontMetrics().elidedText(it.value(), Qt::ElideRight, w - 6));
+        }
+    }
+
+private:
+    QTableView *m_view;
+};
+
+namespace {
+
+QString folded(const QString &s) { return s.toLower(); }
+
+const QString kGroupBoxText = QStringLiteral("Ziehen Sie eine Spaltenüberschrift hierher, um nach dieser Spalte zu gruppieren");
+
+} // namespace
+
+RecordGrid::RecordGrid(QTableView *view, QWidget *container, QWidget *browserPanel, QMenu *rowMenu, RecordGridHooks hooks,
+                       QObject *parent)
+    : QObject(parent)
+    , m_view(view)
+    , m_container(container)
+    , m_browserPanel(browserPanel)
+    , m_hooks(std::move(hooks))
+    , m_rowMenu(rowMenu)
+{
+    auto *layout = qobject_cast<QBoxLayout *>(container->layout());
+
+    // The group-by box above the grid: the grouped columns, or the hint.
+    m_groupBox = new QLabel(kGroupBoxText, container);
+    m_groupBox->setObjectName(QStringLiteral("GroupByBox"));
+    static_cast<QLabel *>(m_groupBox)->setMargin(4);
+    m_groupBox->setStyleSheet(QStringLiteral("QLabel { background: palette(mid); color: palette(bright-text); }"));
+    m_groupBox->hide();
+    m_filterBar = new FilterBar(container);
+    m_filterBar->hide();
+    m_filterBar->onChange = [this](const QList<FilterItem> &items) { return setFilter(items); };
+    m_filterBar->current = [this] { return m_filter; };
+    m_groupModel = new GroupModel([this] { return records(); }, this);
+    m_groupView = new QTreeView(container);
+    m_groupView->setObjectName(QStringLiteral("GroupView"));
+    m_groupView->setModel(m_groupModel);
+    m_groupView->setUniformRowHeights(true);
+    m_groupView->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_groupView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_groupView->setAlternatingRowColors(view->alternatingRowColors());
+    m_groupView->setPalette(view->palette());
+    m_groupView->setFont(view->font());
+    m_groupView->header()->setFont(view->horizontalHeader()->font());
+    m_groupView->hide();
+    m_footer = new FooterBar(view, container);
+    m_footer->hide();
+    if (layout) {
+        const int at = layout->indexOf(view);
+        layout->insertWidget(at, m_filterBar);
+        layout->insertWidget(at, m_groupBox);
+        layout->insertWidget(layout->indexOf(view) + 1, m_groupView, 1);
+        layout->insertWidget(layout->indexOf(m_groupView) + 1, m_footer);
+    }
+
+    m_proxy = new RuleProxy(this, this);
+    m_proxy->records = [this] { return records(); };
+    m_proxy->align = [this](const QString &field, bool header) {
+        const auto it = m_aligns.constFind(folded(field));
+        if (it == m_aligns.cend())
+            return Align::Default;
+        return header ? it->first : it->second;
+    };
+    m_proxy->sortMark = [this](const QString &field) {
+        const int i = m_sort.indexOf(field);
+        if (i < 0)
+            return QString();
+        QString mark = m_sort.columns().at(i).descending ? QStringLiteral("▼") : QStringLiteral("▲");
+        if (m_sort.columns().size() > 1)
+            mark += QString::number(i + 1);
+        return mark;
+    };
+    QItemSelectionModel *oldSelection = view->selectionModel();
+    m_proxy->setSourceModel(view->model());
+    view->setModel(m_proxy);
+    delete oldSelection;
+    view->horizontalHeader()->setSectionsMovable(true);
+    view->horizontalHeader()->setSectionsClickable(true);
+    view->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    view->setContextMenuPolicy(Qt::CustomContextMenu);
+    view->verticalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(view->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        headerClick(fieldOf(section), QApplication::keyboardModifiers() & Qt::ControlModifier);
+    });
+    connect(view->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const int section = m_view->horizontalHeader()->logicalIndexAt(pos);
+        if (section >= 0)
+            popupHeaderMenu(fieldOf(section), m_view->horizontalHeader()->mapToGlobal(pos) + QPoint(5, 3));
+    });
+    connect(view, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        if (m_rowMenu)
+            m_rowMenu->popup(m_view->viewport()->mapToGlobal(pos) + QPoint(5, 3));
+    });
+    connect(view->verticalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        m_groupMenu->popup(m_view->verticalHeader()->mapToGlobal(pos) + QPoint(5, 3));
+    });
+    m_groupView->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_groupView, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const QModelIndex i = m_groupView->indexAt(pos);
+        QMenu *menu = i.isValid() && m_groupModel->isGroupRow(i) ? m_groupMenu : m_rowMenu;
+        if (menu)
+            menu->popup(m_groupView->viewport()->mapToGlobal(pos) + QPoint(5, 3));
+    });
+    m_groupView->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_groupView->header(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        const int section = m_groupView->header()->logicalIndexAt(pos);
+        if (section >= 0)
+            popupHeaderMenu(fieldOf(section), m_groupView->header()->mapToGlobal(pos) + QPoint(5, 3));
+    });
+    connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) { doubleClicked(i); });
+    connect(m_groupView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        // A data row of a group: the mask goes to it, then as in the grid.
+        const std::optional<qint64> key = m_groupModel->keyOf(i);
+        zk::db::RecordSet *rs = records();
+        if (!key || !rs || !rs->locate(*key))
+            return;
+        const QString field = fieldOf(i.column());
+        if (isMemo(field)) {
+            if (m_hooks.openMemo)
+                m_hooks.openMemo(field);
+        } else if (m_hooks.openSearch) {
+            m_hooks.openSearch(field, i.data().toString());
+        }
+    });
+    connect(m_groupView, &QTreeView::clicked, this, [this](const QModelIndex &i) {
+        const std::optional<qint64> key = m_groupModel->keyOf(i);
+        zk::db::RecordSet *rs = records();
+        if (key && rs)
+            rs->locate(*key);
+    });
+    // Grouping: moving the mouse above the grid's top edge shows the group-by box.
+    view->setMouseTracking(true);
+    view->viewport()->installEventFilter(this);
+    container->installEventFilter(this);
+    buildMenus();
+}
+
+RecordGrid::~RecordGrid() = default;
+
+zk::db::RecordSet *RecordGrid::records() const { return m_hooks.records ? m_hooks.records() : nullptr; }
+
+QString RecordGrid::tableName() const
+{
+    zk::db::RecordSet *rs = records();
+    return rs ? rs->table() : QString();
+}
+
+QString RecordGrid::fieldOf(int column) const
+{
+    zk::db::RecordSet *rs = records();
+    return rs && column >= 0 && column < rs->fieldCount() ? rs->field(column).name : QString();
+}
+
+int RecordGrid::columnOf(const QString &field) const
+{
+    zk::db::RecordSet *rs = records();
+    return rs ? rs->fieldIndex(field) : -1;
+}
+
+bool RecordGrid::isMemo(const QString &field) const
+{
+    zk::db::RecordSet *rs = records();
+    const int i = columnOf(field);
+    return rs && i >= 0 && (rs->field(i).type.kind == zk::db::ColumnKind::Memo || rs->field(i).type.kind == zk::db::ColumnKind::Blob);
+}
+
+QStringList RecordGrid::visibleColumns() const
+{
+    QStringList out;
+    if (!m_view)
+        return out;
+    QHeaderView *h = m_view->horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (!h->isSectionHidden(logical))
+            out << fieldOf(logical);
+    }
+    return out;
+}
+
+QList<qint64> RecordGrid::markedKeys() const
+{
+    QList<qint64> keys;
+    zk::db::RecordSet *rs = records();
+    if (!rs)
+        return keys;
+    if (m_groupView && m_groupView->isVisible()) {
+        for (const QModelIndex &i : m_groupView->selectionModel()->selectedRows()) {
+            if (const auto key = m_groupModel->keyOf(i))
+                keys << *key;
+        }
+        return keys;
+    }
+    const int key = rs->fieldIndex(QStringLiteral("ZKID"));
+    if (!m_view || !m_view->selectionModel() || key < 0)
+        return keys;
+    for (const QModelIndex &i : m_view->selectionModel()->selectedRows())
+        keys << rs->rowValue(i.row(), key).toLongLong();
+    return keys;
+}
+
+// --- sort --------------------------------------------------------------------------
+
+bool RecordGrid::headerClick(const QString &field, bool ctrl)
+{
+    if (field.isEmpty() || isMemo(field))
+        return false;
+    GridSort before = m_sort;
+    m_sort.headerClick(field, false, ctrl);
+    zk::db::RecordSet *rs = records();
+    if (!rs || !m_hooks.runSort || !m_hooks.runSort(m_sort.orderLine(rs->connection().dialect()))) {
+        m_sort = before;
+        showSortMarks();
+        return false;
+    }
+    showSortMarks();
+    selectionChanged();
+    return true;
+}
+
+bool RecordGrid::sortColumn(const QString &field, bool descending, bool ctrl)
+{
+    if (field.isEmpty() || isMemo(field))
+        return false;
+    GridSort before = m_sort;
+    m_sort.sortBy(field, descending, false, ctrl);
+    zk::db::RecordSet *rs = records();
+    if (!rs || !m_hooks.runSort || !m_hooks.runSort(m_sort.orderLine(rs->connection().dialect()))) {
+        m_sort = before;
+        showSortMarks();
+        return false;
+    }
+    showSortMarks();
+    selectionChanged();
+    return true;
+}
+
+bool RecordGrid::resetSort()
+{
+    const GridSort before = m_sort;
+    m_sort.clear();
+    if (!m_hooks.runSort || !m_hooks.runSort(QString())) {
+        m_sort = before;
+        return false;
+    }
+    showSortMarks();
+    selectionChanged();
+    return true;
+}
+
+void RecordGrid::showSortMarks()
+{
+    if (m_proxy)
+        m_proxy->refresh();
+}
+
+// --- filter ------------------------------------------------------------------------
+
+bool RecordGrid::setFilter(const QList<FilterItem> &items)
+{
+    const QList<FilterItem> before = m_filter;
+    m_filter = items;
+    zk::db::RecordSet *rs = records();
+    if (!rs) {
+        m_filter = before;
+        return false;
+    }
+    const SqlCondition c = buildFilter(m_filter, rs->connection().dialect());
+    if (!m_hooks.runFilter || !m_hooks.runFilter(c.sql, c.values)) {
+        m_filter = before;
+        if (m_hooks.showError && rs)
+            m_hooks.showError(QStringLiteral("Der Filter kann nicht angewendet werden:\n") + rs->lastError().text);
+        return false;
+    }
+    m_filterBar->showItems(m_filter);
+    selectionChanged();
+    emit filterChanged();
+    return true;
+}
+
+void RecordGrid::setFilterRowVisible(bool on)
+{
+    if (on) {
+        zk::db::RecordSet *rs = records();
+        QList<QPair<QString, zk::db::ColumnKind>> fields;
+        QStringList captions;
+        if (rs) {
+            for (const zk::db::FieldInfo &f : rs->fields()) {
+                if (f.type.kind == zk::db::ColumnKind::Blob)
+                    continue;
+                fields.append({f.name, f.type.kind});
+                captions << (f.displayLabel.isEmpty() ? f.name : f.displayLabel);
+            }
+        }
+        m_filterBar->setFields(fields, captions);
+        m_filterBar->showItems(m_filter);
+    }
+    m_filterBar->setVisible(on);
+    if (!on && !m_filter.isEmpty())
+        setFilter({});
+}
+
+bool RecordGrid::filterRowVisible() const { return m_filterBar && !m_filterBar->isHidden(); }
+
+// --- marked rows ---------------------------------------------------------------------
+
+bool RecordGrid::markedSelect()
+{
+    const QList<qint64> keys = markedKeys();
+    // Nothing marked: nothing happens.
+    if (keys.isEmpty() || !m_hooks.runMarked)
+        return false;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const bool ok = m_hooks.runMarked(markedWhereLine(keys));
+    QApplication::restoreOverrideCursor();
+    if (ok) {
+        m_sort.clear();
+        showSortMarks();
+        selectionChanged();
+    }
+    return ok;
+}
+
+void RecordGrid::markAll()
+{
+    if (m_groupView && m_groupView->isVisible())
+        m_groupView->selectAll();
+    else if (m_view)
+        m_view->selectAll();
+}
+
+// --- grouping ----------------------------------------------------------------------
+
+QStringList RecordGrid::groupFields() const { return m_groups; }
+
+bool RecordGrid::groupBoxVisible() const { return m_groupBox && !m_groupBox->isHidden(); }
+
+void RecordGrid::groupBy(const QString &field)
+{
+    if (field.isEmpty() || m_groups.contains(field, Qt::CaseInsensitive))
+        return;
+    m_groups << field;
+    m_groupBox->show();
+    selectionChanged();
+}
+
+void RecordGrid::ungroup()
+{
+    m_groups.clear();
+    selectionChanged();
+}
+
+void RecordGrid::expandAll()
+{
+    if (!m_groupView->isVisible() && m_groups.isEmpty())
+        return;
+    // Every group with its levels; the rows of each are read as it opens.
+    std::function<void(const QModelIndex &)> open = [&](const QModelIndex &parent) {
+        if (m_groupModel->canFetchMore(parent))
+            m_groupModel->fetchMore(parent);
+        for (int r = 0; r < m_groupModel->rowCount(parent); ++r) {
+            const QModelIndex i = m_groupModel->index(r, 0, parent);
+            if (!m_groupModel->isGroupRow(i))
+                break;
+            m_groupView->expand(i);
+            open(i);
+        }
+    };
+    open({});
+}
+
+void RecordGrid::collapseAll() { m_groupView->collapseAll(); }
+
+// --- footer ---------------------------------------------------------------------------
+
+void RecordGrid::setFooterVisible(bool on)
+{
+    if (on && m_summaries.isEmpty()) {
+        // A footer without summaries counts the rows under the key column.
+        if (records() && records()->hasField(QStringLiteral("ZKID")))
+            m_summaries.insert(QStringLiteral("zkid"), Summary::Count);
+    }
+    m_footer->setVisible(on);
+    updateFooter();
+}
+
+bool RecordGrid::footerVisible() const { return m_footer && !m_footer->isHidden(); }
+
+void RecordGrid::setSummary(const QString &field, Summary summary)
+{
+    if (summary == Summary::None)
+        m_summaries.remove(folded(field));
+    else
+        m_summaries.insert(folded(field), summary);
+    updateFooter();
+}
+
+Summary RecordGrid::summaryOf(const QString &field) const { return m_summaries.value(folded(field), Summary::None); }
+
+void RecordGrid::updateFooter()
+{
+    m_footer->texts.clear();
+    zk::db::RecordSet *rs = records();
+    if (!rs || !rs->isOpen() || m_footer->isHidden() || m_summaries.isEmpty()) {
+        m_footer->update();
+        return;
+    }
+    // All summaries in one statement over the selection.
+    QStringList columns;
+    QList<QPair<int, Summary>> order;
+    for (auto it = m_summaries.cbegin(); it != m_summaries.cend(); ++it) {
+        const int c = rs->fieldIndex(it.key());
+        if (c < 0)
+            continue;
+        const QString name = sqlName(rs->connection().dialect(), rs->field(c).name);
+        columns << summaryName(it.value()) + u'(' + name + u')';
+        order.append({c, it.value()});
+    }
+    if (columns.isEmpty())
+        return;
+    const auto rows = rs->summarize(columns.join(QStringLiteral(", ")));
+    if (!rows || rows->isEmpty()) {
+        m_footer->update();
+        return;
+    }
+    const QLocale german(QLocale::German);
+    for (int i = 0; i < order.size(); ++i) {
+        const QVariant v = rows->first().value(i);
+        QString text;
+        if (v.isValid() && !v.isNull()) {
+            bool isNumber = false;
+            const double d = v.toDouble(&isNumber);
+            text = isNumber ? german.toString(d, 'f', d == qint64(d) ? 0 : 2) : v.toString();
+        }
+        m_footer->texts.insert(order.at(i).first, summaryCaption(order.at(i).second) + QStringLiteral(": ") + text);
+    }
+    m_footer->update();
+}
+
+QStringList RecordGrid::footerTexts() const
+{
+    QStringList out;
+    for (auto it = m_footer->texts.cbegin(); it != m_footer->texts.cend(); ++it)
+        out << it.value();
+    out.sort();
+    return out;
+}
+
+// --- rules ----------------------------------------------------------------------------------
+
+void RecordGrid::rulesChanged() { showSortMarks(); }
+
+void RecordGrid::editRules()
+{
+    QDialog dlg(m_view);
+    dlg.setWindowTitle(QStringLiteral("Regel bearbeiten"));
+    dlg.setObjectName(QStringLiteral("RulesManager"));
+    auto *layout = new QVBoxLayout(&dlg);
+    auto *table = new QTableWidget(0, 4, &dlg);
+    table->setObjectName(QStringLiteral("RulesTable"));
+    table->setHorizontalHeaderLabels({QStringLiteral("Spalte"), QStringLiteral("Ausdruck"), QStringLiteral("Farbe"),
+                                      QStringLiteral("Ganze Zeile")});
+    table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    const QStringList fields = records() ? records()->fieldNames() : QStringList();
+    const auto addRow = [table, fields](const GridRule &r) {
+        const int row = table->rowCount();
+        table->insertRow(row);
+        auto *field = new QComboBox(table);
+        field->addItems(fields);
+        field->setCurrentText(r.field);
+        table->setCellWidget(row, 0, field);
+        table->setItem(row, 1, new QTableWidgetItem(r.expression));
+        auto *color = new QTableWidgetItem(r.color.name());
+        color->setBackground(r.color);
+        color->setFlags(color->flags() & ~Qt::ItemIsEditable);
+        table->setItem(row, 2, color);
+        auto *whole = new QTableWidgetItem;
+        whole->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        whole->setCheckState(r.rowArea ? Qt::Checked : Qt::Unchecked);
+        table->setItem(row, 3, whole);
+    };
+    for (const GridRule &r : m_rules.rules())
+        addRow(r);
+    connect(table, &QTableWidget::cellDoubleClicked, &dlg, [table, &dlg](int row, int column) {
+        if (column != 2)
+            return;
+        const QColor c = QColorDialog::getColor(table->item(row, 2)->background().color(), &dlg);
+        if (c.isValid()) {
+            table->item(row, 2)->setText(c.name());
+            table->item(row, 2)->setBackground(c);
+        }
+    });
+    auto *buttons = new QHBoxLayout;
+    auto *add = new QPushButton(QStringLiteral("Neue Regel"), &dlg);
+    auto *remove = new QPushButton(QStringLiteral("Regel löschen"), &dlg);
+    buttons->addWidget(add);
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    connect(add, &QPushButton::clicked, &dlg, [&] { addRow({fields.value(0), QString(), QColor(255, 255, 160), false}); });
+    connect(remove, &QPushButton::clicked, &dlg, [table] {
+        if (table->currentRow() >= 0)
+            table->removeRow(table->currentRow());
+    });
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    connect(box, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    connect(box, &QDialogButtonBox::accepted, &dlg, [&] {
+        // A rule whose expression cannot be read is named, the dialog stays open.
+        for (int r = 0; r < table->rowCount(); ++r) {
+            const RuleExpression e(table->item(r, 1)->text());
+            if (!e.isValid()) {
+                if (m_hooks.showError)
+                    m_hooks.showError(QStringLiteral("Regel %1: %2").arg(r + 1).arg(e.error()));
+                return;
+            }
+        }
+        dlg.accept();
+    });
+    layout->addWidget(table);
+    layout->addLayout(buttons);
+    layout->addWidget(box);
+    dlg.resize(700, 300);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    QList<GridRule> rules;
+    for (int r = 0; r < table->rowCount(); ++r) {
+        rules << GridRule{static_cast<QComboBox *>(table->cellWidget(r, 0))->currentText(), table->item(r, 1)->text(),
+                          QColor(table->item(r, 2)->text()), table->item(r, 3)->checkState() == Qt::Checked};
+    }
+    m_rules.setRules(rules);
+    rulesChanged();
+}
+
+// --- layout ----------------------------------------------------------------------------------
+
+GridLayout RecordGrid::layout() const
+{
+    GridLayout l;
+    l.viewName = tableName();
+    l.footer = footerVisible();
+    l.filterRow = filterRowVisible();
+    l.filter = m_filter;
+    if (!m_view)
+        return l;
+    QHeaderView *h = m_view->horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        ColumnLayout c;
+        c.field = fieldOf(logical);
+        if (c.field.isEmpty())
+            continue;
+        c.visible = !h->isSectionHidden(logical);
+        c.width = h->sectionSize(logical);
+        c.sort = m_sort.orderOf(c.field);
+        c.sortIndex = m_sort.indexOf(c.field);
+        c.groupIndex = int(m_groups.indexOf(c.field));
+        c.summary = summaryOf(c.field);
+        const auto a = m_aligns.value(folded(c.field), {Align::Default, Align::Default});
+        c.headerAlign = a.first;
+        c.cellAlign = a.second;
+        l.columns << c;
+    }
+    return l;
+}
+
+void RecordGrid::applyLayout(const GridLayout &l)
+{
+    zk::db::RecordSet *rs = records();
+    if (!m_view || !rs || l.columns.isEmpty())
+        return;
+    QHeaderView *h = m_view->horizontalHeader();
+    const QList<ColumnLayout> cols = l.arrange(rs->fieldNames());
+    m_summaries.clear();
+    m_aligns.clear();
+    for (int visual = 0; visual < cols.size(); ++visual) {
+        const ColumnLayout &c = cols.at(visual);
+        const int logical = rs->fieldIndex(c.field);
+        if (logical < 0)
+            continue;
+        h->moveSection(h->visualIndex(logical), visual);
+        h->setSectionHidden(logical, !c.visible);
+        if (c.width > 0)
+            h->resizeSection(logical, c.width);
+        if (c.summary != Summary::None)
+            m_summaries.insert(folded(c.field), c.summary);
+        if (c.headerAlign != Align::Default || c.cellAlign != Align::Default)
+            m_aligns.insert(folded(c.field), {c.headerAlign, c.cellAlign});
+    }
+    // Sort and groups again through the database.
+    GridSort sort;
+    QList<SortColumn> sorted;
+    for (const SortColumn &s : l.sortColumns()) {
+        if (rs->hasField(s.field) && !isMemo(s.field))
+            sorted << s;
+    }
+    sort.setColumns(sorted);
+    if (!(sort.columns() == m_sort.columns()) && m_hooks.runSort
+        && m_hooks.runSort(sort.orderLine(rs->connection().dialect())))
+        m_sort = sort;
+    m_groups.clear();
+    for (const QString &g : l.groupFields()) {
+        if (rs->hasField(g))
+            m_groups << g;
+    }
+    // The group-by box starts visible only when the layout groups a column.
+    m_groupBox->setVisible(!m_groups.isEmpty());
+    QList<FilterItem> filter;
+    for (const FilterItem &f : l.filter) {
+        if (rs->hasField(f.field))
+            filter << f;
+    }
+    if (!filter.isEmpty() || !m_filter.isEmpty())
+        setFilter(filter);
+    setFilterRowVisible(l.filterRow);
+    m_footer->setVisible(l.footer);
+    showSortMarks();
+    selectionChanged();
+}
+
+bool RecordGrid::saveLayoutFile(const QString &path, QString *error) const
+{
+    return saveLayout(layout(), path, error);
+}
+
+bool RecordGrid::loadLayoutFile(const QString &path)
+{
+    const GridLayout l = loadLayout(path, tableName());
+    if (l.columns.isEmpty())
+        return false;
+    applyLayout(l);
+    return true;
+}
+
+void RecordGrid::saveLayoutByHand(const QString &gridFolder)
+{
+    if (!m_hooks.saveFileName)
+        return;
+    const QString path = m_hooks.saveFileName(gridFolder, tableName() + QStringLiteral(".ini"));
+    if (path.isEmpty())
+        return;
+    QString error;
+    if (!saveLayoutFile(path, &error) && m_hooks.showError)
+        m_hooks.showError(error);
+}
+
+void RecordGrid::loadLayoutByHand(const QString &gridFolder)
+{
+    if (!m_hooks.openFileName)
+        return;
+    const QString path = m_hooks.openFileName(gridFolder, tableName() + QStringLiteral(".ini"));
+    if (path.isEmpty())
+        return;
+    loadLayoutFile(path);
+    // The rules follow when a rule file of the table lies beside the layout.
+    const QString rules = QFileInfo(path).absoluteDir().filePath(tableName() + QStringLiteral(".rule"));
+    if (QFileInfo::exists(rules) && m_rules.load(rules))
+        rulesChanged();
+}
+
+// --- columns and menus ---------------------------------------------------------------------------
+
+void RecordGrid::hideColumn(const QString &field)
+{
+    const int c = columnOf(field);
+    if (c >= 0 && m_view)
+        m_view->setColumnHidden(c, true);
+}
+
+void RecordGrid::fitColumn(const QString &field)
+{
+    const int c = columnOf(field);
+    if (c >= 0 && m_view)
+        m_view->resizeColumnToContents(c);
+}
+
+void RecordGrid::fitAllColumns()
+{
+    if (m_view)
+        m_view->resizeColumnsToContents();
+}
+
+void RecordGrid::setHeaderAlign(const QString &field, Align align)
+{
+    auto a = m_aligns.value(folded(field), {Align::Default, Align::Default});
+    a.first = align;
+    m_aligns.insert(folded(field), a);
+    showSortMarks();
+}
+
+void RecordGrid::setCellAlign(const QString &field, Align align)
+{
+    auto a = m_aligns.value(folded(field), {Align::Default, Align::Default});
+    a.second = align;
+    m_aligns.insert(folded(field), a);
+    showSortMarks();
+}
+
+void RecordGrid::buildMenus()
+{
+    m_headerMenu = new QMenu(m_view);
+    m_headerMenu->setObjectName(QStringLiteral("PMHeader"));
+    const auto add = [this](const QString &key, const QString &text, auto slot, bool checkable = false) {
+        QAction *a = m_headerMenu->addAction(text);
+        a->setObjectName(key);
+        a->setCheckable(checkable);
+        connect(a, &QAction::triggered, this, slot);
+        m_actions.insert(key, a);
+        return a;
+    };
+    add(QStringLiteral("dxBarBrowserAlign"), QStringLiteral("Browser vergrößern"), [this] { toggleEnlarged(); });
+    m_headerMenu->addSeparator();
+    add(QStringLiteral("SortAsc"), QStringLiteral("Sortierung aufsteigend"), [this] {
+        sortColumn(m_hitColumn, false, QApplication::keyboardModifiers() & Qt::ControlModifier);
+    }, true);
+    add(QStringLiteral("SortDesc"), QStringLiteral("Sortierung absteigend"), [this] {
+        sortColumn(m_hitColumn, true, QApplication::keyboardModifiers() & Qt::ControlModifier);
+    }, true);
+    add(QStringLiteral("SortNone"), QStringLiteral("Keine Sortierung"), [this] { resetSort(); }, true);
+    m_headerMenu->addSeparator();
+    add(QStringLiteral("Filtern"), QStringLiteral("Filtern"), [this](bool on) { setFilterRowVisible(on); }, true);
+    add(QStringLiteral("Schnellsuche"), QStringLiteral("Schnellsuche (Strg+F)"), [this] {
+        if (QLineEdit *find = m_container ? m_container->findChild<QLineEdit *>(QStringLiteral("FindPanel")) : nullptr) {
+            find->setVisible(find->isHidden());
+            if (!find->isHidden())
+                find->setFocus();
+        }
+    });
+    add(QStringLiteral("Gruppieren"), QStringLiteral("mit diesem Feld gruppieren"), [this] { groupBy(m_hitColumn); });
+    add(QStringLiteral("Spalteentfernen"), QStringLiteral("Diese Spalte entfernen"), [this] { hideColumn(m_hitColumn); });
+    add(QStringLiteral("Spaltenauswahl"), QStringLiteral("Spalten auswahl..."), [this] {
+        // The column chooser: every column with its visibility.
+        QMenu chooser;
+        zk::db::RecordSet *rs = records();
+        if (!rs || !m_view)
+            return;
+        for (int i = 0; i < rs->fieldCount(); ++i) {
+            QAction *a = chooser.addAction(rs->field(i).displayLabel.isEmpty() ? rs->field(i).name : rs->field(i).displayLabel);
+            a->setCheckable(true);
+            a->setChecked(!m_view->isColumnHidden(i));
+            connect(a, &QAction::toggled, m_view, [this, i](bool on) { m_view->setColumnHidden(i, !on); });
+        }
+        chooser.exec(QCursor::pos());
+    });
+    add(QStringLiteral("Fusszeile"), QStringLiteral("Zusammenfassung in Fußzeile"), [this](bool on) { setFooterVisible(on); }, true);
+    // The footer's summary of the column.
+    QMenu *summary = m_headerMenu->addMenu(QStringLiteral("Zusammenfassung der Spalte"));
+    for (Summary s : {Summary::None, Summary::Sum, Summary::Count, Summary::Min, Summary::Max, Summary::Average}) {
+        QAction *a = summary->addAction(s == Summary::None ? QStringLiteral("Keine") : summaryCaption(s));
+        a->setCheckable(true);
+        a->setData(int(s));
+        m_actions.insert(QStringLiteral("Summary") + QString::number(int(s)), a);
+        connect(a, &QAction::triggered, this, [this, s] {
+            setSummary(m_hitColumn, s);
+            if (s != Summary::None && !footerVisible())
+                setFooterVisible(true);
+        });
+    }
+    QMenu *headAlign = m_headerMenu->addMenu(QStringLiteral("Ausrichtung Kopf"));
+    QMenu *cellAlign = m_headerMenu->addMenu(QStringLiteral("Ausrichtung Spalte"));
+    for (auto [align, text] : {std::pair{Align::Left, QStringLiteral("Linksbündig")}, std::pair{Align::Right, QStringLiteral("Rechtsbündig")},
+                               std::pair{Align::Center, QStringLiteral("Zentriert")}}) {
+        QAction *h = headAlign->addAction(text);
+        h->setCheckable(true);
+        m_actions.insert(QStringLiteral("Head") + QString::number(int(align)), h);
+        connect(h, &QAction::triggered, this, [this, align] { setHeaderAlign(m_hitColumn, align); });
+        QAction *c = cellAlign->addAction(text);
+        c->setCheckable(true);
+        m_actions.insert(QStringLiteral("Cell") + QString::number(int(align)), c);
+        connect(c, &QAction::triggered, this, [this, align] { setCellAlign(m_hitColumn, align); });
+    }
+    m_headerMenu->addSeparator();
+    add(QStringLiteral("dxBarLoadBrowserSettings"), QStringLiteral("Browser Anordnung laden"), [this] {
+        if (m_hooks.openFileName)
+            loadLayoutByHand(m_container ? m_container->property("gridFolder").toString() : QString());
+    });
+    add(QStringLiteral("dxBarSaveBrowserSettings"), QStringLiteral("Browser Anordnung speichern"), [this] {
+        saveLayoutByHand(m_container ? m_container->property("gridFolder").toString() : QString());
+    });
+    m_headerMenu->addSeparator();
+    add(QStringLiteral("BesteAnpassung"), QStringLiteral("Beste Anpassung"), [this] { fitColumn(m_hitColumn); });
+    add(QStringLiteral("BesteAnpassungAlle"), QStringLiteral("Beste Anpassung (alle Spalten)"), [this] { fitAllColumns(); });
+
+    m_groupMenu = new QMenu(m_view);
+    m_groupMenu->setObjectName(QStringLiteral("PopUpCollExp"));
+    connect(m_groupMenu->addAction(QStringLiteral("alle Expandieren")), &QAction::triggered, this, [this] { expandAll(); });
+    connect(m_groupMenu->addAction(QStringLiteral("alle Zusammenfassen")), &QAction::triggered, this, [this] { collapseAll(); });
+    QAction *ungroupAction = m_groupMenu->addAction(QStringLiteral("Gruppierung aufheben"));
+    connect(ungroupAction, &QAction::triggered, this, [this] { ungroup(); });
+
+    if (m_rowMenu) {
+        m_rowMenu->addSeparator();
+        auto *all = m_rowMenu->addAction(QStringLiteral("&Alles markieren"));
+        all->setObjectName(QStringLiteral("Selectall"));
+        connect(all, &QAction::triggered, this, [this] { markAll(); });
+        auto *update = m_rowMenu->addAction(QStringLiteral("Browser aktualisieren"));
+        update->setObjectName(QStringLiteral("dxBarBtnGridUpdate"));
+        connect(update, &QAction::triggered, this, [this] {
+            if (m_hooks.reload)
+                m_hooks.reload();
+        });
+        auto *rules = m_rowMenu->addAction(QStringLiteral("Regel bearbeiten"));
+        rules->setObjectName(QStringLiteral("dxBarBtnRuleManager"));
+        connect(rules, &QAction::triggered, this, [this] { editRules(); });
+        auto *marked = m_rowMenu->addAction(QStringLiteral("&markierte Selektieren"));
+        marked->setObjectName(QStringLiteral("MarkierteSelektieren"));
+        connect(marked, &QAction::triggered, this, [this] { markedSelect(); });
+    }
+}
+
+void RecordGrid::updateHeaderMenu()
+{
+    const SortOrder order = m_sort.orderOf(m_hitColumn);
+    m_actions.value(QStringLiteral("SortAsc"))->setChecked(order == SortOrder::Ascending);
+    m_actions.value(QStringLiteral("SortDesc"))->setChecked(order == SortOrder::Descending);
+    m_actions.value(QStringLiteral("SortNone"))->setChecked(order == SortOrder::None);
+    const bool memo = isMemo(m_hitColumn);
+    m_actions.value(QStringLiteral("SortAsc"))->setEnabled(!memo);
+    m_actions.value(QStringLiteral("SortDesc"))->setEnabled(!memo);
+    m_actions.value(QStringLiteral("Fusszeile"))->setChecked(footerVisible());
+    m_actions.value(QStringLiteral("Gruppieren"))->setEnabled(!m_groups.contains(m_hitColumn, Qt::CaseInsensitive));
+    m_actions.value(QStringLiteral("Filtern"))->setChecked(filterRowVisible());
+    m_actions.value(QStringLiteral("dxBarBrowserAlign"))->setText(m_enlarged ? QStringLiteral("Browser verkleinern")
+                                                                              : QStringLiteral("Browser vergrößern"));
+    const auto a = m_aligns.value(folded(m_hitColumn), {Align::Default, Align::Default});
+    for (int i = 1; i <= 3; ++i) {
+        m_actions.value(QStringLiteral("Head") + QString::number(i))->setChecked(int(a.first) == i);
+        m_actions.value(QStringLiteral("Cell") + QString::number(i))->setChecked(int(a.second) == i);
+    }
+    const Summary s = summaryOf(m_hitColumn);
+    for (int i = 0; i <= int(Summary::Average); ++i)
+        m_actions.value(QStringLiteral("Summary") + QString::number(i))->setChecked(int(s) == i);
+}
+
+void RecordGrid::popupHeaderMenu(const QString &field, const QPoint &globalPos)
+{
+    m_hitColumn = field;
+    updateHeaderMenu();
+    m_headerMenu->popup(globalPos);
+}
+
+void RecordGrid::toggleEnlarged()
+{
+    QWidget *panel = m_browserPanel;
+    if (!panel || !panel->parentWidget())
+        return;
+    QWidget *parent = panel->parentWidget();
+    if (!m_enlarged) {
+        // Remember the place, then let the grid fill its parent: the other
+        // children of the parent step aside.
+        const QRect g = panel->geometry();
+        m_savedPlace = QStringLiteral("%1,%2,%3,%4,%5").arg(g.top()).arg(g.left()).arg(g.height()).arg(g.width()).arg(parent->objectName());
+        m_hiddenSiblings.clear();
+        for (QWidget *w : parent->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (w != panel && w->isVisible()) {
+                m_hiddenSiblings.append({w, true});
+                w->hide();
+            }
+        }
+        panel->setGeometry(parent->rect());
+        m_enlarged = true;
+    } else {
+        for (const auto &p : m_hiddenSiblings) {
+            if (p.first)
+                p.first->show();
+        }
+        m_hiddenSiblings.clear();
+        const QStringList parts = m_savedPlace.split(u',');
+        if (parts.size() >= 4)
+            panel->setGeometry(parts.at(1).toInt(), parts.at(0).toInt(), parts.at(3).toInt(), parts.at(2).toInt());
+        m_enlarged = false;
+        parent->update();
+    }
+}
+
+void RecordGrid::selectionChanged()
+{
+    if (!m_groups.isEmpty()) {
+        m_groupModel->setGroupFields(m_groups);
+        m_groupView->show();
+        m_view->hide();
+        m_groupBox->show();
+        QStringList captions;
+        for (const QString &g : m_groups)
+            captions << g;
+        static_cast<QLabel *>(m_groupBox)->setText(QStringLiteral("Gruppiert nach: ") + captions.join(QStringLiteral(" > ")));
+        // The first column is wide enough for the group rows' text.
+        m_groupView->setColumnWidth(0, qMax(m_groupView->columnWidth(0), 220));
+        for (int c = 0; c < m_groupModel->columnCount(); ++c)
+            m_groupView->setColumnHidden(c, m_view->isColumnHidden(c));
+    } else {
+        m_groupModel->setGroupFields({});
+        m_groupView->hide();
+        m_view->show();
+        static_cast<QLabel *>(m_groupBox)->setText(kGroupBoxText);
+    }
+    updateFooter();
+}
+
+void RecordGrid::doubleClicked(const QModelIndex &index)
+{
+    zk::db::RecordSet *rs = records();
+    if (!index.isValid() || !rs || !rs->isOpen())
+        return;
+    const QString field = fieldOf(index.column());
+    const int c = columnOf(field);
+    if (c < 0)
+        return;
+    const zk::db::ColumnKind kind = rs->field(c).type.kind;
+    if (kind == zk::db::ColumnKind::Memo) {
+        if (m_hooks.openMemo)
+            m_hooks.openMemo(field);
+        return;
+    }
+    // A wide memo (binary) does nothing.
+    if (kind == zk::db::ColumnKind::Blob)
+        return;
+    if (m_hooks.openSearch)
+        m_hooks.openSearch(field, index.data().toString());
+}
+
+bool RecordGrid::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseMove && m_view && watched == m_view->viewport()) {
+        // Above the grid's top edge: the group-by box comes.
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (me->position().y() < 0 && m_groupBox->isHidden())
+            m_groupBox->show();
+    }
+    if (event->type() == QEvent::MouseButtonPress && m_view && watched == m_container) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        if (m_groupBox->geometry().contains(me->position().toPoint()) && m_groupBox->isHidden())
+            m_groupBox->show();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+} // namespace zk::masks::gridview
