@@ -32,6 +32,8 @@ QString displayText(const QVariant &v)
         return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
     if (v.metaType().id() == QMetaType::Double)
         return QLocale(QLocale::German).toString(v.toDouble(), 'g', 15);
+    if (v.metaType().id() == QMetaType::Bool)
+        return v.toBool() ? QStringLiteral("Ja") : QStringLiteral("Nein");
     return v.toString();
 }
 
@@ -134,7 +136,9 @@ bool GroupModel::openRows(Node *node)
     QString condition = conditionOf(node, &values);
     if (!rs->filter().isEmpty())
         condition = QLatin1Char('(') + rs->filter() + QStringLiteral(") AND ") + condition;
-    if (!rows->setFilter(condition, values, rs->origin())
+    // The group's condition and the grid's filter are this program's own text
+    // with bound values; the WHERE line keeps the origin it came with.
+    if (!rows->setFilter(condition, values, zk::db::ConditionOrigin::Typed)
         || !rows->open(rs->table(), rs->whereLine(), rs->orderLine(), rs->origin())) {
         m_error = rows->lastError().text;
         return false;

@@ -225,7 +225,9 @@ private:
 class FooterBar : public QWidget
 {
 public:
-    FooterBar(QTableView *view, QWidget *parent) : QWidget(parent), m_view(view)
+    // `grouped` says whether the group view stands in for the grid, whose
+    // columns the texts then follow.
+    FooterBar(QTableView *view, QTreeView *groupView, QWidget *parent) : QWidget(parent), m_view(view), m_groupView(groupView)
     {
         setObjectName(QStringLiteral("GridFooter"));
         setFixedHeight(fontMetrics().height() + 8);
@@ -233,6 +235,8 @@ public:
         connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { update(); });
         connect(view->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { update(); });
         connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
+        connect(groupView->header(), &QHeaderView::sectionResized, this, [this] { update(); });
+        connect(groupView->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
     }
 
     QHash<int, QString> texts; // logical column
@@ -245,12 +249,15 @@ protected:
         p.setPen(palette().color(QPalette::Mid));
         p.drawLine(0, 0, width(), 0);
         p.setPen(palette().color(QPalette::WindowText));
-        const int offset = m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0;
+        const bool grouped = m_groupView->isVisible();
+        QHeaderView *header = grouped ? m_groupView->header() : m_view->horizontalHeader();
+        const int offset = (!grouped && m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0)
+            + m_view->frameWidth();
         for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-            if (m_view->isColumnHidden(it.key()))
+            if (header->isSectionHidden(it.key()))
                 continue;
-            const int x = offset + m_view->horizontalHeader()->sectionViewportPosition(it.key()) + m_view->frameWidth();
-            const int w = m_view->horizontalHeader()->sectionSize(it.key());
+            const int x = offset + header->sectionViewportPosition(it.key());
+            const int w = header->sectionSize(it.key());
             p.drawText(QRect(x + 3, 0, w - 6, height()), Qt::AlignVCenter | Qt::AlignRight,
                        p.fontMetrics().elidedText(it.value(), Qt::ElideRight, w - 6));
         }
@@ -258,6 +265,7 @@ protected:
 
 private:
     QTableView *m_view;
+    QTreeView *m_groupView;
 };
 
 namespace {
@@ -301,7 +309,7 @@ RecordGrid::RecordGrid(QTableView *view, QWidget *container, QWidget *browserPan
     m_groupView->setFont(view->font());
     m_groupView->header()->setFont(view->horizontalHeader()->font());
     m_groupView->hide();
-    m_footer = new FooterBar(view, container);
+    m_footer = new FooterBar(view, m_groupView, container);
     m_footer->hide();
     if (layout) {
         const int at = layout->indexOf(view);
@@ -472,7 +480,6 @@ bool RecordGrid::headerClick(const QString &field, bool ctrl)
         return false;
     }
     showSortMarks();
-    selectionChanged();
     return true;
 }
 
@@ -489,7 +496,6 @@ bool RecordGrid::sortColumn(const QString &field, bool descending, bool ctrl)
         return false;
     }
     showSortMarks();
-    selectionChanged();
     return true;
 }
 
@@ -502,7 +508,6 @@ bool RecordGrid::resetSort()
         return false;
     }
     showSortMarks();
-    selectionChanged();
     return true;
 }
 
@@ -531,7 +536,6 @@ bool RecordGrid::setFilter(const QList<FilterItem> &items)
         return false;
     }
     m_filterBar->showItems(m_filter);
-    selectionChanged();
     emit filterChanged();
     return true;
 }
@@ -574,7 +578,6 @@ bool RecordGrid::markedSelect()
     if (ok) {
         m_sort.clear();
         showSortMarks();
-        selectionChanged();
     }
     return ok;
 }
@@ -1142,8 +1145,20 @@ void RecordGrid::selectionChanged()
         static_cast<QLabel *>(m_groupBox)->setText(QStringLiteral("Gruppiert nach: ") + captions.join(QStringLiteral(" > ")));
         // The first column is wide enough for the group rows' text.
         m_groupView->setColumnWidth(0, qMax(m_groupView->columnWidth(0), 220));
-        for (int c = 0; c < m_groupModel->columnCount(); ++c)
+        for (int c = 1; c < m_groupModel->columnCount(); ++c) {
             m_groupView->setColumnHidden(c, m_view->isColumnHidden(c));
+            m_groupView->setColumnWidth(c, m_view->columnWidth(c));
+        }
+        // The grid's column order.
+        QHeaderView *from = m_view->horizontalHeader();
+        QHeaderView *to = m_groupView->header();
+        for (int visual = 0; visual < from->count(); ++visual) {
+            const int logical = from->logicalIndex(visual);
+            if (logical < to->count() && to->visualIndex(logical) != visual)
+                to->moveSection(to->visualIndex(logical), visual);
+        }
+        // The first column carries the group rows' text.
+        to->moveSection(to->visualIndex(0), 0);
     } else {
         m_groupModel->setGroupFields({});
         m_groupView->hide();

@@ -169,7 +169,9 @@ public:
     void toggleEnlarged();
     bool isEnlarged() const { return m_enlarged; }
 
-    // After the mask's query ran again: group rows and footer follow.
+    // After the mask's query ran again (opened, searched, sorted, filtered):
+    // group rows and footer follow. The mask calls it whenever its data
+    // source reports new rows.
     void selectionChanged();
 
 signals:

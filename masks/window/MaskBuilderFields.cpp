@@ -4,6 +4,8 @@
 // A section whose field the table lacks creates nothing.
 #include "masks/window/MaskBuilder.h"
 
+#include "core/placeholders/Placeholders.h"
+
 #include "platform/fs/FileNames.h"
 #include "platform/fs/FileOps.h"
 #include "masks/data/DataSource.h"
@@ -14,15 +16,27 @@
 #include "masks/controls/DbRadioGroup.h"
 #include "masks/controls/DbRichEdit.h"
 #include "masks/controls/LookupListField.h"
+#include "masks/data/MaskDataSet.h"
+#include "masks/definition/TableIni.h"
+#include "masks/grid/DetailQuery.h"
+#include "masks/grid/GridFilter.h"
+#include "masks/gridview/DetailGrid.h"
+#include "platform/db/Connection.h"
+#include "platform/db/RecordSet.h"
+#include "platform/ini/IniFile.h"
 #include "masks/controls/MaskAlign.h"
 #include "masks/window/MaskDlg.h"
 #include "masks/controls/MaskLook.h"
 #include "masks/definition/MaskText.h"
 #include "platform/fs/CaseLookup.h"
 #include "platform/fs/PathMap.h"
+#include "platform/text/Strings.h"
 #include "platform/text/TextFile.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QTableView>
 #include <QTreeView>
 
@@ -217,17 +231,126 @@ void MaskBuilder::CreateMaskMemo(const MemoSection &s)
 void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
 {
     const QString table = withoutExtension(s.database);
-    QWidget *control = new DetailGrid;
-    place(control, s.parent, s.geometry);
+    QWidget *created = new DetailGrid;
+    place(created, s.parent, s.geometry);
     // The grid's name holds the table's name; a table name that cannot be
     // part of a component name leaves the grid unnamed.
     const QString gridName = QStringLiteral("DBGrid_") + table + QString::number(s.number);
-    if (isValidComponentName(gridName) && !name(control, gridName))
+    if (isValidComponentName(gridName) && !name(created, gridName))
         return;
-    setHint(control, settingsPath(m_settings.databaseFolder, s.database));
-    static_cast<DetailGrid *>(control)->setEditTriggers(s.readOnly ? QAbstractItemView::NoEditTriggers
-                                                                    : QAbstractItemView::AllEditTriggers);
+    auto *control = static_cast<DetailGrid *>(created);
+    const QString path = settingsPath(m_settings.databaseFolder, s.database);
+    setHint(control, path);
+    control->setEditTriggers(s.readOnly ? QAbstractItemView::NoEditTriggers
+                                        : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    control->setSelectionBehavior(QAbstractItemView::SelectRows);
+    control->setSelectionMode(QAbstractItemView::SingleSelection);
+    control->setAlternatingRowColors(true);
+    control->verticalHeader()->setDefaultSectionSize(18);
+    control->verticalHeader()->setFixedWidth(18);
+    control->setHorizontalScrollBarPolicy(s.scrollBars & 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    control->setVerticalScrollBarPolicy(s.scrollBars & 2 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     finish(control);
+    if (!m_host.database() || !m_host.tableExists(table))
+        return;
+    // One query per detail table, shared by every section that names it.
+    const zk::ini::IniFile ini(zk::fs::resolveCase(path));
+    const QString maskIndex = m_mask->tableSettings() ? TableSettings(*m_mask->tableSettings()).index() : QString();
+    auto *query = qobject_cast<zk::masks::grid::DetailQuery *>(m_mask->FindComponent(QStringLiteral("Query_") + table));
+    const zk::masks::grid::DetailDb db = query ? query->settings() : zk::masks::grid::readDetailDb(ini, path, maskIndex);
+    if (!query) {
+        if (!db.errors.isEmpty())
+            zk::ui::warning(m_host.messageParent(), db.errors.join(u'\n'));
+        query = new zk::masks::grid::DetailQuery(*m_host.database(), table, db, m_mask);
+        m_mask->registerComponent(query, QStringLiteral("Query_") + table);
+        DataSource *master = m_mask->MainDataSource();
+        const QString masterField = db.masterIndex;
+        if (!query->open(master && master->hasField(masterField) ? master->value(masterField) : QVariant())) {
+            zk::ui::error(m_host.messageParent(), query->lastError());
+            return;
+        }
+        // The rows follow the mask's record.
+        if (master) {
+            const auto follow = [query, master, masterField] {
+                if (!master->isEditing())
+                    query->follow(master->hasField(masterField) ? master->value(masterField) : QVariant());
+            };
+            QObject::connect(master, &DataSource::dataChanged, query, [follow, masterField](const QString &field) {
+                if (field.isEmpty() || field.compare(masterField, Qt::CaseInsensitive) == 0)
+                    follow();
+            });
+            // A search or reopen brings other rows.
+            QObject::connect(master, &DataSource::fieldsChanged, query, follow);
+        }
+    }
+    auto *model = new zk::masks::gridview::DetailGridModel(query, s.readOnly || db.readOnly, control);
+    QHash<QString, QString> titles;
+    const zk::db::RecordSet &rows = query->records();
+    for (int i = 0; i < rows.fieldCount(); ++i) {
+        const zk::masks::grid::DetailColumn c =
+            zk::masks::grid::readDetailColumn(ini, rows.field(i).name, QString(), m_settings.databaseFolder);
+        if (!c.title.isEmpty())
+            titles.insert(rows.field(i).name.toLower(), c.title);
+    }
+    model->setTitles(titles);
+    model->setNotEdit(db.notEdit);
+    TfrmMaske *mask = m_mask;
+    model->showError = [mask](const QString &text) { zk::ui::error(mask, text); };
+    // Defaults of a posted row: only empty fields take them.
+    model->beforePost = [mask, path](zk::db::RecordSet &rs) {
+        const zk::ini::IniFile post(zk::fs::resolveCase(path));
+        if (!post.exists())
+            return;
+        zk::masks::grid::applyPostDefaults(
+            post, rs.fieldNames(),
+            [&rs](const QString &f) {
+                const QVariant v = rs.value(f);
+                return !v.isValid() || v.isNull() || v.toString().isEmpty();
+            },
+            [mask](const QString &f, const QString &raw) {
+                QString v = mask->checkIniMacro(raw, f, true);
+                if (v.contains(u'<'))
+                    v = mask->replaceField(v);
+                return v;
+            },
+            [&rs](const QString &f, const QString &v) {
+                const int i = rs.fieldIndex(f);
+                if (i < 0)
+                    return;
+                if (rs.field(i).type.kind == zk::db::ColumnKind::Boolean)
+                    rs.setValue(i, TextToBool(v));
+                else if (const auto typed = zk::masks::grid::parseFilterText(rs.field(i).type.kind, v))
+                    rs.setValue(i, *typed);
+            });
+    };
+    control->setModel(model);
+    for (const QString &f : db.notShow) {
+        const int i = rows.fieldIndex(f);
+        if (i >= 0)
+            control->setColumnHidden(i, true);
+    }
+    control->resizeColumnsToContents();
+    // A double click searches the mask's table for the cell's value at once.
+    QObject::connect(control, &QAbstractItemView::doubleClicked, mask, [mask, model](const QModelIndex &i) {
+        const QString text = i.data().toString();
+        if (text.isEmpty() || !mask->MainDataSource() || !mask->MainDataSource()->isOpen())
+            return;
+        mask->searchFromGrid(model->fieldAt(i.column()), text, true);
+    });
+    if (!(s.readOnly || db.readOnly)) {
+        // The navigator's two commands that a grid cell cannot give.
+        control->setContextMenuPolicy(Qt::ActionsContextMenu);
+        auto *add = new QAction(QStringLiteral("Datensatz Einfügen"), control);
+        auto *remove = new QAction(QStringLiteral("Datensatz Löschen"), control);
+        control->addAction(add);
+        control->addAction(remove);
+        QObject::connect(add, &QAction::triggered, control, [model] { model->appendRow(); });
+        QObject::connect(remove, &QAction::triggered, control, [control, model] {
+            const QModelIndex i = control->currentIndex();
+            if (i.isValid() && zk::ui::question(control, QStringLiteral("Datensatz löschen?")) == zk::ui::Button::Yes)
+                model->removeRow(i.row());
+        });
+    }
 }
 
 void MaskBuilder::CreateMaskCheckBox(const CheckBoxSection &s)
@@ -280,9 +403,79 @@ bool MaskBuilder::CreateMaskTreeList(const DBTreeListSection &s)
     setHint(tree, s.index);
     tree->setProperty("treeListName", s.name);
     tree->setProperty("detailTable", s.db);
-    tree->setDragEnabled(s.dragDrop);
+    tree->setIndentation(14);
+    tree->setUniformRowHeights(true);
+    tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
     finish(tree);
     setAlign(tree, s.align);
+    zk::db::Connection *db = m_host.database();
+    if (!db)
+        return true;
+    QStringList fields;
+    FillString(s.felder, fields);
+    fields.removeAll(QString());
+    auto *model = new zk::masks::gridview::TreeListModel(*db, s.db, s.dbIndex, fields, tree);
+    m_mask->registerComponent(model, QStringLiteral("Query_") + s.name);
+    tree->setModel(model);
+    DataSource *master = m_mask->MainDataSource();
+    const QString dbIndex = s.dbIndex;
+    const QString index = s.index;
+    TfrmMaske *mask = m_mask;
+    const auto follow = [tree, model, master, dbIndex, mask] {
+        const QVariant value = master && master->hasField(dbIndex) ? master->value(dbIndex) : QVariant();
+        if (!model->load(value)) {
+            zk::ui::error(mask, model->lastError());
+            return;
+        }
+        tree->expandAll();
+        // The node of the record shown, when the tree holds it.
+        const QModelIndex i = model->indexOfValue(dbIndex, master ? master->text(dbIndex) : QString());
+        if (i.isValid())
+            tree->setCurrentIndex(i);
+    };
+    follow();
+    if (master) {
+        QObject::connect(master, &DataSource::dataChanged, tree, [follow, master](const QString &field) {
+            if (field.isEmpty() && !master->isEditing())
+                follow();
+        });
+        QObject::connect(master, &DataSource::fieldsChanged, tree, follow);
+    }
+    if (s.dragDrop) {
+        tree->setDragEnabled(true);
+        tree->setAcceptDrops(true);
+        tree->setDropIndicatorShown(true);
+        tree->setDragDropMode(QAbstractItemView::DragDrop);
+        tree->setDefaultDropAction(Qt::MoveAction);
+        QObject::connect(model, &zk::masks::gridview::TreeListModel::moved, tree, [tree, model](qint64 key) {
+            tree->expandAll();
+            tree->setCurrentIndex(model->indexOfKey(key));
+        });
+        QObject::connect(model, &zk::masks::gridview::TreeListModel::moveRefused, tree,
+                [tree](const QString &text) { zk::ui::warning(tree, text); });
+    }
+    // A double click finds the node's record in the mask: by its key, else by
+    // the field the section's Index names.
+    QObject::connect(tree, &QAbstractItemView::doubleClicked, tree, [mask, model, index](const QModelIndex &i) {
+        zk::masks::MaskDataSet *data = mask->nxCachedDataSet();
+        const std::optional<qint64> key = model->keyOf(i);
+        if (!data || !key)
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        if (!data->locate(*key) && !index.isEmpty()) {
+            const QVariant value = model->valueOf(i, index);
+            zk::db::RecordSet &rs = data->records();
+            if (rs.hasField(index) && value.isValid()) {
+                const auto found = rs.summarize(rs.connection().dialect().quoteName(QStringLiteral("ZKID")),
+                                                rs.connection().dialect().quoteName(index) + QStringLiteral(" = ?"), {value},
+                                                QStringLiteral("LIMIT 1"));
+                if (found && !found->isEmpty())
+                    data->locate(found->first().value(0).toLongLong());
+            }
+        }
+        QApplication::restoreOverrideCursor();
+    });
     return true;
 }
 

@@ -322,6 +322,11 @@ public:
     // without one a double click only moves to the record.
     using GridSearchHandler = std::function<void(TfrmMaske &mask, const QString &field, const QString &text, bool runNow)>;
     void setGridSearchHandler(GridSearchHandler handler) { m_gridSearch = std::move(handler); }
+    void searchFromGrid(const QString &field, const QString &text, bool runNow)
+    {
+        if (m_gridSearch)
+            m_gridSearch(*this, field, text, runNow);
+    }
     // The memo window for a field of a data source; `title` empty keeps the
     // editor's own.
     void editMemoField(zk::masks::DataSource *data, const QString &field, const QString &title);

@@ -55,10 +55,7 @@ void TfrmMaske::buildRecordGridBehaviour()
     };
     hooks.reload = [this] { dxBarReloadClick(); };
     hooks.openMemo = [this](const QString &field) { editMemoField(m_dataSource, field, QStringLiteral("Memofeld: ") + field); };
-    hooks.openSearch = [this](const QString &field, const QString &text) {
-        if (m_gridSearch)
-            m_gridSearch(*this, field, text, false);
-    };
+    hooks.openSearch = [this](const QString &field, const QString &text) { searchFromGrid(field, text, false); };
     hooks.saveFileName = [this](const QString &folder, const QString &file) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Browser Anordnung speichern"), QDir(folder).filePath(file),
                                             QStringLiteral("Browserini (*.ini)"));
@@ -69,6 +66,9 @@ void TfrmMaske::buildRecordGridBehaviour()
     };
     hooks.showError = [this](const QString &text) { zk::ui::error(this, text); };
     m_gridBehaviour = new RecordGrid(DBMainTableView, DBMainGrid, BrowserPanel, PopupGitter, std::move(hooks), this);
+    // New rows of the mask's query: group rows and footer follow.
+    if (m_dataSet)
+        connect(m_dataSet, &zk::masks::DataSource::fieldsChanged, m_gridBehaviour, &RecordGrid::selectionChanged);
     const QString folder = gridFolderOf(m_host.settings().userFolder);
     DBMainGrid->setProperty("gridFolder", folder);
     if (m_table.Tabelle.isEmpty())

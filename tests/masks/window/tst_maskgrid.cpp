@@ -6,6 +6,7 @@
 #include "maskwindowhost.h"
 
 #include "masks/data/MaskDataSet.h"
+#include "masks/gridview/DetailGrid.h"
 #include "masks/gridview/GroupModel.h"
 #include "masks/gridview/RecordGrid.h"
 #include "masks/window/MaskDlg.h"
@@ -27,17 +28,21 @@ namespace {
 // "Teile" of five parts with a memo column, in a mask with a record grid.
 struct GridScene
 {
-    explicit GridScene(const QString &engine)
+    // `extra`: more sections of the mask file; `prepare` makes more tables.
+    explicit GridScene(const QString &engine, const QString &extra = {},
+                       const std::function<bool(zk::db::Connection &)> &prepare = {})
         : db(engine)
     {
         if (!db.isValid())
             return;
         c = db.connect();
-        if (!c || !createParts(*c, 5) || !addMemo())
+        if (!c || !createParts(*c, 5) || !addMemo() || (prepare && !prepare(*c)))
             return;
         writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
         host = std::make_unique<MaskWindowHost>(c.get(), folders.databaseFolder, folders.userFolder);
         maskFile = writePartsMask(folders.maskFolder);
+        if (!extra.isEmpty())
+            writeText(maskFile, readText(maskFile) + extra);
         open();
     }
     ~GridScene() { closeMask(mask); }
@@ -102,7 +107,30 @@ private slots:
     void groups();
     void layoutAndRulesAcrossClose_data() { addEngineRows(); }
     void layoutAndRulesAcrossClose();
+    void detailGridFollowsMaster_data() { addEngineRows(); }
+    void detailGridFollowsMaster();
+    void treeListMovesNodes_data() { addEngineRows(); }
+    void treeListMovesNodes();
 };
+
+namespace {
+
+bool insertRows(zk::db::Connection &c, const QString &table, const QStringList &fields, const QList<QVariantList> &rows)
+{
+    const zk::db::Dialect &d = c.dialect();
+    QStringList names;
+    for (const QString &f : fields)
+        names << d.quoteName(f);
+    const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                            .arg(d.quoteName(table), names.join(u','), QStringList(fields.size(), QStringLiteral("?")).join(u','));
+    for (const QVariantList &r : rows) {
+        if (!c.exec(sql, r).ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 void TestMaskGrid::headerSort()
 {
@@ -243,6 +271,115 @@ void TestMaskGrid::layoutAndRulesAcrossClose()
     QCOMPARE(first.data(Qt::BackgroundRole).value<QColor>(), QColor(Qt::red));
     QVERIFY(!last.data(Qt::BackgroundRole).isValid());
     QCOMPARE(dialogs.texts(), QStringList());
+}
+
+// Order lines of a part: the detail grid shows the rows of the record shown
+// and a new row takes the [onPOST] defaults only in its empty fields.
+void TestMaskGrid::detailGridFollowsMaster()
+{
+    QFETCH(QString, engine);
+    GridScene s(engine, QStringLiteral("[DBBrowser_1]\nDataBase=Positionen\nLeft=0\nTop=400\nWidth=500\nHeight=100\n"),
+                [](zk::db::Connection &c) {
+                    return c.createTable(QStringLiteral("Positionen"),
+                                         {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"), col("Pos", "INTEGER"),
+                                          col("Menge", "INTEGER"), col("Bearbeiter", "SHORTSTRING(20)")})
+                        && insertRows(c, QStringLiteral("Positionen"), {"Artikelnummer", "Pos", "Menge"},
+                                      {{"A-1", 20, 2}, {"A-1", 10, 3}, {"A-2", 10, 7}});
+                });
+    writeText(s.folders.databaseFolder + QStringLiteral("Positionen.ini"),
+              QStringLiteral("[DB]\nIndex=Artikelnummer\nSorted=Pos\nNotShow=ZKID\n[Browser]\nTitel<Pos>=Position\n"
+                             "[onPOST]\nMenge=1\nBearbeiter=fest\n"));
+    closeMask(s.mask);
+    s.open();
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    auto *grid = qobject_cast<QTableView *>(s.mask->FindComponent(QStringLiteral("DBGrid_Positionen1")));
+    QVERIFY(grid);
+    QVERIFY(s.mask->FindComponent(QStringLiteral("Query_Positionen")));
+    QAbstractItemModel *m = grid->model();
+    const auto column = [m](const QString &caption) {
+        for (int i = 0; i < m->columnCount(); ++i) {
+            if (m->headerData(i, Qt::Horizontal).toString().compare(caption, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    const int pos = column(QStringLiteral("Position"));
+    QVERIFY(pos >= 0);
+    QVERIFY(grid->isColumnHidden(column(QStringLiteral("ZKID"))));
+    s.mask->nxCachedDataSet()->locate(1);
+    QCOMPARE(m->rowCount(), 2);
+    QCOMPARE(m->index(0, pos).data().toString(), QStringLiteral("10"));
+    s.mask->nxCachedDataSet()->locate(2);
+    QCOMPARE(m->rowCount(), 1);
+    s.mask->nxCachedDataSet()->locate(3); // none
+    QCOMPARE(m->rowCount(), 0);
+
+    // A cell typed into is posted at once; a new row gets the defaults.
+    s.mask->nxCachedDataSet()->locate(2);
+    const int menge = column(QStringLiteral("Menge"));
+    QVERIFY(m->setData(m->index(0, menge), QStringLiteral("9")));
+    QCOMPARE(dbValue(*s.c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 3").arg(s.c->dialect().quoteName("Menge"), s.c->dialect().quoteName("Positionen"), s.c->dialect().quoteName("ZKID"))).toInt(), 9);
+    auto *model = qobject_cast<zk::masks::gridview::DetailGridModel *>(m);
+    QVERIFY(model);
+    QVERIFY(model->appendRow());
+    QCOMPARE(m->rowCount(), 2);
+    const QString q = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %5 IS NULL")
+                          .arg(s.c->dialect().quoteName("Menge"), s.c->dialect().quoteName("Bearbeiter"),
+                               s.c->dialect().quoteName("Positionen"), s.c->dialect().quoteName("Artikelnummer"),
+                               s.c->dialect().quoteName("Pos"));
+    const zk::db::Result added = s.c->exec(q, {QStringLiteral("A-2")});
+    QVERIFY(added.ok);
+    QCOMPARE(added.rows.size(), 1);
+    QCOMPARE(added.value(0, 0).toInt(), 1);
+    QCOMPARE(added.value(0, 1).toString(), QStringLiteral("fest"));
+    // A field that holds a value keeps it when the row is posted again.
+    QVERIFY(m->setData(m->index(0, menge), QStringLiteral("4")));
+    QCOMPARE(m->index(0, menge).data().toString(), QStringLiteral("4"));
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+// The parts of an assembly as a tree: a node dragged under another one is
+// moved in the database; under its own descendant it is refused.
+void TestMaskGrid::treeListMovesNodes()
+{
+    QFETCH(QString, engine);
+    GridScene s(engine, QStringLiteral("[DBTreeList_1]\nName=Baugruppe\nDBIndex=Artikelnummer\nDB=Stueckliste\nDragDrop=1\n"
+                                       "Felder=Teil;Menge;Fehlt\nLeft=0\nTop=400\nWidth=300\nHeight=200\n"),
+                [](zk::db::Connection &c) {
+                    // 1 top, 2 and 3 under 1, 4 under 2; A-2: 5.
+                    return c.createTable(QStringLiteral("Stueckliste"),
+                                         {col("ZKID", "AUTOINC"), col("ZKParent", "INTEGER"), col("Artikelnummer", "SHORTSTRING(30)"),
+                                          col("Teil", "SHORTSTRING(30)"), col("Menge", "INTEGER")})
+                        && insertRows(c, QStringLiteral("Stueckliste"), {"ZKParent", "Artikelnummer", "Teil", "Menge"},
+                                      {{QVariant(), "A-1", "B-1", 1}, {1, "A-1", "B-2", 2}, {1, "A-1", "B-3", 3},
+                                       {2, "A-1", "B-4", 4}, {QVariant(), "A-2", "B-5", 5}});
+                });
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    s.mask->nxCachedDataSet()->locate(1);
+    auto *model = qobject_cast<zk::masks::gridview::TreeListModel *>(s.mask->FindComponent(QStringLiteral("Query_Baugruppe")));
+    QVERIFY(model);
+    // A field the table lacks gets no column.
+    QCOMPARE(model->columnCount(), 2);
+    QCOMPARE(model->rowCount(), 1);
+    QCOMPARE(model->rowCount(model->indexOfKey(1)), 2);
+    const auto parentOf = [&s](int key) {
+        return dbValue(*s.c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?").arg(s.c->dialect().quoteName("ZKParent"),
+                                                                                    s.c->dialect().quoteName("Stueckliste"),
+                                                                                    s.c->dialect().quoteName("ZKID")),
+                       {key});
+    };
+    QVERIFY(model->moveNode(3, 2));
+    QCOMPARE(parentOf(3).toInt(), 2);
+    QCOMPARE(model->rowCount(model->indexOfKey(2)), 2);
+    QVERIFY(!model->moveNode(1, 4));
+    QVERIFY(parentOf(1).isNull());
+    QCOMPARE(dialogs.texts().size(), 1);
+    // The tree follows the mask's record.
+    s.mask->nxCachedDataSet()->locate(2);
+    QCOMPARE(model->rowCount(), 1);
+    QVERIFY(model->indexOfKey(5).isValid());
 }
 
 QTEST_MAIN(TestMaskGrid)

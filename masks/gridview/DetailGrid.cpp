@@ -1,0 +1,310 @@
+#include "masks/gridview/DetailGrid.h"
+
+#include "masks/grid/GridFilter.h"
+#include "masks/grid/TreeListSql.h"
+#include "platform/db/Connection.h"
+#include "platform/db/RecordSet.h"
+
+#include <QDate>
+#include <QLocale>
+#include <QMimeData>
+
+namespace zk::masks::gridview {
+
+namespace {
+
+QString cellText(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return {};
+    switch (v.metaType().id()) {
+    case QMetaType::QDate: return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDateTime: return v.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    case QMetaType::Double: return QLocale(QLocale::German).toString(v.toDouble(), 'g', 15);
+    case QMetaType::Bool: return v.toBool() ? QStringLiteral("Ja") : QStringLiteral("Nein");
+    default: {
+        QString t = v.toString();
+        t.replace(u'\n', u' ').remove(u'\r');
+        return t.left(500);
+    }
+    }
+}
+
+const QString kTreeMime = QStringLiteral("application/x-zalkor-tree-key");
+
+} // namespace
+
+DetailGridModel::DetailGridModel(zk::masks::grid::DetailQuery *query, bool readOnly, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_query(query)
+    , m_readOnly(readOnly)
+{
+    connect(query, &zk::masks::grid::DetailQuery::followed, this, &DetailGridModel::reset);
+}
+
+void DetailGridModel::reset()
+{
+    beginResetModel();
+    endResetModel();
+}
+
+QString DetailGridModel::fieldAt(int column) const
+{
+    const zk::db::RecordSet &rs = m_query->records();
+    return column >= 0 && column < rs.fieldCount() ? rs.field(column).name : QString();
+}
+
+int DetailGridModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() || !m_query->records().isOpen() ? 0 : m_query->records().recordCount();
+}
+
+int DetailGridModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : m_query->records().fieldCount();
+}
+
+QVariant DetailGridModel::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    return cellText(m_query->records().rowValue(index.row(), index.column()));
+}
+
+QVariant DetailGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return {};
+    const QString field = fieldAt(section);
+    const QString title = m_titles.value(field.toLower());
+    if (!title.isEmpty())
+        return title;
+    const zk::db::FieldInfo &f = m_query->records().field(section);
+    return f.displayLabel.isEmpty() ? f.name : f.displayLabel;
+}
+
+Qt::ItemFlags DetailGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    const QString field = fieldAt(index.column());
+    if (m_notEdit.contains(field, Qt::CaseInsensitive))
+        return f & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    if (!m_readOnly && field.compare(QLatin1String("ZKID"), Qt::CaseInsensitive) != 0)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool DetailGridModel::post(zk::db::RecordSet &rs)
+{
+    if (beforePost)
+        beforePost(rs);
+    if (rs.post())
+        return true;
+    const QString text = rs.lastPostError().notice.isEmpty() ? rs.lastError().text : rs.lastPostError().notice;
+    rs.cancel();
+    if (showError)
+        showError(text);
+    return false;
+}
+
+bool DetailGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+        return false;
+    zk::db::RecordSet &rs = m_query->records();
+    const zk::db::FieldInfo f = rs.field(index.column());
+    const std::optional<QVariant> typed = zk::masks::grid::parseFilterText(f.type.kind, value.toString());
+    if (!typed) {
+        if (showError)
+            showError(QStringLiteral("\"%1\" ist kein gültiger Wert für das Feld %2.").arg(value.toString(), f.name));
+        return false;
+    }
+    if (!rs.moveTo(index.row()) || !rs.edit() || !rs.setValue(index.column(), *typed)) {
+        rs.cancel();
+        if (showError)
+            showError(rs.lastError().text);
+        return false;
+    }
+    const bool ok = post(rs);
+    emit dataChanged(this->index(index.row(), 0), this->index(index.row(), columnCount() - 1));
+    return ok;
+}
+
+bool DetailGridModel::appendRow()
+{
+    zk::db::RecordSet &rs = m_query->records();
+    if (m_readOnly || !rs.isOpen() || !rs.insert())
+        return false;
+    const zk::masks::grid::DetailDb &s = m_query->settings();
+    if (!s.index.isEmpty())
+        rs.setValue(s.index, m_query->masterValue());
+    const bool ok = post(rs);
+    beginResetModel();
+    if (ok)
+        rs.refresh();
+    endResetModel();
+    return ok;
+}
+
+bool DetailGridModel::removeRow(int row)
+{
+    zk::db::RecordSet &rs = m_query->records();
+    if (m_readOnly || !rs.moveTo(row))
+        return false;
+    beginResetModel();
+    const bool ok = rs.remove();
+    endResetModel();
+    if (!ok && showError)
+        showError(rs.lastError().text);
+    return ok;
+}
+
+// --- tree list -------------------------------------------------------------------
+
+TreeListModel::TreeListModel(zk::db::Connection &db, const QString &table, const QString &dbIndex, const QStringList &fields,
+                             QObject *parent)
+    : QStandardItemModel(parent)
+    , m_db(db)
+    , m_table(table)
+    , m_dbIndex(dbIndex)
+    , m_fields(fields)
+{
+}
+
+bool TreeListModel::load(const QVariant &masterValue)
+{
+    m_master = masterValue;
+    clear();
+    m_rows.clear();
+    m_parents.clear();
+    const zk::db::Dialect &d = m_db.dialect();
+    // The columns the table lacks get none.
+    const QSqlRecord columns = m_db.record(m_table);
+    QStringList present;
+    for (const QString &f : m_fields) {
+        for (int i = 0; i < columns.count(); ++i) {
+            if (columns.fieldName(i).compare(f, Qt::CaseInsensitive) == 0)
+                present << f;
+        }
+    }
+    m_fields = present;
+    setHorizontalHeaderLabels(m_fields);
+    const zk::db::Result r = m_db.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY %3")
+                                           .arg(d.quoteName(m_table), d.quoteName(m_dbIndex), d.quoteName(QStringLiteral("ZKID"))),
+                                       {d.bindValue(masterValue)});
+    if (!r.ok) {
+        m_error = r.error.text;
+        return false;
+    }
+    const int keyColumn = r.columns.indexOf(d.foldName(QStringLiteral("ZKID")));
+    const int parentColumn = r.columns.indexOf(d.foldName(QStringLiteral("ZKParent")));
+    if (keyColumn < 0 || parentColumn < 0) {
+        m_error = QStringLiteral("Die Tabelle %1 hat die Felder ZKID und ZKParent nicht.").arg(m_table);
+        return false;
+    }
+    QHash<qint64, QList<QStandardItem *>> items;
+    QList<qint64> order;
+    for (const QVariantList &row : r.rows) {
+        const qint64 key = row.value(keyColumn).toLongLong();
+        const QVariant p = row.value(parentColumn);
+        m_parents.insert(key, p.isNull() || !p.isValid() ? std::nullopt : std::optional<qint64>(p.toLongLong()));
+        QHash<QString, QVariant> values;
+        for (int i = 0; i < r.columns.count(); ++i)
+            values.insert(r.columns.fieldName(i).toLower(), row.value(i));
+        m_rows.insert(key, values);
+        QList<QStandardItem *> cells;
+        for (const QString &f : m_fields) {
+            auto *item = new QStandardItem(cellText(values.value(f.toLower())));
+            item->setEditable(false);
+            item->setData(key, Qt::UserRole + 1);
+            item->setDropEnabled(true);
+            cells << item;
+        }
+        if (cells.isEmpty()) {
+            auto *item = new QStandardItem(QString::number(key));
+            item->setData(key, Qt::UserRole + 1);
+            cells << item;
+        }
+        items.insert(key, cells);
+        order << key;
+    }
+    for (qint64 key : order) {
+        const std::optional<qint64> p = m_parents.value(key);
+        // A parent outside these rows (or a broken chain) puts the node at the top.
+        if (p && items.contains(*p) && *p != key)
+            items.value(*p).first()->appendRow(items.value(key));
+        else
+            appendRow(items.value(key));
+    }
+    return true;
+}
+
+std::optional<qint64> TreeListModel::keyOf(const QModelIndex &index) const
+{
+    if (!index.isValid())
+        return std::nullopt;
+    const QVariant v = index.siblingAtColumn(0).data(Qt::UserRole + 1);
+    return v.isValid() ? std::optional<qint64>(v.toLongLong()) : std::nullopt;
+}
+
+QModelIndex TreeListModel::indexOfKey(qint64 key) const
+{
+    const QModelIndexList found = match(index(0, 0), Qt::UserRole + 1, key, 1, Qt::MatchExactly | Qt::MatchRecursive);
+    return found.isEmpty() ? QModelIndex() : found.first();
+}
+
+QModelIndex TreeListModel::indexOfValue(const QString &field, const QString &value) const
+{
+    for (auto it = m_rows.cbegin(); it != m_rows.cend(); ++it) {
+        if (cellText(it.value().value(field.toLower())) == value)
+            return indexOfKey(it.key());
+    }
+    return {};
+}
+
+QVariant TreeListModel::valueOf(const QModelIndex &index, const QString &field) const
+{
+    const std::optional<qint64> key = keyOf(index);
+    return key ? m_rows.value(*key).value(field.toLower()) : QVariant();
+}
+
+bool TreeListModel::moveNode(qint64 key, std::optional<qint64> newParent)
+{
+    const zk::masks::grid::MoveResult r = zk::masks::grid::moveTreeNode(m_db, m_table, key, m_parents.value(key), newParent);
+    if (!r.ok()) {
+        m_error = r.text;
+        emit moveRefused(r.text);
+        load(m_master);
+        return false;
+    }
+    load(m_master);
+    emit moved(key);
+    return true;
+}
+
+QStringList TreeListModel::mimeTypes() const { return {kTreeMime}; }
+
+QMimeData *TreeListModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (indexes.isEmpty())
+        return nullptr;
+    const std::optional<qint64> key = keyOf(indexes.first());
+    if (!key)
+        return nullptr;
+    auto *data = new QMimeData;
+    data->setData(kTreeMime, QByteArray::number(*key));
+    return data;
+}
+
+bool TreeListModel::dropMimeData(const QMimeData *data, Qt::DropAction, int, int, const QModelIndex &parent)
+{
+    if (!data || !data->hasFormat(kTreeMime))
+        return false;
+    const qint64 key = data->data(kTreeMime).toLongLong();
+    const std::optional<qint64> target = keyOf(parent);
+    moveNode(key, target);
+    // The rows were read anew; the view must not remove the dragged row itself.
+    return false;
+}
+
+} // namespace zk::masks::gridview

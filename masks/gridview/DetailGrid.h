@@ -1,0 +1,104 @@
+#pragma once
+// The grids over detail tables: a detail grid (DBBrowser_n) shows the rows of
+// its detail query ("Query_" + T) with the columns, captions and kinds of the
+// table's settings file; when editable, a changed cell or a new row is posted
+// at once, with the [onPOST] defaults filled into its empty fields first.
+// And the tree list (DBTreeList_n): the detail rows of the mask's record as a
+// tree over ZKID and ZKParent, where dragging a node under another one moves
+// it in the database.
+
+#include "masks/grid/DetailQuery.h"
+
+#include <QAbstractTableModel>
+#include <QStandardItemModel>
+#include <QTreeView>
+
+#include <functional>
+#include <optional>
+
+namespace zk::db {
+class Connection;
+}
+
+namespace zk::masks::gridview {
+
+class DetailGridModel : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    DetailGridModel(zk::masks::grid::DetailQuery *query, bool readOnly, QObject *parent = nullptr);
+
+    // Captions of [Browser] Titel<F>; fields whose columns cannot be edited.
+    void setTitles(const QHash<QString, QString> &titles) { m_titles = titles; }
+    void setNotEdit(const QStringList &fields) { m_notEdit = fields; }
+    // Fills the empty fields of a row being posted ([onPOST]).
+    std::function<void(zk::db::RecordSet &rows)> beforePost;
+    std::function<void(const QString &text)> showError;
+
+    // Appends a row for the master's record and posts it; false with showError.
+    bool appendRow();
+    bool removeRow(int row);
+    QString fieldAt(int column) const;
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+
+    void reset();
+
+private:
+    bool post(zk::db::RecordSet &rs);
+    zk::masks::grid::DetailQuery *m_query;
+    bool m_readOnly;
+    QHash<QString, QString> m_titles; // folded field name
+    QStringList m_notEdit;
+};
+
+// The rows of a tree-list field: those of the detail table whose DBIndex
+// equals the mask record's value, as a tree over ZKID/ZKParent. They are few
+// (one record's structure) and are read whole on every change.
+class TreeListModel : public QStandardItemModel
+{
+    Q_OBJECT
+public:
+    TreeListModel(zk::db::Connection &db, const QString &table, const QString &dbIndex, const QStringList &fields,
+                  QObject *parent = nullptr);
+
+    // Reads the rows of the master's value again; false with lastError().
+    bool load(const QVariant &masterValue);
+    QString lastError() const { return m_error; }
+    QStringList fields() const { return m_fields; }
+    std::optional<qint64> keyOf(const QModelIndex &index) const;
+    QModelIndex indexOfKey(qint64 key) const;
+    QModelIndex indexOfValue(const QString &field, const QString &value) const;
+    QVariant valueOf(const QModelIndex &index, const QString &field) const;
+
+    // Moves the node under another one (nullopt: to the top) in the
+    // database and reads the rows again; false with lastError() (a cycle,
+    // another user's change).
+    bool moveNode(qint64 key, std::optional<qint64> newParent);
+
+    Qt::DropActions supportedDropActions() const override { return Qt::MoveAction; }
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    QStringList mimeTypes() const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column, const QModelIndex &parent) override;
+
+signals:
+    void moved(qint64 key);
+    void moveRefused(const QString &text);
+
+private:
+    zk::db::Connection &m_db;
+    QString m_table;
+    QString m_dbIndex;
+    QStringList m_fields; // the columns, as the table names them
+    QVariant m_master;
+    QString m_error;
+    QHash<qint64, QHash<QString, QVariant>> m_rows; // values per key, folded field names
+    QHash<qint64, std::optional<qint64>> m_parents;
+};
+
+} // namespace zk::masks::gridview
