@@ -70,6 +70,19 @@ QList<DemoTable> demoTables()
           col("Menge", "INTEGER"), col("Termin", "DATE"), col("Status", "SHORTSTRING(15)"),
           col("Kostenstelle", "SHORTSTRING(15)"), col("Bemerkung", "MEMO")},
          {QStringLiteral("Auftragsnummer")}},
+        // The order lines of an order (the order mask's detail grid).
+        {QStringLiteral("Positionen"),
+         {col("ZKID", "AUTOINC"), col("Auftragsnummer", "SHORTSTRING(30)"), col("Pos", "INTEGER"),
+          col("Artikelnummer", "SHORTSTRING(30)"), col("Benennung", "SHORTSTRING(60)"), col("Menge", "INTEGER"),
+          col("Einzelpreis", "DECIMAL(10,2)"), col("Bearbeiter", "SHORTSTRING(30)")},
+         {QStringLiteral("Auftragsnummer")}},
+        // The parts of an assembly as a tree (the parts mask's tree list):
+        // Artikelnummer is the assembly, Teil the part in it.
+        {QStringLiteral("Stueckliste"),
+         {col("ZKID", "AUTOINC"), col("ZKParent", "INTEGER"), col("Artikelnummer", "SHORTSTRING(30)"),
+          col("Position", "SHORTSTRING(10)"), col("Teil", "SHORTSTRING(30)"), col("Benennung", "SHORTSTRING(60)"),
+          col("Menge", "INTEGER")},
+         {QStringLiteral("Artikelnummer")}},
     };
 }
 
@@ -178,8 +191,52 @@ bool fill(Connection &db, int parts)
                                : QString()}))
             return false;
     }
+    // Every part is an assembly of a few parts, some of them assemblies again.
+    for (int i = 1; i <= parts; ++i) {
+        const QString assembly = QStringLiteral("T-%1").arg(10000 + i);
+        const int children = 2 + int(rng.bounded(3));
+        for (int c = 1; c <= children; ++c) {
+            const int part = 1 + int(rng.bounded(quint32(parts)));
+            const Result r = db.exec(QStringLiteral("INSERT INTO %1 (%2,%3,%4,%5,%6) VALUES (?,?,?,?,?)%7")
+                                         .arg(db.dialect().quoteName(QStringLiteral("Stueckliste")),
+                                              db.dialect().quoteName(QStringLiteral("Artikelnummer")),
+                                              db.dialect().quoteName(QStringLiteral("Position")),
+                                              db.dialect().quoteName(QStringLiteral("Teil")),
+                                              db.dialect().quoteName(QStringLiteral("Benennung")),
+                                              db.dialect().quoteName(QStringLiteral("Menge")),
+                                              db.dialect().returningClause(QStringLiteral("ZKID"))),
+                                     {assembly, QString::number(c * 10), QStringLiteral("T-%1").arg(10000 + part),
+                                      pick(rng, kBenennungen), int(1 + rng.bounded(4))});
+            if (!r) {
+                err << "Fehler beim Schreiben in Stueckliste: " << r.error.text << Qt::endl;
+                return false;
+            }
+            const qint64 parent = r.value(0, 0).toLongLong();
+            for (int g = 1; g <= int(rng.bounded(3)); ++g) {
+                if (!insertRow(db, QStringLiteral("Stueckliste"),
+                               {QStringLiteral("ZKParent"), QStringLiteral("Artikelnummer"), QStringLiteral("Position"),
+                                QStringLiteral("Teil"), QStringLiteral("Benennung"), QStringLiteral("Menge")},
+                               {parent, assembly, QStringLiteral("%1.%2").arg(c * 10).arg(g),
+                                QStringLiteral("T-%1").arg(10001 + int(rng.bounded(quint32(parts)))),
+                                pick(rng, kBenennungen), int(1 + rng.bounded(8))}))
+                    return false;
+            }
+        }
+    }
     const int orders = qMax(1, parts / 3);
     for (int i = 1; i <= orders; ++i) {
+        // Two to five lines per order.
+        const int lines = 2 + int(rng.bounded(4));
+        for (int l = 1; l <= lines; ++l) {
+            if (!insertRow(db, QStringLiteral("Positionen"),
+                           {QStringLiteral("Auftragsnummer"), QStringLiteral("Pos"), QStringLiteral("Artikelnummer"),
+                            QStringLiteral("Benennung"), QStringLiteral("Menge"), QStringLiteral("Einzelpreis"),
+                            QStringLiteral("Bearbeiter")},
+                           {QStringLiteral("A-24-%1").arg(500 + i), l * 10,
+                            QStringLiteral("T-%1").arg(10001 + int(rng.bounded(quint32(parts)))), pick(rng, kBenennungen),
+                            int(1 + rng.bounded(50)), double(500 + rng.bounded(20000)) / 100.0, pick(rng, kMitarbeiter)}))
+                return false;
+        }
         if (!insertRow(db, QStringLiteral("Auftraege"),
                        {QStringLiteral("ZKLock"), QStringLiteral("ZKParent"), QStringLiteral("Auftragsnummer"),
                         QStringLiteral("Kunde"), QStringLiteral("Projekt"), QStringLiteral("Artikelnummer"),

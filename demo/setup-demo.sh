@@ -37,6 +37,11 @@ if [[ -d "$here/reports" ]]; then
     printf '[Teile_Report]\nLastReport=%s\n' "$userdir/Reports/Stueckliste.fr3" > "$userdir/DEMO.Ini"
   fi
 fi
+# Grid layouts of the demo (the order list grouped by status).
+if [[ -d "$here/grid" ]]; then
+  mkdir -p "$userdir/Grid"
+  cp -rn "$here/grid/." "$userdir/Grid/"
+fi
 # The settings file: local mode on the demo database folder.
 if [[ ! -f "$userdir/Zalkor.ini" && -f "$here/Zalkor.ini.in" ]]; then
   sed -e "s|@DBDIR@|$dbdir/|g" -e "s|@USERDIR@|$userdir/|g" "$here/Zalkor.ini.in" > "$userdir/Zalkor.ini"
