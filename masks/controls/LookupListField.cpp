@@ -23,6 +23,23 @@ void LookupListField::dataToControl()
     setEditText(s ? s->text(dataField()) : QString());
 }
 
+bool LookupListField::pick(const QString &text)
+{
+    // A read-only pick list refuses typing, not a choice from its list.
+    const bool readOnly = controlReadOnly();
+    if (readOnly)
+        setControlReadOnly(false);
+    bool ok = dataSource() && beginChange();
+    if (ok) {
+        setEditText(text);
+        setPendingInput(true);
+        ok = updateRecord();
+    }
+    if (readOnly)
+        setControlReadOnly(true);
+    return ok;
+}
+
 bool LookupListField::controlToData() { return dataSource()->setText(dataField(), currentText()); }
 
 void LookupListField::keyPressEvent(QKeyEvent *event)

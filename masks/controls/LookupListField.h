@@ -17,6 +17,9 @@ class LookupListField : public DataWidget<QComboBox>
 public:
     LookupListField(bool pickList, QWidget *parent = nullptr);
     bool isPickList() const { return m_pickList; }
+    // A value chosen from the drop-down: the record goes into edit state and
+    // takes it, as if typed and confirmed; false when the field may not change.
+    bool pick(const QString &text);
 
 protected:
     void dataToControl() override;

@@ -469,18 +469,8 @@ QList<qint64> RecordGrid::markedKeys() const
 
 bool RecordGrid::headerClick(const QString &field, bool ctrl)
 {
-    if (field.isEmpty() || isMemo(field))
-        return false;
-    GridSort before = m_sort;
-    m_sort.headerClick(field, false, ctrl);
-    zk::db::RecordSet *rs = records();
-    if (!rs || !m_hooks.runSort || !m_hooks.runSort(m_sort.orderLine(rs->connection().dialect()))) {
-        m_sort = before;
-        showSortMarks();
-        return false;
-    }
-    showSortMarks();
-    return true;
+    // Descending when it was ascending, else ascending.
+    return sortColumn(field, m_sort.orderOf(field) == SortOrder::Ascending, ctrl);
 }
 
 bool RecordGrid::sortColumn(const QString &field, bool descending, bool ctrl)

@@ -17,6 +17,7 @@
 #include "masks/controls/DbRichEdit.h"
 #include "masks/controls/LookupListField.h"
 #include "masks/data/MaskDataSet.h"
+#include "masks/data/RecordSetSource.h"
 #include "masks/definition/TableIni.h"
 #include "masks/grid/DetailQuery.h"
 #include "masks/grid/GridFilter.h"
@@ -84,6 +85,83 @@ void bindEntry(DataControl *c, TfrmMaske *mask, bool keyDown, bool dblClick)
 QString settingsPath(const QString &databaseFolder, const QString &database)
 {
     return AddPathDelimiter(databaseFolder) + withoutExtension(database) + QStringLiteral(".ini");
+}
+
+
+// The query of detail table T ("Query_" + T), shared by every detail grid
+// and popup lookup-list field that names T; made and opened on the mask
+// record's value the first time, then following the mask's record. Null
+// when it cannot be opened (the message is shown) or there is no database.
+zk::masks::grid::DetailQuery *detailQueryOf(TfrmMaske *mask, zk::db::Connection *db, const QString &table,
+                                            const zk::ini::IniFile &ini, const QString &path, QWidget *messageParent)
+{
+    if (auto *query = qobject_cast<zk::masks::grid::DetailQuery *>(mask->FindComponent(QStringLiteral("Query_") + table)))
+        return query;
+    if (!db)
+        return nullptr;
+    const QString maskIndex = mask->tableSettings() ? TableSettings(*mask->tableSettings()).index() : QString();
+    const zk::masks::grid::DetailDb settings = zk::masks::grid::readDetailDb(ini, path, maskIndex);
+    if (!settings.errors.isEmpty())
+        zk::ui::warning(messageParent, settings.errors.join(u'\n'));
+    auto *query = new zk::masks::grid::DetailQuery(*db, table, settings, mask);
+    mask->registerComponent(query, QStringLiteral("Query_") + table);
+    DataSource *master = mask->MainDataSource();
+    const QString masterField = settings.masterIndex;
+    if (!query->open(master && master->hasField(masterField) ? master->value(masterField) : QVariant())) {
+        zk::ui::error(messageParent, query->lastError());
+        return nullptr;
+    }
+    // The rows follow the mask's record.
+    if (master) {
+        const auto follow = [query, master, masterField] {
+            if (!master->isEditing())
+                query->follow(master->hasField(masterField) ? master->value(masterField) : QVariant());
+        };
+        QObject::connect(master, &DataSource::dataChanged, query, [follow, masterField](const QString &field) {
+            if (field.isEmpty() || field.compare(masterField, Qt::CaseInsensitive) == 0)
+                follow();
+        });
+        // A search or reopen brings other rows.
+        QObject::connect(master, &DataSource::fieldsChanged, query, follow);
+    }
+    return query;
+}
+
+// The related-record query of T ("RepositoryQuery_" + T): the record of T
+// whose [DB] Index equals the mask record's field of that name. Without an
+// Index the user is told once and the query stays unopened.
+zk::masks::grid::DetailQuery *repositoryQueryOf(TfrmMaske *mask, zk::db::Connection *db, const QString &table,
+                                                const QString &databaseFolder, QWidget *messageParent)
+{
+    const QString name = QStringLiteral("RepositoryQuery_") + table;
+    if (auto *query = qobject_cast<zk::masks::grid::DetailQuery *>(mask->FindComponent(name)))
+        return query;
+    if (!db)
+        return nullptr;
+    const QString path = settingsPath(databaseFolder, table);
+    const zk::ini::IniFile ini(zk::fs::resolveCase(path));
+    zk::masks::grid::DetailDb settings = zk::masks::grid::readDetailDb(ini, path, QString());
+    settings.masterIndex = settings.index;
+    auto *query = new zk::masks::grid::DetailQuery(*db, table, settings, mask);
+    mask->registerComponent(query, name);
+    if (settings.index.isEmpty()) {
+        zk::ui::error(messageParent, QStringLiteral("Index für Tabelle \"") + table + QStringLiteral("\" nicht definiert!") + u'\r'
+                                         + QStringLiteral("Bitte ") + path + QStringLiteral(" in der Sektion [DB] überprüfen."));
+        return query;
+    }
+    DataSource *master = mask->MainDataSource();
+    const QString field = settings.index;
+    const auto value = [master, field] { return master && master->hasField(field) ? master->value(field) : QVariant(); };
+    if (!query->open(value()))
+        return query;
+    if (master) {
+        QObject::connect(master, &DataSource::dataChanged, query, [query, value](const QString &changed) {
+            if (changed.isEmpty())
+                query->follow(value());
+        });
+        QObject::connect(master, &DataSource::fieldsChanged, query, [query, value] { query->follow(value()); });
+    }
+    return query;
 }
 
 } // namespace
@@ -190,11 +268,9 @@ void MaskBuilder::CreateMaskLookupField(const LFieldSection &s)
         return;
     auto *field = static_cast<LookupListField *>(control);
     field->helpKeyword = s.desc;
-    setHint(field, settingsPath(m_settings.databaseFolder, s.database));
+    const QString path = settingsPath(m_settings.databaseFolder, s.database);
+    setHint(field, path);
     DataSource *source = m_mask->MainDataSource();
-    // The pick list shows the mask's own field; the popup kind a field of its
-    // detail table, whose query comes with the lookup-list fields.
-    field->setDataBinding(s.pickList && source->hasField(s.field) ? source : nullptr, s.field);
     field->tag = s.typ;
     applyEditorBackground(field, s.color.toQColor());
     field->setControlReadOnly(s.readOnly);
@@ -203,6 +279,95 @@ void MaskBuilder::CreateMaskLookupField(const LFieldSection &s)
     finish(field);
     if (s.tabOrder)
         m_mask->setTabOrder(field, *s.tabOrder);
+    zk::db::Connection *db = m_host.database();
+    if (!db)
+        return;
+    const zk::ini::IniFile ini(zk::fs::resolveCase(path));
+    const auto failed = [&](const QString &boundField) {
+        zk::ui::error(m_host.messageParent(), QStringLiteral("Fehler beim erzeugen von der Komponent \"") + field->objectName()
+                                                  + QStringLiteral("\"\r\rDatenfeld: ") + boundField + QStringLiteral("\rTabelle: ")
+                                                  + table + QStringLiteral("\rKonfigurationsdatei: ") + path);
+    };
+    // The drop-down: a grid of the query's rows, paged like every grid.
+    auto *view = new QTableView;
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->setDefaultSectionSize(18);
+    view->verticalHeader()->setFixedWidth(18);
+    view->setAlternatingRowColors(true);
+    field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    TfrmMaske *mask = m_mask;
+    if (s.pickList) {
+        field->setDataBinding(source && source->hasField(s.field) ? source : nullptr, s.field);
+        repositoryQueryOf(m_mask, db, table, m_settings.databaseFolder, m_host.messageParent());
+        const QString section = ini.sectionExists(QStringLiteral("DB_") + s.field) ? QStringLiteral("DB_") + s.field : QStringLiteral("DB");
+        zk::masks::grid::DetailDb settings = zk::masks::grid::readDetailDb(ini, path, QString(), section, true);
+        // The pick list holds all rows of the lookup table; sorted only when read-only.
+        settings.index.clear();
+        if (!s.readOnly)
+            settings.sorted.clear();
+        auto *query = qobject_cast<zk::masks::grid::DetailQuery *>(m_mask->FindComponent(QStringLiteral("Query_") + table));
+        if (!query) {
+            query = new zk::masks::grid::DetailQuery(*db, table, settings, m_mask);
+            m_mask->registerComponent(query, QStringLiteral("Query_") + table);
+            if (!query->open(QVariant())) {
+                failed(s.field);
+                return;
+            }
+        }
+        auto *model = new zk::masks::gridview::DetailGridModel(query, true, field);
+        field->setModel(model);
+        field->setView(view);
+        zk::db::RecordSet &rows = query->records();
+        const int keyColumn = qMax(0, rows.fieldIndex(settings.keyField));
+        field->setModelColumn(keyColumn);
+        for (const QString &hidden : settings.notShow + settings.groupFields) {
+            const int i = rows.fieldIndex(hidden);
+            if (i >= 0)
+                view->setColumnHidden(i, true);
+        }
+        view->setMinimumWidth(settings.defWidth);
+        const QString pickField = settings.pickField.isEmpty() ? settings.keyField : settings.pickField;
+        const QList<QPair<QString, QString>> copies = ini.readSectionValues(QStringLiteral("PickList"));
+        // A choice writes the row's PickField into the mask's field; while the
+        // record is being edited, [PickList] copies further fields of the row.
+        QObject::connect(field, &QComboBox::activated, mask, [mask, field, query, pickField, copies](int row) {
+            zk::db::RecordSet &rs = query->records();
+            const int pick = rs.fieldIndex(pickField);
+            if (pick < 0 || !field->pick(DataSource::valueToText(fieldTypeOf(rs.field(pick).type), rs.rowValue(row, pick))))
+                return;
+            DataSource *data = mask->MainDataSource();
+            if (!data || !data->isEditing())
+                return;
+            for (const auto &[maskField, lookupField] : copies) {
+                const int l = rs.fieldIndex(lookupField.trimmed());
+                if (!data->hasField(maskField) || l < 0)
+                    continue;
+                data->setText(maskField, DataSource::valueToText(fieldTypeOf(rs.field(l).type), rs.rowValue(row, l)));
+            }
+        });
+        return;
+    }
+    // The popup kind shows a field of the detail row the mask's record owns.
+    auto *query = detailQueryOf(m_mask, db, table, ini, path, m_host.messageParent());
+    if (!query) {
+        failed(s.field);
+        return;
+    }
+    auto *rowsSource = qobject_cast<RecordSetSource *>(m_mask->FindComponent(QStringLiteral("DataSource_") + table));
+    if (!rowsSource) {
+        rowsSource = new RecordSetSource(&query->records(), query);
+        m_mask->registerComponent(rowsSource, QStringLiteral("DataSource_") + table);
+    }
+    field->setDataBinding(rowsSource->hasField(s.field) ? rowsSource : nullptr, s.field);
+    auto *model = new zk::masks::gridview::DetailGridModel(query, s.readOnly, field);
+    field->setModel(model);
+    field->setView(view);
+    field->setModelColumn(qMax(0, query->records().fieldIndex(s.field)));
+    view->setMinimumWidth(query->settings().defWidth);
+    QObject::connect(field, &QComboBox::activated, rowsSource, [rowsSource, field](int row) {
+        rowsSource->setCurrentRow(row);
+        field->refresh();
+    });
 }
 
 void MaskBuilder::CreateMaskMemo(const MemoSection &s)
@@ -255,34 +420,10 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
         return;
     // One query per detail table, shared by every section that names it.
     const zk::ini::IniFile ini(zk::fs::resolveCase(path));
-    const QString maskIndex = m_mask->tableSettings() ? TableSettings(*m_mask->tableSettings()).index() : QString();
-    auto *query = qobject_cast<zk::masks::grid::DetailQuery *>(m_mask->FindComponent(QStringLiteral("Query_") + table));
-    const zk::masks::grid::DetailDb db = query ? query->settings() : zk::masks::grid::readDetailDb(ini, path, maskIndex);
-    if (!query) {
-        if (!db.errors.isEmpty())
-            zk::ui::warning(m_host.messageParent(), db.errors.join(u'\n'));
-        query = new zk::masks::grid::DetailQuery(*m_host.database(), table, db, m_mask);
-        m_mask->registerComponent(query, QStringLiteral("Query_") + table);
-        DataSource *master = m_mask->MainDataSource();
-        const QString masterField = db.masterIndex;
-        if (!query->open(master && master->hasField(masterField) ? master->value(masterField) : QVariant())) {
-            zk::ui::error(m_host.messageParent(), query->lastError());
-            return;
-        }
-        // The rows follow the mask's record.
-        if (master) {
-            const auto follow = [query, master, masterField] {
-                if (!master->isEditing())
-                    query->follow(master->hasField(masterField) ? master->value(masterField) : QVariant());
-            };
-            QObject::connect(master, &DataSource::dataChanged, query, [follow, masterField](const QString &field) {
-                if (field.isEmpty() || field.compare(masterField, Qt::CaseInsensitive) == 0)
-                    follow();
-            });
-            // A search or reopen brings other rows.
-            QObject::connect(master, &DataSource::fieldsChanged, query, follow);
-        }
-    }
+    auto *query = detailQueryOf(m_mask, m_host.database(), table, ini, path, m_host.messageParent());
+    if (!query)
+        return;
+    const zk::masks::grid::DetailDb &db = query->settings();
     auto *model = new zk::masks::gridview::DetailGridModel(query, s.readOnly || db.readOnly, control);
     QHash<QString, QString> titles;
     const zk::db::RecordSet &rows = query->records();

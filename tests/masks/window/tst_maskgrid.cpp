@@ -5,6 +5,7 @@
 #include "maskfixture.h"
 #include "maskwindowhost.h"
 
+#include "masks/controls/LookupListField.h"
 #include "masks/data/MaskDataSet.h"
 #include "masks/gridview/DetailGrid.h"
 #include "masks/gridview/GroupModel.h"
@@ -111,6 +112,8 @@ private slots:
     void detailGridFollowsMaster();
     void treeListMovesNodes_data() { addEngineRows(); }
     void treeListMovesNodes();
+    void pickListChoice_data() { addEngineRows(); }
+    void pickListChoice();
 };
 
 namespace {
@@ -380,6 +383,46 @@ void TestMaskGrid::treeListMovesNodes()
     s.mask->nxCachedDataSet()->locate(2);
     QCOMPARE(model->rowCount(), 1);
     QVERIFY(model->indexOfKey(5).isValid());
+}
+
+// A pick list writes the chosen row's PickField into the mask's field and
+// copies the [PickList] fields while the record is edited; its related-record
+// query needs an Index and says so once when it has none.
+void TestMaskGrid::pickListChoice()
+{
+    QFETCH(QString, engine);
+    const QString lfield = QStringLiteral("[LField_1]\nName=Zeichnungsnummer\nDataBase=Zeichnungen\nPickList=1\nReadOnly=1\n"
+                                          "Left=0\nTop=400\nWidth=200\nHeight=22\n");
+    GridScene s(engine, lfield, [](zk::db::Connection &c) {
+        return c.createTable(QStringLiteral("Zeichnungen"),
+                             {col("ZKID", "AUTOINC"), col("Zeichnungsnummer", "SHORTSTRING(30)"), col("Titel", "SHORTSTRING(60)")})
+            && insertRows(c, QStringLiteral("Zeichnungen"), {"Zeichnungsnummer", "Titel"},
+                          {{"Z-1", "Deckel"}, {"Z-2", "Boden"}, {"Z-3", "Wand"}});
+    });
+    writeText(s.folders.databaseFolder + QStringLiteral("Zeichnungen.ini"),
+              QStringLiteral("[DB]\nKeyField=Zeichnungsnummer\nSorted=Titel\n[PickList]\nBenennung=Titel\nFehlt=Titel\n"));
+    ScriptedDialogs dialogs;
+    closeMask(s.mask);
+    s.open();
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    // No Index in [DB]: the related-record query says so.
+    QCOMPARE(dialogs.texts().size(), 1);
+    QVERIFY(dialogs.texts().first().startsWith(QStringLiteral("Index für Tabelle \"Zeichnungen\" nicht definiert!")));
+    QVERIFY(s.mask->FindComponent(QStringLiteral("RepositoryQuery_Zeichnungen")));
+    auto *field = qobject_cast<zk::masks::LookupListField *>(s.mask->FindComponent(QStringLiteral("LFeld1")));
+    QVERIFY(field);
+    // Read-only: sorted by Titel, so the rows are Boden, Deckel, Wand.
+    QCOMPARE(field->model()->rowCount(), 3);
+    QCOMPARE(field->itemText(0), QStringLiteral("Z-2"));
+    s.mask->nxCachedDataSet()->locate(2);
+    emit field->activated(2); // Wand
+    QCOMPARE(s.mask->nxCachedDataSet()->state(), zk::masks::DataState::Edit);
+    QCOMPARE(s.mask->nxCachedDataSet()->text(QStringLiteral("Zeichnungsnummer")), QStringLiteral("Z-3"));
+    QCOMPARE(s.mask->nxCachedDataSet()->text(QStringLiteral("Benennung")), QStringLiteral("Wand"));
+    QVERIFY(s.mask->nxCachedDataSet()->post());
+    QCOMPARE(dbValue(*s.c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 2").arg(s.c->dialect().quoteName("Zeichnungsnummer"), s.c->dialect().quoteName("Teile"), s.c->dialect().quoteName("ZKID"))).toString(),
+             QStringLiteral("Z-3"));
+    QCOMPARE(dialogs.texts().size(), 1);
 }
 
 QTEST_MAIN(TestMaskGrid)
