@@ -1,9 +1,11 @@
 #include "bench/benchdata.h"
 
+#include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTextStream>
 
 #include <algorithm>
 
@@ -105,6 +107,44 @@ StepSql stepSql(zk::db::Engine engine)
     s.lastWindow = QStringLiteral("SELECT * FROM %1 ORDER BY %2 DESC LIMIT 1000").arg(t, key);
     s.middleWindow = QStringLiteral("SELECT * FROM %1 ORDER BY %2 LIMIT 1000 OFFSET %3").arg(t, key);
     return s;
+}
+
+void insertBatches(zk::db::Connection &c, const QString &table, const QStringList &fields, int records,
+                   const std::function<void(int i, QVariantList &values)> &row)
+{
+    const zk::db::Dialect &d = c.dialect();
+    QStringList quoted;
+    for (const QString &f : fields)
+        quoted << d.quoteName(f);
+    const QString marks = QLatin1Char('(') + QStringList(fields.size(), QStringLiteral("?")).join(QLatin1String(", ")) + QLatin1Char(')');
+    const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(d.quoteName(table), quoted.join(QLatin1String(", ")));
+    constexpr int kBatch = 500;
+    zk::db::Query batch = c.prepare(head + QStringList(kBatch, marks).join(QLatin1String(", ")));
+    zk::db::Transaction t(c);
+    QVariantList values;
+    values.reserve(kBatch * fields.size());
+    const auto fail = [&c] {
+        QTextStream(stderr) << c.lastError().text << Qt::endl;
+        std::exit(1);
+    };
+    for (int i = 1; i <= records; ++i) {
+        row(i, values);
+        const bool full = i % kBatch == 0;
+        if (!full && i != records)
+            continue;
+        bool ok;
+        if (full) {
+            ok = batch.exec(values);
+        } else {
+            zk::db::Query rest = c.prepare(head + QStringList(int(values.size() / fields.size()), marks).join(QLatin1String(", ")));
+            ok = rest.exec(values);
+        }
+        if (!ok)
+            fail();
+        values.clear();
+    }
+    if (!t.commit())
+        fail();
 }
 
 double timeMs(const std::function<void()> &f)

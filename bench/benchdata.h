@@ -10,6 +10,10 @@
 
 #include <functional>
 
+namespace zk::db {
+class Connection;
+}
+
 namespace bench {
 
 // The command line of both programs:
@@ -61,6 +65,12 @@ struct StepSql
     QString middleWindow;  // 1,000 records from the middle: %1 = offset
 };
 StepSql stepSql(zk::db::Engine engine);
+
+// Inserts `records` rows into `table` in one transaction, 500 rows per
+// statement; `row` appends the values of row i (1-based) in `fields` order.
+// Ends the program with the engine's message on failure.
+void insertBatches(zk::db::Connection &c, const QString &table, const QStringList &fields, int records,
+                   const std::function<void(int i, QVariantList &values)> &row);
 
 // Milliseconds of one call of `f`.
 double timeMs(const std::function<void()> &f);

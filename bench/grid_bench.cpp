@@ -87,43 +87,15 @@ int generate(const bench::Options &o)
         const QStringList fields{QStringLiteral("Artikelnummer"), QStringLiteral("Benennung"), QStringLiteral("Gruppe"),
                                  QStringLiteral("Menge"),         QStringLiteral("Preis"),     QStringLiteral("Erstellt"),
                                  QStringLiteral("Bemerkung")};
-        QStringList quoted;
-        for (const QString &f : fields)
-            quoted << d.quoteName(f);
-        const QString row = u'(' + QStringList(fields.size(), QStringLiteral("?")).join(QStringLiteral(", ")) + u')';
-        const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(d.quoteName(kTable), quoted.join(QStringLiteral(", ")));
-        constexpr int kBatch = 500;
-        Query batch = c->prepare(head + QStringList(kBatch, row).join(QStringLiteral(", ")));
         QRandomGenerator rng(4711);
         const QDate start(2010, 1, 1);
-        Transaction t(*c);
-        QVariantList values;
-        for (int i = 1; i <= o.records; ++i) {
+        bench::insertBatches(*c, kTable, fields, o.records, [&](int i, QVariantList &values) {
             values << QStringLiteral("GT-%1").arg(i, 7, 10, QLatin1Char('0'))
                    << QStringLiteral("Teil %1").arg(rng.bounded(100000))
                    << QStringLiteral("G%1").arg(1 + rng.bounded(30), 2, 10, QLatin1Char('0')) << int(1 + rng.bounded(60))
                    << double(100 + rng.bounded(99900)) / 100.0 << d.bindValue(start.addDays(rng.bounded(5500)))
                    << (rng.bounded(3) == 0 ? QVariant() : QVariant(QStringLiteral("Bemerkung %1").arg(i)));
-            const bool full = i % kBatch == 0;
-            if (full || i == o.records) {
-                bool ok;
-                if (full) {
-                    ok = batch.exec(values);
-                } else {
-                    Query rest = c->prepare(head + QStringList(int(values.size() / fields.size()), row).join(QStringLiteral(", ")));
-                    ok = rest.exec(values);
-                }
-                if (!ok) {
-                    err << c->lastError().text << Qt::endl;
-                    std::exit(1);
-                }
-                values.clear();
-            }
-        }
-        if (!t.commit()) {
-            err << c->lastError().text << Qt::endl;
-            std::exit(1);
-        }
+        });
         // The indexes a grid of this table would have: sort and prefix search
         // on the article number, the group column; none on the price.
         const bool pg = o.engine == Engine::PostgreSQL;

@@ -103,52 +103,20 @@ int generate(const bench::Options &o)
             err << c->lastError().text << Qt::endl;
             std::exit(1);
         }
-        const Dialect &d = c->dialect();
         const QStringList fields = {QStringLiteral("ZKLock"),  QStringLiteral("Artikelnummer"), QStringLiteral("Benennung"),
                                     QStringLiteral("Werkstoff"), QStringLiteral("Dicke"),       QStringLiteral("Laenge"),
                                     QStringLiteral("Breite"),  QStringLiteral("Kunde"),         QStringLiteral("Erstellt"),
                                     QStringLiteral("Bemerkung")};
-        QStringList quoted;
-        for (const QString &f : fields)
-            quoted << d.quoteName(f);
-        const QString row = QLatin1Char('(') + QStringList(fields.size(), QStringLiteral("?")).join(QLatin1String(", "))
-                          + QLatin1Char(')');
-        const QString head = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(d.quoteName(bench::kTable),
-                                                                              quoted.join(QLatin1String(", ")));
-        constexpr int kBatch = 500;
-        Query batch = c->prepare(head + QStringList(kBatch, row).join(QLatin1String(", ")));
         QRandomGenerator rng(4711);
         const QDate start(2010, 1, 1);
-        Transaction t(*c);
-        QVariantList values;
-        values.reserve(kBatch * fields.size());
-        for (int i = 1; i <= o.records; ++i) {
+        bench::insertBatches(*c, bench::kTable, fields, o.records, [&](int i, QVariantList &values) {
             values << (i % 50 == 0) << QStringLiteral("BL-%1").arg(i, 7, 10, QLatin1Char('0'))
                    << pick(rng, kNames) + QLatin1Char(' ') + QString::number(10 + rng.bounded(990))
                    << pick(rng, kMaterials) << pick(rng, kThickness) << double(2000 + rng.bounded(298000)) / 100.0
                    << double(2000 + rng.bounded(148000)) / 100.0 << pick(rng, kCustomers)
                    << start.addDays(rng.bounded(5500))
                    << (rng.bounded(4) == 0 ? QVariant() : QVariant(pick(rng, kRemarks)));
-            const bool full = i % kBatch == 0;
-            if (full || i == o.records) {
-                bool ok;
-                if (full) {
-                    ok = batch.exec(values);
-                } else {
-                    Query rest = c->prepare(head + QStringList(int(values.size() / fields.size()), row).join(QLatin1String(", ")));
-                    ok = rest.exec(values);
-                }
-                if (!ok) {
-                    err << c->lastError().text << Qt::endl;
-                    std::exit(1);
-                }
-                values.clear();
-            }
-        }
-        if (!t.commit()) {
-            err << c->lastError().text << Qt::endl;
-            std::exit(1);
-        }
+        });
         // The index the search uses, in the form each engine needs for a prefix
         // search that ignores case.
         const QString index = o.engine == Engine::SQLite

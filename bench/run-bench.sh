@@ -11,12 +11,13 @@ here="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$here/build-bench}"
 records="${RECORDS:-100000 1000000}"
 repeat="${REPEAT:-15}"
-bin="$build/bench/zalkor-bench-recordset"
+program="zalkor-bench-${BENCH:-recordset}"
+bin="$build/bench/$program"
 
 if [ ! -x "$bin" ] || [ ! -x "$build/bench/zalkor-bench-search" ]; then
     make -C "$here" bench
     build="$here/build-bench"
-    bin="$build/bench/zalkor-bench-recordset"
+    bin="$build/bench/$program"
 fi
 search="$build/bench/zalkor-bench-search"
 
