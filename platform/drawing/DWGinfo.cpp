@@ -121,6 +121,7 @@ bool DWGinfo::Open(const QString &file, bool zoomExtents)
         }
     m_view.setRotation(Rotation{});
     m_renderer.invalidate();
+    m_fitted = false;
     if (zoomExtents)
         ZoomExtents();
     changed(false);
@@ -211,32 +212,38 @@ void DWGinfo::ZoomExtents()
     if (r.isNull() && r.width() == 0 && r.height() == 0 && (!m_doc || m_doc->liveEntityCount() == 0)) {
         m_view.setView(QPointF(0, 0), 1);
     } else {
-        m_view.pushPrevious();
+        if (!m_fitted)
+            m_view.pushPrevious();
         m_view.fit(r);
     }
+    m_fitted = true;
     changed(false);
 }
 
 void DWGinfo::ZoomPrevious()
 {
+    m_fitted = false;
     if (m_view.zoomPrevious())
         changed(false);
 }
 
 void DWGinfo::ZoomFactor(double factor)
 {
+    m_fitted = false;
     m_view.zoomFactor(factor);
     changed(false);
 }
 
 void DWGinfo::ZoomWindow(double x1, double y1, double x2, double y2)
 {
+    m_fitted = false;
     m_view.zoomWindow(QPointF(x1, y1), QPointF(x2, y2));
     changed(false);
 }
 
 void DWGinfo::Pan(double dx, double dy)
 {
+    m_fitted = false;
     m_view.pan(dx, dy);
     changed(false);
 }
@@ -275,6 +282,14 @@ std::optional<QPointF> DWGinfo::waitForPoint(int rubberBand, QPointF base)
     unsetCursor();
     update();
     return m_pickResult;
+}
+
+void DWGinfo::cancelPick()
+{
+    if (m_pickLoop) {
+        m_pickResult.reset();
+        m_pickLoop->quit();
+    }
 }
 
 void DWGinfo::SetDWGSystemVariable(const QString &value, const QString &name)
@@ -952,8 +967,11 @@ void DWGinfo::paintEvent(QPaintEvent *)
 
 void DWGinfo::resizeEvent(QResizeEvent *)
 {
-    // Keep the centre and scale; the visible area grows or shrinks.
+    // A view of the extents stays one; otherwise centre and scale are kept
+    // and the visible area grows or shrinks.
     m_view.setSize(size());
+    if (m_fitted && m_doc)
+        ZoomExtents();
     m_cacheValid = false;
 }
 
@@ -992,6 +1010,7 @@ void DWGinfo::mouseMoveEvent(QMouseEvent *event)
     const QPointF d = m_view.toDrawing(m_cursor);
     emit OnMouseMove(int(std::lround(std::clamp(d.x(), -2e9, 2e9))), int(std::lround(std::clamp(d.y(), -2e9, 2e9))));
     if (m_panning) {
+        m_fitted = false;
         const QPoint delta = event->position().toPoint() - m_panStart;
         m_panStart = event->position().toPoint();
         m_view.setView(QPointF(m_view.center().x() - delta.x() / m_view.scale(),
@@ -1009,6 +1028,7 @@ void DWGinfo::wheelEvent(QWheelEvent *event)
         return;
     // Zoom about the cursor: the point under it stays put.
     const QPointF at = m_view.toDrawing(event->position());
+    m_fitted = false;
     const double factor = event->angleDelta().y() > 0 ? 1.25 : 0.8;
     const double s = m_view.scale() * factor;
     m_view.setView(QPointF(at.x() - (event->position().x() - width() / 2.0) / s,

@@ -157,6 +157,9 @@ public:
     // the mouse (drawing coordinates; nullopt cancels).
     void setInputScript(std::deque<std::optional<QPointF>> input) { m_script = std::move(input); }
     std::size_t pendingInput() const { return m_script.size(); }
+    // A pick or selection waiting for the user ends as cancelled.
+    void cancelPick();
+    bool pickActive() const { return m_pickLoop != nullptr; }
     // The drawing as the widget shows it, at a given size.
     QImage image(QSize size);
 
@@ -224,6 +227,8 @@ private:
     QPointF m_cursor;
     QPoint m_panStart;
     bool m_panning = false;
+    // The view shows the extents and follows the widget's size until the user zooms or pans.
+    bool m_fitted = false;
 };
 
 } // namespace zk::drawing

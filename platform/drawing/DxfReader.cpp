@@ -37,6 +37,7 @@ public:
     explicit Scanner(std::string_view data) : m_data(data) {}
 
     bool atEnd() const { return m_pos >= m_data.size(); }
+    std::size_t remaining() const { return m_data.size() - m_pos; }
 
     // The next pair; throws Truncated when the file ends inside one.
     Pair next()
@@ -105,12 +106,55 @@ std::string_view trimmed(std::string_view v)
     return v;
 }
 
+// Plain decimals ("-123.456") with at most 15 significant digits: the digits
+// and the power of ten are both exact doubles, so one division gives the
+// correctly rounded value, the same as std::from_chars, in a fraction of the time.
+bool fastDecimal(std::string_view v, double &out)
+{
+    static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < v.size() && (v[i] == '-' || v[i] == '+'))
+        negative = v[i++] == '-';
+    std::uint64_t mantissa = 0;
+    int digits = 0, fraction = 0;
+    bool point = false, any = false;
+    for (; i < v.size(); ++i) {
+        const char c = v[i];
+        if (c >= '0' && c <= '9') {
+            any = true;
+            if (mantissa == 0 && c == '0') {
+                if (point)
+                    ++fraction;
+                continue;
+            }
+            if (++digits > 15)
+                return false;
+            mantissa = mantissa * 10 + std::uint64_t(c - '0');
+            if (point)
+                ++fraction;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (!any || fraction > 22)
+        return false;
+    const double d = double(mantissa) / pow10[fraction];
+    out = negative ? -d : d;
+    return true;
+}
+
 double number(const Pair &p)
 {
     std::string_view v = trimmed(p.value);
+    double d = 0;
+    if (fastDecimal(v, d))
+        return d;
     if (!v.empty() && v.front() == '+')
         v.remove_prefix(1);
-    double d = 0;
     const auto r = std::from_chars(v.data(), v.data() + v.size(), d);
     if (r.ec != std::errc() || r.ptr != v.data() + v.size() || !std::isfinite(d))
         throw ReadError{ReadError::BadNumber, p.line};
@@ -422,6 +466,13 @@ private:
     void readEntities()
     {
         m_doc.ensureSpaces();
+        // Room for what the rest of the file can hold (an entity takes at
+        // least about 60 bytes of text), so the list is not copied as it grows;
+        // pages never written cost no memory.
+        Block &model = m_doc.blocks[std::size_t(m_doc.modelSpace())];
+        const std::size_t room = m_scan.remaining() / 60;
+        model.entities.reserve(model.entities.size() + room);
+        model.pool.reserve(model.pool.size() + room);
         while (true) {
             Pair p = m_scan.next();
             if (p.code != 0)
