@@ -24,6 +24,20 @@ if [[ -d "$here/database" ]]; then
     esac
   done
 fi
+# Drawings of the first demo drawing records: sample files written by other
+# programs (DWG of several releases, one DXF).
+drawings="$dbdir/Ablage/Zeichnungen"
+fixtures="$here/../tests/platform/drawing/fixtures"
+if [[ -d "$fixtures" ]]; then
+  mkdir -p "$drawings"
+  i=1
+  for f in sample_2000.dwg 2000_entities-2d.dwg r14_v.dwg 2004_HatchG.dwg 2018_Leader.dwg 2018_Arc.dwg; do
+    target=$(printf "%s/Z-2024-%04d.DWG" "$drawings" "$i")
+    [[ -f "$target" ]] || install -m 0644 "$fixtures/$f" "$target"
+    i=$((i + 1))
+  done
+  [[ -f "$drawings/Z-2024-0001.DXF" ]] || install -m 0644 "$fixtures/sample_2000.dxf" "$drawings/Z-2024-0001.DXF"
+fi
 if [[ -d "$here/masks" ]]; then
   mkdir -p "$userdir/Masken"
   cp -rn "$here/masks/." "$userdir/Masken/"

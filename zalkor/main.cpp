@@ -18,6 +18,7 @@
 #include "records/lookup/ListDataDlg.h"
 #include "masks/userorder/UserOrder.h"
 #include "masks/window/MaskDlg.h"
+#include "cad/dwgviewercommands/CadViewerCommands.h"
 #include "masks/wiring/MorrinMasks.h"
 #include "cad/viewercommands/ViewerCommands.h"
 #include "records/export/MorrinExports.h"
@@ -116,6 +117,8 @@ int main(int argc, char *argv[])
     wiring.alsoWire([&recordCopy](TfrmMaske &mask) { recordCopy.wire(mask); });
     // The picture editor and the CAD editor of the main window's menu.
     zk::viewercommands::ViewerCommands viewers(masks);
+    // The DWG/DXF viewer of "CadViewer öffnen".
+    zk::cad::viewer::CadViewerCommands cadViewer(masks);
     startup.presentIntro();
     startup.finish();
     return app.exec();

@@ -1,0 +1,162 @@
+#include "CadViewerCommands.h"
+
+#include <cad/dwgviewer/CADViewerDlg.h>
+#include <core/mainwindow/Morrin.h>
+#include <core/settings/SettingsStore.h>
+#include <masks/data/MaskDataSet.h>
+#include <masks/wiring/MorrinMasks.h>
+#include <masks/window/MaskDlg.h>
+#include <platform/drawing/DwgConverter.h>
+#include <platform/ini/IniFile.h>
+
+#include <QFileInfo>
+#include <QScreen>
+#include <QTableView>
+#include <QTreeWidget>
+
+namespace zk::cad::viewer {
+
+namespace {
+
+// The mask window's data set, record folder and linked files as the viewer needs them.
+class MaskRecords final : public CadViewerRecords
+{
+public:
+    explicit MaskRecords(TfrmMaske &mask) : m_mask(mask) {}
+
+    QString indexField() const override { return m_mask.recordFiles().IndexFeld; }
+    QString recordFolder() const override
+    {
+        QString f = m_mask.cadFolder();
+        if (!f.isEmpty() && !f.endsWith(QLatin1Char('/')))
+            f += QLatin1Char('/');
+        return f;
+    }
+    QString indexValue() const override
+    {
+        const auto *ds = m_mask.nxCachedDataSet();
+        return ds && ds->isOpen() ? ds->value(indexField()).toString() : QString();
+    }
+    qint64 recordKey() const override
+    {
+        const auto *ds = m_mask.nxCachedDataSet();
+        return ds ? ds->currentKey().value_or(-1) : -1;
+    }
+    int recordCount() const override
+    {
+        const auto *ds = m_mask.nxCachedDataSet();
+        return ds ? ds->recordCount() : 0;
+    }
+    void first() override
+    {
+        if (auto *ds = m_mask.nxCachedDataSet())
+            ds->first();
+    }
+    bool prior() override
+    {
+        auto *ds = m_mask.nxCachedDataSet();
+        return ds && !isFirst() && ds->prior();
+    }
+    bool next() override
+    {
+        auto *ds = m_mask.nxCachedDataSet();
+        return ds && !isLast() && ds->next();
+    }
+    bool isFirst() const override
+    {
+        const auto *ds = m_mask.nxCachedDataSet();
+        return !ds || ds->currentRow() <= 0;
+    }
+    bool isLast() const override
+    {
+        const auto *ds = m_mask.nxCachedDataSet();
+        return !ds || ds->currentRow() >= ds->recordCount() - 1;
+    }
+    bool locate(qint64 key) override
+    {
+        auto *ds = m_mask.nxCachedDataSet();
+        return ds && ds->locate(key);
+    }
+    void setDisplayUpdates(bool on) override
+    {
+        if (QTableView *grid = m_mask.recordGrid())
+            grid->setUpdatesEnabled(on);
+    }
+    void clearGridSelection() override
+    {
+        if (QTableView *grid = m_mask.recordGrid())
+            grid->clearSelection();
+    }
+    QStringList variantFiles() const override
+    {
+        QTreeWidget *tree = m_mask.filesTree();
+        QTreeWidgetItem *focused = tree ? tree->currentItem() : nullptr;
+        if (!focused)
+            return {};
+        // The group: the entry above the focused one, or the whole tree for a top-level entry.
+        QStringList files;
+        const auto add = [&](QTreeWidgetItem *item, auto &&self) -> void {
+            files << item->text(1);
+            for (int i = 0; i < item->childCount(); ++i)
+                self(item->child(i), self);
+        };
+        if (QTreeWidgetItem *group = focused->parent()) {
+            for (int i = 0; i < group->childCount(); ++i)
+                add(group->child(i), add);
+        } else {
+            for (int i = 0; i < tree->topLevelItemCount(); ++i)
+                add(tree->topLevelItem(i), add);
+        }
+        return files;
+    }
+
+private:
+    TfrmMaske &m_mask;
+};
+
+} // namespace
+
+CadViewerCommands::CadViewerCommands(MorrinMasks &masks) : QObject(&masks), m_masks(masks)
+{
+    const bool known = m_masks.main().setCommandHandler(QStringLiteral("OpenCadViewer"),
+                                                        [this](QAction *) { OpenCadViewerClick(); });
+    Q_ASSERT_X(known, "CadViewerCommands", "OpenCadViewer");
+}
+
+void CadViewerCommands::OpenCadViewerClick()
+{
+    TfrmMaske *mask = m_masks.activeMask();
+    if (!mask)
+        return;
+    TMorrin &main = m_masks.main();
+    const Settings &s = main.settings().settings();
+    const zk::masks::MaskSettings ms = m_masks.settings();
+    MaskRecords records(*mask);
+    CadViewerEnvironment env;
+    env.userFolder = ms.userFolder;
+    env.databaseUser = ms.databaseUser;
+    env.backgroundBlack = s.dwgPreviewBlack;
+    env.shxFolder = s.autoCadShx;
+    // Writing DWG and DWF needs an outside converter; the settings file may name one.
+    const ini::IniFile ini(main.settings().filePath());
+    env.dwgWriter = drawing::parseConverterCommand(ini.readString(QStringLiteral("DWG"), QStringLiteral("DWGSchreiben"), {}));
+    env.dwfWriter = drawing::parseConverterCommand(ini.readString(QStringLiteral("DWG"), QStringLiteral("DWFSchreiben"), {}));
+    env.records = &records;
+    env.busy = &m_masks.busyState();
+    env.refreshMask = [&main] { main.Refresh1Click(); };
+    TfrmCADViewer viewer(env, &main);
+    viewer.DwgFile = records.recordFolder() + records.indexValue() + QStringLiteral(".dwg");
+    // A drawing on the mask's viewer page is shown instead.
+    const QString shown = mask->recordFiles().LastViewerFile;
+    const QString ext = QFileInfo(shown).suffix().toUpper();
+    if (!shown.isEmpty() && (ext == QLatin1String("DWG") || ext == QLatin1String("DXF")))
+        viewer.DwgFile = shown;
+    viewer.CadForm = true;
+    // Maximised; the geometry also holds where no window manager maximises.
+    if (QScreen *screen = main.screen())
+        viewer.setGeometry(screen->availableGeometry());
+    viewer.setWindowState(Qt::WindowMaximized);
+    viewer.exec();
+}
+
+} // namespace zk::cad::viewer
