@@ -1,6 +1,6 @@
 // Drawing engine benchmark: each step beside its floor, measured in one run.
 //
-//   zalkor-bench-drawing [--sizes 10000,100000,1000000] [--repeat 3] [--no-ezdxf]
+//   zalkor-bench-drawing [--sizes 10000,100000,1000000] [--repeat 3] [--no-ezdxf] [--folder DIR]
 //
 // For every size a DXF of that many entities (lines, polylines with arcs,
 // circles, arcs, texts on eight layers) is generated into a temporary folder:
@@ -21,6 +21,7 @@
 #include <platform/drawing/DxfWriter.h>
 #include <platform/drawing/Renderer.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
@@ -200,6 +201,7 @@ int main(int argc, char **argv)
     QList<int> sizes = {10000, 100000, 1000000};
     int repeat = 3;
     bool ezdxf = true;
+    QString folder; // keeps the generated drawings when given
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         if (a == QLatin1String("--sizes") && i + 1 < argc) {
@@ -210,14 +212,17 @@ int main(int argc, char **argv)
             repeat = std::max(1, QString::fromLocal8Bit(argv[++i]).toInt());
         } else if (a == QLatin1String("--no-ezdxf")) {
             ezdxf = false;
+        } else if (a == QLatin1String("--folder") && i + 1 < argc) {
+            folder = QString::fromLocal8Bit(argv[++i]);
         }
     }
-    QTemporaryDir dir;
+    QTemporaryDir temporary;
+    const QDir dir(folder.isEmpty() ? temporary.path() : folder);
     std::printf("%-10s %12s %12s %8s %12s %8s %10s %10s %6s\n", "entities", "file MB", "scanner ms", "", "reader ms",
                 "x scan", "ezdxf ms", "x faster", "mem x");
     for (int n : sizes) {
         const QString path = dir.filePath(QStringLiteral("bench-%1.dxf").arg(n));
-        {
+        if (!QFile::exists(path)) {
             const Document doc = generate(n);
             QString error;
             if (!writeDxfFile(doc, path, WriteOptions{}, &error)) {

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -692,24 +693,26 @@ void DWGinfo::SetLayerColor(const QString &layer, int color)
 
 bool DWGinfo::Print(int rotation, bool showDialog)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    if (showDialog) {
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-    }
-    return printTo(printer, false, rotation);
+    return print(false, rotation, showDialog);
 }
 
 bool DWGinfo::PrintCurrentView(int rotation, bool showDialog)
 {
+    return print(true, rotation, showDialog);
+}
+
+bool DWGinfo::print(bool currentView, int rotation, bool showDialog)
+{
     QPrinter printer(QPrinter::HighResolution);
-    if (showDialog) {
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return false;
-    }
-    return printTo(printer, true, rotation);
+    if (!showDialog)
+        return printTo(printer, currentView, rotation);
+    // The print dialog is a preview of the page with the printer choice behind its print button.
+    QPrintPreviewDialog dialog(&printer, this);
+    dialog.setWindowTitle(QStringLiteral("Druckvorschau"));
+    bool printed = false;
+    connect(&dialog, &QPrintPreviewDialog::paintRequested, this,
+            [&](QPrinter *target) { printed = printTo(*target, currentView, rotation); });
+    return dialog.exec() == QDialog::Accepted && printed;
 }
 
 bool DWGinfo::printTo(QPrinter &printer, bool currentView, int rotation)

@@ -116,7 +116,7 @@ public:
     // --- printing ---------------------------------------------------------------
     void SetPenWidthInMillimetres(int colorIndex, double millimetres);
     void SetLayerColor(const QString &layer, int color);
-    // With the print dialog when asked; rotation 0 or 90 degrees.
+    // With the print preview (and its printer choice) when asked; rotation 0 or 90 degrees.
     bool Print(int rotation, bool showDialog);
     bool PrintCurrentView(int rotation, bool showDialog);
     // The same without any dialog, on a printer set up by the caller (also PDF).
@@ -189,6 +189,7 @@ private:
     void changed(bool rebuild = true);
     void paintTo(QPainter &painter, const Viewport &view, const RenderOptions &options);
     RenderOptions options() const;
+    bool print(bool currentView, int rotation, bool showDialog);
     EntityRef addRed(int space, Entity e, const std::vector<double> &pool = {});
     QRectF extents();
 

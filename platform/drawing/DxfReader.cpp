@@ -63,11 +63,15 @@ private:
     {
         if (m_pos >= m_data.size())
             return false;
+        // Lines are short (a group code, a number, a name): a plain loop beats
+        // a library search here.
         const char *begin = m_data.data() + m_pos;
-        const std::size_t rest = m_data.size() - m_pos;
-        const void *nl = std::memchr(begin, '\n', rest);
-        std::size_t len = nl ? std::size_t(static_cast<const char *>(nl) - begin) : rest;
-        m_pos += nl ? len + 1 : len;
+        const char *end = m_data.data() + m_data.size();
+        const char *p = begin;
+        while (p < end && *p != '\n')
+            ++p;
+        std::size_t len = std::size_t(p - begin);
+        m_pos += p < end ? len + 1 : len;
         if (len > 0 && begin[len - 1] == '\r')
             --len;
         out = std::string_view(begin, len);
@@ -80,12 +84,21 @@ private:
         std::size_t i = 0;
         while (i < text.size() && text[i] == ' ')
             ++i;
-        std::size_t end = text.size();
-        while (end > i && (text[end - 1] == ' ' || text[end - 1] == '\t'))
-            --end;
         int code = 0;
-        const auto r = std::from_chars(text.data() + i, text.data() + end, code);
-        if (r.ec != std::errc() || r.ptr != text.data() + end || i == end || code < 0 || code > 1071)
+        std::size_t digits = 0;
+        bool negative = false;
+        if (i < text.size() && text[i] == '-') {
+            negative = true;
+            ++i;
+        }
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            if (++digits > 4)
+                throw ReadError{ReadError::BadCode, line};
+            code = code * 10 + (text[i] - '0');
+        }
+        while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+            ++i;
+        if (digits == 0 || i != text.size() || negative || code > 1071)
             throw ReadError{ReadError::BadCode, line};
         return code;
     }
@@ -540,7 +553,15 @@ private:
         if (name == m_lastLayerName && m_lastLayer >= 0)
             return m_lastLayer;
         m_lastLayerName = std::string(name);
-        m_lastLayer = m_doc.layerIndex(text(name));
+        // Entities cycle through few layers: the bytes of a name find its index
+        // without decoding it again.
+        const auto it = m_layerByBytes.find(m_lastLayerName);
+        if (it != m_layerByBytes.end()) {
+            m_lastLayer = it->second;
+        } else {
+            m_lastLayer = m_doc.layerIndex(text(name));
+            m_layerByBytes.emplace(m_lastLayerName, m_lastLayer);
+        }
         return m_lastLayer;
     }
 
@@ -1145,6 +1166,7 @@ private:
     std::vector<LayoutEntry> m_layouts;
     std::unordered_map<std::uint64_t, QString> m_recordNames;
     std::string m_lastLayerName;
+    std::unordered_map<std::string, int> m_layerByBytes;
     int m_lastLayer = -1;
     int m_lastBlock = -1;
     QString m_codepage;
