@@ -722,15 +722,31 @@ void TfrmCADViewer::setDefaultTool()
     dxDefault->setChecked(true);
 }
 
+bool TfrmCADViewer::pickFor(QAction *tool, drawing::Point3 &point, int rubberBand, const drawing::Point3 &base)
+{
+    if (DwgInfo->GetPoint(point, rubberBand, base))
+        return true;
+    // A cancelled pick ends a repeating tool, unless another tool took over meanwhile.
+    if (tool->isChecked())
+        setDefaultTool();
+    return false;
+}
+
+bool TfrmCADViewer::selectFor(QAction *tool, QString &handle)
+{
+    if (DwgInfo->Select(handle, false))
+        return true;
+    if (tool->isChecked())
+        setDefaultTool();
+    return false;
+}
+
 void TfrmCADViewer::DrawLine()
 {
     while (DwgInfo && dxDrawLine->isChecked()) {
         drawing::Point3 a, b;
-        if (!DwgInfo->GetPoint(a, 0, {})) {
-            if (dxDrawLine->isChecked())
-                setDefaultTool();
+        if (!pickFor(dxDrawLine, a, 0, {}))
             return;
-        }
         if (DwgInfo->GetPoint(b, 1, a))
             DwgInfo->CreateLine(-1, a.x, a.y, a.z, b.x, b.y, b.z);
         regen();
@@ -760,11 +776,8 @@ void TfrmCADViewer::DrawRect()
 {
     while (DwgInfo && dxDrawRect->isChecked()) {
         drawing::Point3 a, b;
-        if (!DwgInfo->GetPoint(a, 0, {}) || !DwgInfo->GetPoint(b, 2, a)) {
-            if (dxDrawRect->isChecked())
-                setDefaultTool();
+        if (!pickFor(dxDrawRect, a, 0, {}) || !pickFor(dxDrawRect, b, 2, a))
             return;
-        }
         // Each side starts at height 0 and ends at the height of the second corner.
         DwgInfo->CreateLine(-1, a.x, a.y, 0, b.x, a.y, b.z);
         DwgInfo->CreateLine(-1, b.x, a.y, 0, b.x, b.y, b.z);
@@ -779,11 +792,8 @@ void TfrmCADViewer::DrawCircle()
     m_lastRadius.clear();
     while (DwgInfo && dxDrawCircle->isChecked()) {
         drawing::Point3 c;
-        if (!DwgInfo->GetPoint(c, 0, {})) {
-            if (dxDrawCircle->isChecked())
-                setDefaultTool();
+        if (!pickFor(dxDrawCircle, c, 0, {}))
             return;
-        }
         const std::optional<QString> r =
             ui::inputBox(this, QStringLiteral("Kreis"), QStringLiteral("Bitte geben Sie den Radius ein:"), m_lastRadius);
         if (r) {
@@ -836,10 +846,8 @@ void TfrmCADViewer::ChangeText()
     if (!DwgInfo)
         return;
     QString handle, type;
-    if (!DwgInfo->Select(handle, false)) {
-        setDefaultTool();
+    if (!selectFor(dxChangeText, handle))
         return;
-    }
     DwgInfo->GetEntityType(type);
     if (type != QLatin1String("TEXT")) {
         setDefaultTool();
@@ -859,11 +867,8 @@ void TfrmCADViewer::DeleteElement()
 {
     while (DwgInfo && dxDelete->isChecked()) {
         QString handle;
-        if (!DwgInfo->Select(handle, false)) {
-            if (dxDelete->isChecked())
-                setDefaultTool();
+        if (!selectFor(dxDelete, handle))
             return;
-        }
         DwgInfo->DeleteEntity(handle);
         regen();
     }
@@ -873,11 +878,8 @@ void TfrmCADViewer::Measure()
 {
     while (DwgInfo && dxMeasure->isChecked()) {
         drawing::Point3 a, b;
-        if (!DwgInfo->GetPoint(a, 0, {})) {
-            if (dxMeasure->isChecked())
-                setDefaultTool();
+        if (!pickFor(dxMeasure, a, 0, {}))
             return;
-        }
         if (DwgInfo->GetPoint(b, 1, a))
             ui::information(this, QStringLiteral("Abstand vom Startpunkt\rRichtung in X = %1\rRichtung in Y = %2")
                                       .arg(text::formatFixed(b.x - a.x, 2), text::formatFixed(b.y - a.y, 2)));
@@ -888,11 +890,8 @@ void TfrmCADViewer::MeasureLine()
 {
     while (DwgInfo && dxMeasureLine->isChecked()) {
         QString handle;
-        if (!DwgInfo->Select(handle, false)) {
-            if (dxMeasureLine->isChecked())
-                setDefaultTool();
+        if (!selectFor(dxMeasureLine, handle))
             return;
-        }
         double x1, y1, z1, x2, y2, z2;
         DwgInfo->GetLineInfoByHandle(x1, y1, z1, x2, y2, z2, handle);
         ui::information(this, QStringLiteral("Linie ist \"%1\" mm lang.")

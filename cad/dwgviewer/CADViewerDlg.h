@@ -29,6 +29,7 @@ class BusyGuard;
 
 namespace zk::drawing {
 class DWGinfo;
+struct Point3;
 }
 
 namespace zk::cad::viewer {
@@ -121,6 +122,8 @@ private:
     void readLayerButtons();
     void regen();
     void setDefaultTool();
+    bool pickFor(QAction *tool, drawing::Point3 &point, int rubberBand, const drawing::Point3 &base);
+    bool selectFor(QAction *tool, QString &handle);
     QString currentLayer() const;
     QString recordDrawing() const;
     void updateNavigation();

@@ -25,6 +25,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using namespace zk::cad::viewer;
 
@@ -82,6 +83,23 @@ public:
     void setDisplayUpdates(bool) override {}
     void clearGridSelection() override {}
     QStringList variantFiles() const override { return {}; }
+};
+
+// A viewer showing the two-layer drawing, its user folder a temporary one.
+struct ShownViewer
+{
+    QTemporaryDir dir;
+    CadViewerEnvironment env;
+    std::unique_ptr<TfrmCADViewer> viewer;
+
+    ShownViewer()
+    {
+        env.userFolder = dir.path() + QLatin1Char('/');
+        env.databaseUser = QStringLiteral("USER");
+        viewer = std::make_unique<TfrmCADViewer>(env);
+        viewer->DwgFile = writeFile(dir.filePath(QStringLiteral("teil.dxf")), twoLayers());
+        viewer->show();
+    }
 };
 
 } // namespace
@@ -265,13 +283,8 @@ void TestCadViewer::viewerShowsDrawingAndLayers()
 
 void TestCadViewer::printColoursComeBackOnEveryPath()
 {
-    QTemporaryDir dir;
-    CadViewerEnvironment env;
-    env.userFolder = dir.path() + QLatin1Char('/');
-    env.databaseUser = QStringLiteral("USER");
-    TfrmCADViewer v(env);
-    v.DwgFile = writeFile(dir.filePath(QStringLiteral("teil.dxf")), twoLayers());
-    v.show();
+    ShownViewer shown;
+    TfrmCADViewer &v = *shown.viewer;
     // Pen 1 prints in colour 5; a width that is no number stops the print.
     v.PrintDialog->Grid->item(0, 1)->setText(QStringLiteral("5"));
     v.PrintDialog->Grid->item(9, 2)->setText(QStringLiteral("breit"));
@@ -303,12 +316,8 @@ void TestCadViewer::printColoursComeBackOnEveryPath()
 
 void TestCadViewer::measureShowsGermanNumbers()
 {
-    QTemporaryDir dir;
-    CadViewerEnvironment env;
-    env.userFolder = dir.path() + QLatin1Char('/');
-    TfrmCADViewer v(env);
-    v.DwgFile = writeFile(dir.filePath(QStringLiteral("teil.dxf")), twoLayers());
-    v.show();
+    ShownViewer shown;
+    TfrmCADViewer &v = *shown.viewer;
     zk::test::ScriptedDialogs dialogs;
     v.dxMeasure->setChecked(true);
     v.DwgInfo->setInputScript({QPointF(10, 10), QPointF(4, 12), std::nullopt});
@@ -337,12 +346,8 @@ void TestCadViewer::measureShowsGermanNumbers()
 
 void TestCadViewer::textToolNeedsTheFontFolder()
 {
-    QTemporaryDir dir;
-    CadViewerEnvironment env;
-    env.userFolder = dir.path() + QLatin1Char('/');
-    TfrmCADViewer v(env);
-    v.DwgFile = writeFile(dir.filePath(QStringLiteral("teil.dxf")), twoLayers());
-    v.show();
+    ShownViewer shown;
+    TfrmCADViewer &v = *shown.viewer;
     zk::test::ScriptedDialogs dialogs;
     v.dxDrawText->setChecked(true);
     v.DwgInfo->setInputScript({QPointF(1, 1)});
