@@ -570,6 +570,8 @@ void TfrmCADViewer::OpenDrawing(const QString &name)
         DwgInfo = new drawing::DWGinfo(CadPanel);
         DwgInfo->setObjectName(QStringLiteral("DwgInfo"));
         CadPanel->layout()->addWidget(DwgInfo);
+        if (!m_env.dwgReader.program.isEmpty())
+            DwgInfo->converter().setCommand(m_env.dwgReader);
         DwgInfo->setDwgWriter(m_env.dwgWriter);
         DwgInfo->setDwfWriter(m_env.dwfWriter);
         DwgInfo->setContextMenuPolicy(Qt::CustomContextMenu);

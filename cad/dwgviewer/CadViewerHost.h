@@ -46,7 +46,9 @@ struct CadViewerEnvironment
     QString databaseUser; // names the per-user INI and the hand-over file
     bool backgroundBlack = true; // "Vorschau Hintergrund schwarz"
     QString shxFolder;           // "DWG Fontpfad"
-    drawing::ConverterCommand dwgWriter; // DXF to DWG; empty: saving as DWG is not offered
+    // DWG to DXF; empty: the shipped converter (node and converter/dwg2dxf.mjs).
+    drawing::ConverterCommand dwgReader;
+    drawing::ConverterCommand dwgWriter; // DXF to DWG; empty: saving as DWG says it cannot
     drawing::ConverterCommand dwfWriter;
     CadViewerRecords *records = nullptr; // the active mask window, when there is one
     BusyState *busy = nullptr;           // the main window's busy flag

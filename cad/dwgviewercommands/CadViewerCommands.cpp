@@ -137,8 +137,9 @@ void CadViewerCommands::OpenCadViewerClick()
     env.databaseUser = ms.databaseUser;
     env.backgroundBlack = s.dwgPreviewBlack;
     env.shxFolder = s.autoCadShx;
-    // Writing DWG and DWF needs an outside converter; the settings file may name one.
+    // The settings file may name other converters; reading DWG defaults to the shipped one.
     const ini::IniFile ini(main.settings().filePath());
+    env.dwgReader = drawing::parseConverterCommand(ini.readString(QStringLiteral("DWG"), QStringLiteral("DWGLesen"), {}));
     env.dwgWriter = drawing::parseConverterCommand(ini.readString(QStringLiteral("DWG"), QStringLiteral("DWGSchreiben"), {}));
     env.dwfWriter = drawing::parseConverterCommand(ini.readString(QStringLiteral("DWG"), QStringLiteral("DWFSchreiben"), {}));
     env.records = &records;
