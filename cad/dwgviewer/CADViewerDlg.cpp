@@ -168,6 +168,16 @@ TfrmCADViewer::TfrmCADViewer(const CadViewerEnvironment &environment, QWidget *p
     setWindowFlag(Qt::WindowMaximizeButtonHint);
     buildUi();
     PrintDialog = new TfrmDWGPrint(m_env.userFolder, this);
+    // The bar layout is shared with the other windows' bars in Menu.ini.
+    const ini::IniFile menu(m_env.userFolder + QStringLiteral("Menu.ini"));
+    const QByteArray state = QByteArray::fromBase64(
+        menu.readString(QStringLiteral("CADViewer"), QStringLiteral("Bars"), {}).toLatin1());
+    if (!state.isEmpty() && m_frame->restoreState(state)) {
+        const QList<QToolBar *> bars = m_frame->findChildren<QToolBar *>(Qt::FindDirectChildrenOnly);
+        if (!bars.isEmpty() && bars.front()->isHidden())
+            for (QToolBar *bar : bars)
+                bar->show();
+    }
 }
 
 TfrmCADViewer::~TfrmCADViewer()
@@ -1327,6 +1337,12 @@ void TfrmCADViewer::done(int result)
             ui::error(this, QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2").arg(m_env.userIni(), ini.errorString()));
     }
     closeQuery();
+    ini::IniFile menu(m_env.userFolder + QStringLiteral("Menu.ini"));
+    menu.writeString(QStringLiteral("CADViewer"), QStringLiteral("Bars"),
+                     QString::fromLatin1(m_frame->saveState().toBase64()));
+    if (!menu.save())
+        ui::error(this, QStringLiteral("Die Datei %1 kann nicht geschrieben werden: %2")
+                            .arg(menu.fileName(), menu.errorString()));
     QDialog::done(result);
 }
 

@@ -277,8 +277,10 @@ void TestCadViewer::viewerShowsDrawingAndLayers()
     QCOMPARE(v.dxCadVersion->text(), QStringLiteral("AutoCAD 15"));
     QCOMPARE(v.dxBarLayout->count(), 2);
     v.close();
-    // The red-line overlay was written to the user folder on close.
+    // The red-line overlay was written to the user folder on close, the bars to Menu.ini.
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("red.dxf"))));
+    QVERIFY(zk::ini::IniFile(dir.filePath(QStringLiteral("Menu.ini"))).valueExists(QStringLiteral("CADViewer"),
+                                                                                  QStringLiteral("Bars")));
 }
 
 void TestCadViewer::printColoursComeBackOnEveryPath()
