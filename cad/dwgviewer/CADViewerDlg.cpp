@@ -612,6 +612,7 @@ void TfrmCADViewer::OpenDrawing(const QString &name)
         opened = DwgInfo->Open(file, false);
     }
     if (opened) {
+        m_frame->statusBar()->clearMessage();
         DwgFile = file;
         ListBox->clear();
         for (int i = 0; i < DwgInfo->GetLayerCount(); ++i) {
@@ -626,6 +627,9 @@ void TfrmCADViewer::OpenDrawing(const QString &name)
         DwgInfo->DisplayAndWait();
         DwgInfo->ZoomExtents();
         DwgInfo->Regen();
+    } else if (!DwgInfo->lastError().isEmpty()) {
+        // No message box for a drawing that cannot be opened; the status bar says why.
+        m_frame->statusBar()->showMessage(DwgInfo->lastError());
     }
     Notebook->setCurrentIndex(0);
     DwgInfo->SetDWGSystemVariable(QStringLiteral("1"), QStringLiteral("TILEMODE"));
