@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 #include <QScreen>
+#include <QTabBar>
 #include <QTableView>
 #include <QTreeWidget>
 
@@ -147,11 +148,13 @@ void CadViewerCommands::OpenCadViewerClick()
     env.refreshMask = [&main] { main.Refresh1Click(); };
     TfrmCADViewer viewer(env, &main);
     viewer.DwgFile = records.recordFolder() + records.indexValue() + QStringLiteral(".dwg");
-    // A drawing on the mask's viewer page is shown instead.
-    const QString shown = mask->recordFiles().LastViewerFile;
-    const QString ext = QFileInfo(shown).suffix().toUpper();
-    if (!shown.isEmpty() && (ext == QLatin1String("DWG") || ext == QLatin1String("DXF")))
-        viewer.DwgFile = shown;
+    // With the file tab ".DWG" or ".DXF" chosen, the drawing on the mask's viewer page is shown instead.
+    if (QTabBar *tabs = mask->fileTabs(); tabs && tabs->currentIndex() >= 0) {
+        const QString tab = tabs->tabText(tabs->currentIndex()).remove(QLatin1Char('&')).trimmed().toUpper();
+        const QString shown = mask->recordFiles().LastViewerFile;
+        if ((tab == QLatin1String(".DWG") || tab == QLatin1String(".DXF")) && !shown.isEmpty())
+            viewer.DwgFile = shown;
+    }
     viewer.CadForm = true;
     // Maximised; the geometry also holds where no window manager maximises.
     if (QScreen *screen = main.screen())
