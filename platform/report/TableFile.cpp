@@ -193,6 +193,29 @@ private:
     QXmlStreamWriter m_xml;
 };
 
+QString tooLarge(const QString &format, int rows, int columns, const QString &fileName)
+{
+    return QStringLiteral("Eine %1-Datei fasst höchstens %2 Zeilen und %3 Spalten: \"%4\".")
+        .arg(format)
+        .arg(rows)
+        .arg(columns)
+        .arg(fileName);
+}
+
+// Both workbook writers take a row the same way: numbers as numbers, texts
+// as texts, empty cells left out.
+template<typename Writer>
+void putCells(Writer &writer, int row, const QList<TableCell> &cells)
+{
+    for (int c = 0; c < cells.size(); ++c) {
+        const TableCell &cell = cells.at(c);
+        if (cell.value.typeId() == QMetaType::Double)
+            writer.setNumber(row, c, cell.value.toDouble(), cell.bold);
+        else if (!cell.value.toString().isEmpty())
+            writer.setText(row, c, cell.value.toString(), cell.bold);
+    }
+}
+
 class XlsFile final : public TableFile
 {
 public:
@@ -205,18 +228,8 @@ public:
         if (!m_error.isEmpty())
             return false;
         if (m_row >= XlsWriter::MaxRows || cells.size() > XlsWriter::MaxColumns)
-            return fail(QStringLiteral("Eine XLS-Datei fasst höchstens %1 Zeilen und %2 Spalten: \"%3\".")
-                            .arg(XlsWriter::MaxRows)
-                            .arg(XlsWriter::MaxColumns)
-                            .arg(m_fileName));
-        for (int c = 0; c < cells.size(); ++c) {
-            const TableCell &cell = cells.at(c);
-            if (cell.value.typeId() == QMetaType::Double)
-                m_xls.setNumber(m_row, c, cell.value.toDouble(), cell.bold);
-            else if (!cell.value.toString().isEmpty())
-                m_xls.setText(m_row, c, cell.value.toString(), cell.bold);
-        }
-        ++m_row;
+            return fail(tooLarge(QStringLiteral("XLS"), XlsWriter::MaxRows, XlsWriter::MaxColumns, m_fileName));
+        putCells(m_xls, m_row++, cells);
         return true;
     }
 
@@ -251,16 +264,8 @@ public:
         if (!m_error.isEmpty())
             return false;
         if (m_row >= 1048576 || cells.size() > 16384)
-            return fail(QStringLiteral("Eine XLSX-Datei fasst höchstens 1048576 Zeilen und 16384 Spalten: \"%1\".")
-                            .arg(m_fileName));
-        for (int c = 0; c < cells.size(); ++c) {
-            const TableCell &cell = cells.at(c);
-            if (cell.value.typeId() == QMetaType::Double)
-                m_xlsx.setNumber(m_row, c, cell.value.toDouble(), cell.bold);
-            else
-                m_xlsx.setText(m_row, c, cell.value.toString(), cell.bold);
-        }
-        ++m_row;
+            return fail(tooLarge(QStringLiteral("XLSX"), 1048576, 16384, m_fileName));
+        putCells(m_xlsx, m_row++, cells);
         return true;
     }
 

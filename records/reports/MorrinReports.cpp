@@ -160,6 +160,21 @@ void MorrinReports::runHeld(TfrmMaske &mask, const std::function<void()> &work)
     work();
 }
 
+bool MorrinReports::loadForRun(TfrmMaske &mask)
+{
+    // The report's file becomes the mask's last report and is read anew, so
+    // a report changed on disk runs as it now is.
+    const QString file = m_report.fileName();
+    mask.setLastReport(file);
+    QString error;
+    if (!m_report.load(file, &error)) {
+        zk::ui::error(&m_main, error);
+        return false;
+    }
+    FillReportSystemVariables();
+    return true;
+}
+
 void MorrinReports::DruckVorschauClick()
 {
     TfrmMaske *mask = m_masks.activeMask();
@@ -170,14 +185,9 @@ void MorrinReports::DruckVorschauClick()
         return;
     }
     runHeld(*mask, [&] {
-        const QString file = m_report.fileName();
-        mask->setLastReport(file);
-        QString error;
-        if (!m_report.load(file, &error)) {
-            zk::ui::error(&m_main, error);
+        if (!loadForRun(*mask))
             return;
-        }
-        FillReportSystemVariables();
+        QString error;
         if (m_report.prepare(&error) == zk::report::Outcome::Failed) {
             zk::ui::error(&m_main, error);
             return;
@@ -202,14 +212,9 @@ void MorrinReports::Drucken1Click()
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const auto cursor = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     runHeld(*mask, [&] {
-        const QString file = m_report.fileName();
-        mask->setLastReport(file);
-        QString error;
-        if (!m_report.load(file, &error)) {
-            zk::ui::error(&m_main, error);
+        if (!loadForRun(*mask))
             return;
-        }
-        FillReportSystemVariables();
+        QString error;
         std::unique_ptr<QPrinter> printer;
         if (m_printer) {
             printer = m_printer();

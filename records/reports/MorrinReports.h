@@ -64,6 +64,8 @@ private:
     // restoring both on every path.
     void runHeld(TfrmMaske &mask, const std::function<void()> &work);
     void design(TfrmMaske *mask);
+    // Loads the report's file for a preview or print run; false after the error box.
+    bool loadForRun(TfrmMaske &mask);
 
     TMorrin &m_main;
     MorrinMasks &m_masks;
