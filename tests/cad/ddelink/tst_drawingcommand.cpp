@@ -102,9 +102,9 @@ struct DrawingScene
             started << Started{program, arguments, folder, mode};
             return zk::shell::StartResult{};
         });
-        mask = buildMask(*host, maskFile);
         // The whole table, on its newest record.
-        if (!mask || !mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()))
+        mask = openMask(*host, maskFile);
+        if (!mask)
             return false;
         mask->nxCachedDataSet()->last();
         mask->refreshRecordState();

@@ -70,11 +70,9 @@ struct CommandScene
                        .arg(10 + 50 * i);
         writeText(maskFile, dbm);
         host = std::make_unique<UrlHost>(c.get(), folders.databaseFolder, folders.userFolder);
-        mask = buildMask(*host, maskFile);
-        if (!mask || !mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()))
+        mask = openMask(*host, maskFile);
+        if (!mask)
             return false;
-        mask->nxCachedDataSet()->first();
-        mask->refreshRecordState();
         commands.wire(*mask);
         previous = setProgramStarter([this](const QString &program, const QStringList &arguments, const QString &,
                                             zk::shell::ShowMode) {

@@ -65,11 +65,9 @@ struct LookUpScene
                   QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n[LookUp]\nArtikelnummer=artikel.lkp\n"));
         writeText(folders.databaseFolder + QStringLiteral("artikel.lkp"), lookUpIni);
         host = std::make_unique<MaskWindowHost>(c.get(), folders.databaseFolder, folders.userFolder);
-        mask = buildMask(*host, writePartsMask(folders.maskFolder));
-        if (!mask || !mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()))
+        mask = openMask(*host, writePartsMask(folders.maskFolder));
+        if (!mask)
             return false;
-        mask->nxCachedDataSet()->first();
-        mask->refreshRecordState();
         edit = qobject_cast<zk::masks::DbMaskEdit *>(mask->editorOfField(QStringLiteral("Artikelnummer")));
         return edit != nullptr;
     }

@@ -41,11 +41,9 @@ struct CopyScene
         writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
                   QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(cad) + extraIni);
         host = std::make_unique<MaskWindowHost>(c.get(), folders.databaseFolder, folders.userFolder);
-        mask = buildMask(*host, writePartsMask(folders.maskFolder));
-        if (!mask || !mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()))
+        mask = openMask(*host, writePartsMask(folders.maskFolder));
+        if (!mask)
             return false;
-        mask->nxCachedDataSet()->first();
-        mask->refreshRecordState();
         copy.wire(*mask);
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "maskwindowhost.h"
 
+#include "masks/data/MaskDataSet.h"
 #include "masks/window/MaskBuilder.h"
 #include "masks/window/MaskDlg.h"
 #include "masks/wiring/MorrinMasks.h"
@@ -91,6 +92,16 @@ TfrmMaske *buildMask(MaskWindowHost &host, const QString &maskFile)
 {
     zk::masks::MaskBuilder builder(host);
     return builder.CreateMDIChild(maskFile, QString());
+}
+
+TfrmMaske *openMask(MaskWindowHost &host, const QString &maskFile, const QString &table)
+{
+    TfrmMaske *mask = buildMask(host, maskFile);
+    if (!mask || !mask->Datenbankoeffnen(table, QString(), QString()))
+        return nullptr;
+    mask->nxCachedDataSet()->first();
+    mask->refreshRecordState();
+    return mask;
 }
 
 void closeMask(QPointer<TfrmMaske> &mask)

@@ -49,6 +49,9 @@ bool createParts(zk::db::Connection &c, int rows, const QString &table = QString
 QString writePartsMask(const QString &maskFolder, const QString &table = QStringLiteral("Teile"));
 // Builds the mask window as the main window does; nullptr when it was not built.
 TfrmMaske *buildMask(MaskWindowHost &host, const QString &maskFile);
+// Builds the mask window and opens its whole table on the first record, the
+// record's files and folder worked out; nullptr when either fails.
+TfrmMaske *openMask(MaskWindowHost &host, const QString &maskFile, const QString &table = QStringLiteral("Teile"));
 // Closes the window and frees it before its connection goes.
 void closeMask(QPointer<TfrmMaske> &mask);
 // Hands the main window's masks the connection and the database folder, with
