@@ -6,6 +6,7 @@
 #include "platform/db/RecordSet.h"
 
 #include <QDate>
+#include <QHeaderView>
 #include <QLocale>
 #include <QMimeData>
 
@@ -33,6 +34,41 @@ QString cellText(const QVariant &v)
 const QString kTreeMime = QStringLiteral("application/x-zalkor-tree-key");
 
 } // namespace
+
+zk::masks::grid::GridLayout captureColumns(const QTableView *view, const QStringList &fields, const QString &viewName)
+{
+    zk::masks::grid::GridLayout l;
+    l.viewName = viewName;
+    const QHeaderView *h = view->horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int logical = h->logicalIndex(visual);
+        if (logical < 0 || logical >= fields.size())
+            continue;
+        zk::masks::grid::ColumnLayout c;
+        c.field = fields.at(logical);
+        c.visible = !h->isSectionHidden(logical);
+        c.width = h->sectionSize(logical);
+        l.columns << c;
+    }
+    return l;
+}
+
+void applyColumns(QTableView *view, const zk::masks::grid::GridLayout &layout, const QStringList &fields)
+{
+    if (layout.columns.isEmpty())
+        return;
+    QHeaderView *h = view->horizontalHeader();
+    const QList<zk::masks::grid::ColumnLayout> cols = layout.arrange(fields);
+    for (int visual = 0; visual < cols.size(); ++visual) {
+        const int logical = fields.indexOf(cols.at(visual).field);
+        if (logical < 0 || logical >= h->count())
+            continue;
+        h->moveSection(h->visualIndex(logical), visual);
+        h->setSectionHidden(logical, !cols.at(visual).visible);
+        if (cols.at(visual).width > 0)
+            h->resizeSection(logical, cols.at(visual).width);
+    }
+}
 
 DetailGridModel::DetailGridModel(zk::masks::grid::DetailQuery *query, bool readOnly, QObject *parent)
     : QAbstractTableModel(parent)

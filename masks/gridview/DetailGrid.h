@@ -8,9 +8,11 @@
 // it in the database.
 
 #include "masks/grid/DetailQuery.h"
+#include "masks/grid/GridLayout.h"
 
 #include <QAbstractTableModel>
 #include <QStandardItemModel>
+#include <QTableView>
 #include <QTreeView>
 
 #include <functional>
@@ -21,6 +23,11 @@ class Connection;
 }
 
 namespace zk::masks::gridview {
+
+// The columns of a plain grid view (order, visibility, width) as a layout
+// under `viewName`, and back: `fields` are the view's fields by column.
+zk::masks::grid::GridLayout captureColumns(const QTableView *view, const QStringList &fields, const QString &viewName);
+void applyColumns(QTableView *view, const zk::masks::grid::GridLayout &layout, const QStringList &fields);
 
 class DetailGridModel : public QAbstractTableModel
 {

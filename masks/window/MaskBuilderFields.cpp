@@ -36,6 +36,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
+#include <QDir>
 #include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
@@ -471,6 +472,13 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
             control->setColumnHidden(i, true);
     }
     control->resizeColumnsToContents();
+    // The user's arrangement of grids over this table, kept at close.
+    if (!m_settings.userFolder.isEmpty()) {
+        const QString layoutFile = QDir(m_settings.userFolder).filePath(QStringLiteral("Grid/DB_") + table + QStringLiteral(".ini"));
+        control->setProperty("detailLayoutFile", layoutFile);
+        control->setProperty("detailTable", table);
+        zk::masks::gridview::applyColumns(control, zk::masks::grid::loadLayout(layoutFile, table), rows.fieldNames());
+    }
     // A double click searches the mask's table for the cell's value at once.
     QObject::connect(control, &QAbstractItemView::doubleClicked, mask, [mask, model](const QModelIndex &i) {
         const QString text = i.data().toString();

@@ -4,6 +4,7 @@
 #include "masks/window/MaskDlg.h"
 
 #include "masks/data/MaskDataSet.h"
+#include "masks/gridview/DetailGrid.h"
 #include "masks/gridview/RecordGrid.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
@@ -151,11 +152,22 @@ void TfrmMaske::DeleteAllRules()
 void TfrmMaske::saveGridLayouts()
 {
     const QString user = m_host.settings().userFolder;
-    if (!m_gridBehaviour || m_table.Tabelle.isEmpty() || user.isEmpty())
+    if (user.isEmpty() || !QDir(gridFolderOf(user)).exists())
+        return;
+    // The detail grids' columns, one file per detail table.
+    for (QTableView *view : findChildren<QTableView *>()) {
+        const QString file = view->property("detailLayoutFile").toString();
+        auto *model = qobject_cast<zk::masks::gridview::DetailGridModel *>(view->model());
+        if (file.isEmpty() || !model)
+            continue;
+        QStringList fields;
+        for (int i = 0; i < model->columnCount(); ++i)
+            fields << model->fieldAt(i);
+        zk::masks::grid::saveLayout(zk::masks::gridview::captureColumns(view, fields, view->property("detailTable").toString()), file);
+    }
+    if (!m_gridBehaviour || m_table.Tabelle.isEmpty())
         return;
     const QString folder = gridFolderOf(user);
-    if (!QDir(folder).exists())
-        return;
     m_gridBehaviour->saveLayoutFile(QDir(folder).filePath(m_table.Tabelle + QStringLiteral(".ini")));
     m_gridBehaviour->rules().save(QDir(folder).filePath(m_table.Tabelle + QStringLiteral(".rule")));
 }

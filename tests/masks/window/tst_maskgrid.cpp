@@ -293,6 +293,9 @@ void TestMaskGrid::detailGridFollowsMaster()
               QStringLiteral("[DB]\nIndex=Artikelnummer\nSorted=Pos\nNotShow=ZKID\n[Browser]\nTitel<Pos>=Position\n"
                              "[onPOST]\nMenge=1\nBearbeiter=fest\n"));
     closeMask(s.mask);
+    // The first close kept the columns as built without settings; a stored
+    // layout would win over NotShow.
+    QVERIFY(QFile::remove(s.folders.userFolder + QStringLiteral("Grid/DB_Positionen.ini")));
     s.open();
     QVERIFY2(s.ok(), qPrintable(s.db.error()));
     ScriptedDialogs dialogs;
@@ -339,6 +342,18 @@ void TestMaskGrid::detailGridFollowsMaster()
     // A field that holds a value keeps it when the row is posted again.
     QVERIFY(m->setData(m->index(0, menge), QStringLiteral("4")));
     QCOMPARE(m->index(0, menge).data().toString(), QStringLiteral("4"));
+
+    // The grid's columns are kept per detail table across a close.
+    grid->setColumnHidden(menge, true);
+    grid->setColumnWidth(pos, 77);
+    closeMask(s.mask);
+    QVERIFY(QFileInfo::exists(s.folders.userFolder + QStringLiteral("Grid/DB_Positionen.ini")));
+    s.open();
+    QVERIFY(s.ok());
+    grid = qobject_cast<QTableView *>(s.mask->FindComponent(QStringLiteral("DBGrid_Positionen1")));
+    QVERIFY(grid);
+    QVERIFY(grid->isColumnHidden(menge));
+    QCOMPARE(grid->columnWidth(pos), 77);
     QCOMPARE(dialogs.texts(), QStringList());
 }
 
