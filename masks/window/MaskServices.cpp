@@ -8,15 +8,8 @@ namespace zk::masks {
 
 MaskServices::~MaskServices() = default;
 
-std::optional<QString> MaskServices::readFieldValue(const QString &table, const QString &field, const QString &keyField,
-                                                    const QString &key)
-{
-    zk::db::Connection *db = database();
-    return db ? readValueFrom(*db, table, field, keyField, key) : std::nullopt;
-}
-
-std::optional<QString> MaskServices::readValueFrom(zk::db::Connection &connection, const QString &table,
-                                                   const QString &field, const QString &keyField, const QString &key)
+std::optional<QString> readFieldValueFrom(zk::db::Connection &connection, const QString &table, const QString &field,
+                                          const QString &keyField, const QString &key)
 {
     const zk::db::Dialect &d = connection.dialect();
     const zk::db::Result r = connection.exec(QStringLiteral("SELECT ") + d.quoteName(field) + QStringLiteral(" FROM ")

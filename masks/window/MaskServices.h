@@ -91,11 +91,9 @@ public:
     // The value of `field` in the record of `table` whose `keyField` equals
     // `key`, read from the program's database (the key is passed as a value,
     // never as statement text); nullopt when there is no such record.
+    // readFieldValueFrom() serves a host with a connection.
     virtual std::optional<QString> readFieldValue(const QString &table, const QString &field,
-                                                  const QString &keyField, const QString &key);
-    // The same read on the given connection (the default above uses database()).
-    static std::optional<QString> readValueFrom(zk::db::Connection &connection, const QString &table,
-                                                const QString &field, const QString &keyField, const QString &key);
+                                                  const QString &keyField, const QString &key) = 0;
 
     // --- text helpers of the core -------------------------------------------
     // `CheckIniMacro` for a text filled in from configured parts and values put
@@ -119,7 +117,12 @@ public:
     // mailto addresses may be passed on. Default: the desktop opens it.
     virtual bool openUrl(const QString &address);
     // The value of the last record search ("%LASTSEARCH"); empty before one.
-    virtual QString lastSearch() const { return {}; }
+    virtual QString lastSearch() const = 0;
 };
+
+// The value of `field` in the record of `table` whose `keyField` equals `key`,
+// read from `connection` with the key bound; nullopt when there is none.
+std::optional<QString> readFieldValueFrom(zk::db::Connection &connection, const QString &table, const QString &field,
+                                          const QString &keyField, const QString &key);
 
 } // namespace zk::masks

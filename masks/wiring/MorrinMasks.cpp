@@ -302,6 +302,13 @@ bool MorrinMasks::checkForAccess(const QString &table, int right)
     return m_main.Rights.CheckForAccess(table, right);
 }
 
+std::optional<QString> MorrinMasks::readFieldValue(const QString &table, const QString &field, const QString &keyField,
+                                                   const QString &key)
+{
+    zk::db::Connection *db = database();
+    return db ? readFieldValueFrom(*db, table, field, keyField, key) : std::nullopt;
+}
+
 QString MorrinMasks::lastSearch() const
 {
     return m_mainAlive ? m_main.fLastSearch : QString();

@@ -112,6 +112,8 @@ public:
     bool checkForAccess(const QString &table, int right) override;
     bool openUrl(const QString &address) override;
     QString lastSearch() const override;
+    std::optional<QString> readFieldValue(const QString &table, const QString &field, const QString &keyField,
+                                          const QString &key) override;
     void runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition) override;
 
     // --- MaskFrame ----------------------------------------------------------------------

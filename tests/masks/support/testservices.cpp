@@ -72,7 +72,7 @@ bool TestServices::openUrl(const QString &address)
 std::optional<QString> TestServices::readFieldValue(const QString &table, const QString &field,
                                                     const QString &keyField, const QString &key)
 {
-    return readValueFrom(m_connection, table, field, keyField, key);
+    return zk::masks::readFieldValueFrom(m_connection, table, field, keyField, key);
 }
 
 } // namespace zk::test

@@ -73,6 +73,7 @@ public:
     // Shared searches run in the mask itself (no main window to route them).
     void runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition) override;
     bool openUrl(const QString &address) override;
+    QString lastSearch() const override { return {}; }
     std::optional<QString> readFieldValue(const QString &table, const QString &field, const QString &keyField,
                                           const QString &key) override;
 

@@ -50,4 +50,10 @@ void MaskWindowHost::showMaskWindow(TfrmMaske *window)
     window->showMaximized();
 }
 
+std::optional<QString> MaskWindowHost::readFieldValue(const QString &table, const QString &field,
+                                                      const QString &keyField, const QString &key)
+{
+    return db ? zk::masks::readFieldValueFrom(*db, table, field, keyField, key) : std::nullopt;
+}
+
 } // namespace zk::test

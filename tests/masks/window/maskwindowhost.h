@@ -50,6 +50,9 @@ public:
     // Shared searches run in the mask itself (no main window to route them).
     void runSharedSearch(TfrmMaske &mask, const QString &table, const QString &condition) override;
     bool checkForAccess(const QString &table, int right) override { return !refusedRights.contains(right); }
+    std::optional<QString> readFieldValue(const QString &table, const QString &field, const QString &keyField,
+                                          const QString &key) override;
+    QString lastSearch() const override { return {}; }
 
     void showCalculationError(const QString &error) override;
     void setRecordCommandsEnabled(bool enabled) override { recordCommands << enabled; }
