@@ -12,6 +12,7 @@
 #include "masks/lookup/FieldLookUp.h"
 #include "masks/lookup/LookUpListDialog.h"
 #include "masks/recordcopy/RecordCopy.h"
+#include "masks/recordfiles/RecordFiles.h"
 #include "masks/reporting/MaskReports.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
@@ -119,6 +120,10 @@ int main(int argc, char *argv[])
     zk::viewercommands::ViewerCommands viewers(masks);
     // The DWG/DXF viewer of "CadViewer öffnen".
     zk::cad::viewer::CadViewerCommands cadViewer(masks);
+    // The record's files in the file tabs and the linked-files tree.
+    zk::masks::recordfiles::RecordFiles recordFiles;
+    recordFiles.setOpener([&wiring](const QString &ext, const QString &file) { wiring.openWithExtension(ext, file); });
+    wiring.alsoWire([&recordFiles](TfrmMaske &mask) { recordFiles.wire(mask); });
     startup.presentIntro();
     startup.finish();
     return app.exec();

@@ -77,6 +77,11 @@ void MaskCommandWiring::installMainWindowCommands()
     }
 }
 
+void MaskCommandWiring::openWithExtension(const QString &ext, const QString &file)
+{
+    m_launcher->ExecwithPrgExt(ext, QString(), file);
+}
+
 void MaskCommandWiring::alsoWire(std::function<void(TfrmMaske &)> wiring)
 {
     for (TfrmMaske *mask : m_masks.masks())

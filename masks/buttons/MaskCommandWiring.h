@@ -34,6 +34,8 @@ public:
     // Further wiring every mask window gets, the open ones now and each one
     // built later (the field look-ups, the record copy).
     void alsoWire(std::function<void(TfrmMaske &)> wiring);
+    // Opens the file in the program of its extension's entry.
+    void openWithExtension(const QString &ext, const QString &file);
 
 private:
     void runOnActiveMask(int tag, Qt::KeyboardModifiers modifiers);

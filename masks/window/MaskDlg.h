@@ -466,6 +466,11 @@ public:
     // The field whose editor had the focus last.
     QString focusedField() const { return FocusedField; }
 
+signals:
+    // The current record changed (or its files did): the record folder and
+    // the index value are worked out; the file tabs and the tree follow.
+    void recordChanged();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;

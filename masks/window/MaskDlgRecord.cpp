@@ -55,6 +55,8 @@ void TfrmMaske::MainDataSourceDataChange(const QString &field)
     fRecZKID = zkid;
     if (!m_files.IndexDatei.isEmpty())
         CheckMultiPfad();
+    m_files.LastViewerFile.clear();
+    emit recordChanged();
     if (active) {
         frame().buildCaption();
         if (m_dataSource->state() == zk::masks::DataState::Browse)

@@ -1,0 +1,121 @@
+#include "masks/recordfiles/RecordFileOps.h"
+
+#include "platform/fs/CaseLookup.h"
+#include "platform/fs/Folders.h"
+#include "platform/fs/SafeName.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QUrl>
+
+namespace zk::masks::recordfiles {
+
+QString renameInFolder(const QString &path, const QString &newName, QString *newPath)
+{
+    const QFileInfo from(path);
+    if (!zk::fs::isSafeFileNameComponent(newName))
+        return QStringLiteral("Der Name \"%1\" ist kein gültiger Dateiname.").arg(newName);
+    const QString target = from.absolutePath() + u'/' + newName;
+    if (target == from.absoluteFilePath())
+        return {};
+    // Another name that differs only in case is the same file to the users'
+    // Windows programs: it is taken as well, unless it is this file itself.
+    const QString existing = zk::fs::resolveCase(target);
+    if (QFileInfo::exists(existing) && QFileInfo(existing).absoluteFilePath() != from.absoluteFilePath())
+        return QStringLiteral("Die Datei \"%1\" existiert bereits.").arg(newName);
+    if (!QFile::rename(from.absoluteFilePath(), target))
+        return QStringLiteral("Die Datei \"%1\" konnte nicht in \"%2\" umbenannt werden.").arg(from.fileName(), newName);
+    if (newPath)
+        *newPath = target;
+    return {};
+}
+
+QString packFiles(const QString &archive, const QStringList &files)
+{
+    QFile::remove(archive);
+    const QString partial = archive + QStringLiteral(".part");
+    QFile::remove(partial);
+    QuaZip zip(partial);
+    if (!zip.open(QuaZip::mdCreate))
+        return QStringLiteral("Das Archiv \"%1\" konnte nicht angelegt werden.").arg(archive);
+    QString error;
+    for (const QString &f : files) {
+        QFile in(f);
+        if (!in.open(QIODevice::ReadOnly)) {
+            error = QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden.").arg(f);
+            break;
+        }
+        QuaZipFile out(&zip);
+        const QFileInfo info(f);
+        QuaZipNewInfo entry(info.fileName(), f);
+        if (!out.open(QIODevice::WriteOnly, entry, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION)) {
+            error = QStringLiteral("Die Datei \"%1\" konnte nicht ins Archiv geschrieben werden.").arg(info.fileName());
+            break;
+        }
+        while (!in.atEnd()) {
+            const QByteArray block = in.read(1 << 20);
+            if (out.write(block) != block.size()) {
+                error = QStringLiteral("Die Datei \"%1\" konnte nicht ins Archiv geschrieben werden.").arg(info.fileName());
+                break;
+            }
+        }
+        out.close();
+        if (out.getZipError() != ZIP_OK && error.isEmpty())
+            error = QStringLiteral("Die Datei \"%1\" konnte nicht ins Archiv geschrieben werden.").arg(info.fileName());
+        if (!error.isEmpty())
+            break;
+    }
+    zip.close();
+    if (error.isEmpty() && zip.getZipError() != ZIP_OK)
+        error = QStringLiteral("Das Archiv \"%1\" konnte nicht geschrieben werden.").arg(archive);
+    // never a half-written archive under the name the mail gets
+    if (!error.isEmpty() || !QFile::rename(partial, archive)) {
+        QFile::remove(partial);
+        return error.isEmpty() ? QStringLiteral("Das Archiv \"%1\" konnte nicht geschrieben werden.").arg(archive) : error;
+    }
+    return {};
+}
+
+QString sendFolder(QString *error)
+{
+    const QString base = zk::fs::privateTempFolder(error);
+    if (base.isEmpty())
+        return {};
+    const QString folder = base + QStringLiteral("versand/");
+    if (!QDir().mkpath(folder)) {
+        if (error)
+            *error = QStringLiteral("Der Ordner \"%1\" konnte nicht angelegt werden.").arg(folder);
+        return {};
+    }
+    return folder;
+}
+
+void clearSendFolder()
+{
+    const QString base = zk::fs::privateTempFolder();
+    if (base.isEmpty())
+        return;
+    QDir(base + QStringLiteral("versand")).removeRecursively();
+}
+
+std::unique_ptr<QMimeData> fileListMimeData(const QStringList &paths)
+{
+    auto data = std::make_unique<QMimeData>();
+    QList<QUrl> urls;
+    QByteArray gnome("copy");
+    for (const QString &p : paths) {
+        const QUrl url = QUrl::fromLocalFile(QFileInfo(p).absoluteFilePath());
+        urls << url;
+        gnome += '\n' + url.toEncoded();
+    }
+    data->setUrls(urls);
+    data->setData(QStringLiteral("x-special/gnome-copied-files"), gnome);
+    return data;
+}
+
+} // namespace zk::masks::recordfiles

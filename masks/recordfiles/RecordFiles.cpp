@@ -1,0 +1,561 @@
+#include "masks/recordfiles/RecordFiles.h"
+
+#include "core/context/Busy.h"
+#include "masks/recordfiles/RecordFileOps.h"
+#include "masks/window/MaskDlg.h"
+#include "platform/fs/CaseLookup.h"
+#include "platform/fs/FileAccess.h"
+#include "platform/fs/FileNames.h"
+#include "platform/fs/PathMap.h"
+#include "platform/shell/FileHandOff.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDrag>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTreeWidget>
+
+namespace zk::masks::recordfiles {
+
+namespace {
+
+const char *const kViewProperty = "zkRecordFilesView";
+const QString kNoRight = QStringLiteral(
+    "Sie haben für die Option keine Berechtigung. Kontaktieren Sie Ihren Systemadministrator!");
+
+enum Column { NameColumn = 0, PathColumn = 1, ExtColumn = 2, FolderColumn = 3 };
+
+QTreeWidgetItem *makeItem(const FileNode &n)
+{
+    auto *item = new QTreeWidgetItem;
+    item->setText(NameColumn, n.name);
+    item->setText(PathColumn, n.path);
+    item->setText(ExtColumn, n.extension);
+    item->setText(FolderColumn, n.folder);
+    item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
+    return item;
+}
+
+// The nodes in the order the tree shows them, descending only into expanded nodes.
+QList<QTreeWidgetItem *> visibleNodes(QTreeWidget *tree)
+{
+    QList<QTreeWidgetItem *> out;
+    std::function<void(QTreeWidgetItem *)> walk = [&](QTreeWidgetItem *i) {
+        out << i;
+        if (i->isExpanded())
+            for (int c = 0; c < i->childCount(); ++c)
+                walk(i->child(c));
+    };
+    for (int t = 0; t < tree->topLevelItemCount(); ++t)
+        walk(tree->topLevelItem(t));
+    return out;
+}
+
+QString withExtension(const QString &path, const QString &ext)
+{
+    const QFileInfo fi(path);
+    const QString suffix = fi.suffix();
+    const QString base = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
+    return base + ext;
+}
+
+} // namespace
+
+RecordFilesView::RecordFilesView(TfrmMaske &mask)
+    : QObject(&mask)
+    , m_mask(mask)
+{
+    mask.setProperty(kViewProperty, QVariant::fromValue<QObject *>(this));
+    connect(&mask, &TfrmMaske::recordChanged, this, &RecordFilesView::rebuild);
+    QTabBar *tab = mask.fileTabs();
+    QTreeWidget *tree = mask.filesTree();
+    if (tab) {
+        connect(tab, &QTabBar::currentChanged, this, [this] { TabClick(false); });
+        tab->setContextMenuPolicy(Qt::DefaultContextMenu);
+        m_tabBar = tab;
+        tab->installEventFilter(this);
+        tab->setAcceptDrops(true);
+    }
+    if (!tree)
+        return;
+    m_treeWidget = tree;
+    m_treeViewport = tree->viewport();
+    tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->viewport()->installEventFilter(this);
+    tree->installEventFilter(this);
+    connect(tree, &QTreeWidget::itemSelectionChanged, this, &RecordFilesView::treeSelectionChanged);
+    connect(tree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *item) { treeDoubleClick(item); });
+    connect(tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem *item, int column) {
+        if (column != NameColumn || !m_renaming || m_filling)
+            return;
+        renameNode(item, item->text(NameColumn));
+    });
+
+    m_treeMenu = new QMenu(tree);
+    m_treeMenu->addAction(QStringLiteral("alle aufklappen"), this, [this] { expandAll(true); })
+        ->setObjectName(QStringLiteral("dxBarTreeExpand"));
+    m_treeMenu->addAction(QStringLiteral("alle zuklappen"), this, [this] { expandAll(false); })
+        ->setObjectName(QStringLiteral("dxBarTreeCollapse"));
+    m_treeMenu->addSeparator();
+    m_treeMenu->addAction(QStringLiteral("umbenennen"), this, &RecordFilesView::startRename)
+        ->setObjectName(QStringLiteral("dxBarTreeRename"));
+    m_treeMenu->addAction(QStringLiteral("kopieren"), this, &RecordFilesView::copyFocused)
+        ->setObjectName(QStringLiteral("dxBarTreeCopy"));
+    m_treeMenu->addAction(QStringLiteral("löschen"), this, &RecordFilesView::deleteFocused)
+        ->setObjectName(QStringLiteral("dxBarTreeErase"));
+    m_treeMenu->addSeparator();
+    m_treeMenu->addAction(QStringLiteral("Senden an..."), this, &RecordFilesView::sendSelected)
+        ->setObjectName(QStringLiteral("dxBarTreeSendTo"));
+
+    m_tabMenu = new QMenu(tab);
+    m_tabMenu->addAction(QStringLiteral("Datei löschen"), this, &RecordFilesView::eraseTabFile)
+        ->setObjectName(QStringLiteral("EraseTabFile"));
+    m_markAction = m_tabMenu->addAction(QStringLiteral("Markieren"));
+    m_markAction->setObjectName(QStringLiteral("Mark"));
+    m_markAction->setCheckable(true);
+    connect(m_markAction, &QAction::triggered, this, [this](bool down) {
+        QTabBar *t = m_mask.fileTabs();
+        m_marked = down && t && t->currentIndex() >= 0 ? t->tabText(t->currentIndex()) : QString();
+    });
+}
+
+RecordFilesView *RecordFilesView::of(const TfrmMaske &mask)
+{
+    return qobject_cast<RecordFilesView *>(mask.property(kViewProperty).value<QObject *>());
+}
+
+QList<ExtensionRule> RecordFilesView::extensionRules() const
+{
+    const MaskSettings s = m_mask.host().settings();
+    QList<ExtensionRule> rules;
+    for (const QString &e : s.tickedExtensions) {
+        ExtensionRule r;
+        r.extension = e;
+        const qsizetype at = s.extensions.indexOf(e);
+        if (at >= 0 && at < s.extPrograms.size()) {
+            const PExtList &entry = s.extPrograms.at(at);
+            r.alwaysOn = entry.PrgAlwaysOn;
+            if (!entry.PrgPfad.isEmpty()) {
+                // Record values put in stay one folder level each; a value that
+                // would lead elsewhere leaves the extension without its folder.
+                if (const auto folder = m_mask.replaceFieldInPath(entry.PrgPfad); folder && !folder->isEmpty())
+                    r.programFolder = AddPathDelimiter(zk::fs::resolveCase(zk::fs::pathMap().toLocal(*folder)));
+            }
+        }
+        rules << r;
+    }
+    return rules;
+}
+
+void RecordFilesView::rebuild()
+{
+    QTabBar *tab = m_mask.fileTabs();
+    QTreeWidget *tree = m_mask.filesTree();
+    if (!tab || !tree)
+        return;
+    const QString index = m_mask.recordFiles().IndexDatei;
+    const QString folder = m_mask.cadFolder();
+    {
+        const QSignalBlocker blockTabs(tab);
+        while (tab->count() > 0)
+            tab->removeTab(0);
+        m_filling = true;
+        tree->clear();
+        m_filling = false;
+    }
+    m_viewerHint.clear();
+    showPage(0);
+    if (index.isEmpty() || folder.isEmpty() || !m_mask.hasPreview()) {
+        emit rebuilt();
+        return;
+    }
+    m_viewerHint = folder + index;
+    const RecordFileSet set = scanRecordFiles(folder, index, m_mask.recordFiles().ErwIndexDatei, extensionRules());
+    {
+        const QSignalBlocker blockTabs(tab);
+        for (const QString &t : set.tabs)
+            tab->addTab(t);
+        tab->setCurrentIndex(-1);
+    }
+    fillTree(set);
+    if (tab->count() > 0) {
+        const int marked = m_marked.isEmpty() ? -1 : int(set.tabs.indexOf(m_marked));
+        {
+            const QSignalBlocker blockTabs(tab);
+            tab->setCurrentIndex(marked >= 0 ? marked : 0);
+        }
+        selectRecordNode();
+        TabClick(false);
+    } else {
+        selectRecordNode();
+    }
+    emit rebuilt();
+}
+
+void RecordFilesView::fillTree(const RecordFileSet &set)
+{
+    QTreeWidget *tree = m_mask.filesTree();
+    const QStringList all = m_mask.host().settings().extensions;
+    m_filling = true;
+    for (const FileNode &n : set.nodes) {
+        QTreeWidgetItem *item = makeItem(n);
+        for (const FileNode &v : n.variants)
+            item->addChild(makeItem(v));
+        tree->addTopLevelItem(item);
+    }
+    // the extension's icon stands for its position in the list
+    Q_UNUSED(all)
+    m_filling = false;
+}
+
+void RecordFilesView::selectRecordNode()
+{
+    QTreeWidget *tree = m_mask.filesTree();
+    if (!tree || tree->topLevelItemCount() == 0)
+        return;
+    const QString index = m_mask.recordFiles().IndexDatei;
+    const QString extended = m_mask.recordFiles().ErwIndexDatei;
+    const QList<QTreeWidgetItem *> nodes = visibleNodes(tree);
+    QTreeWidgetItem *found = nullptr;
+    for (QTreeWidgetItem *n : nodes)
+        if (n->text(NameColumn).contains(index)) {
+            found = n;
+            break;
+        }
+    if (!found && !extended.isEmpty())
+        for (QTreeWidgetItem *n : nodes)
+            if (n->text(NameColumn).contains(extended)) {
+                found = n;
+                break;
+            }
+    if (!found)
+        return;
+    if (!QFileInfo::exists(found->text(PathColumn)) && found->childCount() > 0) {
+        found->setExpanded(true);
+        found = found->child(0);
+    }
+    const QSignalBlocker block(tree);
+    tree->setCurrentItem(found);
+}
+
+QTreeWidgetItem *RecordFilesView::focusedNode() const
+{
+    QTreeWidget *tree = m_mask.filesTree();
+    return tree ? tree->currentItem() : nullptr;
+}
+
+void RecordFilesView::treeSelectionChanged()
+{
+    if (m_filling)
+        return;
+    m_renaming = false;
+    QTreeWidgetItem *node = focusedNode();
+    QTabBar *tab = m_mask.fileTabs();
+    if (!node || !tab)
+        return;
+    m_viewerHint = node->text(PathColumn);
+    int at = -1;
+    for (int i = 0; i < tab->count(); ++i)
+        if (tab->tabText(i) == node->text(ExtColumn))
+            at = i;
+    {
+        const QSignalBlocker block(tab);
+        tab->setCurrentIndex(at);
+    }
+    TabClick(true);
+}
+
+void RecordFilesView::TabClick(bool fromTree)
+{
+    if (m_mask.host().busyState().isBusy())
+        return;
+    QTabBar *tab = m_mask.fileTabs();
+    QTreeWidget *tree = m_mask.filesTree();
+    if (!tab || !tree)
+        return;
+    const QString ext = tab->currentIndex() >= 0 ? tab->tabText(tab->currentIndex()) : QString();
+    if (!fromTree && !ext.isEmpty()) {
+        QTreeWidgetItem *node = nullptr;
+        for (QTreeWidgetItem *n : visibleNodes(tree))
+            if (n->text(ExtColumn).contains(ext)) {
+                node = n;
+                break;
+            }
+        if (node) {
+            if (!QFileInfo::exists(node->text(PathColumn)) && node->childCount() > 0) {
+                node->setExpanded(true);
+                node = node->child(0);
+            }
+            const QSignalBlocker block(tree);
+            tree->setCurrentItem(node);
+            m_viewerHint = node->text(PathColumn);
+        } else {
+            m_viewerHint = withExtension(m_viewerHint.isEmpty() ? m_mask.cadFolder() + m_mask.recordFiles().IndexDatei
+                                                                : m_viewerHint,
+                                         ext);
+        }
+    }
+    // the node of the file on view stands out
+    for (QTreeWidgetItem *n : visibleNodes(tree)) {
+        QFont f = n->font(NameColumn);
+        f.setBold(n->text(PathColumn) == m_viewerHint);
+        n->setFont(NameColumn, f);
+    }
+    if (!m_mask.hasPreview() || ext.isEmpty()) {
+        showPage(0);
+        return;
+    }
+    if (m_viewer)
+        m_viewer(m_mask, ext, m_viewerHint);
+}
+
+void RecordFilesView::showPage(int page)
+{
+    if (QStackedWidget *view = m_mask.viewerPages())
+        view->setCurrentIndex(page);
+}
+
+void RecordFilesView::treeDoubleClick(QTreeWidgetItem *node)
+{
+    if (!node)
+        return;
+    if (!QFileInfo::exists(node->text(PathColumn))) {
+        node->setExpanded(true);
+        return;
+    }
+    if (m_opener)
+        m_opener(node->text(ExtColumn), node->text(PathColumn));
+}
+
+bool RecordFilesView::hasRight(int right)
+{
+    if (m_mask.host().checkForAccess(m_mask.tableName(), right))
+        return true;
+    zk::ui::warning(&m_mask, kNoRight);
+    return false;
+}
+
+void RecordFilesView::deleteFocused()
+{
+    QTreeWidgetItem *node = focusedNode();
+    if (!node || !hasRight(6))
+        return;
+    const QString path = node->text(PathColumn);
+    const int code = zk::fs::fileAccessCode(path);
+    if (code == zk::fs::FileNotFound)
+        return;
+    if (code == zk::fs::FileInUse) {
+        zk::ui::error(&m_mask, QStringLiteral("Datei ist in Benutzung und kann nicht gelöscht werden!"));
+        return;
+    }
+    if (zk::ui::question(&m_mask, QStringLiteral("Möchten Sie die Datei \"%1\" wirklich unwiederruflich löschen?")
+                                      .arg(node->text(NameColumn)),
+                         {}, zk::ui::Button::No)
+        != zk::ui::Button::Yes)
+        return;
+    QFile file(path);
+    file.setPermissions(file.permissions() | QFileDevice::WriteOwner);
+    if (!file.remove())
+        zk::ui::error(&m_mask, QStringLiteral("Die Datei \"%1\" konnte nicht gelöscht werden: %2")
+                                   .arg(node->text(NameColumn), file.errorString()));
+    m_mask.refreshRecordState();
+}
+
+void RecordFilesView::startRename()
+{
+    QTreeWidgetItem *node = focusedNode();
+    QTreeWidget *tree = m_mask.filesTree();
+    if (!node || !tree)
+        return;
+    m_renaming = true;
+    tree->editItem(node, NameColumn);
+}
+
+bool RecordFilesView::renameNode(QTreeWidgetItem *node, const QString &newName)
+{
+    const QString path = node->text(PathColumn);
+    if (QFileInfo(path).fileName() == newName)
+        return true;
+    QString target;
+    const QString error = renameInFolder(path, newName, &target);
+    m_filling = true;
+    if (error.isEmpty()) {
+        node->setText(NameColumn, newName);
+        node->setText(PathColumn, target);
+    } else {
+        // the node keeps the file it stands for
+        node->setText(NameColumn, QFileInfo(path).fileName());
+    }
+    m_filling = false;
+    m_renaming = false;
+    if (!error.isEmpty())
+        zk::ui::error(&m_mask, error);
+    return error.isEmpty();
+}
+
+QStringList RecordFilesView::selectedFiles() const
+{
+    QStringList out;
+    if (QTreeWidget *tree = m_mask.filesTree())
+        for (QTreeWidgetItem *i : tree->selectedItems())
+            if (QFileInfo::exists(i->text(PathColumn)))
+                out << i->text(PathColumn);
+    return out;
+}
+
+void RecordFilesView::copyFocused()
+{
+    QTreeWidgetItem *node = focusedNode();
+    if (!node || !QFileInfo::exists(node->text(PathColumn)))
+        return;
+    QApplication::clipboard()->setMimeData(fileListMimeData({node->text(PathColumn)}).release());
+}
+
+void RecordFilesView::sendSelected()
+{
+    if (!hasRight(12))
+        return;
+    const QStringList files = selectedFiles();
+    if (files.isEmpty())
+        return;
+    QString error;
+    const QString folder = sendFolder(&error);
+    if (folder.isEmpty()) {
+        zk::ui::error(&m_mask, error);
+        return;
+    }
+    const QString name = m_mask.recordFiles().IndexDatei + QStringLiteral(".zip");
+    error = packFiles(folder + name, files);
+    if (!error.isEmpty()) {
+        zk::ui::error(&m_mask, error);
+        return;
+    }
+    try {
+        SendFilesToMailRecipient({name}, folder);
+    } catch (const ShellError &e) {
+        zk::ui::error(&m_mask, QString::fromStdString(e.what()));
+    }
+}
+
+void RecordFilesView::expandAll(bool expand)
+{
+    if (QTreeWidget *tree = m_mask.filesTree())
+        expand ? tree->expandAll() : tree->collapseAll();
+}
+
+QString RecordFilesView::tabFile() const
+{
+    QTabBar *tab = m_mask.fileTabs();
+    if (!tab || tab->currentIndex() < 0 || m_viewerHint.isEmpty())
+        return {};
+    return withExtension(m_viewerHint, tab->tabText(tab->currentIndex()));
+}
+
+void RecordFilesView::eraseTabFile()
+{
+    if (!hasRight(6))
+        return;
+    const QString file = tabFile();
+    if (file.isEmpty() || zk::fs::fileAccessCode(file) != zk::fs::AccessOk)
+        return;
+    if (zk::ui::question(&m_mask, QStringLiteral("Datei %1 wirklich löschen?").arg(QFileInfo(file).fileName()))
+        != zk::ui::Button::Yes)
+        return;
+    if (QFile::remove(file))
+        m_mask.refreshRecordState();
+    else
+        zk::ui::error(&m_mask, QStringLiteral("Die Datei \"%1\" konnte nicht gelöscht werden.").arg(QFileInfo(file).fileName()));
+}
+
+void RecordFilesView::startDrag()
+{
+    const QStringList files = selectedFiles();
+    if (files.isEmpty())
+        return;
+    auto *drag = new QDrag(m_mask.filesTree());
+    drag->setMimeData(fileListMimeData(files).release());
+    drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
+}
+
+bool RecordFilesView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (!watched || (watched != m_treeViewport && watched != m_treeWidget && watched != m_tabBar)
+        || event->type() == QEvent::Destroy)
+        return QObject::eventFilter(watched, event);
+    auto *tree = qobject_cast<QTreeWidget *>(m_treeWidget.data());
+    auto *tab = qobject_cast<QTabBar *>(m_tabBar.data());
+    if (tree && watched == m_treeViewport) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if (e->button() == Qt::LeftButton)
+                m_pressPos = e->position().toPoint();
+        } else if (event->type() == QEvent::MouseMove) {
+            auto *e = static_cast<QMouseEvent *>(event);
+            if ((e->buttons() & Qt::LeftButton) && !m_pressPos.isNull()
+                && (e->position().toPoint() - m_pressPos).manhattanLength() >= QApplication::startDragDistance()) {
+                m_pressPos = {};
+                startDrag();
+                return true;
+            }
+        } else if (event->type() == QEvent::ContextMenu) {
+            m_treeMenu->exec(static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        }
+    } else if (tree && watched == tree && event->type() == QEvent::KeyRelease) {
+        auto *e = static_cast<QKeyEvent *>(event);
+        // while a name is edited the editor, not the tree, gets the keys
+        if (e->key() == Qt::Key_Delete) {
+            deleteFocused();
+            return true;
+        }
+    } else if (tab && watched == tab) {
+        if (event->type() == QEvent::ContextMenu) {
+            m_markAction->setChecked(tab->count() > 0 && tab->currentIndex() >= 0
+                                     && m_marked == tab->tabText(tab->currentIndex()));
+            m_tabMenu->exec(static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        }
+        // dragging files over a tab turns to it
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto *e = static_cast<QDropEvent *>(event);
+            const int at = tab->tabAt(e->position().toPoint());
+            if (at >= 0 && at != tab->currentIndex())
+                tab->setCurrentIndex(at);
+            e->ignore();
+            return event->type() == QEvent::DragMove;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+RecordFiles::RecordFiles()
+{
+    // copies sent in an earlier run have been read by now
+    clearSendFolder();
+}
+
+RecordFiles::~RecordFiles()
+{
+    clearSendFolder();
+}
+
+void RecordFiles::wire(TfrmMaske &mask)
+{
+    if (RecordFilesView::of(mask))
+        return;
+    auto *view = new RecordFilesView(mask);
+    view->setViewer(m_viewer);
+    view->setOpener(m_opener);
+    view->rebuild();
+}
+
+} // namespace zk::masks::recordfiles

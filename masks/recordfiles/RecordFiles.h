@@ -1,0 +1,120 @@
+#pragma once
+// The files of a mask window's current record in its tab set `Tab` and its
+// tree `TreeList`: rebuilt on every record change, choosing a tab or a node
+// shows the file, and the tree's and the tabs' menus rename, copy, delete,
+// send and drag the files out. RecordFiles wires every mask window; one
+// RecordFilesView per window does the work.
+
+#include "masks/recordfiles/RecordFileScan.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class QTreeWidgetItem;
+class TfrmMaske;
+
+namespace zk::masks::recordfiles {
+
+class RecordFilesView : public QObject
+{
+    Q_OBJECT
+public:
+    explicit RecordFilesView(TfrmMaske &mask);
+
+    // The window's view, nullptr when the window is not wired.
+    static RecordFilesView *of(const TfrmMaske &mask);
+
+    // Tabs and tree anew for the current record (the record change calls it).
+    void rebuild();
+    // The rule of each ticked extension of the settings, in list order.
+    QList<ExtensionRule> extensionRules() const;
+    // Shows the current tab's file; `fromTree`: the tree's focused node chose it.
+    void TabClick(bool fromTree);
+    // What shows the chosen file on a viewer page: the tab's extension, the
+    // file's path. Without it the window shows page 0.
+    using Viewer = std::function<void(TfrmMaske &, const QString &extension, const QString &file)>;
+    void setViewer(Viewer viewer) { m_viewer = std::move(viewer); }
+    // What opens a file in the program of its extension (double click);
+    // without it the double click only expands a node.
+    using Opener = std::function<void(const QString &extension, const QString &file)>;
+    void setOpener(Opener opener) { m_opener = std::move(opener); }
+
+    // The full path of the file chosen for the viewer (the viewer hint).
+    QString viewerHint() const { return m_viewerHint; }
+    // The extension whose tab every record shows first; empty: none.
+    QString markedExtension() const { return m_marked; }
+    void setMarkedExtension(const QString &ext) { m_marked = ext; }
+
+    // --- commands on the tree's focused node or selection ---------------------
+    void deleteFocused();
+    // The in-place editor on the focused node; renameNode() does the move.
+    void startRename();
+    bool renameNode(QTreeWidgetItem *node, const QString &newName);
+    void copyFocused();
+    void sendSelected();
+    void expandAll(bool expand);
+    // The tab menu's "Datei löschen".
+    void eraseTabFile();
+    // The selected nodes' files.
+    QStringList selectedFiles() const;
+
+    QMenu *treeMenu() const { return m_treeMenu; }
+    QMenu *tabMenu() const { return m_tabMenu; }
+
+signals:
+    void rebuilt();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    TfrmMaske &m_mask;
+    // The window's parts, held apart so that events of their destruction are
+    // told apart without asking the half-destroyed window.
+    QPointer<QObject> m_tabBar;
+    QPointer<QObject> m_treeWidget;
+    QPointer<QObject> m_treeViewport;
+    QString m_viewerHint;
+    QString m_marked;
+    bool m_renaming = false;
+    bool m_filling = false;
+    QPoint m_pressPos;
+    QMenu *m_treeMenu = nullptr;
+    QMenu *m_tabMenu = nullptr;
+    QAction *m_markAction = nullptr;
+    Viewer m_viewer;
+    Opener m_opener;
+
+    void fillTree(const RecordFileSet &set);
+    void selectRecordNode();
+    void treeSelectionChanged();
+    void treeDoubleClick(QTreeWidgetItem *node);
+    void startDrag();
+    QTreeWidgetItem *focusedNode() const;
+    QString tabFile() const;
+    bool hasRight(int right);
+    void showPage(int page);
+};
+
+// Wires every mask window it is given.
+class RecordFiles
+{
+public:
+    RecordFiles();
+    ~RecordFiles();
+    void wire(TfrmMaske &mask);
+    void setViewer(RecordFilesView::Viewer viewer) { m_viewer = std::move(viewer); }
+    void setOpener(RecordFilesView::Opener opener) { m_opener = std::move(opener); }
+
+private:
+    RecordFilesView::Viewer m_viewer;
+    RecordFilesView::Opener m_opener;
+};
+
+} // namespace zk::masks::recordfiles

@@ -1,0 +1,302 @@
+// The files of a record: the tabs and tree nodes a record folder gives (main
+// files, variants, preview pictures, case differences, always-on and
+// program-folder extensions), rename refusals, the archive for sending, the
+// clipboard's file list, and a mask window whose tabs and tree follow its
+// record, on SQLite and PostgreSQL.
+
+#include "masks/data/MaskDataSet.h"
+#include "masks/recordfiles/RecordFileOps.h"
+#include "masks/recordfiles/RecordFileScan.h"
+#include "masks/recordfiles/RecordFiles.h"
+#include "masks/window/MaskDlg.h"
+#include "platform/db/Connection.h"
+#include "tests/masks/window/maskfixture.h"
+#include "tests/masks/window/maskwindowhost.h"
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/testhome.h"
+
+#include <quazip/quazip.h>
+#include <quazip/quazipfile.h>
+
+#include <QDir>
+#include <QFile>
+#include <QMimeData>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+
+using namespace zk::masks::recordfiles;
+using namespace zk::test;
+
+namespace {
+
+void touch(const QString &path, const QByteArray &content = "x")
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// "name[variant, variant]" per node, the tree's shape in one line.
+QString shape(const QList<FileNode> &nodes)
+{
+    QStringList out;
+    for (const FileNode &n : nodes) {
+        QStringList v;
+        for (const FileNode &c : n.variants)
+            v << c.name;
+        out << n.name + (n.exists ? QString() : QStringLiteral("?")) + u'[' + v.join(u',') + u']';
+    }
+    return out.join(u' ');
+}
+
+} // namespace
+
+class TestRecordFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void tabsAndTree_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("tabs");
+        QTest::addColumn<QString>("tree");
+        QTest::newRow("main, variants, preview") << QStringList{"4711.dwg", "4711_b.dwg", "4711_a.dwg", "4711_a.dwgZK", "4712.dwg"}
+                                                  << ".DWG .TXT" << "4711.dwg[4711_a.dwg,4711_b.dwg]";
+        QTest::newRow("case differences") << QStringList{"4711.Pdf", "4711_X.PDF", "4711.DWG"}
+                                          << ".DWG .PDF .TXT" << "4711.DWG[] 4711.Pdf[4711_X.PDF]";
+        QTest::newRow("variant only") << QStringList{"4711_a.dwg"} << ".DWG .TXT" << "4711.DWG?[4711_a.dwg]";
+        QTest::newRow("always on without file") << QStringList{} << ".TXT" << "";
+        QTest::newRow("extended index") << QStringList{"E-1.pdf"} << ".PDF .TXT" << "E-1.pdf[]";
+        QTest::newRow("other record's files") << QStringList{"47111.dwg", "4711a.dwg", "x4711.dwg"} << ".TXT" << "";
+        QTest::newRow("unticked extension") << QStringList{"4711.jpg"} << ".TXT" << "";
+    }
+    void tabsAndTree()
+    {
+        QFETCH(QStringList, files);
+        QTemporaryDir dir;
+        const QString folder = dir.path() + u'/';
+        for (const QString &f : files)
+            touch(folder + f);
+        const QList<ExtensionRule> rules{{QStringLiteral(".DWG"), false, {}}, {QStringLiteral(".PDF"), false, {}},
+                                         {QStringLiteral(".TXT"), true, {}}};
+        const RecordFileSet set = scanRecordFiles(folder, QStringLiteral("4711"), QStringLiteral("E-1"), rules);
+        QTEST(set.tabs.join(u' '), "tabs");
+        QTEST(shape(set.nodes), "tree");
+        for (const FileNode &n : set.nodes) {
+            QCOMPARE(n.folder, folder);
+            QCOMPARE(n.path, folder + n.name);
+        }
+    }
+
+    // An extension's own document folder gives its node, listed there.
+    void programFolder()
+    {
+        QTemporaryDir dir;
+        const QString own = dir.path() + QStringLiteral("/own/");
+        const QString nc = dir.path() + QStringLiteral("/nc/");
+        QDir().mkpath(own);
+        touch(nc + QStringLiteral("4711.nc"));
+        touch(nc + QStringLiteral("4711_2.nc"));
+        ExtensionRule r;
+        r.extension = QStringLiteral(".NC");
+        r.programFolder = nc;
+        const RecordFileSet set = scanRecordFiles(own, QStringLiteral("4711"), QString(), {r});
+        QCOMPARE(set.tabs, QStringList{QStringLiteral(".NC")});
+        QCOMPARE(shape(set.nodes), QStringLiteral("4711.nc[4711_2.nc]"));
+        QCOMPARE(set.nodes.at(0).path, nc + QStringLiteral("4711.nc"));
+    }
+
+    void renameRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("existing") << "4711_b.dwg";
+        QTest::newRow("existing other case") << "4711_B.DWG";
+        QTest::newRow("parent") << "../x";
+        QTest::newRow("separator") << "sub/x.dwg";
+        QTest::newRow("wildcard") << "4711_*.dwg";
+        QTest::newRow("empty") << "";
+    }
+    void renameRefused()
+    {
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString a = dir.path() + QStringLiteral("/rec/4711_a.dwg");
+        touch(a, "a");
+        touch(dir.path() + QStringLiteral("/rec/4711_b.dwg"), "b");
+        QString moved;
+        const QString error = renameInFolder(a, name, &moved);
+        QVERIFY(!error.isEmpty());
+        QVERIFY(moved.isEmpty());
+        QVERIFY(QFile::exists(a));
+        QCOMPARE(QDir(dir.path() + QStringLiteral("/rec")).entryList(QDir::Files).size(), 2);
+        QVERIFY(!QFile::exists(dir.path() + QStringLiteral("/x")));
+    }
+
+    void renameInPlace()
+    {
+        QTemporaryDir dir;
+        const QString a = dir.path() + QStringLiteral("/4711_a.dwg");
+        touch(a, "a");
+        QString moved;
+        QCOMPARE(renameInFolder(a, QStringLiteral("4711_c.dwg"), &moved), QString());
+        QCOMPARE(moved, dir.path() + QStringLiteral("/4711_c.dwg"));
+        QVERIFY(!QFile::exists(a));
+        // a change of case only is the same file, not another one in the way
+        QCOMPARE(renameInFolder(moved, QStringLiteral("4711_C.dwg"), &moved), QString());
+        QVERIFY(QFile::exists(dir.path() + QStringLiteral("/4711_C.dwg")));
+    }
+
+    // The archive holds exactly the chosen files, under their own names.
+    void archiveHoldsChosenFiles()
+    {
+        QTemporaryDir dir;
+        QStringList chosen;
+        for (const char *n : {"4711.dwg", "sub/4711_a.dwg", "4711.pdf"}) {
+            touch(dir.path() + u'/' + QLatin1String(n), QByteArray("content of ") + n);
+            chosen << dir.path() + u'/' + QLatin1String(n);
+        }
+        touch(dir.path() + QStringLiteral("/4711.txt"));
+        const QString archive = dir.path() + QStringLiteral("/out/4711.zip");
+        QDir().mkpath(dir.path() + QStringLiteral("/out"));
+        touch(archive, "an old archive");
+        QCOMPARE(packFiles(archive, chosen), QString());
+        QuaZip zip(archive);
+        QVERIFY(zip.open(QuaZip::mdUnzip));
+        QStringList names = zip.getFileNameList();
+        names.sort();
+        QCOMPARE(names, (QStringList{"4711.dwg", "4711.pdf", "4711_a.dwg"}));
+        QVERIFY(zip.setCurrentFile(QStringLiteral("4711_a.dwg")));
+        QuaZipFile entry(&zip);
+        QVERIFY(entry.open(QIODevice::ReadOnly));
+        QCOMPARE(entry.readAll(), QByteArray("content of sub/4711_a.dwg"));
+        QCOMPARE(entry.getActualFileName(), QStringLiteral("4711_a.dwg"));
+        entry.close();
+        zip.close();
+        // a file that cannot be read leaves no archive behind
+        QVERIFY(!packFiles(archive, {dir.path() + QStringLiteral("/missing.dwg")}).isEmpty());
+        QVERIFY(!QFile::exists(archive));
+        QVERIFY(!QFile::exists(archive + QStringLiteral(".part")));
+    }
+
+    void clipboardFileList()
+    {
+        const auto data = fileListMimeData({QStringLiteral("/tmp/a b/4711.dwg"), QStringLiteral("/tmp/4711.pdf")});
+        QCOMPARE(data->urls().size(), 2);
+        QCOMPARE(data->urls().at(0).toLocalFile(), QStringLiteral("/tmp/a b/4711.dwg"));
+        QCOMPARE(data->data(QStringLiteral("x-special/gnome-copied-files")),
+                 QByteArray("copy\nfile:///tmp/a%20b/4711.dwg\nfile:///tmp/4711.pdf"));
+    }
+
+    // The window's tabs and tree follow the record; the marked extension's
+    // tab comes first; a delete of the main file keeps its variants.
+    void windowFollowsRecord_data() { addEngineRows(); }
+    void windowFollowsRecord()
+    {
+        QFETCH(QString, engine);
+        TestHome home;
+        MaskFolders folders;
+        TestDatabase db(engine);
+        auto c = db.connect();
+        QVERIFY(c);
+        QVERIFY(createParts(*c, 3));
+        const QString cad = folders.dir.path() + QStringLiteral("/cad/");
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
+                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(cad));
+        for (const char *n : {"A-1.dwg", "A-1_a.dwg", "A-1.pdf", "A-2.pdf", "A-2.dwg"})
+            touch(cad + QLatin1String(n));
+        MaskWindowHost host(c.get(), folders.databaseFolder, folders.userFolder);
+        host.values.extensions = {".DWG", ".PDF", ".TXT"};
+        host.values.tickedExtensions = {".DWG", ".PDF"};
+        host.values.extPrograms = {PExtList{}, PExtList{}, PExtList{}};
+        QPointer<TfrmMaske> mask = buildMask(host, writePartsMask(folders.maskFolder));
+        QVERIFY(mask);
+        mask->setPreview(true);
+        RecordFiles files;
+        files.wire(*mask);
+        RecordFilesView *view = RecordFilesView::of(*mask);
+        QVERIFY(view);
+        QStringList shown;
+        view->setViewer([&](TfrmMaske &, const QString &ext, const QString &file) { shown << ext + u' ' + QFileInfo(file).fileName(); });
+        QVERIFY(mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
+        mask->nxCachedDataSet()->first();
+        mask->refreshRecordState();
+        QTabBar *tab = mask->fileTabs();
+        QTreeWidget *tree = mask->filesTree();
+        const auto tabs = [&] {
+            QStringList t;
+            for (int i = 0; i < tab->count(); ++i)
+                t << tab->tabText(i);
+            return t.join(u' ');
+        };
+        QCOMPARE(mask->recordFiles().IndexDatei, QStringLiteral("A-1"));
+        QCOMPARE(tabs(), QStringLiteral(".DWG .PDF"));
+        QCOMPARE(tab->currentIndex(), 0);
+        QCOMPARE(tree->topLevelItemCount(), 2);
+        QCOMPARE(tree->topLevelItem(0)->childCount(), 1);
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("A-1.dwg"));
+        QCOMPARE(shown.constLast(), QStringLiteral(".DWG A-1.dwg"));
+
+        // with ".PDF" marked, the next record opens on its PDF
+        tab->setCurrentIndex(1);
+        QCOMPARE(shown.constLast(), QStringLiteral(".PDF A-1.pdf"));
+        view->setMarkedExtension(QStringLiteral(".PDF"));
+        mask->nxCachedDataSet()->next();
+        QCOMPARE(mask->recordFiles().IndexDatei, QStringLiteral("A-2"));
+        QCOMPARE(tabs(), QStringLiteral(".DWG .PDF"));
+        QCOMPARE(tab->currentIndex(), 1);
+        QCOMPARE(shown.constLast(), QStringLiteral(".PDF A-2.pdf"));
+        // a record without files has no tabs and shows page 0
+        mask->nxCachedDataSet()->next();
+        QCOMPARE(tab->count(), 0);
+        QCOMPARE(tree->topLevelItemCount(), 0);
+        QCOMPARE(mask->viewerPages()->currentIndex(), 0);
+
+        // deleting the main file keeps its variant, which the tab then shows
+        view->setMarkedExtension(QString());
+        mask->nxCachedDataSet()->first();
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("A-1.dwg"));
+        {
+            ScriptedDialogs dialogs;
+            dialogs.answer(zk::ui::Button::Yes);
+            view->deleteFocused();
+            QCOMPARE(dialogs.calls().size(), 1);
+            QCOMPARE(dialogs.calls().at(0).text,
+                     QStringLiteral("Möchten Sie die Datei \"A-1.dwg\" wirklich unwiederruflich löschen?"));
+        }
+        QVERIFY(!QFile::exists(cad + QStringLiteral("A-1.dwg")));
+        QCOMPARE(tabs(), QStringLiteral(".DWG .PDF"));
+        QCOMPARE(tree->topLevelItem(0)->text(0), QStringLiteral("A-1.DWG"));
+        QCOMPARE(tree->currentItem()->text(0), QStringLiteral("A-1_a.dwg"));
+
+        // without right 6 nothing is deleted
+        host.refusedRights.insert(6);
+        {
+            ScriptedDialogs dialogs;
+            view->deleteFocused();
+            QCOMPARE(dialogs.calls().size(), 1);
+            QCOMPARE(dialogs.calls().at(0).icon, zk::ui::Icon::Warning);
+        }
+        QVERIFY(QFile::exists(cad + QStringLiteral("A-1_a.dwg")));
+
+        // a rename onto an existing name keeps the node's file
+        QTreeWidgetItem *variant = tree->currentItem();
+        {
+            ScriptedDialogs dialogs;
+            QVERIFY(!view->renameNode(variant, QStringLiteral("A-1.pdf")));
+            QCOMPARE(dialogs.calls().size(), 1);
+        }
+        QCOMPARE(variant->text(1), cad + QStringLiteral("A-1_a.dwg"));
+        QVERIFY(view->renameNode(variant, QStringLiteral("A-1_b.dwg")));
+        QCOMPARE(variant->text(1), cad + QStringLiteral("A-1_b.dwg"));
+        QVERIFY(QFile::exists(cad + QStringLiteral("A-1_b.dwg")));
+        closeMask(mask);
+    }
+};
+
+QTEST_MAIN(TestRecordFiles)
+#include "tst_recordfiles.moc"
