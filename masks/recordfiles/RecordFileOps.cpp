@@ -4,8 +4,7 @@
 #include "platform/fs/Folders.h"
 #include "platform/fs/SafeName.h"
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
+#include "platform/zip/ZipWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,46 +38,27 @@ QString packFiles(const QString &archive, const QStringList &files)
 {
     QFile::remove(archive);
     const QString partial = archive + QStringLiteral(".part");
-    QFile::remove(partial);
-    QuaZip zip(partial);
-    if (!zip.open(QuaZip::mdCreate))
-        return QStringLiteral("Das Archiv \"%1\" konnte nicht angelegt werden.").arg(archive);
     QString error;
-    for (const QString &f : files) {
-        QFile in(f);
-        if (!in.open(QIODevice::ReadOnly)) {
-            error = QStringLiteral("Die Datei \"%1\" konnte nicht gelesen werden.").arg(f);
-            break;
-        }
-        QuaZipFile out(&zip);
-        const QFileInfo info(f);
-        QuaZipNewInfo entry(info.fileName(), f);
-        if (!out.open(QIODevice::WriteOnly, entry, nullptr, 0, Z_DEFLATED, Z_DEFAULT_COMPRESSION)) {
-            error = QStringLiteral("Die Datei \"%1\" konnte nicht ins Archiv geschrieben werden.").arg(info.fileName());
-            break;
-        }
-        while (!in.atEnd()) {
-            const QByteArray block = in.read(1 << 20);
-            if (out.write(block) != block.size()) {
-                error = QStringLiteral("Die Datei \"%1\" konnte nicht ins Archiv geschrieben werden.").arg(info.fileName());
+    {
+        zk::zip::ZipWriter zip(partial);
+        if (!zip.isOpen())
+            error = QStringLiteral("Das Archiv \"%1\" konnte nicht angelegt werden: %2").arg(archive, zip.errorString());
+        for (const QString &f : files) {
+            if (!error.isEmpty())
                 break;
-            }
+            if (!zip.addFile(QFileInfo(f).fileName(), f))
+                error = QStringLiteral("Die Datei \"%1\" konnte nicht ins Archiv geschrieben werden: %2")
+                            .arg(f, zip.errorString());
         }
-        out.close();
-        if (out.getZipError() != ZIP_OK && error.isEmpty())
-            error = QStringLiteral("Die Datei \"%1\" konnte nicht ins Archiv geschrieben werden.").arg(info.fileName());
-        if (!error.isEmpty())
-            break;
+        if (error.isEmpty() && !zip.finish())
+            error = QStringLiteral("Das Archiv \"%1\" konnte nicht geschrieben werden: %2").arg(archive, zip.errorString());
     }
-    zip.close();
-    if (error.isEmpty() && zip.getZipError() != ZIP_OK)
-        error = QStringLiteral("Das Archiv \"%1\" konnte nicht geschrieben werden.").arg(archive);
     // never a half-written archive under the name the mail gets
-    if (!error.isEmpty() || !QFile::rename(partial, archive)) {
+    if (error.isEmpty() && !QFile::rename(partial, archive))
+        error = QStringLiteral("Das Archiv \"%1\" konnte nicht geschrieben werden.").arg(archive);
+    if (!error.isEmpty())
         QFile::remove(partial);
-        return error.isEmpty() ? QStringLiteral("Das Archiv \"%1\" konnte nicht geschrieben werden.").arg(archive) : error;
-    }
-    return {};
+    return error;
 }
 
 QString sendFolder(QString *error)

@@ -15,12 +15,10 @@
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"
 
-#include <quazip/quazip.h>
-#include <quazip/quazipfile.h>
-
 #include <QDir>
 #include <QFile>
 #include <QMimeData>
+#include <QProcess>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
@@ -160,23 +158,31 @@ private slots:
             touch(dir.path() + u'/' + QLatin1String(n), QByteArray("content of ") + n);
             chosen << dir.path() + u'/' + QLatin1String(n);
         }
+        // more than one read block, with content that does not pack to nothing
+        QByteArray big;
+        for (int i = 0; big.size() < 3 * 1024 * 1024; ++i)
+            big += QByteArray::number(qint64(i) * 7919 % 100003) + ' ';
+        touch(dir.path() + QStringLiteral("/4711_big.stl"), big);
+        chosen << dir.path() + QStringLiteral("/4711_big.stl");
         touch(dir.path() + QStringLiteral("/4711.txt"));
         const QString archive = dir.path() + QStringLiteral("/out/4711.zip");
         QDir().mkpath(dir.path() + QStringLiteral("/out"));
         touch(archive, "an old archive");
         QCOMPARE(packFiles(archive, chosen), QString());
-        QuaZip zip(archive);
-        QVERIFY(zip.open(QuaZip::mdUnzip));
-        QStringList names = zip.getFileNameList();
+        // read back by Info-ZIP's unzip, which checks every entry's CRC
+        const auto unzip = [&](const QStringList &args) {
+            QProcess p;
+            p.start(QStringLiteral("unzip"), args);
+            [&] { QVERIFY(p.waitForFinished(30000)); }();
+            [&] { QCOMPARE(p.exitCode(), 0); }();
+            return p.readAllStandardOutput();
+        };
+        unzip({QStringLiteral("-tq"), archive});
+        QStringList names = QString::fromUtf8(unzip({QStringLiteral("-Z1"), archive})).split(u'\n', Qt::SkipEmptyParts);
         names.sort();
-        QCOMPARE(names, (QStringList{"4711.dwg", "4711.pdf", "4711_a.dwg"}));
-        QVERIFY(zip.setCurrentFile(QStringLiteral("4711_a.dwg")));
-        QuaZipFile entry(&zip);
-        QVERIFY(entry.open(QIODevice::ReadOnly));
-        QCOMPARE(entry.readAll(), QByteArray("content of sub/4711_a.dwg"));
-        QCOMPARE(entry.getActualFileName(), QStringLiteral("4711_a.dwg"));
-        entry.close();
-        zip.close();
+        QCOMPARE(names, (QStringList{"4711.dwg", "4711.pdf", "4711_a.dwg", "4711_big.stl"}));
+        QCOMPARE(unzip({QStringLiteral("-p"), archive, QStringLiteral("4711_big.stl")}), big);
+        QCOMPARE(unzip({QStringLiteral("-p"), archive, QStringLiteral("4711_a.dwg")}), QByteArray("content of sub/4711_a.dwg"));
         // a file that cannot be read leaves no archive behind
         QVERIFY(!packFiles(archive, {dir.path() + QStringLiteral("/missing.dwg")}).isEmpty());
         QVERIFY(!QFile::exists(archive));
