@@ -13,6 +13,7 @@
 #include "masks/lookup/LookUpListDialog.h"
 #include "masks/recordcopy/RecordCopy.h"
 #include "masks/recordfiles/RecordFiles.h"
+#include "masks/viewerpages/ViewerPages.h"
 #include "masks/reporting/MaskReports.h"
 #include "platform/db/Connection.h"
 #include "platform/ui/Dialogs.h"
@@ -121,9 +122,18 @@ int main(int argc, char *argv[])
     // The DWG/DXF viewer of "CadViewer öffnen".
     zk::cad::viewer::CadViewerCommands cadViewer(masks);
     // The record's files in the file tabs and the linked-files tree.
+    // The viewer pages show the file a tab or node chose.
     zk::masks::recordfiles::RecordFiles recordFiles;
     recordFiles.setOpener([&wiring](const QString &ext, const QString &file) { wiring.openWithExtension(ext, file); });
-    wiring.alsoWire([&recordFiles](TfrmMaske &mask) { recordFiles.wire(mask); });
+    recordFiles.setViewer([](TfrmMaske &mask, const QString &ext, const QString &file) {
+        if (auto *pages = zk::masks::viewerpages::ViewerPages::of(mask))
+            pages->show(ext, file);
+    });
+    wiring.alsoWire([&recordFiles, &wiring](TfrmMaske &mask) {
+        auto *pages = new zk::masks::viewerpages::ViewerPages(mask);
+        pages->setOpener([&wiring](const QString &ext, const QString &file) { wiring.openWithExtension(ext, file); });
+        recordFiles.wire(mask);
+    });
     startup.presentIntro();
     startup.finish();
     return app.exec();

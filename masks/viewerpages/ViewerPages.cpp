@@ -1,0 +1,289 @@
+#include "masks/viewerpages/ViewerPages.h"
+
+#include "masks/window/MaskDlg.h"
+#include "platform/drawing/DWGinfo.h"
+#include "platform/fs/FileAccess.h"
+#include "platform/metafile/ImageAspect.h"
+#include "platform/metafile/Metafile.h"
+#include "platform/pdf/PdfPageView.h"
+#include "platform/picture/PictureFile.h"
+#include "platform/pictureview/PictureView.h"
+#include "platform/rtf/Rtf.h"
+#include "platform/shell/FileIcon.h"
+#include "platform/text/Encoding.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QIcon>
+#include <QLabel>
+#include <QPdfDocument>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace zk::masks::viewerpages {
+
+namespace {
+
+const char *const kPagesProperty = "zkViewerPages";
+
+// Puts the widget into the page, filling it.
+template<class W>
+W *fill(QWidget *page, W *widget)
+{
+    if (!page->layout()) {
+        auto *l = new QVBoxLayout(page);
+        l->setContentsMargins(0, 0, 0, 0);
+    }
+    page->layout()->addWidget(widget);
+    return widget;
+}
+
+QString textOfFile(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = f.readAll();
+    // The files come from Windows programs: UTF-8 when it is valid, else Windows-1252.
+    if (zk::text::isValidUtf8(bytes))
+        return QString::fromUtf8(bytes);
+    return zk::text::decodeWindows1252(bytes);
+}
+
+} // namespace
+
+ViewerPages::ViewerPages(TfrmMaske &mask)
+    : QObject(&mask)
+    , m_mask(mask)
+{
+    mask.setProperty(kPagesProperty, QVariant::fromValue<QObject *>(this));
+    if (QPushButton *open = mask.viewerActionButton())
+        connect(open, &QPushButton::clicked, this, &ViewerPages::openCurrent);
+    // a new record loads its files again, the same names included
+    connect(&mask, &TfrmMaske::recordChanged, this, &ViewerPages::forget);
+}
+
+ViewerPages::~ViewerPages() = default;
+
+ViewerPages *ViewerPages::of(const TfrmMaske &mask)
+{
+    return qobject_cast<ViewerPages *>(mask.property(kPagesProperty).value<QObject *>());
+}
+
+zk::pdf::PdfPageView *ViewerPages::pdfView() const { return m_pdf; }
+zk::pictureview::PictureView *ViewerPages::pictureView() const { return m_picture; }
+QTextEdit *ViewerPages::textView() const { return m_text; }
+zk::drawing::DWGinfo *ViewerPages::drawingView() const { return m_drawing; }
+
+int ViewerPages::currentPage() const
+{
+    return m_mask.viewerPages() ? m_mask.viewerPages()->currentIndex() : -1;
+}
+
+void ViewerPages::showPage(int page)
+{
+    if (QStackedWidget *view = m_mask.viewerPages(); view && page >= 0)
+        view->setCurrentIndex(page);
+}
+
+QString ViewerPages::officeFileText() const
+{
+    return m_mask.viewerFileLabel() ? m_mask.viewerFileLabel()->text() : QString();
+}
+
+void ViewerPages::show(const QString &ext, const QString &file)
+{
+    QStackedWidget *view = m_mask.viewerPages();
+    if (!view || file == m_lastFile)
+        return;
+    if (m_drawing && m_drawing->DBMOD() != -1)
+        m_drawing->Close();
+    const MaskSettings settings = m_mask.host().settings();
+    const PExtList *entry = nullptr;
+    const qsizetype at = settings.extensions.indexOf(ext);
+    if (at >= 0 && at < settings.extPrograms.size())
+        entry = &settings.extPrograms.at(at);
+    const Choice choice = choosePage(ext, entry);
+    m_ext = ext;
+    if (choice.viewer == Viewer::None) {
+        showPage(DefaultPage);
+        return;
+    }
+    if (m_text)
+        m_text->clear();
+    if (!QFileInfo::exists(file))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_buttonFile.clear();
+    if (choice.openButton || choice.viewer == Viewer::AutoVue || choice.viewer == Viewer::CadEditor
+        || choice.viewer == Viewer::Video)
+        m_buttonFile = file;
+    if (choice.officePage)
+        fillOfficePage(ext, file, entry);
+    switch (choice.viewer) {
+    case Viewer::None:
+    case Viewer::Unchanged:
+        break;
+    case Viewer::ShellView: {
+        // the desktop's icon of the file, drawn large on the picture page
+        QIcon icon;
+        if (GetFileIcon(file, icon)) {
+            if (!m_vector)
+                m_vector = fill(view->widget(VectorPage), new zk::metafile::TImageAspect);
+            m_vector->setPicture(icon.pixmap(256, 256).toImage());
+            showPage(VectorPage);
+        }
+        break;
+    }
+    case Viewer::Pdf: {
+        if (!m_pdf) {
+            m_pdf = fill(view->widget(PdfPage), new zk::pdf::PdfPageView);
+            // not the view's child: the view would hear of its going while half destroyed
+            m_pdfDocument = new QPdfDocument(this);
+            m_pdf->setDocument(m_pdfDocument);
+            m_pdf->setTool(zk::pdf::PdfPageView::Tool::Hand);
+        }
+        m_pdfDocument->load(file);
+        m_pdf->setZoomMode(entry && entry->PrgZoomExt ? zk::pdf::PdfPageView::ZoomMode::PageWidth
+                                                      : zk::pdf::PdfPageView::ZoomMode::WholePage);
+        m_pdf->setPage(0);
+        showPage(PdfPage);
+        break;
+    }
+    case Viewer::Geo:
+        // Their geometry format is described nowhere: the file is shown as
+        // the text it is, on the GEO viewer's background.
+        if (!m_geo) {
+            m_geo = fill(view->widget(GeoPage), new QTextEdit);
+            m_geo->setReadOnly(true);
+            m_geo->setLineWrapMode(QTextEdit::NoWrap);
+            QPalette p = m_geo->palette();
+            p.setColor(QPalette::Base, Qt::white);
+            m_geo->setPalette(p);
+        }
+        m_geo->setPlainText(textOfFile(file));
+        showPage(GeoPage);
+        break;
+    case Viewer::Metafile: {
+        if (!m_vector)
+            m_vector = fill(view->widget(VectorPage), new zk::metafile::TImageAspect);
+        const zk::metafile::Metafile picture = zk::metafile::Metafile::load(file);
+        if (picture.isNull())
+            m_vector->clearPicture();
+        else
+            m_vector->setPicture(picture);
+        showPage(VectorPage);
+        break;
+    }
+    case Viewer::Drawing:
+        if (!m_drawing)
+            m_drawing = fill(view->widget(DwgPage), new zk::drawing::DWGinfo);
+        m_drawing->setVectorList(false);
+        m_drawing->setRightMouseMenu(true);
+        m_drawing->setMaximumCircleSegments(0);
+        m_drawing->setDisplayLinetypes(0);
+        showPage(DwgPage);
+        if (m_drawing->Open(file, false)) {
+            m_drawing->Display();
+            if (entry && entry->PrgZoomExt)
+                m_drawing->ZoomExtents();
+        }
+        break;
+    case Viewer::PartPreview:
+        if (!showPicture(file + QStringLiteral("ZK")))
+            showPage(DefaultPage);
+        break;
+    case Viewer::Rtf:
+    case Viewer::Text:
+        if (!m_text) {
+            m_text = fill(view->widget(TextPage), new QTextEdit);
+            m_text->setReadOnly(true);
+        }
+        showText(file, choice.viewer == Viewer::Rtf, m_text);
+        showPage(TextPage);
+        break;
+    case Viewer::Picture:
+        showPicture(file);
+        break;
+    case Viewer::AutoVue:
+    case Viewer::CadEditor:
+    case Viewer::Video:
+        // No viewer of these formats here: the office page with the open button.
+        fillOfficePage(ext, file, entry);
+        break;
+    }
+    QApplication::restoreOverrideCursor();
+    m_lastFile = file;
+}
+
+bool ViewerPages::showPicture(const QString &file)
+{
+    if (!QFileInfo::exists(file))
+        return false;
+    QStackedWidget *view = m_mask.viewerPages();
+    if (!m_picture) {
+        m_picture = fill(view->widget(PixelPage), new zk::pictureview::PictureView);
+        connect(m_picture, &zk::pictureview::PictureView::clicked, this, [] {});
+    }
+    const zk::picture::LoadResult r = zk::picture::loadPicture(file);
+    m_picture->setPicture(r.image);
+    m_picture->fitWhole();
+    showPage(PixelPage);
+    return !r.image.isNull();
+}
+
+void ViewerPages::showText(const QString &file, bool rich, QTextEdit *view)
+{
+    const QString text = textOfFile(file);
+    if (rich && zk::rtf::isRtf(text))
+        zk::rtf::readRtf(text, view->document());
+    else
+        view->setPlainText(text);
+}
+
+void ViewerPages::fillOfficePage(const QString &ext, const QString &file, const PExtList *entry)
+{
+    const QString shown = m_mask.recordFiles().IndexDatei + ext;
+    if (QLabel *prg = m_mask.findChild<QLabel *>(QStringLiteral("ViewerPrg"), Qt::FindChildrenRecursively)) {
+        const QString program = entry ? entry->PrgFile.section(u' ', 0, 0) : QString();
+        prg->setText(QStringLiteral("Programm: ") + QFileInfo(program).fileName());
+    }
+    if (QLabel *folder = m_mask.viewerFolderLabel())
+        folder->setText(QStringLiteral("Pfad: ") + QFileInfo(file).absolutePath() + u'/');
+    if (QLabel *state = m_mask.viewerFileLabel()) {
+        switch (zk::fs::fileAccessCode(file)) {
+        case zk::fs::AccessOk:
+            state->setText(QStringLiteral("Datei: %1  <- vorhanden").arg(shown));
+            break;
+        case zk::fs::FileNotFound:
+            state->setText(QStringLiteral("Datei: %1  <- nicht vorhanden").arg(shown));
+            break;
+        case zk::fs::PathNotFound:
+            state->setText(QStringLiteral("Datei: %1  <- Pfad nicht vorhanden").arg(shown));
+            break;
+        case zk::fs::FileInUse:
+            state->setText(QStringLiteral("Datei: %1  <- im Zugriff").arg(shown));
+            break;
+        default:
+            break;
+        }
+    }
+    if (QPushButton *open = m_mask.viewerActionButton()) {
+        QIcon icon;
+        open->setIcon(GetFileIcon(file, icon) ? icon : QIcon());
+        open->setEnabled(bool(m_opener));
+    }
+    m_buttonFile = file;
+    showPage(OfficePage);
+}
+
+void ViewerPages::openCurrent()
+{
+    if (m_opener && !m_buttonFile.isEmpty())
+        m_opener(m_ext, m_buttonFile);
+}
+
+} // namespace zk::masks::viewerpages

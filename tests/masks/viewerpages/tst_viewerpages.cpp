@@ -1,0 +1,180 @@
+// The viewer pages: the page chooser as a table over extension and entry
+// flags, and a mask window whose pages show a PDF, a picture, a DXF drawing,
+// text and the office page of a format without a viewer, loading a file once.
+
+#include "masks/viewerpages/PageChoice.h"
+#include "masks/viewerpages/ViewerPages.h"
+#include "masks/window/MaskDlg.h"
+#include "platform/drawing/DWGinfo.h"
+#include "platform/db/Connection.h"
+#include "platform/pdf/PdfPageView.h"
+#include "platform/pictureview/PictureView.h"
+#include "tests/masks/window/maskfixture.h"
+#include "tests/masks/window/maskwindowhost.h"
+#include "tests/support/testhome.h"
+
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfWriter>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QTextEdit>
+
+using namespace zk::masks::viewerpages;
+using namespace zk::test;
+
+namespace {
+
+PExtList entryWith(const QString &flags)
+{
+    PExtList e;
+    e.UseIntern = !flags.contains(QLatin1String("extern"));
+    e.NoViewer = flags.contains(QLatin1String("noviewer"));
+    e.UseAutoVue = flags.contains(QLatin1String("autovue"));
+    e.UseShellView = flags.contains(QLatin1String("shell"));
+    e.PrgASCII = flags.contains(QLatin1String("ascii"));
+    return e;
+}
+
+} // namespace
+
+class TestViewerPages : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void chooser_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("flags"); // "none": no entry
+        QTest::addColumn<int>("page");      // -1: the page on view stays
+        QTest::addColumn<bool>("office");
+        QTest::newRow("pdf") << ".PDF" << "" << int(PdfPage) << false;
+        QTest::newRow("pdf lower case is no pdf") << ".pdf" << "" << -1 << false;
+        QTest::newRow("jpeg lower case") << ".jpeg" << "" << int(PixelPage) << false;
+        QTest::newRow("png without entry") << ".PNG" << "none" << int(PixelPage) << false;
+        QTest::newRow("dxf") << ".DXF" << "" << int(DwgPage) << false;
+        QTest::newRow("dwg") << ".DWG" << "" << int(DwgPage) << false;
+        QTest::newRow("step") << ".STEP" << "" << int(CadEditorPage) << false;
+        QTest::newRow("wmf") << ".WMF" << "" << int(VectorPage) << false;
+        QTest::newRow("rtf") << ".RTF" << "" << int(TextPage) << false;
+        QTest::newRow("txt") << ".TXT" << "" << int(TextPage) << false;
+        QTest::newRow("ascii entry") << ".NC" << "ascii" << int(TextPage) << false;
+        QTest::newRow("geo any case") << ".geo" << "" << int(GeoPage) << false;
+        QTest::newRow("video") << ".AVI" << "" << int(VideoPage) << false;
+        QTest::newRow("solidworks") << ".SLDPRT" << "" << int(PixelPage) << false;
+        QTest::newRow("no viewer wins") << ".PDF" << "noviewer" << int(DefaultPage) << false;
+        QTest::newRow("shell view") << ".PDF" << "shell" << int(VectorPage) << false;
+        QTest::newRow("autovue") << ".PDF" << "autovue" << int(OfficePage) << false;
+        QTest::newRow("unknown extern") << ".XYZ" << "extern" << -1 << true;
+        QTest::newRow("built-in extern keeps viewer") << ".PDF" << "extern" << int(PdfPage) << false;
+        QTest::newRow("unknown without entry") << ".XYZ" << "none" << -1 << false;
+    }
+    void chooser()
+    {
+        QFETCH(QString, ext);
+        QFETCH(QString, flags);
+        const PExtList entry = entryWith(flags);
+        const Choice c = choosePage(ext, flags == QLatin1String("none") ? nullptr : &entry);
+        QTEST(pageOf(c.viewer), "page");
+        QTEST(c.officePage, "office");
+    }
+
+    void pagesShowFiles()
+    {
+        TestHome home;
+        MaskFolders folders;
+        // The pages do not touch the database; the window only needs a table to open on.
+        TestDatabase db(QStringLiteral("sqlite"));
+        auto c = db.connect();
+        QVERIFY(c);
+        QVERIFY(createParts(*c, 1));
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
+        MaskWindowHost host(c.get(), folders.databaseFolder, folders.userFolder);
+        host.values.extensions = {".PDF", ".PNG", ".DXF", ".TXT", ".XYZ"};
+        PExtList extern_;
+        extern_.UseIntern = false;
+        extern_.PrgFile = QStringLiteral("/usr/bin/xyzview %FILE");
+        host.values.extPrograms = {PExtList{}, PExtList{}, PExtList{}, PExtList{}, extern_};
+        QPointer<TfrmMaske> mask = buildMask(host, writePartsMask(folders.maskFolder));
+        QVERIFY(mask);
+        mask->setPreview(true);
+        mask->resize(800, 600);
+        auto *pages = new ViewerPages(*mask);
+        const QString dir = folders.dir.path() + u'/';
+
+        const QString pdf = dir + QStringLiteral("4711.PDF");
+        {
+            QPdfWriter writer(pdf);
+            QPainter p(&writer);
+            p.drawText(QPointF(100, 100), QStringLiteral("Zeichnung 4711"));
+        }
+        pages->show(QStringLiteral(".PDF"), pdf);
+        QCOMPARE(pages->currentPage(), int(PdfPage));
+        QVERIFY(pages->pdfView());
+        QCOMPARE(pages->pdfView()->document()->status(), QPdfDocument::Status::Ready);
+        QCOMPARE(pages->pdfView()->pageCount(), 1);
+
+        const QString png = dir + QStringLiteral("4711.png");
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        QVERIFY(picture.save(png));
+        pages->show(QStringLiteral(".PNG"), png);
+        QCOMPARE(pages->currentPage(), int(PixelPage));
+        QCOMPARE(pages->pictureView()->picture().size(), QSize(40, 30));
+
+        const QString dxf = dir + QStringLiteral("4711.dxf");
+        writeText(dxf, QStringLiteral("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n100\n21\n50\n31\n0\n"
+                                      "0\nENDSEC\n0\nEOF\n"));
+        pages->show(QStringLiteral(".DXF"), dxf);
+        QCOMPARE(pages->currentPage(), int(DwgPage));
+        QVERIFY(pages->drawingView());
+        QVERIFY(pages->drawingView()->DBMOD() != -1);
+
+        const QString txt = dir + QStringLiteral("4711.txt");
+        QFile f(txt);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("St\xfc" "ckliste\r\n")); // Windows-1252 from an old program
+        f.write(QByteArray("Ma\xdf 3\r\n"));
+        f.close();
+        pages->show(QStringLiteral(".TXT"), txt);
+        QCOMPARE(pages->currentPage(), int(TextPage));
+        QVERIFY(pages->textView()->toPlainText().contains(QStringLiteral("Maß 3")));
+
+        // a format without a viewer: program, folder and state on the office page
+        const QString xyz = dir + QStringLiteral("4711.xyz");
+        writeText(xyz, QStringLiteral("x"));
+        pages->show(QStringLiteral(".XYZ"), xyz);
+        QCOMPARE(pages->currentPage(), int(OfficePage));
+        QCOMPARE(pages->officeFileText(), QStringLiteral("Datei: .XYZ  <- vorhanden"));
+        QCOMPARE(mask->findChild<QLabel *>(QStringLiteral("ViewerPrg"))->text(), QStringLiteral("Programm: xyzview"));
+        QCOMPARE(mask->viewerActionButton()->isEnabled(), false); // no program opener wired
+        QStringList opened;
+        pages->setOpener([&](const QString &ext, const QString &file) { opened << ext + u' ' + file; });
+        pages->forget();
+        pages->show(QStringLiteral(".XYZ"), xyz);
+        QVERIFY(mask->viewerActionButton()->isEnabled());
+        mask->viewerActionButton()->click();
+        QCOMPARE(opened, QStringList{QStringLiteral(".XYZ ") + xyz});
+
+        // the same file again loads nothing; after forget() it loads
+        pages->show(QStringLiteral(".TXT"), txt);
+        pages->textView()->setPlainText(QStringLiteral("changed"));
+        pages->show(QStringLiteral(".TXT"), txt);
+        QCOMPARE(pages->textView()->toPlainText(), QStringLiteral("changed"));
+        pages->forget();
+        pages->show(QStringLiteral(".TXT"), txt);
+        QVERIFY(pages->textView()->toPlainText().contains(QStringLiteral("Stückliste")));
+        // a missing file leaves the page on view
+        pages->show(QStringLiteral(".PDF"), dir + QStringLiteral("missing.PDF"));
+        QCOMPARE(pages->currentPage(), int(TextPage));
+        closeMask(mask);
+    }
+};
+
+QTEST_MAIN(TestViewerPages)
+#include "tst_viewerpages.moc"
