@@ -179,6 +179,8 @@ void RecordFilesView::rebuild()
         return;
     }
     m_viewerHint = folder + index;
+    if (QStackedWidget *view = m_mask.viewerPages())
+        view->setProperty("hint", m_viewerHint);
     const RecordFileSet set = scanRecordFiles(folder, index, m_mask.recordFiles().ErwIndexDatei, extensionRules());
     {
         const QSignalBlocker blockTabs(tab);
@@ -310,6 +312,9 @@ void RecordFilesView::TabClick(bool fromTree)
         f.setBold(n->text(PathColumn) == m_viewerHint);
         n->setFont(NameColumn, f);
     }
+    // the main window's commands read the file on view from the notebook's hint
+    if (QStackedWidget *view = m_mask.viewerPages())
+        view->setProperty("hint", m_viewerHint);
     if (!m_mask.hasPreview() || ext.isEmpty()) {
         showPage(0);
         return;
