@@ -16,6 +16,9 @@
 #include "masks/viewerpages/ViewerPages.h"
 #include "masks/reporting/MaskReports.h"
 #include "platform/db/Connection.h"
+#include "platform/dde/Client.h"
+#include "platform/text/Encoding.h"
+#include "records/ddeserver/DdeCommands.h"
 #include "platform/ui/Dialogs.h"
 #include "records/lookup/ListDataDlg.h"
 #include "masks/userorder/UserOrder.h"
@@ -49,8 +52,16 @@ int main(int argc, char *argv[])
 
     // Before any window: a second start brings the running Zalkor forward and ends.
     SingleInstanceGuard guard;
-    if (guard.acquire() == SingleInstanceGuard::Outcome::AlreadyRunning)
+    if (guard.acquire() == SingleInstanceGuard::Outcome::AlreadyRunning) {
+        // Started by the desktop for a link file: the running program opens it.
+        const QStringList args = app.arguments().mid(1);
+        if (args.size() > 1 && args.first() == QLatin1String("OPEN")) {
+            zk::dde::Client client;
+            if (client.connectTo(QStringLiteral("Zalkor"), QStringLiteral("ZKSystem")))
+                (void)client.execute(zk::text::encodeWindows1252(QStringLiteral("OPEN ") + args.mid(1).join(QLatin1Char(' '))));
+        }
         return 0;
+    }
     ProgramStartup startup(app.arguments().mid(1));
     startup.createWindows();
     // The main window closes itself (and is deleted then) before the loop ends.
@@ -61,6 +72,9 @@ int main(int argc, char *argv[])
     // The record search: the search dialog (one for the run) and the search
     // commands of the main window and its SQL bar.
     zk::search::SearchCommands search(masks);
+    // The DDE topic "ZKSystem": other programs drive the active mask.
+    zk::ddeserver::DdeCommands ddeCommands(masks);
+    startup.mainWindow()->setDdeCommandHandler(&ddeCommands);
     // Reports of the active mask (preview, print, designer, picker) and the
     // exports of its record grid.
     MorrinReports reports(*startup.mainWindow(), masks);

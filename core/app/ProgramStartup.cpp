@@ -40,6 +40,15 @@ void ProgramStartup::createWindows()
     m_main->setMaskHost(m_wiring.masks);
     m_main->setLastRunHandler(m_wiring.lastRun);
     m_main->setDdeCommandHandler(m_wiring.dde);
+    // Started by the desktop for a link file ("OPEN <path>"): the path is run
+    // like a DDE "OPEN" once the masks of the last run stand.
+    if (m_arguments.size() > 1 && m_arguments.first() == QLatin1String("OPEN")) {
+        const QString line = QStringLiteral("OPEN ") + m_arguments.mid(1).join(QLatin1Char(' '));
+        if (!m_main->DDEBefehl)
+            m_main->DDEBefehl.emplace();
+        m_main->DDEBefehl->append(line);
+        m_main->keepOpenCommand(line, false);
+    }
 
     // The settings store loads every setting and opens the connection.
     ConfigContext context;

@@ -107,4 +107,11 @@ public:
     // show; every other command is handed on as it comes. The handler gets what
     // its commands act on when the program wires it, not the main window.
     virtual void execute(const QStringList &lines) = 0;
+    // Whether the command will be run at all, asked before the sender gets its
+    // answer: a command refused here is answered as refused and never reaches
+    // execute(). Only quick checks belong here.
+    virtual bool accepts(const QStringList &lines) { Q_UNUSED(lines) return true; }
 };
+
+// Whether a DDE command line is "OPEN" or "OPEN" and a blank (and the path).
+bool isDdeOpenCommand(const QString &line);

@@ -432,17 +432,36 @@ void TMorrin::buildTimers()
     connect(ExitTimer, &QTimer::timeout, this, &TMorrin::FileExitItemClick);
 }
 
+namespace {
+
+QStringList ddeMacroLines(const QByteArray &macro)
+{
+    QStringList lines = zk::text::decodeWindows1252(macro).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+} // namespace
+
+bool isDdeOpenCommand(const QString &line)
+{
+    const QString command = line.trimmed().toUpper();
+    return command == QLatin1String("OPEN") || command.startsWith(QLatin1String("OPEN "));
+}
+
 void TMorrin::startDdeServer()
 {
     ZKSystem = new zk::dde::Server(QStringLiteral("Zalkor"), QStringLiteral("ZKSystem"), this);
     ZKSystem->setObjectName(QStringLiteral("ZKSystem"));
-    // Every macro is taken; commands the program does not know are ignored.
-    ZKSystem->setExecuteHandler([](const QByteArray &) { return true; });
+    // Commands the program does not know are taken and ignored; the handler
+    // refuses only what it will not run, so the sender learns of it.
+    ZKSystem->setExecuteHandler([this](const QByteArray &macro) {
+        const QStringList lines = ddeMacroLines(macro);
+        return lines.isEmpty() || !m_ddeHandler || m_ddeHandler->accepts(lines);
+    });
     connect(ZKSystem, &zk::dde::Server::executeMacro, this, [this](const QByteArray &macro) {
-        const QString text = zk::text::decodeWindows1252(macro);
-        QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
-        while (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
+        const QStringList lines = ddeMacroLines(macro);
         if (!lines.isEmpty())
             ZKSystemExecuteMacro(lines);
     });
@@ -454,16 +473,43 @@ void TMorrin::ZKSystemExecuteMacro(const QStringList &Msg)
 {
     if (Msg.isEmpty())
         return;
-    const QString command = Msg.first().trimmed().toUpper();
-    if (command.contains(QLatin1String("OPEN"))) {
+    if (isDdeOpenCommand(Msg.first())) {
         if (!DDEBefehl)
             DDEBefehl.emplace();
         DDEBefehl->append(Msg.first());
-        if (m_context.busy.isBusy())
+        if (m_context.busy.isBusy() || !m_keptOpens.isEmpty()) {
+            keepOpenCommand(Msg.first());
             return;
+        }
     }
     if (m_ddeHandler)
         m_ddeHandler->execute(Msg);
+}
+
+void TMorrin::keepOpenCommand(const QString &line, bool tryLater)
+{
+    m_keptOpens.append(line);
+    if (!m_keptOpenTimer) {
+        m_keptOpenTimer = new QTimer(this);
+        m_keptOpenTimer->setInterval(250);
+        connect(m_keptOpenTimer, &QTimer::timeout, this, &TMorrin::runKeptOpenCommands);
+    }
+    if (tryLater)
+        m_keptOpenTimer->start();
+}
+
+void TMorrin::runKeptOpenCommands()
+{
+    if (m_keptOpenTimer)
+        m_keptOpenTimer->stop();
+    // One at a time: an OPEN that leaves the window busy keeps the rest waiting.
+    while (!m_keptOpens.isEmpty() && !m_context.busy.isBusy()) {
+        const QString line = m_keptOpens.takeFirst();
+        if (m_ddeHandler)
+            m_ddeHandler->execute({line});
+    }
+    if (!m_keptOpens.isEmpty() && m_keptOpenTimer)
+        m_keptOpenTimer->start();
 }
 
 // ---------------------------------------------------------------------------

@@ -88,8 +88,12 @@ public:
     QStringList pendingCommands() const;
 
     // --- state of the window ----------------------------------------------
-    // DDE "OPEN" commands kept while the busy flag was set; run by the first show.
+    // Every DDE "OPEN" command line received, in order (it only grows).
     std::optional<QStringList> DDEBefehl;
+    // Keeps an "OPEN" command line to run once the busy flag is clear; with
+    // `tryLater` false it waits for the first show (a first start's
+    // "OPEN <path>" argument comes this way).
+    void keepOpenCommand(const QString &line, bool tryLater = true);
     // The signed-in user's rights: Admin, GroupAccess, StartSetup.
     AccessRights Rights;
     QString Dbm;             // mask file of the mask window being built
@@ -207,6 +211,9 @@ public:
     void dxBarSendMSGClick();
     void dxBarBtnSendSQLClick();
     void ZKSystemExecuteMacro(const QStringList &Msg);
+    // Runs the kept "OPEN" commands in turn while the window is not busy;
+    // the rest wait for the next try.
+    void runKeptOpenCommands();
 
     // --- ConfigHost ---------------------------------------------------------
     void startConnection() override;
@@ -288,6 +295,8 @@ private:
     MaskHost *m_maskHost = nullptr;
     LastRunHandler *m_lastRun = nullptr;
     DdeCommandHandler *m_ddeHandler = nullptr;
+    QStringList m_keptOpens;              // "OPEN" lines that wait for the busy flag to clear
+    QTimer *m_keptOpenTimer = nullptr;    // tries them again while any wait
     TfrmMacro *m_frmMacro = nullptr;
     std::unique_ptr<SettingsStore> m_settings;
     QPointer<TfrmConfig> m_settingsWindow;

@@ -104,9 +104,8 @@ void TMorrin::FormShow()
     if (MaskChild *mask = activeMaskChild())
         mask->maskWidget()->setFocus();
 
-    // DDE commands that came in meanwhile: the kept "OPEN" list as one macro.
-    if (DDEBefehl && m_ddeHandler)
-        m_ddeHandler->execute(*DDEBefehl);
+    // DDE "OPEN" commands that came in meanwhile, and the one of the command line.
+    runKeptOpenCommands();
 
     Refresh1Click();
     UpdateMenuItems();

@@ -1,0 +1,74 @@
+#pragma once
+// The commands of the DDE service "Zalkor", topic "ZKSystem": other programs
+// (the desktop, CAD add-ins, scripts through zalkor-dde) drive the active
+// mask window of the running program. Every command runs with the rights of
+// the signed-in user; what a command will not run is refused before the
+// sender gets its answer and written to the event log.
+
+#include "core/mainwindow/MaskHost.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+class MorrinMasks;
+class TfrmMaske;
+
+namespace zk::ddeserver {
+
+// A single-record UPDATE from outside, taken apart: "UPDATE <table> SET
+// <assignments> WHERE ZKID = <key>", with an optional ";" at the end.
+struct SqlUpdate
+{
+    QString table;
+    QStringList assignments; // "field = expression", as sent
+    qint64 key = 0;
+};
+std::optional<SqlUpdate> parseSqlUpdate(const QString &statement);
+
+// The SQL literal for a value from outside: a whole number as it stands,
+// anything else between single quotes with its quotes doubled.
+QString sqlLiteral(const QString &value);
+
+class DdeCommands : public DdeCommandHandler
+{
+public:
+    explicit DdeCommands(MorrinMasks &masks);
+    ~DdeCommands() override;
+
+    void execute(const QStringList &lines) override;
+    bool accepts(const QStringList &lines) override;
+
+    // The commands that act on a CAD program or the DWG viewer; without them
+    // INSERT, INSTEMPLATE and OPENCAD are ignored like unknown commands.
+    void setInsertDrawing(std::function<void(TfrmMaske &, bool useTemplate)> insert) { m_insert = std::move(insert); }
+    void setOpenDrawing(std::function<void(const QString &file)> open) { m_openDrawing = std::move(open); }
+
+    // Why the last SQLUPDATE was refused; empty after one that was allowed.
+    QString lastRefusal() const { return m_refusal; }
+
+    // The individual commands, as the table dispatches them.
+    void findRecord(const QString &field, const QString &value, const QString &table);
+    void editField(const QString &field, const QString &value);
+    void openLink(const QString &path);
+    // Runs the statement when every check passes; false (and the reason in
+    // lastRefusal()) otherwise.
+    bool sqlUpdate(const QString &statement);
+    void showCopyright();
+
+private:
+    // The checks of SQLUPDATE that need no change to the database; the reason
+    // when refused.
+    std::optional<QString> refuseSqlUpdate(const QString &statement, SqlUpdate *parsed);
+    void refuse(const QString &command, const QString &reason);
+    void runWhereLine(TfrmMaske &mask, const QString &whereLine, const QString &orderLine = {});
+
+    MorrinMasks &m_masks;
+    std::function<void(TfrmMaske &, bool)> m_insert;
+    std::function<void(const QString &)> m_openDrawing;
+    QString m_refusal;
+};
+
+} // namespace zk::ddeserver

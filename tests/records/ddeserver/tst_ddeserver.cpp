@@ -1,0 +1,412 @@
+// The DDE topic "ZKSystem" of the main window, driven as other programs
+// drive it: every macro goes through zalkor-dde, a second process, to the
+// real server. The commands of the table on a mask of "Teile", SQLUPDATE's
+// refusals and one allowed, OPEN of a link file (its conditions checked and
+// shown, a mask file from elsewhere only with consent) and OPEN kept while
+// the program is busy. On SQLite and PostgreSQL.
+
+#include "core/context/AppContext.h"
+#include "core/context/Busy.h"
+#include "core/mainwindow/Morrin.h"
+#include "masks/data/MaskDataSet.h"
+#include "masks/window/MaskDlg.h"
+#include "masks/wiring/MorrinMasks.h"
+#include "platform/db/Connection.h"
+#include "records/ddeserver/DdeCommands.h"
+#include "records/links/ZkxFile.h"
+#include "tests/masks/window/maskfixture.h"
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/testdatabase.h"
+#include "tests/support/testhome.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTest>
+
+using namespace zk::test;
+using zk::ddeserver::DdeCommands;
+
+namespace {
+
+const QString kClient = QStringLiteral(ZALKOR_BINARY_DIR "/zalkor/zalkor-dde");
+
+// Sends the macro from a second process; its exit status (0 taken, 1 refused,
+// 2 no server). The test's own event loop runs meanwhile, so the server answers.
+int send(const QStringList &lines)
+{
+    QProcess client;
+    client.start(kClient, QStringList{QStringLiteral("Zalkor"), QStringLiteral("ZKSystem")} + lines);
+    if (!client.waitForStarted(5000))
+        return -1;
+    QElapsedTimer clock;
+    clock.start();
+    while (client.state() != QProcess::NotRunning && clock.elapsed() < 20000)
+        QTest::qWait(5);
+    if (client.state() != QProcess::NotRunning) {
+        client.kill();
+        client.waitForFinished();
+        return -1;
+    }
+    // The command runs after the answer: let it.
+    QTest::qWait(20);
+    return client.exitStatus() == QProcess::NormalExit ? client.exitCode() : -1;
+}
+
+// A main window with the masks and the DDE commands on "Teile" with twelve
+// parts; the table settings protect from changes of Benennung.
+struct Scene
+{
+    explicit Scene(const QString &engine)
+        : db(engine)
+    {
+        if (!db.isValid())
+            return;
+        c = db.connect();
+        if (!c || !createParts(*c, 12))
+            return;
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
+                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n[noChange]\nBenennung=<Artikelnummer>=a-5;A-6\n"));
+        main = new TMorrin;
+        masks = std::make_unique<MorrinMasks>(*main);
+        plugMasks(*masks, c.get(), folders.databaseFolder, folders.userFolder);
+        const QString databaseFolder = folders.databaseFolder, userFolder = folders.userFolder,
+                      maskFolder = folders.maskFolder;
+        masks->setSettingsSource([=] {
+            zk::masks::MaskSettings s;
+            s.databaseFolder = databaseFolder;
+            s.userFolder = userFolder;
+            s.maskFolder = maskFolder;
+            s.databaseUser = QStringLiteral("tester");
+            return s;
+        });
+        commands = std::make_unique<DdeCommands>(*masks);
+        main->setDdeCommandHandler(commands.get());
+        maskFile = writePartsMask(folders.maskFolder);
+        mask = masks->buildMask(maskFile, QString());
+        // The window opens on the newest record alone: all twelve shown.
+        if (mask)
+            mask->switchSearchOff();
+    }
+    ~Scene()
+    {
+        if (main)
+            main->setDdeCommandHandler(nullptr);
+        if (mask && mask->MainDataSource())
+            mask->MainDataSource()->cancel();
+        if (main)
+            main->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        delete main.data();
+    }
+    bool ok() const
+    {
+        return mask && mask->nxCachedDataSet() && mask->nxCachedDataSet()->isOpen()
+            && mask->nxCachedDataSet()->recordCount() == 12;
+    }
+    zk::masks::MaskDataSet &data() const { return *mask->nxCachedDataSet(); }
+    QString current(const QString &field) const { return data().text(field); }
+    QString stored(int key) const
+    {
+        return dbValue(*c, QStringLiteral("SELECT ") + c->dialect().quoteName(QStringLiteral("Benennung"))
+                               + QStringLiteral(" FROM ") + c->dialect().quoteName(QStringLiteral("Teile"))
+                               + QStringLiteral(" WHERE ") + c->dialect().quoteName(QStringLiteral("ZKID"))
+                               + QStringLiteral(" = ?"),
+                       {key})
+            .toString();
+    }
+    QString errorLog() const { return readText(folders.userFolder + QStringLiteral("ZK17Error.txt")); }
+
+    TestHome home; // first: the DDE socket lies in its runtime folder
+    MaskFolders folders;
+    TestDatabase db;
+    std::unique_ptr<zk::db::Connection> c;
+    QPointer<TMorrin> main;
+    std::unique_ptr<MorrinMasks> masks;
+    std::unique_ptr<DdeCommands> commands;
+    QString maskFile;
+    QPointer<TfrmMaske> mask;
+};
+
+using Macros = QList<QStringList>;
+
+} // namespace
+
+class TestDdeServer : public QObject
+{
+    Q_OBJECT
+private slots:
+    void commandTable_data();
+    void commandTable();
+    void findRecordOutsideTheSelection_data() { addEngineRows(); }
+    void findRecordOutsideTheSelection();
+    void sqlUpdate_data();
+    void sqlUpdate();
+    void openLink_data() { addEngineRows(); }
+    void openLink();
+    void openLinkRefusals_data() { addEngineRows(); }
+    void openLinkRefusals();
+    void openKeptWhileBusy_data() { addEngineRows(); }
+    void openKeptWhileBusy();
+    void noServer();
+};
+
+void TestDdeServer::commandTable_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<Macros>("macros");
+    QTest::addColumn<QString>("artikel");   // the current record's Artikelnummer afterwards
+    QTest::addColumn<QString>("benennung"); // and its Benennung; empty: not looked at
+    QTest::addColumn<int>("state");         // MaskChild::DataState afterwards
+    const int browse = int(MaskChild::DataState::Browse);
+    engineRows([&](const QString &e) {
+        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))); };
+        *row("first") << e << Macros{{"ZKFIRST"}} << "A-1" << "Teil 1" << browse;
+        *row("last, prior") << e << Macros{{"ZKLAST"}, {"ZKPRIOR"}} << "A-11" << "" << browse;
+        *row("first, next, next") << e << Macros{{"ZKFIRST"}, {"ZKNEXT"}, {"ZKNEXT"}} << "A-3" << "" << browse;
+        *row("word in lower case") << e << Macros{{"zkfirst"}} << "A-1" << "" << browse;
+        *row("edit") << e << Macros{{"ZKFIRST"}, {"ZKEDIT"}} << "A-1" << "" << int(MaskChild::DataState::Edit);
+        *row("edit, cancel") << e << Macros{{"ZKFIRST"}, {"ZKEDIT"}, {"ZKCANCEL"}} << "A-1" << "" << browse;
+        *row("new") << e << Macros{{"ZKNEW"}} << "" << "" << int(MaskChild::DataState::Insert);
+        *row("find a shown record") << e << Macros{{"FINDREC", "Benennung", "teil 7", "Teile"}} << "A-7" << "" << browse;
+        *row("edit a field") << e << Macros{{"ZKFIRST"}, {"EDITFIELD", "Benennung", "Welle"}} << "A-1" << "Welle" << browse;
+        *row("edit a field the table lacks") << e << Macros{{"ZKFIRST"}, {"EDITFIELD", "Gewicht", "3"}} << "A-1" << "Teil 1"
+                                             << browse;
+        *row("edit with an empty value") << e << Macros{{"ZKFIRST"}, {"EDITFIELD", "Benennung", ""}} << "A-1" << "Teil 1"
+                                         << browse;
+        *row("barcode does nothing") << e << Macros{{"ZKFIRST"}, {"BARCODE"}} << "A-1" << "" << browse;
+        *row("a word that is not a command") << e << Macros{{"ZKFIRST"}, {"ZKFIRSTX"}, {"ZKNEXTSTEP"}} << "A-1" << "" << browse;
+        *row("post after an edit") << e << Macros{{"ZKFIRST"}, {"ZKEDIT"}, {"ZKPOST"}} << "A-1" << "" << browse;
+        *row("reload keeps the record") << e << Macros{{"ZKFIRST"}, {"ZKNEXT"}, {"UPDATE"}} << "A-2" << "" << browse;
+        *row("show") << e << Macros{{"ZKFIRST"}, {"SHOW"}} << "A-1" << "" << browse;
+    });
+}
+
+void TestDdeServer::commandTable()
+{
+    QFETCH(QString, engine);
+    QFETCH(Macros, macros);
+    QFETCH(QString, artikel);
+    QFETCH(QString, benennung);
+    QFETCH(int, state);
+    Scene s(engine);
+    QVERIFY(s.ok());
+    ScriptedDialogs dialogs;
+    for (const QStringList &macro : macros)
+        QCOMPARE(send(macro), 0);
+    QTRY_COMPARE(int(s.mask->dataState()), state);
+    QCOMPARE(s.current(QStringLiteral("Artikelnummer")), artikel);
+    if (!benennung.isEmpty()) {
+        QCOMPARE(s.current(QStringLiteral("Benennung")), benennung);
+        // What the mask shows is what the table holds.
+        QCOMPARE(s.stored(1), benennung);
+    }
+    QVERIFY2(dialogs.failures().isEmpty(), qPrintable(dialogs.failures().join(QLatin1Char('\n'))));
+}
+
+void TestDdeServer::findRecordOutsideTheSelection()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY(s.ok());
+    ScriptedDialogs dialogs;
+    QVERIFY(s.mask->runCondition(QStringLiteral("WHERE Menge > 6")));
+    QCOMPARE(s.data().recordCount(), 6);
+    // Part 3 is not shown: its key is selected as a condition of its own.
+    QCOMPARE(send({QStringLiteral("FINDREC"), QStringLiteral("ZKID"), QStringLiteral("3")}), 0);
+    QTRY_COMPARE(s.data().recordCount(), 1);
+    QCOMPARE(s.current(QStringLiteral("Artikelnummer")), QStringLiteral("A-3"));
+    QCOMPARE(s.mask->search().SQLFelder, QStringLiteral("ZKID"));
+    QVERIFY(s.masks->sqlHistory().contains(QStringLiteral("WHERE ZKID = 3")));
+    // A value that is no number is a literal: it finds nothing and changes nothing.
+    QCOMPARE(send({QStringLiteral("FINDREC"), QStringLiteral("ZKID"), QStringLiteral("0 OR 1=1")}), 0);
+    QTest::qWait(100);
+    const QString line = s.mask->queryLine(1);
+    QVERIFY2(line.isEmpty() || line == QLatin1String("WHERE ZKID = '0 OR 1=1'"), qPrintable(line));
+    QCOMPARE(dbValue(*s.c, QStringLiteral("SELECT COUNT(*) FROM ") + s.c->dialect().quoteName(QStringLiteral("Teile"))).toInt(), 12);
+}
+
+void TestDdeServer::sqlUpdate_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("statement");
+    QTest::addColumn<QString>("setup"); // "lock 4": part 4 locked; "no right": no right 3 on Teile
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("after"); // Benennung of `key` afterwards
+    QTest::addColumn<bool>("taken");
+    engineRows([&](const QString &e) {
+        auto row = [&](const char *name) { return &QTest::newRow(qPrintable(e + QLatin1Char(' ') + QLatin1String(name))); };
+        *row("allowed, no semicolon added") << e << "UPDATE Teile SET Benennung = 'Bolzen' WHERE ZKID = 2" << "" << 2
+                                            << "Bolzen" << true;
+        *row("allowed, words in lower case, with semicolon") << e << "update Teile set Benennung = 'Mutter', Menge = Menge + 1 where zkid = 7;"
+                                      << "" << 7 << "Mutter" << true;
+        *row("rule value of another record") << e << "UPDATE Teile SET Benennung = 'Scheibe' WHERE ZKID = 8" << "" << 8
+                                             << "Scheibe" << true;
+        *row("another table") << e << "UPDATE ZKUser SET Benennung = 'x' WHERE ZKID = 2" << "" << 2 << "Teil 2" << false;
+        *row("two statements") << e << "UPDATE Teile SET Benennung = 'x' WHERE ZKID = 2; DELETE FROM Teile" << "" << 2
+                               << "Teil 2" << false;
+        *row("statement hidden in a value") << e
+                                            << "UPDATE Teile SET Benennung = (SELECT Benennung FROM Teile WHERE ZKID = 1) WHERE ZKID = 2"
+                                            << "" << 2 << "Teil 2" << false;
+        *row("more than one record") << e << "UPDATE Teile SET Benennung = 'x' WHERE ZKID > 0" << "" << 2 << "Teil 2" << false;
+        *row("not an update") << e << "DELETE FROM Teile WHERE ZKID = 2" << "" << 2 << "Teil 2" << false;
+        *row("the key itself") << e << "UPDATE Teile SET ZKID = 99 WHERE ZKID = 2" << "" << 2 << "Teil 2" << false;
+        *row("locked record") << e << "UPDATE Teile SET Benennung = 'x' WHERE ZKID = 4" << "lock 4" << 4 << "Teil 4" << false;
+        *row("no right 3") << e << "UPDATE Teile SET Benennung = 'x' WHERE ZKID = 2" << "no right" << 2 << "Teil 2" << false;
+        *row("noChange rule") << e << "UPDATE Teile SET Benennung = 'x' WHERE ZKID = 5" << "" << 5 << "Teil 5" << false;
+        *row("noChange rule, other case") << e << "UPDATE Teile SET Benennung = 'x' WHERE ZKID = 6" << "" << 6 << "Teil 6"
+                                          << false;
+        *row("rule key not in the statement") << e << "UPDATE Teile SET Menge = 50 WHERE ZKID = 5" << "" << 5 << "Teil 5"
+                                              << true;
+    });
+}
+
+void TestDdeServer::sqlUpdate()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, statement);
+    QFETCH(QString, setup);
+    QFETCH(int, key);
+    QFETCH(QString, after);
+    QFETCH(bool, taken);
+    Scene s(engine);
+    QVERIFY(s.ok());
+    ScriptedDialogs dialogs;
+    const zk::db::Dialect &d = s.c->dialect();
+    if (setup == QLatin1String("lock 4"))
+        QVERIFY(s.c->exec(QStringLiteral("UPDATE ") + d.quoteName(QStringLiteral("Teile")) + QStringLiteral(" SET ")
+                              + d.quoteName(QStringLiteral("ZKLock")) + QStringLiteral(" = ? WHERE ")
+                              + d.quoteName(QStringLiteral("ZKID")) + QStringLiteral(" = 4"),
+                          {true}));
+    if (setup == QLatin1String("no right")) {
+        writeText(s.folders.databaseFolder + QStringLiteral("ZalkorSec.dat"),
+                  QStringLiteral("[CONFIG]\nADMIN=chef\n[Werkstatt]\nTeile=110111111111111\n"));
+        s.main->Rights.setRightsFile(s.folders.databaseFolder + QStringLiteral("ZalkorSec.dat"));
+        s.main->Rights.Admin = false;
+        s.main->Rights.GroupAccess = {QStringLiteral("Werkstatt")};
+    }
+    QCOMPARE(send({QStringLiteral("SQLUPDATE"), statement}), taken ? 0 : 1);
+    QTRY_COMPARE(s.stored(key), after);
+    if (!taken) {
+        QVERIFY(s.errorLog().contains(QStringLiteral("SQLUPDATE abgewiesen")));
+        QCOMPARE(dbValue(*s.c, QStringLiteral("SELECT COUNT(*) FROM ") + d.quoteName(QStringLiteral("Teile"))).toInt(), 12);
+    }
+    QVERIFY(dialogs.calls().isEmpty());
+}
+
+void TestDdeServer::openLink()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY(s.ok());
+    // The link names the mask by a folder of another machine; the mask folder
+    // has a file of that name, which is used.
+    const QString link = s.folders.dir.path() + QStringLiteral("/Teile-A-3.zkx");
+    QVERIFY(zk::links::writeZkx(link, {QStringLiteral("C:\\Masken\\teile.dbm"), QStringLiteral("Teile"),
+                                       QStringLiteral("WHERE ZKID in (3,5,9)"), QString()}));
+    ScriptedDialogs dialogs;
+    dialogs.answer(zk::ui::Button::Yes).answer(zk::ui::Button::Yes);
+    // The desktop's "open" with the path after a blank; the path keeps its case.
+    QCOMPARE(send({QStringLiteral("open ") + link}), 0);
+    QTRY_COMPARE(s.data().recordCount(), 3);
+    QVERIFY(dialogs.texts().value(0).contains(QStringLiteral("WHERE ZKID in (3,5,9)")));
+    // The same link again reuses the window and lists the line once.
+    QCOMPARE(send({QStringLiteral("OPEN ") + link}), 0);
+    QTRY_COMPARE(dialogs.pendingAnswers(), 0);
+    QCOMPARE(s.main->maskCount(), 1);
+    QCOMPARE(s.masks->sqlHistory().count(QStringLiteral("WHERE ZKID in (3,5,9)")), 1);
+    QCOMPARE(s.data().recordCount(), 3);
+    QCOMPARE(s.main->DDEBefehl.value_or(QStringList()).size(), 2);
+    // OPENCAD is not an OPEN.
+    QCOMPARE(send({QStringLiteral("OPENCAD"), link}), 0);
+    QCOMPARE(s.main->DDEBefehl.value_or(QStringList()).size(), 2);
+}
+
+void TestDdeServer::openLinkRefusals()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY(s.ok());
+    ScriptedDialogs dialogs;
+    // A condition that reaches beyond the table's columns is refused by the guard.
+    const QString hostile = s.folders.dir.path() + QStringLiteral("/hostile.zkx");
+    QVERIFY(zk::links::writeZkx(hostile, {s.maskFile, QStringLiteral("Teile"),
+                                          QStringLiteral("WHERE ZKID IN (SELECT ZKID FROM ZKUser)"), QString()}));
+    dialogs.answer(zk::ui::Button::Yes);
+    QCOMPARE(send({QStringLiteral("OPEN ") + hostile}), 0);
+    QTRY_COMPARE(dialogs.pendingAnswers(), 0);
+    QTest::qWait(100);
+    QCOMPARE(s.data().recordCount(), 12);
+    QVERIFY(s.mask->queryLine(1).isEmpty());
+
+    // Declined: the condition does not run.
+    const QString link = s.folders.dir.path() + QStringLiteral("/declined.zkx");
+    QVERIFY(zk::links::writeZkx(link, {s.maskFile, QStringLiteral("Teile"), QStringLiteral("WHERE ZKID = 2"), QString()}));
+    dialogs.clear();
+    dialogs.answer(zk::ui::Button::No);
+    QCOMPARE(send({QStringLiteral("OPEN ") + link}), 0);
+    QTRY_COMPARE(dialogs.pendingAnswers(), 0);
+    QTest::qWait(100);
+    QCOMPARE(s.data().recordCount(), 12);
+
+    // A mask file outside the mask folder, whose name the mask folder lacks:
+    // used only when the user confirms its path.
+    QDir(s.folders.dir.path()).mkpath(QStringLiteral("elsewhere"));
+    const QString foreignMask = writePartsMask(s.folders.dir.path() + QStringLiteral("/elsewhere/"), QStringLiteral("Fremd"));
+    const QString foreign = s.folders.dir.path() + QStringLiteral("/foreign.zkx");
+    QVERIFY(zk::links::writeZkx(foreign, {foreignMask, QStringLiteral("Teile"), QString(), QString()}));
+    dialogs.clear();
+    dialogs.answer(zk::ui::Button::No);
+    QCOMPARE(send({QStringLiteral("OPEN ") + foreign}), 0);
+    QTRY_COMPARE(dialogs.pendingAnswers(), 0);
+    QVERIFY(dialogs.texts().value(0).contains(QDir::toNativeSeparators(foreignMask)));
+    QTest::qWait(100);
+    QCOMPARE(s.main->maskCount(), 1);
+
+    // A missing mask file is named.
+    const QString missing = s.folders.dir.path() + QStringLiteral("/missing.zkx");
+    QVERIFY(zk::links::writeZkx(missing, {QStringLiteral("/nirgends/weg.dbm"), QStringLiteral("Lager"), QString(), QString()}));
+    dialogs.clear();
+    QCOMPARE(send({QStringLiteral("OPEN ") + missing}), 0);
+    QTRY_COMPARE(dialogs.texts(), QStringList{QStringLiteral("Maske \"weg.dbm\" nicht gefunden!")});
+    // A link file that is not there is ignored without a word.
+    dialogs.clear();
+    QCOMPARE(send({QStringLiteral("OPEN ") + s.folders.dir.path() + QStringLiteral("/gibtsnicht.zkx")}), 0);
+    QTest::qWait(100);
+    QVERIFY(dialogs.calls().isEmpty());
+}
+
+void TestDdeServer::openKeptWhileBusy()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY(s.ok());
+    ScriptedDialogs dialogs;
+    const QString first = s.folders.dir.path() + QStringLiteral("/first.zkx");
+    const QString second = s.folders.dir.path() + QStringLiteral("/second.zkx");
+    QVERIFY(zk::links::writeZkx(first, {s.maskFile, QStringLiteral("Teile"), QStringLiteral("WHERE ZKID in (1,2)"), QString()}));
+    QVERIFY(zk::links::writeZkx(second, {s.maskFile, QStringLiteral("Teile"), QStringLiteral("WHERE ZKID in (1,2,3,4)"), QString()}));
+    {
+        BusyGuard busy(s.main->context().busy);
+        QCOMPARE(send({QStringLiteral("OPEN ") + first}), 0);
+        QCOMPARE(send({QStringLiteral("OPEN ") + second}), 0);
+        QTest::qWait(400);
+        QVERIFY(dialogs.calls().isEmpty());
+        QCOMPARE(s.data().recordCount(), 12);
+        dialogs.answer(zk::ui::Button::Yes).answer(zk::ui::Button::Yes);
+    }
+    // Both run once the flag clears, in the order they came.
+    QTRY_COMPARE(dialogs.pendingAnswers(), 0);
+    QTRY_COMPARE(s.data().recordCount(), 4);
+    QCOMPARE(s.masks->sqlHistory().count(QStringLiteral("WHERE ZKID in (1,2)")), 1);
+}
+
+void TestDdeServer::noServer()
+{
+    TestHome home;
+    QCOMPARE(send({QStringLiteral("SHOW")}), 2);
+}
+
+QTEST_MAIN(TestDdeServer)
+#include "tst_ddeserver.moc"
