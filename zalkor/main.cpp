@@ -19,6 +19,7 @@
 #include "platform/dde/Client.h"
 #include "platform/text/Encoding.h"
 #include "records/ddeserver/DdeCommands.h"
+#include "records/links/LinkCommands.h"
 #include "platform/ui/Dialogs.h"
 #include "records/lookup/ListDataDlg.h"
 #include "masks/userorder/UserOrder.h"
@@ -75,6 +76,8 @@ int main(int argc, char *argv[])
     // The DDE topic "ZKSystem": other programs drive the active mask.
     zk::ddeserver::DdeCommands ddeCommands(masks);
     startup.mainWindow()->setDdeCommandHandler(&ddeCommands);
+    // Link files of the marked records: e-mail, desktop and "%LINK".
+    zk::links::LinkCommands linkCommands(masks);
     // Reports of the active mask (preview, print, designer, picker) and the
     // exports of its record grid.
     MorrinReports reports(*startup.mainWindow(), masks);
@@ -147,6 +150,9 @@ int main(int argc, char *argv[])
         auto *pages = new zk::masks::viewerpages::ViewerPages(mask);
         pages->setOpener([&wiring](const QString &ext, const QString &file) { wiring.openWithExtension(ext, file); });
         recordFiles.wire(mask);
+    });
+    wiring.alsoWire([&linkCommands](TfrmMaske &mask) {
+        mask.setLinkFileWriter([&linkCommands](TfrmMaske &m) { return linkCommands.writeLinkFile(m); });
     });
     startup.presentIntro();
     startup.finish();

@@ -366,6 +366,9 @@ public:
     void setCopiedRecordPosted(std::function<void(TfrmMaske &)> copyFiles) { m_copyFiles = std::move(copyFiles); }
     // The look-up of a field (FeldLookUp); without one a field has none.
     void setLookUpHandler(std::function<void(TfrmMaske &, QWidget *)> lookUp) { m_lookUp = std::move(lookUp); }
+    // What writes the window's link file for "%LINK"; without it there is none.
+    void setLinkFileWriter(std::function<QString(TfrmMaske &)> writer) { m_linkWriter = std::move(writer); }
+    QString writeLinkFile() override { return m_linkWriter ? m_linkWriter(*this) : QString(); }
 
     // --- the main window's commands on the mask ---------------------------------
     void refreshRecordState() override;
@@ -607,4 +610,5 @@ private:
     std::function<void(TfrmMaske &)> m_copyFiles;
     std::function<void(TfrmMaske &, QWidget *)> m_lookUp;
     GridSearchHandler m_gridSearch;
+    std::function<QString(TfrmMaske &)> m_linkWriter;
 };

@@ -13,6 +13,7 @@
 #include "masks/wiring/MorrinMasks.h"
 #include "platform/db/Connection.h"
 #include "records/ddeserver/DdeCommands.h"
+#include "records/links/LinkCommands.h"
 #include "records/links/ZkxFile.h"
 #include "tests/masks/window/maskfixture.h"
 #include "tests/support/scripteddialogs.h"
@@ -22,7 +23,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QProcess>
+#include <QTableView>
 #include <QTest>
 
 using namespace zk::test;
@@ -150,6 +153,8 @@ private slots:
     void openKeptWhileBusy_data() { addEngineRows(); }
     void openKeptWhileBusy();
     void noServer();
+    void writeLink_data() { addEngineRows(); }
+    void writeLink();
 };
 
 void TestDdeServer::commandTable_data()
@@ -406,6 +411,60 @@ void TestDdeServer::noServer()
 {
     TestHome home;
     QCOMPARE(send({QStringLiteral("SHOW")}), 2);
+}
+
+void TestDdeServer::writeLink()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY(s.ok());
+    ScriptedDialogs dialogs;
+    const QString temp = s.folders.dir.path() + QStringLiteral("/temp/");
+    const QString desktop = s.folders.dir.path() + QStringLiteral("/Schreibtisch");
+    QDir().mkpath(temp);
+    zk::links::LinkCommands links(*s.masks);
+    links.setLinkFolder(temp);
+    links.setDesktopFolder([desktop] { return desktop; });
+
+    // Three of twelve marked: their keys in the order of marking.
+    QItemSelectionModel *selection = s.mask->recordGrid()->selectionModel();
+    selection->clearSelection();
+    for (const int row : {11, 4, 8})
+        selection->select(s.mask->recordGrid()->model()->index(row, 0),
+                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    const zk::links::LinkWrite written = zk::links::BuiltZKXFile(*s.mask, temp);
+    QVERIFY2(written.ok, qPrintable(written.message));
+    QFile file(written.file);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), (s.mask->definitionFile() + QStringLiteral("\r\nTeile\r\nWHERE ZKID in (12,5,9)\r\n")).toLatin1());
+    QCOMPARE(QFileInfo(written.file).dir(), QDir(temp));
+    QVERIFY(QFileInfo(written.file).fileName().startsWith(QStringLiteral("Teile-")));
+
+    // The desktop copy and its message; the link opens the three records.
+    links.dxBarSendZKXDesktopClick();
+    const QString copy = desktop + QLatin1Char('/') + QFileInfo(written.file).fileName();
+    QVERIFY(QFile::exists(copy));
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Eine neu Desktop Verknüpfung \"") + QFileInfo(copy).fileName()
+                                          + QStringLiteral("\" wurde angelegt.")});
+    selection->clearSelection();
+    dialogs.clear();
+    dialogs.answer(zk::ui::Button::Yes);
+    QCOMPARE(send({QStringLiteral("OPEN ") + copy}), 0);
+    QTRY_COMPARE(s.data().recordCount(), 3);
+
+    // None marked, or all: the search in effect; the same record's link is the same file.
+    s.mask->selectAll();
+    const zk::links::LinkWrite all = zk::links::BuiltZKXFile(*s.mask, temp);
+    QVERIFY(all.ok);
+    QCOMPARE(zk::links::readZkx(all.file)->whereLine, QStringLiteral("WHERE ZKID in (12,5,9)"));
+    selection->clearSelection();
+    const zk::links::LinkWrite again = zk::links::BuiltZKXFile(*s.mask, temp);
+    QVERIFY(again.ok);
+    const std::optional<zk::links::ZkxLink> read = zk::links::readZkx(again.file);
+    QVERIFY(read);
+    QCOMPARE(read->whereLine, s.mask->search().SQLWhere);
+    QCOMPARE(read->whereLine, QStringLiteral("WHERE ZKID in (12,5,9)"));
+    QCOMPARE(again.file, all.file);
 }
 
 QTEST_MAIN(TestDdeServer)
