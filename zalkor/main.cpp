@@ -19,6 +19,7 @@
 #include "platform/dde/Client.h"
 #include "platform/text/Encoding.h"
 #include "records/ddeserver/DdeCommands.h"
+#include "records/erp/ErpCommands.h"
 #include "records/links/LinkCommands.h"
 #include "platform/ui/Dialogs.h"
 #include "records/lookup/ListDataDlg.h"
@@ -78,6 +79,8 @@ int main(int argc, char *argv[])
     startup.mainWindow()->setDdeCommandHandler(&ddeCommands);
     // Link files of the marked records: e-mail, desktop and "%LINK".
     zk::links::LinkCommands linkCommands(masks);
+    // The ERP client and connector commands.
+    zk::erp::ErpCommands erpCommands(masks);
     // Reports of the active mask (preview, print, designer, picker) and the
     // exports of its record grid.
     MorrinReports reports(*startup.mainWindow(), masks);
@@ -88,6 +91,7 @@ int main(int argc, char *argv[])
     zk::masks::DataModuleOrderTable orders(*startup.mainWindow()->dataModule());
     zk::cad::MaskCadLink cadLink(orders);
     cadLink.setMinimizeApplication([&startup] { startup.mainWindow()->showMinimized(); });
+    ddeCommands.setCadLink(&cadLink);
     zk::masks::MaskCommands commands;
     commands.setCadLink(&cadLink);
     commands.setSearchDialog([&search](TfrmMaske &mask, const QString &field, bool adjust) {

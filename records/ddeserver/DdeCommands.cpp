@@ -4,11 +4,15 @@
 #include "core/context/MainGlobals.h"
 #include "core/data/EventLog.h"
 #include "core/mainwindow/Morrin.h"
+#include "core/placeholders/Placeholders.h"
+#include "core/settings/ExtPrg.h"
+#include "masks/buttons/CadLink.h"
 #include "masks/data/MaskDataSet.h"
 #include "masks/window/MaskDlg.h"
 #include "masks/wiring/MorrinMasks.h"
 #include "platform/db/ConditionGuard.h"
 #include "platform/db/Connection.h"
+#include "platform/dde/Client.h"
 #include "platform/ini/IniFile.h"
 #include "platform/ini/ValueList.h"
 #include "platform/ui/Dialogs.h"
@@ -149,8 +153,7 @@ void DdeCommands::execute(const QStringList &lines)
     } else if (command == QLatin1String("COPYRIGHT")) {
         showCopyright();
     } else if (command == QLatin1String("INSERT") || command == QLatin1String("INSTEMPLATE")) {
-        if (TfrmMaske *mask = openMask(m_masks); mask && m_insert)
-            m_insert(*mask, command == QLatin1String("INSTEMPLATE"));
+        CADInsertClick(command == QLatin1String("INSTEMPLATE"));
     } else if (command == QLatin1String("OPENCAD")) {
         if (m_openDrawing && !lines.value(1).trimmed().isEmpty())
             m_openDrawing(lines.value(1).trimmed());
@@ -367,6 +370,44 @@ void DdeCommands::refuse(const QString &command, const QString &reason)
     EventLog log;
     log.setFile(m_masks.settings().userFolder + QStringLiteral("ZK17Error.txt"));
     (void)log.append(QStringLiteral("DDE ") + command + QStringLiteral(" abgewiesen: ") + reason);
+}
+
+void DdeCommands::setCadLink(zk::masks::CadLink *link)
+{
+    m_cadLink = link;
+    if (link) {
+        const bool known = m_masks.main().setCommandHandler(QStringLiteral("CADInsert"), [this](QAction *) { CADInsertClick(); });
+        Q_ASSERT_X(known, "DdeCommands", "CADInsert");
+        Q_UNUSED(known)
+    }
+}
+
+void DdeCommands::CADDDEInsert(TfrmMaske &mask, const QString &CommandFile, const QString &service, bool esc, bool cr,
+                               const QString &item, const QString &topic)
+{
+    if (!m_cadLink || service.isEmpty() || topic.isEmpty())
+        return;
+    if (!mask.ddeClient() || !mask.ddeClient()->isConnected())
+        m_cadLink->DDEVerbinden(mask, service, topic, item, false);
+    if (esc)
+        mask.CallDDE(QString(QChar(27)), item, false);
+    mask.CallDDE(CommandFile, item, cr);
+    m_cadLink->ChangeWindow(mask, mask.extensionEntry());
+}
+
+void DdeCommands::CADInsertClick(bool useTemplate)
+{
+    TfrmMaske *mask = openMask(m_masks);
+    if (!mask || !m_cadLink)
+        return;
+    const QList<PExtList> entries = m_masks.settings().extPrograms;
+    if (mask->extensionEntry() < 0 || mask->extensionEntry() >= entries.size())
+        return;
+    const PExtList &entry = entries.at(mask->extensionEntry());
+    const QString file = useTemplate ? entry.PrgTemplate
+                                     : mask->cadFolder() + mask->recordFiles().IndexDatei + mask->cadExtension();
+    CADDDEInsert(*mask, Parameter(entry.PrgDDEInsert, file, mask), entry.PrgDDEService, entry.PrgDDEESC,
+                 entry.PrgDDEReturn, entry.PrgDDEItem, entry.PrgDDETopic);
 }
 
 void DdeCommands::showCopyright()

@@ -16,6 +16,10 @@
 class MorrinMasks;
 class TfrmMaske;
 
+namespace zk::masks {
+class CadLink;
+}
+
 namespace zk::ddeserver {
 
 // A single-record UPDATE from outside, taken apart: "UPDATE <table> SET
@@ -41,9 +45,11 @@ public:
     void execute(const QStringList &lines) override;
     bool accepts(const QStringList &lines) override;
 
-    // The commands that act on a CAD program or the DWG viewer; without them
-    // INSERT, INSTEMPLATE and OPENCAD are ignored like unknown commands.
-    void setInsertDrawing(std::function<void(TfrmMaske &, bool useTemplate)> insert) { m_insert = std::move(insert); }
+    // The CAD link the insert commands go through; without it INSERT and
+    // INSTEMPLATE are ignored like unknown commands and "Zeichnung &einfügen"
+    // is not served.
+    void setCadLink(zk::masks::CadLink *link);
+    // Shows a drawing in the DWG viewer; without it OPENCAD is ignored.
     void setOpenDrawing(std::function<void(const QString &file)> open) { m_openDrawing = std::move(open); }
 
     // Why the last SQLUPDATE was refused; empty after one that was allowed.
@@ -57,6 +63,13 @@ public:
     // lastRefusal()) otherwise.
     bool sqlUpdate(const QString &statement);
     void showCopyright();
+    // `CADDDEInsert`: the command through the mask's CAD link, connected first
+    // when it is not; Escape before it and Return after it as asked.
+    void CADDDEInsert(TfrmMaske &mask, const QString &CommandFile, const QString &service, bool esc, bool cr,
+                      const QString &item, const QString &topic);
+    // "Zeichnung &einfügen" (the record's drawing) and INSTEMPLATE (the
+    // extension's template) with the extension's insert command.
+    void CADInsertClick(bool useTemplate = false);
 
 private:
     // The checks of SQLUPDATE that need no change to the database; the reason
@@ -66,7 +79,7 @@ private:
     void runWhereLine(TfrmMaske &mask, const QString &whereLine, const QString &orderLine = {});
 
     MorrinMasks &m_masks;
-    std::function<void(TfrmMaske &, bool)> m_insert;
+    zk::masks::CadLink *m_cadLink = nullptr;
     std::function<void(const QString &)> m_openDrawing;
     QString m_refusal;
 };

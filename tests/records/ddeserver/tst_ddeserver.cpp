@@ -13,6 +13,11 @@
 #include "masks/wiring/MorrinMasks.h"
 #include "platform/db/Connection.h"
 #include "records/ddeserver/DdeCommands.h"
+#include "records/erp/ErpCommands.h"
+#include "masks/buttons/CadLink.h"
+#include "core/settings/ExtPrg.h"
+#include "platform/dde/Client.h"
+#include "platform/dde/Server.h"
 #include "records/links/LinkCommands.h"
 #include "records/links/ZkxFile.h"
 #include "tests/masks/window/maskfixture.h"
@@ -82,6 +87,17 @@ struct Scene
             s.userFolder = userFolder;
             s.maskFolder = maskFolder;
             s.databaseUser = QStringLiteral("tester");
+            // The drawings of the mask go to a CAD program over DDE.
+            PExtList cad;
+            cad.PrgDDEService = QStringLiteral("FakeCad");
+            cad.PrgDDETopic = QStringLiteral("Acad");
+            cad.PrgDDEInsert = QStringLiteral("(einfuegen \"%FILE\")");
+            cad.PrgDDEESC = true;
+            cad.PrgDDEReturn = true;
+            cad.PrgTemplate = QStringLiteral("/vorlagen/rahmen.dwg");
+            s.extensions = {QStringLiteral(".DWG")};
+            s.tickedExtensions = s.extensions;
+            s.extPrograms = {cad};
             return s;
         });
         commands = std::make_unique<DdeCommands>(*masks);
@@ -134,6 +150,23 @@ struct Scene
 
 using Macros = QList<QStringList>;
 
+// The CAD link of the masks as far as the insert commands use it: it
+// connects the mask's conversation and keeps what it was asked.
+class FakeCadLink : public zk::masks::CadLink
+{
+public:
+    bool WriteCADFile(TfrmMaske &, const QString &, const QString &) override { return true; }
+    void DDEVerbinden(TfrmMaske &mask, const QString &service, const QString &topic, const QString &item, bool sendEsc) override
+    {
+        connects << QStringList{service, topic, item, sendEsc ? QStringLiteral("esc") : QString()};
+        (void)mask.ddeClient()->connectTo(service, topic);
+    }
+    void closeLink(TfrmMaske &) override {}
+    void ChangeWindow(TfrmMaske &, int entry) override { windows << entry; }
+    QList<QStringList> connects;
+    QList<int> windows;
+};
+
 } // namespace
 
 class TestDdeServer : public QObject
@@ -155,6 +188,10 @@ private slots:
     void noServer();
     void writeLink_data() { addEngineRows(); }
     void writeLink();
+    void erpCommands_data() { addEngineRows(); }
+    void erpCommands();
+    void insertDrawing_data() { addEngineRows(); }
+    void insertDrawing();
 };
 
 void TestDdeServer::commandTable_data()
@@ -465,6 +502,83 @@ void TestDdeServer::writeLink()
     QCOMPARE(read->whereLine, s.mask->search().SQLWhere);
     QCOMPARE(read->whereLine, QStringLiteral("WHERE ZKID in (12,5,9)"));
     QCOMPARE(again.file, all.file);
+}
+
+void TestDdeServer::erpCommands()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY(s.ok());
+    zk::erp::ErpCommands erp(*s.masks);
+    QStringList started;
+    erp.setStarter([&](const QString &program, const QStringList &arguments, const QString &folder) {
+        started << program << arguments << folder;
+    });
+    // A fake ERP connector.
+    zk::dde::Server connector(QStringLiteral("Quorlink"), QStringLiteral("QuorSystem"));
+    QVERIFY(connector.listen());
+    QList<QByteArray> macros;
+    connect(&connector, &zk::dde::Server::executeMacro, this, [&](const QByteArray &m) { macros << m; });
+
+    // The value of the last focused field is one argument, whatever it holds.
+    QVERIFY(s.mask->MainDataSource()->edit());
+    QVERIFY(s.mask->MainDataSource()->setText(QStringLiteral("Benennung"), QStringLiteral("Teil 1\" ; rm -rf ~ \"")));
+    QVERIFY(s.mask->MainDataSource()->post());
+    s.mask->FeldonEnter(s.mask->editorOfField(QStringLiteral("Benennung")));
+    QCOMPARE(s.mask->focusedField(), QStringLiteral("Benennung"));
+    erp.QuorFertigungsauftragClick();
+    const QString user = s.folders.userFolder;
+    QCOMPARE(started, (QStringList{user + QStringLiteral("Quorclient.exe"), QStringLiteral("Teil 1\" ; rm -rf ~ \""),
+                                   QStringLiteral("1"), user}));
+    started.clear();
+    erp.QuorStuecklisteClick();
+    QCOMPARE(started.value(2), QStringLiteral("0"));
+
+    // Without ArtikelNr nothing is sent; with it and without ArtikelStammNr the number goes twice.
+    erp.QuorRessourceClick();
+    QTest::qWait(50);
+    QVERIFY(macros.isEmpty());
+    QVERIFY(s.c->exec(QStringLiteral("ALTER TABLE ") + s.c->dialect().quoteName(QStringLiteral("Teile"))
+                      + QStringLiteral(" ADD COLUMN ") + s.c->dialect().quoteName(QStringLiteral("ArtikelNr"))
+                      + QStringLiteral(" VARCHAR(30)")));
+    QVERIFY(s.c->exec(QStringLiteral("UPDATE ") + s.c->dialect().quoteName(QStringLiteral("Teile")) + QStringLiteral(" SET ")
+                      + s.c->dialect().quoteName(QStringLiteral("ArtikelNr")) + QStringLiteral(" = 'R-4711'")));
+    QPointer<TfrmMaske> second = s.masks->buildMask(s.maskFile, QString());
+    QVERIFY(second && second->MainDataSource() && second->MainDataSource()->hasField(QStringLiteral("ArtikelNr")));
+    QCOMPARE(s.masks->activeMask(), second.data());
+    erp.QuorRessourceClick();
+    QTRY_COMPARE(macros.size(), 1);
+    QCOMPARE(macros.first(), QByteArray("SHOW\r\nR-4711\r\nR-4711\r\n"));
+}
+
+void TestDdeServer::insertDrawing()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY(s.ok());
+    QCOMPARE(s.mask->extensionEntry(), 0);
+    zk::dde::Server cad(QStringLiteral("FakeCad"), QStringLiteral("Acad"));
+    QVERIFY(cad.listen());
+    QList<QByteArray> macros;
+    connect(&cad, &zk::dde::Server::executeMacro, this, [&](const QByteArray &m) { macros << m; });
+    FakeCadLink link;
+    s.commands->setCadLink(&link);
+
+    QCOMPARE(send({QStringLiteral("INSERT")}), 0);
+    // Escape, then the command with its Return, once the link is connected.
+    QTRY_COMPARE(macros.size(), 2);
+    QCOMPARE(link.connects, (QList<QStringList>{{"FakeCad", "Acad", "", ""}}));
+    QCOMPARE(macros.at(0), QByteArray("\x1b"));
+    const QString file = s.mask->cadFolder() + s.mask->recordFiles().IndexDatei + QStringLiteral(".DWG");
+    QCOMPARE(macros.at(1), (QStringLiteral("(einfuegen \"") + file + QStringLiteral("\")\n")).toLatin1());
+    QCOMPARE(link.windows, QList<int>{0});
+
+    macros.clear();
+    QCOMPARE(send({QStringLiteral("INSTEMPLATE")}), 0);
+    QTRY_COMPARE(macros.size(), 2);
+    QCOMPARE(macros.at(1), QByteArray("(einfuegen \"/vorlagen/rahmen.dwg\")\n"));
+    // Connected already: no second connect.
+    QCOMPARE(link.connects.size(), 1);
 }
 
 QTEST_MAIN(TestDdeServer)
