@@ -20,6 +20,7 @@
 #include "platform/text/Encoding.h"
 #include "records/ddeserver/DdeCommands.h"
 #include "records/erp/ErpCommands.h"
+#include "records/batchprint/BatchPrint.h"
 #include "records/links/LinkCommands.h"
 #include "platform/ui/Dialogs.h"
 #include "records/lookup/ListDataDlg.h"
@@ -92,6 +93,8 @@ int main(int argc, char *argv[])
     zk::cad::MaskCadLink cadLink(orders);
     cadLink.setMinimizeApplication([&startup] { startup.mainWindow()->showMinimized(); });
     ddeCommands.setCadLink(&cadLink);
+    // Printing drawings through the CAD program: one, a list, or all records.
+    zk::batchprint::BatchPrint batchPrint(masks, cadLink);
     zk::masks::MaskCommands commands;
     commands.setCadLink(&cadLink);
     commands.setSearchDialog([&search](TfrmMaske &mask, const QString &field, bool adjust) {

@@ -14,6 +14,10 @@
 #include "platform/db/Connection.h"
 #include "records/ddeserver/DdeCommands.h"
 #include "records/erp/ErpCommands.h"
+#include "records/batchprint/BatchPrint.h"
+#include "records/batchprint/DruckenDlg.h"
+#include <QCheckBox>
+#include <QLineEdit>
 #include "masks/buttons/CadLink.h"
 #include "core/settings/ExtPrg.h"
 #include "platform/dde/Client.h"
@@ -95,6 +99,9 @@ struct Scene
             cad.PrgDDEESC = true;
             cad.PrgDDEReturn = true;
             cad.PrgTemplate = QStringLiteral("/vorlagen/rahmen.dwg");
+            cad.PrgDDEOpen = QStringLiteral("(oeffnen \"%FILE\")");
+            cad.PrgDDEPrint = QStringLiteral("(drucken)");
+            cad.PrgDDEUtil = QStringLiteral("(pruefen \"%FILENAME\")");
             s.extensions = {QStringLiteral(".DWG")};
             s.tickedExtensions = s.extensions;
             s.extPrograms = {cad};
@@ -155,7 +162,12 @@ using Macros = QList<QStringList>;
 class FakeCadLink : public zk::masks::CadLink
 {
 public:
-    bool WriteCADFile(TfrmMaske &, const QString &, const QString &) override { return true; }
+    bool WriteCADFile(TfrmMaske &, const QString &, const QString &file) override
+    {
+        handedOver << QFileInfo(file).fileName();
+        return true;
+    }
+    QStringList handedOver;
     void DDEVerbinden(TfrmMaske &mask, const QString &service, const QString &topic, const QString &item, bool sendEsc) override
     {
         connects << QStringList{service, topic, item, sendEsc ? QStringLiteral("esc") : QString()};
@@ -192,6 +204,8 @@ private slots:
     void erpCommands();
     void insertDrawing_data() { addEngineRows(); }
     void insertDrawing();
+    void batchPrint_data() { addEngineRows(); }
+    void batchPrint();
 };
 
 void TestDdeServer::commandTable_data()
@@ -579,6 +593,79 @@ void TestDdeServer::insertDrawing()
     QCOMPARE(macros.at(1), QByteArray("(einfuegen \"/vorlagen/rahmen.dwg\")\n"));
     // Connected already: no second connect.
     QCOMPARE(link.connects.size(), 1);
+}
+
+void TestDdeServer::batchPrint()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY(s.ok());
+    ScriptedDialogs dialogs;
+    zk::dde::Server cad(QStringLiteral("FakeCad"), QStringLiteral("Acad"));
+    QVERIFY(cad.listen());
+    QStringList macros;
+    connect(&cad, &zk::dde::Server::executeMacro, this, [&](const QByteArray &m) {
+        macros << (m == "\x1b" ? QStringLiteral("ESC") : QString::fromLatin1(m).trimmed());
+    });
+    FakeCadLink link;
+    zk::batchprint::BatchPrint batch(*s.masks, link);
+    int waits = 0;
+    batch.setWaiter([&](int, const std::function<bool()> &) { ++waits; });
+    const QString folder = s.mask->cadFolder();
+
+    // The marked record first, then a name typed with its extension and one no record has.
+    QItemSelectionModel *selection = s.mask->recordGrid()->selectionModel();
+    selection->clearSelection();
+    selection->select(s.mask->recordGrid()->model()->index(6, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    batch.setDialogRunner([](TfrmDrucken &d) {
+        d.Eingabe->setText(QStringLiteral("A-3.DWG"));
+        d.EingabeReturn();
+        d.Eingabe->setText(QStringLiteral("GIBTSNICHT"));
+        d.IncludeBtnClick();
+        d.Eingabe->setText(QStringLiteral("a-5"));
+        d.IncludeBtnClick();
+        return int(QDialog::Accepted);
+    });
+    batch.Seriendruck1Click();
+    QCOMPARE(link.handedOver, (QStringList{"A-7.DWG", "A-3.DWG", "A-5.DWG"}));
+    QTRY_COMPARE(macros.size(), 9);
+    QCOMPARE(macros.mid(3), (QStringList{"(oeffnen \"" + folder + "A-3.DWG\")", "ESC", "(drucken)",
+                                         "(oeffnen \"" + folder + "A-5.DWG\")", "ESC", "(drucken)"}));
+    QCOMPARE(waits, 3);
+
+    // "Alle Drucken" from the tenth record: each of the last three once, with its own drawing.
+    macros.clear();
+    link.handedOver.clear();
+    QVERIFY(s.data().setCurrentRow(9));
+    batch.setDialogRunner([](TfrmDrucken &d) {
+        d.GoFirst->setChecked(false);
+        d.DDEUtil->setChecked(true);
+        return int(TfrmDrucken::mrAll);
+    });
+    batch.Seriendruck1Click();
+    QCOMPARE(link.handedOver, (QStringList{"A-10.DWG", "A-11.DWG", "A-12.DWG"}));
+    // Two Escapes first; with both boxes the drawing is opened once, checked, then printed.
+    QTRY_COMPARE(macros.size(), 2 + 3 * 4);
+    QCOMPARE(macros.mid(0, 6), (QStringList{"ESC", "ESC", "(oeffnen \"" + folder + "A-10.DWG\")", "(pruefen \"A-10\")",
+                                            "ESC", "(drucken)"}));
+    QCOMPARE(macros.last(), QStringLiteral("(drucken)"));
+    QVERIFY(dialogs.calls().isEmpty());
+
+    // The same record twice: opened once, printed twice.
+    macros.clear();
+    s.masks->setStatusHint(QString());
+    batch.Zeichnungdrucken1Click();
+    batch.Zeichnungdrucken1Click();
+    // Escape before the open and before each print.
+    QTRY_COMPARE(macros.size(), 6);
+    QCOMPARE(macros.count(QStringLiteral("(drucken)")), 2);
+    QCOMPARE(macros.filter(QStringLiteral("oeffnen")).size(), 1);
+
+    // Without the CAD program the batch is refused.
+    cad.close();
+    s.mask->ddeClient()->close();
+    batch.Seriendruck1Click();
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Seriendruck ist nur im DDE Betrieb möglich!")});
 }
 
 QTEST_MAIN(TestDdeServer)
