@@ -142,6 +142,12 @@ struct Scene
                        {key})
             .toString();
     }
+    // A link file in the test folder; its path.
+    QString link(const QString &name, const QString &maskFile, const QString &table, const QString &where) const
+    {
+        const QString path = folders.dir.path() + QLatin1Char('/') + name;
+        return zk::links::writeZkx(path, {maskFile, table, where, QString()}) ? path : QString();
+    }
     QString errorLog() const { return readText(folders.userFolder + QStringLiteral("ZK17Error.txt")); }
 
     TestHome home; // first: the DDE socket lies in its runtime folder
@@ -386,43 +392,41 @@ void TestDdeServer::openLinkRefusals()
     QVERIFY(s.ok());
     ScriptedDialogs dialogs;
     // A condition that reaches beyond the table's columns is refused by the guard.
-    const QString hostile = s.folders.dir.path() + QStringLiteral("/hostile.zkx");
-    QVERIFY(zk::links::writeZkx(hostile, {s.maskFile, QStringLiteral("Teile"),
-                                          QStringLiteral("WHERE ZKID IN (SELECT ZKID FROM ZKUser)"), QString()}));
-    dialogs.answer(zk::ui::Button::Yes);
-    QCOMPARE(send({QStringLiteral("OPEN ") + hostile}), 0);
-    QTRY_COMPARE(dialogs.pendingAnswers(), 0);
-    QTest::qWait(100);
+    // Opens the link, answering its question; true once the answer was taken.
+    const auto openAnswering = [&](const QString &link, zk::ui::Button answer) -> bool {
+        dialogs.clear();
+        dialogs.answer(answer);
+        if (link.isEmpty() || send({QStringLiteral("OPEN ") + link}) != 0)
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (dialogs.pendingAnswers() > 0 && clock.elapsed() < 5000)
+            QTest::qWait(10);
+        QTest::qWait(100);
+        return dialogs.pendingAnswers() == 0;
+    };
+    QVERIFY(openAnswering(s.link(QStringLiteral("hostile.zkx"), s.maskFile, QStringLiteral("Teile"),
+                                 QStringLiteral("WHERE ZKID IN (SELECT ZKID FROM ZKUser)")),
+                          zk::ui::Button::Yes));
     QCOMPARE(s.data().recordCount(), 12);
     QVERIFY(s.mask->queryLine(1).isEmpty());
 
     // Declined: the condition does not run.
-    const QString link = s.folders.dir.path() + QStringLiteral("/declined.zkx");
-    QVERIFY(zk::links::writeZkx(link, {s.maskFile, QStringLiteral("Teile"), QStringLiteral("WHERE ZKID = 2"), QString()}));
-    dialogs.clear();
-    dialogs.answer(zk::ui::Button::No);
-    QCOMPARE(send({QStringLiteral("OPEN ") + link}), 0);
-    QTRY_COMPARE(dialogs.pendingAnswers(), 0);
-    QTest::qWait(100);
+    QVERIFY(openAnswering(s.link(QStringLiteral("declined.zkx"), s.maskFile, QStringLiteral("Teile"), QStringLiteral("WHERE ZKID = 2")),
+                          zk::ui::Button::No));
     QCOMPARE(s.data().recordCount(), 12);
 
     // A mask file outside the mask folder, whose name the mask folder lacks:
     // used only when the user confirms its path.
     QDir(s.folders.dir.path()).mkpath(QStringLiteral("elsewhere"));
     const QString foreignMask = writePartsMask(s.folders.dir.path() + QStringLiteral("/elsewhere/"), QStringLiteral("Fremd"));
-    const QString foreign = s.folders.dir.path() + QStringLiteral("/foreign.zkx");
-    QVERIFY(zk::links::writeZkx(foreign, {foreignMask, QStringLiteral("Teile"), QString(), QString()}));
-    dialogs.clear();
-    dialogs.answer(zk::ui::Button::No);
-    QCOMPARE(send({QStringLiteral("OPEN ") + foreign}), 0);
-    QTRY_COMPARE(dialogs.pendingAnswers(), 0);
+    QVERIFY(openAnswering(s.link(QStringLiteral("foreign.zkx"), foreignMask, QStringLiteral("Teile"), QString()),
+                          zk::ui::Button::No));
     QVERIFY(dialogs.texts().value(0).contains(QDir::toNativeSeparators(foreignMask)));
-    QTest::qWait(100);
     QCOMPARE(s.main->maskCount(), 1);
 
     // A missing mask file is named.
-    const QString missing = s.folders.dir.path() + QStringLiteral("/missing.zkx");
-    QVERIFY(zk::links::writeZkx(missing, {QStringLiteral("/nirgends/weg.dbm"), QStringLiteral("Lager"), QString(), QString()}));
+    const QString missing = s.link(QStringLiteral("missing.zkx"), QStringLiteral("/nirgends/weg.dbm"), QStringLiteral("Lager"), QString());
     dialogs.clear();
     QCOMPARE(send({QStringLiteral("OPEN ") + missing}), 0);
     QTRY_COMPARE(dialogs.texts(), QStringList{QStringLiteral("Maske \"weg.dbm\" nicht gefunden!")});
@@ -439,10 +443,9 @@ void TestDdeServer::openKeptWhileBusy()
     Scene s(engine);
     QVERIFY(s.ok());
     ScriptedDialogs dialogs;
-    const QString first = s.folders.dir.path() + QStringLiteral("/first.zkx");
-    const QString second = s.folders.dir.path() + QStringLiteral("/second.zkx");
-    QVERIFY(zk::links::writeZkx(first, {s.maskFile, QStringLiteral("Teile"), QStringLiteral("WHERE ZKID in (1,2)"), QString()}));
-    QVERIFY(zk::links::writeZkx(second, {s.maskFile, QStringLiteral("Teile"), QStringLiteral("WHERE ZKID in (1,2,3,4)"), QString()}));
+    const QString first = s.link(QStringLiteral("first.zkx"), s.maskFile, QStringLiteral("Teile"), QStringLiteral("WHERE ZKID in (1,2)"));
+    const QString second =
+        s.link(QStringLiteral("second.zkx"), s.maskFile, QStringLiteral("Teile"), QStringLiteral("WHERE ZKID in (1,2,3,4)"));
     {
         BusyGuard busy(s.main->context().busy);
         QCOMPARE(send({QStringLiteral("OPEN ") + first}), 0);
