@@ -6,12 +6,15 @@
 
 #include <QFile>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <QFileInfo>
 #include <charconv>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
+
+#include <sys/mman.h>
 
 namespace zk::drawing {
 
@@ -25,16 +28,20 @@ struct ReadError
 
 struct Pair
 {
-    int code;
+    int code = 0;
     std::string_view value;
-    long line;
+    long line = 0;
 };
+
+// The end of the bytes being read on this thread: number() may look at the
+// bytes after a value up to there.
+thread_local const char *t_dataEnd = nullptr;
 
 // Splits the bytes into pairs; the one place that knows the line layout.
 class Scanner
 {
 public:
-    explicit Scanner(std::string_view data) : m_data(data) {}
+    explicit Scanner(std::string_view data) : m_data(data) { t_dataEnd = data.data() + data.size(); }
 
     bool atEnd() const { return m_pos >= m_data.size(); }
     std::size_t remaining() const { return m_data.size() - m_pos; }
@@ -42,40 +49,115 @@ public:
     // The next pair; throws Truncated when the file ends inside one.
     Pair next()
     {
-        if (m_pushedBack) {
-            m_pushedBack = false;
-            return m_last;
-        }
-        const long codeLine = m_line + 1;
-        std::string_view codeText;
-        if (!line(codeText))
-            throw ReadError{ReadError::Truncated, codeLine};
-        std::string_view value;
-        if (!line(value))
-            throw ReadError{ReadError::Truncated, codeLine + 1};
-        m_last = Pair{parseCode(codeText, codeLine), value, codeLine + 1};
-        return m_last;
+        Pair p;
+        next(p);
+        return p;
     }
-    void pushBack() { m_pushedBack = true; }
+    // The same into a given place. The fields are stored one by one: a pair
+    // put together elsewhere and copied in whole costs a stalled load per pair.
+    void next(Pair &out)
+    {
+        int code = 0;
+        std::string_view value;
+        if (quickCode(code) && line(value)) {
+            out.code = code;
+            out.value = value;
+            out.line = m_line;
+            return;
+        }
+        slowNext(out);
+    }
+    // Steps back over the pair just read.
+    void pushBack()
+    {
+        m_pos = m_pairStart;
+        m_line = m_pairLine;
+    }
 
 private:
+    // The careful path: a code line quickCode() did not take, or a file that
+    // ends inside a pair; names the fault and its line.
+    [[gnu::noinline]] void slowNext(Pair &out)
+    {
+        if (m_pos == m_pairStart) {
+            const long codeLine = m_line + 1;
+            std::string_view codeText;
+            if (!line(codeText))
+                throw ReadError{ReadError::Truncated, codeLine};
+            const int code = parseCode(codeText, codeLine);
+            std::string_view value;
+            if (!line(value))
+                throw ReadError{ReadError::Truncated, codeLine + 1};
+            out.code = code;
+            out.value = value;
+            out.line = m_line;
+            return;
+        }
+        // quickCode() took the code line and the file ends after it.
+        throw ReadError{ReadError::Truncated, m_line + 1};
+    }
+
+    // The first '\n' from p on, or end. Lines are short (a number, a name),
+    // so eight bytes are looked at in one step without a library call.
+    static const char *lineEnd(const char *p, const char *end)
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101ull, newlines = 0x0A0A0A0A0A0A0A0Aull;
+        for (; end - p >= 8; p += 8) {
+            std::uint64_t w;
+            std::memcpy(&w, p, 8);
+            const std::uint64_t x = w ^ newlines;
+            // The lowest flagged byte is the first newline (only bytes after it can be flagged falsely).
+            const std::uint64_t found = (x - ones) & ~x & (ones << 7);
+            if (found)
+                return p + std::countr_zero(found) / 8;
+        }
+        while (p < end && *p != '\n')
+            ++p;
+        return p;
+    }
+
     bool line(std::string_view &out)
     {
         if (m_pos >= m_data.size())
             return false;
-        // Lines are short (a group code, a number, a name): a plain loop beats
-        // a library search here.
         const char *begin = m_data.data() + m_pos;
-        const char *end = m_data.data() + m_data.size();
-        const char *p = begin;
-        while (p < end && *p != '\n')
-            ++p;
-        std::size_t len = std::size_t(p - begin);
-        m_pos += p < end ? len + 1 : len;
+        const std::size_t left = m_data.size() - m_pos;
+        const char *const nl = lineEnd(begin, begin + left);
+        std::size_t len = std::size_t(nl - begin);
+        m_pos += nl < begin + left ? len + 1 : len;
         if (len > 0 && begin[len - 1] == '\r')
             --len;
         out = std::string_view(begin, len);
         ++m_line;
+        return true;
+    }
+
+    // Reads a well-formed group-code line (blanks, up to four digits, blanks,
+    // the line end) in the same pass that finds its end. Anything else leaves
+    // the position alone for line() and parseCode(), which name the fault.
+    bool quickCode(int &code)
+    {
+        m_pairStart = m_pos;
+        m_pairLine = m_line;
+        const char *p = m_data.data() + m_pos;
+        const char *end = m_data.data() + m_data.size();
+        while (p < end && *p == ' ')
+            ++p;
+        const char *digits = p;
+        int value = 0;
+        while (p < end && *p >= '0' && *p <= '9' && p - digits < 4)
+            value = value * 10 + (*p++ - '0');
+        if (p == digits || value > 1071)
+            return false;
+        while (p < end && (*p == ' ' || *p == '\t'))
+            ++p;
+        if (p < end && *p == '\r')
+            ++p;
+        if (p >= end || *p != '\n')
+            return false;
+        m_pos = std::size_t(p + 1 - m_data.data());
+        ++m_line;
+        code = value;
         return true;
     }
 
@@ -105,13 +187,15 @@ private:
 
     std::string_view m_data;
     std::size_t m_pos = 0;
+    std::size_t m_pairStart = 0;
+    long m_pairLine = 0;
     long m_line = 0;
-    Pair m_last{0, {}, 0};
-    bool m_pushedBack = false;
 };
 
-std::string_view trimmed(std::string_view v)
+inline std::string_view trimmed(std::string_view v)
 {
+    if (!v.empty() && v.front() != ' ' && v.front() != '\t' && v.back() != ' ' && v.back() != '\t')
+        return v;
     while (!v.empty() && (v.front() == ' ' || v.front() == '\t'))
         v.remove_prefix(1);
     while (!v.empty() && (v.back() == ' ' || v.back() == '\t'))
@@ -119,41 +203,72 @@ std::string_view trimmed(std::string_view v)
     return v;
 }
 
-// Plain decimals ("-123.456") with at most 15 significant digits: the digits
-// and the power of ten are both exact doubles, so one division gives the
+// Plain decimals ("-123.456") whose digits make an integer up to 2^53: the
+// digits and the power of ten are both exact doubles, so one division gives the
 // correctly rounded value, the same as std::from_chars, in a fraction of the time.
-bool fastDecimal(std::string_view v, double &out)
+// How many of the first eight bytes of w (in memory order) are digits.
+inline int leadingDigits(std::uint64_t w)
+{
+    // A byte is a digit when its high nibble is 3 both as it stands and after adding 6.
+    // A carry out of a byte that is no digit only disturbs the bytes after it.
+    const std::uint64_t high = 0xF0F0F0F0F0F0F0F0ull, threes = 0x3030303030303030ull;
+    const std::uint64_t bad = ((w & high) ^ threes) | (((w + 0x0606060606060606ull) & high) ^ threes);
+    return bad ? std::countr_zero(bad) / 8 : 8;
+}
+
+// The value of the first n (1 to 8) digit bytes of w.
+inline std::uint32_t digitsValue(std::uint64_t w, int n)
+{
+    w <<= 8 * (8 - n); // the digits to the top; the bytes shifted in count as leading zeros
+    w = ((w & 0x0F0F0F0F0F0F0F0Full) * 2561) >> 8;
+    w = ((w & 0x00FF00FF00FF00FFull) * 6553601) >> 16;
+    return std::uint32_t(((w & 0x0000FFFF0000FFFFull) * 42949672960001ull) >> 32);
+}
+
+// Adds the digits at p (up to end) to mantissa; returns where they stop.
+// Eight bytes are looked at in one step where the file still holds them.
+inline const char *digitRun(const char *p, const char *end, const char *dataEnd, std::uint64_t &mantissa)
+{
+    static constexpr std::uint64_t scale[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000};
+    while (p < end && dataEnd - p >= 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p, 8);
+        const int n = std::min<std::ptrdiff_t>(leadingDigits(w), end - p);
+        if (n == 0)
+            return p;
+        mantissa = mantissa * scale[n] + digitsValue(w, n);
+        p += n;
+        if (n < 8)
+            return p;
+    }
+    while (p < end && unsigned(*p - '0') < 10u)
+        mantissa = mantissa * 10 + std::uint64_t(*p++ - '0');
+    return p;
+}
+
+// dataEnd: the end of the whole buffer the value lies in (the value itself ends before).
+bool fastDecimal(std::string_view v, double &out, const char *dataEnd)
 {
     static constexpr double pow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    std::size_t i = 0;
+    const char *p = v.data();
+    const char *const end = p + v.size();
     bool negative = false;
-    if (i < v.size() && (v[i] == '-' || v[i] == '+'))
-        negative = v[i++] == '-';
+    if (p < end && (*p == '-' || *p == '+'))
+        negative = *p++ == '-';
     std::uint64_t mantissa = 0;
-    int digits = 0, fraction = 0;
-    bool point = false, any = false;
-    for (; i < v.size(); ++i) {
-        const char c = v[i];
-        if (c >= '0' && c <= '9') {
-            any = true;
-            if (mantissa == 0 && c == '0') {
-                if (point)
-                    ++fraction;
-                continue;
-            }
-            if (++digits > 15)
-                return false;
-            mantissa = mantissa * 10 + std::uint64_t(c - '0');
-            if (point)
-                ++fraction;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else {
-            return false;
-        }
+    const char *const first = p;
+    p = digitRun(p, end, dataEnd, mantissa);
+    std::ptrdiff_t digits = p - first;
+    std::ptrdiff_t fraction = 0;
+    if (p < end && *p == '.') {
+        const char *const point = ++p;
+        p = digitRun(p, end, dataEnd, mantissa);
+        fraction = p - point;
+        digits += fraction;
     }
-    if (!any || fraction > 22)
+    // At most 19 digits cannot overflow; up to 2^53 the digits are an exact double.
+    if (p != end || digits == 0 || digits > 19 || fraction > 22 || mantissa > (std::uint64_t(1) << 53))
         return false;
     const double d = double(mantissa) / pow10[fraction];
     out = negative ? -d : d;
@@ -164,7 +279,7 @@ double number(const Pair &p)
 {
     std::string_view v = trimmed(p.value);
     double d = 0;
-    if (fastDecimal(v, d))
+    if (fastDecimal(v, d, t_dataEnd))
         return d;
     if (!v.empty() && v.front() == '+')
         v.remove_prefix(1);
@@ -267,12 +382,14 @@ private:
     {
         m_pairs.clear();
         while (true) {
-            Pair p = m_scan.next();
+            // Read straight into the list: see Scanner::next(Pair &).
+            Pair &p = m_pairs.emplace_back();
+            m_scan.next(p);
             if (p.code == 0) {
+                m_pairs.pop_back();
                 m_scan.pushBack();
                 return;
             }
-            m_pairs.push_back(p);
         }
     }
 
@@ -1229,6 +1346,11 @@ ReadResult readDxfFile(const QString &path, Document &document)
     // Mapping avoids a copy of large files; the bytes stay valid while f is open.
     const qint64 size = f.size();
     if (uchar *map = size > 0 ? f.map(0, size) : nullptr) {
+#ifdef MADV_POPULATE_READ
+        // Every byte is read: setting up the whole mapping in one call spares a
+        // page fault every few pages. Older kernels refuse it; that only costs the faults.
+        ::madvise(map, std::size_t(size), MADV_POPULATE_READ);
+#endif
         const QByteArray view = QByteArray::fromRawData(reinterpret_cast<const char *>(map), qsizetype(size));
         ReadResult r = readDxf(view, document, path);
         f.unmap(map);
