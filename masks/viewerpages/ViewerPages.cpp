@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTextEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace zk::masks::viewerpages {
@@ -186,11 +187,10 @@ void ViewerPages::show(const QString &ext, const QString &file)
         m_drawing->setMaximumCircleSegments(0);
         m_drawing->setDisplayLinetypes(0);
         showPage(DwgPage);
-        if (m_drawing->Open(file, false)) {
+        // The drawing engine keeps no saved view of a file to come back to:
+        // the whole drawing is shown, so that nothing of it lies off the page.
+        if (m_drawing->Open(file, true))
             m_drawing->Display();
-            if (entry && entry->PrgZoomExt)
-                m_drawing->ZoomExtents();
-        }
         break;
     case Viewer::PartPreview:
         if (!showPicture(file + QStringLiteral("ZK")))
@@ -229,9 +229,14 @@ bool ViewerPages::showPicture(const QString &file)
         connect(m_picture, &zk::pictureview::PictureView::clicked, this, [] {});
     }
     const zk::picture::LoadResult r = zk::picture::loadPicture(file);
+    // fitted once the page is on view and has its size
+    showPage(PixelPage);
     m_picture->setPicture(r.image);
     m_picture->fitWhole();
-    showPage(PixelPage);
+    QTimer::singleShot(0, m_picture, [view = m_picture] {
+        if (view)
+            view->fitWhole();
+    });
     return !r.image.isNull();
 }
 
