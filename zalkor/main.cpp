@@ -14,6 +14,7 @@
 #include "masks/recordcopy/RecordCopy.h"
 #include "masks/recordfiles/RecordFiles.h"
 #include "masks/viewerpages/ViewerPages.h"
+#include "records/messages/MessagePage.h"
 #include "masks/reporting/MaskReports.h"
 #include "platform/db/Connection.h"
 #include "platform/dde/Client.h"
@@ -157,6 +158,8 @@ int main(int argc, char *argv[])
         auto *pages = new zk::masks::viewerpages::ViewerPages(mask);
         pages->setOpener([&wiring](const QString &ext, const QString &file) { wiring.openWithExtension(ext, file); });
         recordFiles.wire(mask);
+        // the record message behind the tab "INFO"
+        (new zk::records::messages::MessagePage(mask))->read();
     });
     wiring.alsoWire([&linkCommands](TfrmMaske &mask) {
         mask.setLinkFileWriter([&linkCommands](TfrmMaske &m) { return linkCommands.writeLinkFile(m); });

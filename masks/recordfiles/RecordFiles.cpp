@@ -285,6 +285,11 @@ void RecordFilesView::TabClick(bool fromTree)
     if (!tab || !tree)
         return;
     const QString ext = tab->currentIndex() >= 0 ? tab->tabText(tab->currentIndex()) : QString();
+    // the record message's tab shows its page, no file
+    if (ext == QLatin1String("INFO")) {
+        showPage(11);
+        return;
+    }
     if (!fromTree && !ext.isEmpty()) {
         QTreeWidgetItem *node = nullptr;
         for (QTreeWidgetItem *n : visibleNodes(tree))

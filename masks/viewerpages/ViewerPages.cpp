@@ -98,8 +98,13 @@ QString ViewerPages::officeFileText() const
 void ViewerPages::show(const QString &ext, const QString &file)
 {
     QStackedWidget *view = m_mask.viewerPages();
-    if (!view || file == m_lastFile)
+    if (!view)
         return;
+    // the same file again is not loaded again, only its page shown
+    if (file == m_lastFile) {
+        showPage(m_lastPage);
+        return;
+    }
     if (m_drawing && m_drawing->DBMOD() != -1)
         m_drawing->Close();
     const MaskSettings settings = m_mask.host().settings();
@@ -217,6 +222,7 @@ void ViewerPages::show(const QString &ext, const QString &file)
     }
     QApplication::restoreOverrideCursor();
     m_lastFile = file;
+    m_lastPage = view->currentIndex();
 }
 
 bool ViewerPages::showPicture(const QString &file)

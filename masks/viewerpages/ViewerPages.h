@@ -65,6 +65,7 @@ public:
 private:
     TfrmMaske &m_mask;
     QString m_lastFile;
+    int m_lastPage = 0;
     QString m_ext;
     QString m_buttonFile;
     Opener m_opener;

@@ -350,6 +350,7 @@ public:
     // When the record message shows (DataSetMessage): 0 on drawing calls, 1 on
     // program calls, 2 on both; -1 never.
     int messageTrigger() const { return DataSetMessage; }
+    void setMessageTrigger(int trigger) { DataSetMessage = trigger; }
     // The base name of the record's files, as a variant file chosen in the
     // linked-files tree makes it.
     void setIndexDatei(const QString &name) { m_files.IndexDatei = name; }
