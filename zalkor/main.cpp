@@ -146,6 +146,7 @@ int main(int argc, char *argv[])
     zk::viewercommands::ViewerCommands viewers(masks);
     // The DWG/DXF viewer of "CadViewer öffnen".
     zk::cad::viewer::CadViewerCommands cadViewer(masks);
+    ddeCommands.setOpenDrawing([&cadViewer](const QString &file) { cadViewer.openDrawing(file); });
     // The record's files in the file tabs and the linked-files tree.
     // The viewer pages show the file a tab or node chose.
     zk::masks::recordfiles::RecordFiles recordFiles;

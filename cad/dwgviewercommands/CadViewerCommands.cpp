@@ -124,15 +124,14 @@ CadViewerCommands::CadViewerCommands(MorrinMasks &masks) : QObject(&masks), m_ma
     Q_ASSERT_X(known, "CadViewerCommands", "OpenCadViewer");
 }
 
-void CadViewerCommands::OpenCadViewerClick()
+namespace {
+
+// The viewer's settings and services, without records to walk.
+CadViewerEnvironment viewerEnvironment(MorrinMasks &masks)
 {
-    TfrmMaske *mask = m_masks.activeMask();
-    if (!mask)
-        return;
-    TMorrin &main = m_masks.main();
+    TMorrin &main = masks.main();
     const Settings &s = main.settings().settings();
-    const zk::masks::MaskSettings ms = m_masks.settings();
-    MaskRecords records(*mask);
+    const zk::masks::MaskSettings ms = masks.settings();
     CadViewerEnvironment env;
     env.userFolder = ms.userFolder;
     env.databaseUser = ms.databaseUser;
@@ -143,9 +142,34 @@ void CadViewerCommands::OpenCadViewerClick()
     env.dwgReader = drawing::parseConverterCommand(ini.readString(QStringLiteral("DWG"), QStringLiteral("DWGLesen"), {}));
     env.dwgWriter = drawing::parseConverterCommand(ini.readString(QStringLiteral("DWG"), QStringLiteral("DWGSchreiben"), {}));
     env.dwfWriter = drawing::parseConverterCommand(ini.readString(QStringLiteral("DWG"), QStringLiteral("DWFSchreiben"), {}));
-    env.records = &records;
-    env.busy = &m_masks.busyState();
+    env.busy = &masks.busyState();
     env.refreshMask = [&main] { main.Refresh1Click(); };
+    return env;
+}
+
+} // namespace
+
+void CadViewerCommands::openDrawing(const QString &file)
+{
+    TMorrin &main = m_masks.main();
+    TfrmCADViewer viewer(viewerEnvironment(m_masks), &main);
+    viewer.DwgFile = file;
+    viewer.CadForm = false;
+    if (QScreen *screen = main.screen())
+        viewer.setGeometry(screen->availableGeometry());
+    viewer.setWindowState(Qt::WindowMaximized);
+    viewer.exec();
+}
+
+void CadViewerCommands::OpenCadViewerClick()
+{
+    TfrmMaske *mask = m_masks.activeMask();
+    if (!mask)
+        return;
+    TMorrin &main = m_masks.main();
+    MaskRecords records(*mask);
+    CadViewerEnvironment env = viewerEnvironment(m_masks);
+    env.records = &records;
     TfrmCADViewer viewer(env, &main);
     viewer.DwgFile = records.recordFolder() + records.indexValue() + QStringLiteral(".dwg");
     // With the file tab ".DWG" or ".DXF" chosen, the drawing on the mask's viewer page is shown instead.

@@ -3,6 +3,7 @@
 // window's record drawing, walking that window's records.
 
 #include <QObject>
+#include <QString>
 
 class MorrinMasks;
 
@@ -16,6 +17,9 @@ public:
 
     // Opens the viewer modally for the active mask window; nothing without one.
     void OpenCadViewerClick();
+    // Shows the drawing in the viewer modally, walking no records (the DDE
+    // command OPENCAD); the viewer is freed when it closes.
+    void openDrawing(const QString &file);
 
 private:
     MorrinMasks &m_masks;

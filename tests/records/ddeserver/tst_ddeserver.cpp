@@ -380,8 +380,11 @@ void TestDdeServer::openLink()
     QCOMPARE(s.masks->sqlHistory().count(QStringLiteral("WHERE ZKID in (3,5,9)")), 1);
     QCOMPARE(s.data().recordCount(), 3);
     QCOMPARE(s.main->DDEBefehl.value_or(QStringList()).size(), 2);
-    // OPENCAD is not an OPEN.
-    QCOMPARE(send({QStringLiteral("OPENCAD"), link}), 0);
+    // OPENCAD is not an OPEN: it shows its drawing.
+    QStringList drawings;
+    s.commands->setOpenDrawing([&drawings](const QString &file) { drawings << file; });
+    QCOMPARE(send({QStringLiteral("OPENCAD"), QStringLiteral("/zeichnungen/A-3.dwg")}), 0);
+    QTRY_COMPARE(drawings, QStringList{QStringLiteral("/zeichnungen/A-3.dwg")});
     QCOMPARE(s.main->DDEBefehl.value_or(QStringList()).size(), 2);
 }
 
