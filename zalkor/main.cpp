@@ -142,6 +142,16 @@ int main(int argc, char *argv[])
     zk::masks::RecordCopy recordCopy;
     recordCopy.setMarkSearchedColumns([&search] { search.searchDialog().ChangeBrowserTitel(); });
     wiring.alsoWire([&recordCopy](TfrmMaske &mask) { recordCopy.wire(mask); });
+    // A double click on a grid cell searches: the record grid opens the search
+    // dialog on the cell's field and text, a detail grid searches at once.
+    wiring.alsoWire([&search](TfrmMaske &mask) {
+        mask.setGridSearchHandler([&search](TfrmMaske &window, const QString &field, const QString &text, bool runNow) {
+            if (runNow)
+                search.searchGridCell(window, field, text);
+            else
+                search.searchGridValue(window, field, text);
+        });
+    });
     // The picture editor and the CAD editor of the main window's menu.
     zk::viewercommands::ViewerCommands viewers(masks);
     // The DWG/DXF viewer of "CadViewer öffnen".

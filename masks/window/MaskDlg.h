@@ -314,6 +314,8 @@ public:
     void AddConditionalRule(const QString &aRuleField, const QString &aExpression, bool aRowArea, const QColor &aColor);
     // Removes the rules mask buttons added since the last search.
     void DeleteAllRules();
+    // The expressions of the rules mask buttons added since the last search.
+    const QStringList &addedRules() const { return FRulsList; }
     // Stores the record grid's layout and rules in the user's Grid folder.
     void saveGridLayouts();
     // What a double click on a grid cell asks of the search dialog: the field

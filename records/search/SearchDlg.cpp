@@ -567,6 +567,9 @@ bool TfrmSearch::OkBtnClick()
         dm->ClearAndCloseZKOrder();
         dm->nxOrderQuery().tag = 0;
     }
+    // The colour rules mask buttons added belong to the selection they were
+    // made for.
+    mask->DeleteAllRules();
     if (m_settings.saveSearch) {
         const QString table = m_settings.historyTable;
         if (!table.isEmpty() && db) {

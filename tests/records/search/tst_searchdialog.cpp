@@ -159,8 +159,13 @@ void TestSearchDialog::searchThenNarrow()
     s.dialog().CheckButtons();
     QVERIFY(s.dialog().SQLAnd->isEnabled());
 
+    // A colour rule a mask button added holds for this selection only.
+    s.mask->AddConditionalRule(QStringLiteral("Menge"), QStringLiteral("[Menge] > 3"), true, Qt::red);
+    QCOMPARE(s.mask->addedRules(), QStringList{QStringLiteral("[Menge] > 3")});
+
     // UND "Menge ist größer 10": Teil 11 and 12 of them.
     QVERIFY(s.searchFor(QStringLiteral("Menge"), 3, QStringLiteral("10"), s.dialog().SQLAnd));
+    QVERIFY(s.mask->addedRules().isEmpty());
     QCOMPARE(s.records(), 2);
     QVERIFY2(s.where().contains(QStringLiteral(") AND (")), qPrintable(s.where()));
     // The field names as the engine gives them (lower case on the server).
