@@ -583,7 +583,8 @@ private:
         const double *ctrl = pool + nk;
         const double *fit = ctrl + nc * 4;
         beginRun(e, ctx, Run::Open);
-        if (nc >= 2 && degree >= 1 && nk == nc + std::size_t(degree) + 1) {
+        // De Boor needs more control points than the degree; with fewer the fit or control points are joined below.
+        if (nc >= 2 && degree >= 1 && std::size_t(degree) < nc && nk == nc + std::size_t(degree) + 1) {
             const double u0 = knots[degree], u1 = knots[nc];
             const int samples = m_detail > 0 ? int(nc) * 2 : std::clamp(int(nc) * 12, 16, 4000);
             std::vector<double> d(std::size_t(degree + 1) * 4);
@@ -767,10 +768,13 @@ void DisplayList::query(const QRectF &area, std::vector<std::uint32_t> &out) con
         return it.box[2] >= a.left() && it.box[0] <= a.right() && it.box[3] >= a.top() && it.box[1] <= a.bottom();
     };
     const double x0 = m_extents.left(), y0 = m_extents.top();
-    const int c0 = std::clamp(int((a.left() - x0) / m_cellW), 0, m_cols - 1);
-    const int c1 = std::clamp(int((a.right() - x0) / m_cellW), 0, m_cols - 1);
-    const int r0 = std::clamp(int((a.top() - y0) / m_cellH), 0, m_rows - 1);
-    const int r1 = std::clamp(int((a.bottom() - y0) / m_cellH), 0, m_rows - 1);
+    // Clamped before the conversion: an area far outside the drawing (or not a
+    // number) has no int cell index.
+    const auto cell = [](double at, int count) { return at > 0 ? (at < count - 1 ? int(at) : count - 1) : 0; };
+    const int c0 = cell((a.left() - x0) / m_cellW, m_cols);
+    const int c1 = cell((a.right() - x0) / m_cellW, m_cols);
+    const int r0 = cell((a.top() - y0) / m_cellH, m_rows);
+    const int r1 = cell((a.bottom() - y0) / m_cellH, m_rows);
     for (int r = r0; r <= r1; ++r)
         for (int c = c0; c <= c1; ++c) {
             const std::size_t cell = std::size_t(r) * std::size_t(m_cols) + std::size_t(c);
