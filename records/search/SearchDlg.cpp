@@ -308,6 +308,17 @@ void TfrmSearch::BuiltSearchFields()
         cbDatenFeld->addItem(caption.isEmpty() ? fields.at(i).name : caption);
     }
     cbLockSearch->setVisible(fSearchField.contains(QStringLiteral("ZKLock"), Qt::CaseInsensitive));
+    // A record view that no longer names the record's files (its index value
+    // changed meanwhile) is brought up to date before the user searches from it.
+    const zk::masks::MaskRecordFiles &files = mask->recordFiles();
+    if (data->hasField(files.IndexFeld)) {
+        QString index = data->text(files.IndexFeld);
+        const qsizetype dot = index.lastIndexOf(QLatin1Char('.'));
+        if (dot > 0)
+            index.truncate(dot);
+        if (!files.IndexDatei.contains(index))
+            mask->refreshRecordState();
+    }
 }
 
 void TfrmSearch::selectField(const QString &field)

@@ -154,8 +154,14 @@ void TestSearchDialog::searchThenNarrow()
     QVERIFY(s.mask->search().SQLActive);
     QVERIFY(s.sqlButton());
     QVERIFY2(s.where().startsWith(QStringLiteral("WHERE (")), qPrintable(s.where()));
+    // A record view that no longer names the record's files is refreshed when
+    // the dialog fills its field list.
+    const QString indexValue = s.mask->nxCachedDataSet()->text(s.mask->recordFiles().IndexFeld);
+    QVERIFY(!indexValue.isEmpty());
+    s.mask->setIndexDatei(QStringLiteral("veraltet"));
     // The combination options serve only while a selection is in effect.
     s.dialog().BuiltSearchFields();
+    QCOMPARE(s.mask->recordFiles().IndexDatei, indexValue);
     s.dialog().CheckButtons();
     QVERIFY(s.dialog().SQLAnd->isEnabled());
 
