@@ -65,6 +65,10 @@ SearchCommands::SearchCommands(MorrinMasks &masks, std::function<SearchSettings(
             mask->setSearchFields(QString());
         m_search->ChangeBrowserTitel();
     });
+    // The picture follows the button however its state changes: a click, or a
+    // mask window made active showing its own order on it.
+    if (QAction *flip = main.action(QStringLiteral("dxBarBtnFlipOrder")))
+        connect(flip, &QAction::toggled, this, [this] { showFlipPicture(); });
     showFlipPicture();
 }
 

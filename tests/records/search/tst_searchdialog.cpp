@@ -128,6 +128,8 @@ private slots:
     void statusButton();
     void previousAndNext_data() { addEngineRows(); }
     void previousAndNext();
+    void flipOrderPicture_data() { addEngineRows(); }
+    void flipOrderPicture();
     void refusedLineShowsTheTable_data() { addEngineRows(); }
     void refusedLineShowsTheTable();
     void saveLoadAndClean_data() { addEngineRows(); }
@@ -348,6 +350,21 @@ void TestSearchDialog::previousAndNext()
     next->trigger();
     QCOMPARE(s.where(), QStringLiteral("Menge < 3"));
     QCOMPARE(dialogs.texts(), QStringList());
+}
+
+void TestSearchDialog::flipOrderPicture()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    // A mask window made active sets the button to its own order; the
+    // picture follows as it does after a click.
+    QAction *flip = s.main->action(QStringLiteral("dxBarBtnFlipOrder"));
+    QVERIFY(flip);
+    s.mask->frame().setFlipOrderButtonDown(!flip->isChecked());
+    QCOMPARE(flip->icon().name(), flip->isChecked() ? QStringLiteral("view-sort-descending") : QStringLiteral("view-sort-ascending"));
+    s.mask->frame().setFlipOrderButtonDown(!flip->isChecked());
+    QCOMPARE(flip->icon().name(), flip->isChecked() ? QStringLiteral("view-sort-descending") : QStringLiteral("view-sort-ascending"));
 }
 
 void TestSearchDialog::refusedLineShowsTheTable()
