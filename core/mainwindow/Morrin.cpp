@@ -49,7 +49,6 @@
 #include <QTimer>
 #include <QToolBar>
 
-#include <system_error>
 #include <utility>
 
 using namespace zk::mainwindow;
@@ -77,11 +76,7 @@ DatabaseSettings databaseSettingsFrom(const Settings &c, const QString &userFold
     s.databaseUser = c.databaseUser;
     s.sqlTimeoutMs = c.sqlTimeout;
     s.userFolder = userFolder;
-    try {
-        s.windowsUser = GetUserNameText();
-    } catch (const std::system_error &) {
-        s.windowsUser.clear();
-    }
+    s.windowsUser = UserNameOrEmpty();
     s.maskFolder = c.maskFolder;
     s.chatLineCount = c.chatLines;
     return s;

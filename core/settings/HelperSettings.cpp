@@ -3,8 +3,6 @@
 #include "platform/sys/System.h"
 #include "core/settings/Settings.h"
 
-#include <system_error>
-
 HelperSettings HelperSettingsFrom(const Settings &settings, const QString &userFolder)
 {
     HelperSettings s;
@@ -18,10 +16,6 @@ HelperSettings HelperSettingsFrom(const Settings &settings, const QString &userF
     s.userPosition = settings.userPosition;
     s.userFolder = userFolder;
     s.useMacroOption = settings.useMacros;
-    try {
-        s.loginUser = GetUserNameText();
-    } catch (const std::system_error &) {
-        s.loginUser.clear();
-    }
+    s.loginUser = UserNameOrEmpty();
     return s;
 }

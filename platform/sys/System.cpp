@@ -37,6 +37,15 @@ QString GetUserNameText()
     throw std::system_error(rc != 0 ? rc : ENOENT, std::generic_category(), "GetUserNameText");
 }
 
+QString UserNameOrEmpty() noexcept
+{
+    try {
+        return GetUserNameText();
+    } catch (const std::system_error &) {
+        return QString();
+    }
+}
+
 bool IsUserAdmin()
 {
     if (::geteuid() == 0)

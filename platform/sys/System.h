@@ -11,6 +11,8 @@ QString GetComputerNameText();
 // The login name of the user running the program; throws std::system_error when the
 // system cannot tell it.
 QString GetUserNameText();
+// GetUserNameText(), or empty when the system cannot tell it.
+QString UserNameOrEmpty() noexcept;
 // uid 0, or a member of the group sudo, adm or wheel.
 bool IsUserAdmin();
 // Always false: there is no 32-bit emulation layer to detect here.

@@ -30,6 +30,7 @@ void TestSys::systemFacts()
     const struct passwd *pw = ::getpwuid(::geteuid());
     QVERIFY(pw);
     QCOMPARE(GetUserNameText(), QString::fromLocal8Bit(pw->pw_name));
+    QCOMPARE(UserNameOrEmpty(), QString::fromLocal8Bit(pw->pw_name));
     if (::geteuid() == 0)
         QVERIFY(IsUserAdmin());
     QVERIFY(!RunningUnderWow64());
