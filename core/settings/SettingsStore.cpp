@@ -889,9 +889,15 @@ std::pair<QString, NcMachine> SettingsStore::ncMachineAt(int index) const
 {
     std::unique_ptr<zk::ini::IniFile> ini = open();
     const QString name = index >= 0 ? ini->readString(kPrgMasch, itemKey(index)).trimmed() : QString();
-    NcMachine m;
     if (name.isEmpty())
-        return {name, m};
+        return {name, NcMachine{}};
+    return {name, ncMachine(name)};
+}
+
+NcMachine SettingsStore::ncMachine(const QString &name) const
+{
+    std::unique_ptr<zk::ini::IniFile> ini = open();
+    NcMachine m;
     auto str = [&](const char *key) { return ini->readString(name, QLatin1String(key)); };
     auto flag = [&](const char *key, bool def) { return ini->readBool(name, QLatin1String(key), def); };
     m.program = str("Programm");
@@ -914,7 +920,7 @@ std::pair<QString, NcMachine> SettingsStore::ncMachineAt(int index) const
     m.ddeNew = str("NCNew");
     m.ddeReturn = flag("NCReturn", false);
     m.ddeEsc = flag("NCEsc", true);
-    return {name, m};
+    return m;
 }
 
 bool SettingsStore::saveNcMachine(const QStringList &list, const QString &section, const NcMachine &m, QString *error)

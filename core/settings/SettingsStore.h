@@ -101,6 +101,8 @@ public:
     // --- NC machines (section "PrgMasch") ------------------------------------
     // The name at the list position as the file holds it, and its section.
     std::pair<QString, NcMachine> ncMachineAt(int index) const;
+    // The section of a listed machine as the file holds it now.
+    NcMachine ncMachine(const QString &name) const;
     bool saveNcMachine(const QStringList &list, const QString &section, const NcMachine &machine,
                        QString *error = nullptr);
     bool removeNcMachine(const QStringList &remaining, const QString &name, QString *error = nullptr);
