@@ -9,6 +9,7 @@
 #include "masks/buttons/LinkedMasks.h"
 #include "masks/buttons/MaskCommandWiring.h"
 #include "masks/buttons/MaskCommands.h"
+#include "manufacturing/nccommands/NcCommands.h"
 #include "masks/lookup/FieldLookUp.h"
 #include "masks/lookup/LookUpListDialog.h"
 #include "masks/recordcopy/RecordCopy.h"
@@ -112,7 +113,17 @@ int main(int argc, char *argv[])
     });
     commands.setReportCommands([&maskReports](TfrmMaske &mask, const QString &ext) { maskReports.runReport(mask, ext); },
                                [&maskReports](TfrmMaske &mask, const QString &ext) { maskReports.sendMail(mask, ext); });
+    // The NC programs of the mask's NC command (F6), the machine transfer and
+    // the main window's "Datei auf DNC transferieren" and "TextEditor öffnen".
+    zk::nc::NcCommands ncCommands(*startup.mainWindow(), masks, &cadLink);
+    ncCommands.setInsert([&ddeCommands](TfrmMaske &mask, const QString &command, const NcMachine &machine) {
+        ddeCommands.CADDDEInsert(mask, command, machine.ddeService, machine.ddeEsc, machine.ddeReturn, machine.ddeItem,
+                                 machine.ddeTopic);
+    });
+    commands.setNcLink(&ncCommands);
+    ncCommands.installMainWindowCommands();
     zk::masks::MaskCommandWiring wiring(*startup.mainWindow(), masks, commands);
+    ncCommands.setOpenFile([&wiring](const QString &ext, const QString &file) { wiring.openWithExtension(ext, file); });
     // Field look-ups: EXEC, EXTDB and SHOW (in the record search's look-up list).
     zk::masks::lookup::LookUpListDialog lookUpList;
     zk::masks::lookup::FieldLookUps lookUps;

@@ -118,8 +118,8 @@ bool MaskCommands::serves(int tag) const
         return bool(m_mail);
     case Report:
         return bool(m_report);
-    case NcProgram: // the NC program window comes with the manufacturing links
-        return false;
+    case NcProgram:
+        return m_nc != nullptr;
     default:
         // A number without a command: the button only posts a pending edit.
         return true;
@@ -189,6 +189,9 @@ void MaskCommands::BtnClick(TfrmMaske &mask, int tag, const TMaskBtn *button, Qt
         break;
     case Presets:
         fillPresets(mask, progExt.isEmpty() ? QStringLiteral("DEFAULT") : progExt);
+        break;
+    case NcProgram:
+        loadNcProgram(mask);
         break;
     default:
         break;

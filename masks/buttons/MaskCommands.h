@@ -22,6 +22,7 @@ namespace zk::masks {
 
 class CadLink;
 class MaskLinks;
+class NcLink;
 
 class MaskCommands
 {
@@ -71,6 +72,8 @@ public:
     }
     // Commands 3 and 4; the caller keeps ownership.
     void setLinks(MaskLinks *links) { m_links = links; }
+    // Command 2, the NC programs; the caller keeps ownership.
+    void setNcLink(NcLink *link) { m_nc = link; }
 
     // The command of the tag can run: its part is there.
     bool serves(int tag) const;
@@ -90,10 +93,12 @@ public:
     void runProgram(TfrmMaske &mask, const TMaskBtn &button);
     void openWebAddress(TfrmMaske &mask, const QString &progExt);
     void fillPresets(TfrmMaske &mask, const QString &progExt);
+    void loadNcProgram(TfrmMaske &mask);
 
 private:
     CadLink *m_cad = nullptr;
     MaskLinks *m_links = nullptr;
+    NcLink *m_nc = nullptr;
     SearchDialog m_search;
     std::function<void()> m_insert;
     std::function<bool()> m_insertAvailable;
