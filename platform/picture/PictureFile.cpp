@@ -1,6 +1,7 @@
 #include "platform/picture/PictureFile.h"
 
 #include "platform/picture/FreeImageBridge.h"
+#include "platform/picture/Pcx.h"
 
 #include <QDir>
 #include <QFile>
@@ -98,6 +99,22 @@ FIBITMAP *convertForFormat(FIBITMAP *bitmap, FREE_IMAGE_FORMAT fif)
     }
 }
 
+// A page of a DCX file: its PCX bytes decoded by FreeImage.
+QImage readDcxPage(const QByteArray &dcx, int page, int *pageCount)
+{
+    QByteArray pcx = detail::dcxPage(dcx, page, pageCount);
+    if (pcx.isEmpty())
+        return {};
+    FIMEMORY *memory = FreeImage_OpenMemory(reinterpret_cast<BYTE *>(pcx.data()), DWORD(pcx.size()));
+    FIBITMAP *bitmap = memory ? FreeImage_LoadFromMemory(FIF_PCX, memory, 0) : nullptr;
+    QImage image = detail::fromFreeImage(bitmap);
+    if (bitmap)
+        FreeImage_Unload(bitmap);
+    if (memory)
+        FreeImage_CloseMemory(memory);
+    return image;
+}
+
 } // namespace
 
 LoadResult loadPicture(const QString &path, int page)
@@ -106,6 +123,12 @@ LoadResult loadPicture(const QString &path, int page)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.error = cannotRead(path) + QLatin1Char('\n') + file.errorString();
+        return result;
+    }
+    if (detail::isDcx(file.peek(4))) {
+        result.image = readDcxPage(file.readAll(), page, &result.pageCount);
+        if (result.image.isNull())
+            result.error = cannotRead(path);
         return result;
     }
     QImageReader reader(&file);
@@ -203,6 +226,7 @@ QStringList writableExtensions()
         list << QString::fromLatin1(f).toLower();
     for (const auto &f : kFreeImageWriters)
         list << QString::fromLatin1(f.ext);
+    list << QStringLiteral("pcx") << QStringLiteral("dcx");
     list.removeDuplicates();
     return list;
 }
@@ -217,6 +241,17 @@ bool savePicture(const QImage &image, const QString &path, QString *error)
     };
     if (image.isNull())
         return fail(QStringLiteral("Es ist kein Bild vorhanden."));
+    if (ext == QLatin1String("pcx") || ext == QLatin1String("dcx")) {
+        const QByteArray bytes = ext == QLatin1String("pcx") ? detail::encodePcx(image) : detail::encodeDcx({image});
+        if (bytes.isEmpty())
+            return fail(QStringLiteral("Das Bild ist für das Dateiformat \".%1\" zu groß.").arg(ext));
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            return fail(file.errorString());
+        if (!file.commit())
+            return fail(file.errorString());
+        return true;
+    }
     if (qtWrites(ext.toLatin1())) {
         QSaveFile file(path);
         if (!file.open(QIODevice::WriteOnly))

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace zk::picture;
@@ -49,6 +50,8 @@ private slots:
     void history();
     void roundTrip_data();
     void roundTrip();
+    void pcxAndDcxRoundTrip_data();
+    void pcxAndDcxRoundTrip();
     void failedSaveKeepsOldFile();
     void multiPageTiff();
     void nextFreeNameCounts();
@@ -197,6 +200,80 @@ void tst_Picture::history()
     QCOMPARE(QColor(shown.pixel(0, 0)), QColor(Qt::blue));
     h.push(shown); // a new change drops the redo steps
     QVERIFY(!h.canRedo());
+}
+
+// PCX and DCX are written by ourselves and read back through FreeImage's PCX
+// reader: 8 bits with a palette for grey and palette pictures, three planes
+// for colour; odd widths, runs longer than a count byte holds and values that
+// look like count bytes.
+void tst_Picture::pcxAndDcxRoundTrip_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<int>("planes");
+    QImage colour(65, 3, QImage::Format_RGB32);
+    for (int y = 0; y < colour.height(); ++y)
+        for (int x = 0; x < colour.width(); ++x)
+            colour.setPixel(x, y, x < 40 ? qRgb(250, 200, 7) : qRgb(x * 3, y * 80, 255 - x));
+    QImage grey(7, 2, QImage::Format_Grayscale8);
+    for (int y = 0; y < grey.height(); ++y)
+        for (int x = 0; x < grey.width(); ++x)
+            grey.scanLine(y)[x] = uchar(x * 40 + y * 13);
+    QImage palette(5, 2, QImage::Format_Indexed8);
+    palette.setColorTable({qRgb(255, 0, 0), qRgb(0, 128, 0), qRgb(10, 20, 230)});
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 5; ++x)
+            palette.setPixel(x, y, (x + y) % 3);
+    QImage mono(9, 3, QImage::Format_Mono);
+    mono.fill(0);
+    mono.setPixel(4, 1, 1);
+    QImage run(200, 2, QImage::Format_RGB32);
+    run.fill(qRgb(255, 255, 255));
+    // FreeImage reads no PCX narrower or lower than 2 pixels.
+    QImage dot(2, 2, QImage::Format_RGB32);
+    dot.fill(qRgb(1, 2, 3));
+    dot.setPixel(1, 1, qRgb(200, 201, 202));
+    for (const char *ext : {"pcx", "dcx"}) {
+        const QString e = QString::fromLatin1(ext);
+        QTest::addRow("%s colour, odd width", ext) << e << colour << 3;
+        QTest::addRow("%s grey", ext) << e << grey << 1;
+        QTest::addRow("%s palette", ext) << e << palette << 1;
+        QTest::addRow("%s black and white", ext) << e << mono << 1;
+        QTest::addRow("%s long run", ext) << e << run << 3;
+        QTest::addRow("%s smallest", ext) << e << dot << 3;
+    }
+}
+
+void tst_Picture::pcxAndDcxRoundTrip()
+{
+    QFETCH(QString, ext);
+    QFETCH(QImage, image);
+    QFETCH(int, planes);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("scan." + ext);
+    QString error;
+    QVERIFY2(savePicture(image, path, &error), qPrintable(error));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    // the PCX page: after the DCX table of page offsets
+    const int at = ext == "dcx" ? int(qFromLittleEndian<quint32>(bytes.constData() + 4)) : 0;
+    if (ext == "dcx") {
+        QCOMPARE(qFromLittleEndian<quint32>(bytes.constData()), quint32(987654321));
+        QCOMPARE(qFromLittleEndian<quint32>(bytes.constData() + 8), quint32(0));
+    }
+    QCOMPARE(int(uchar(bytes.at(at))), 0x0A);
+    QCOMPARE(int(bytes.at(at + 65)), planes);
+    // runs are encoded: a white line of 200 pixels takes a few bytes per plane
+    if (image.width() == 200)
+        QVERIFY(bytes.size() - at < 128 + 2 * 3 * 20);
+    const LoadResult back = loadPicture(path);
+    QVERIFY2(back.error.isEmpty(), qPrintable(back.error));
+    QCOMPARE(back.pageCount, 1);
+    QCOMPARE(back.image.size(), image.size());
+    QCOMPARE(pixels(back.image.convertToFormat(QImage::Format_RGB32)), pixels(image.convertToFormat(QImage::Format_RGB32)));
+    if (ext == "dcx")
+        QVERIFY(loadPicture(path, 1).image.isNull());
 }
 
 void tst_Picture::roundTrip_data()
