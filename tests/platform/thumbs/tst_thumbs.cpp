@@ -1,6 +1,7 @@
 // Thumbnails are drawn on worker threads, arrive on the loader's thread and
 // are served from the cache the second time.
 
+#include "platform/thumbs/DrawingThumbnail.h"
 #include "platform/thumbs/ThumbnailLoader.h"
 
 #include <QFile>
@@ -19,6 +20,8 @@ private slots:
     void deliversOnTheOwnersThreadAndCaches();
     void changedFileIsDrawnAgain();
     void cancelDropsWaitingRequests();
+    void drawingsAreDrawnWhole_data();
+    void drawingsAreDrawnWhole();
 };
 
 namespace {
@@ -131,5 +134,52 @@ void tst_Thumbs::cancelDropsWaitingRequests()
     QCOMPARE(ready.count(), 0);
 }
 
-QTEST_GUILESS_MAIN(tst_Thumbs)
+// A drawing's thumbnail shows all of it, fitted, nothing cut off; DWG comes
+// through the converter; a file that is no drawing gives no picture.
+void tst_Thumbs::drawingsAreDrawnWhole_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // empty: a fixture file; "-": missing
+    QTest::addColumn<bool>("drawn");
+    QTest::newRow("line") << "line.dxf"
+                          << QByteArray("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n62\n5\n10\n0\n20\n0\n30\n0\n"
+                                        "11\n200\n21\n100\n31\n0\n0\nENDSEC\n0\nEOF\n")
+                          << true;
+    QTest::newRow("DWG") << "sample_2000.dwg" << QByteArray() << true;
+    QTest::newRow("no drawing") << "text.dxf" << QByteArray("Stueckliste\n") << false;
+    QTest::newRow("missing") << "fehlt.dxf" << QByteArray("-") << false;
+}
+
+void tst_Thumbs::drawingsAreDrawnWhole()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, drawn);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(name);
+    if (content.isEmpty())
+        QVERIFY(QFile::copy(QStringLiteral(ZALKOR_SOURCE_DIR "/tests/platform/drawing/fixtures/") + name, path));
+    else if (content != "-")
+        touch(dir, name, content);
+    const QImage picture = zk::thumbs::drawingThumbnail(path, QSize(120, 90));
+    QCOMPARE(!picture.isNull(), drawn);
+    if (!drawn)
+        return;
+    QCOMPARE(picture.size(), QSize(120, 90));
+    QRect inked;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixel(x, y) != qRgb(255, 255, 255))
+                inked |= QRect(x, y, 1, 1);
+    const QString shown = QString("%1,%2 %3x%4").arg(inked.x()).arg(inked.y()).arg(inked.width()).arg(inked.height());
+    QVERIFY2(inked.left() > 0 && inked.top() > 0 && inked.right() < 119 && inked.bottom() < 89, qPrintable(shown));
+    // The line's extents are exactly what is drawn: it spans the width. A
+    // real drawing's text extents are estimates: it fills half the picture.
+    if (name == "line.dxf")
+        QVERIFY2(inked.left() <= 6 && inked.right() >= 113, qPrintable(shown));
+    else
+        QVERIFY2(inked.width() * inked.height() > 120 * 90 / 2, qPrintable(shown));
+}
+
+QTEST_MAIN(tst_Thumbs)
 #include "tst_thumbs.moc"
