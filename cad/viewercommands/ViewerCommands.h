@@ -9,6 +9,11 @@
 #include <QObject>
 
 class MorrinMasks;
+class TfrmMaske;
+
+namespace zk::viewers {
+struct ViewerContext;
+}
 
 namespace zk::viewercommands {
 
@@ -22,9 +27,19 @@ public:
     void OpenPixelViewerClick();
     void OpenCadEditorClick();
 
+    // The mask's viewer pages open the viewer windows for the file on view:
+    // a click on the PDF page, a double click on the picture, metafile and
+    // drawing pages; STEP and IGES show in the CAD editor page.
+    void wire(TfrmMaske &mask);
+    void PDFDblClick(TfrmMaske &mask, const QString &file);
+    void WmfImageClick(TfrmMaske &mask, const QString &ext, const QString &file);
+    void DwginfoClick(TfrmMaske &mask, const QString &file);
+
     const zk::cadeditor::CadViewRegistry &views() const { return m_views; }
 
 private:
+    zk::viewers::ViewerContext context() const;
+
     MorrinMasks &m_masks;
     zk::cadeditor::CadViewRegistry m_views;
 };

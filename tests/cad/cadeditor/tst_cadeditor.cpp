@@ -6,6 +6,8 @@
 #include "cad/cadeditor/CadEditorDlg.h"
 #include "platform/cadeditor/CadEditorXml.h"
 #include "cad/viewercommands/DrawingCadView.h"
+#include "cad/viewercommands/ShapeCadView.h"
+#include "platform/shape3d/ShapeView.h"
 #include "platform/drawing/DWGinfo.h"
 #include "tests/support/scripteddialogs.h"
 
@@ -62,6 +64,7 @@ private slots:
     void unknownDocumentsAreRefused();
     void windowConfiguresAndLoads();
     void drawingsShowInTheEngineView();
+    void solidsShowInThe3DView();
 };
 
 void tst_CadEditor::split_data()
@@ -222,6 +225,40 @@ void tst_CadEditor::drawingsShowInTheEngineView()
     // CloseAll empties the view.
     QVERIFY(window.SendCommandList("CloseAll"));
     QCOMPARE(view->control()->DBMOD(), -1);
+}
+
+void tst_CadEditor::solidsShowInThe3DView()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Block & Deckel.stp");
+    QVERIFY(QFile::copy(QStringLiteral(ZALKOR_SOURCE_DIR "/tests/platform/shape3d/block.stp"), file));
+    zk::cadeditor::CadViewRegistry views;
+    zk::viewercommands::registerDrawingView(views);
+    zk::viewercommands::registerShapeView(views);
+    zk::test::ScriptedDialogs dialogs;
+    TfrmCadEditor window(views);
+    window.resize(600, 400);
+    window.fCadFile = file;
+    window.FormActivate();
+    QVERIFY2(window.control()->note().isEmpty(), qPrintable(window.control()->note()));
+    auto *view = static_cast<zk::viewercommands::ShapeCadView *>(window.control()->view());
+    QCOMPARE(view->view()->model().solidCount(), 1);
+    // The viewer page's export writes STL through OpenCASCADE, DXF is refused with a message.
+    const QString target = dir.filePath("4711");
+    QVERIFY(window.Process("<save> <ExportParams FileName=\"" + escapeAttribute(target) + "\" Format=\".STL\"> </ExportParams> </save>"));
+    QVERIFY(QFileInfo(target + ".STL").size() > 0);
+    QVERIFY(!window.Process("<save> <ExportParams FileName=\"" + escapeAttribute(target) + "\" Format=\".DXF\"> "
+                            "<Version>acR2004</Version> </ExportParams> </save>"));
+    QCOMPARE(dialogs.calls().size(), 1);
+    QVERIFY(dialogs.texts().first().contains("\".DXF\""));
+    // A STEP file that holds no shape shows its reason in the control.
+    const QString broken = dir.filePath("kaputt.step");
+    QFile f(broken);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("ISO-10303-21;\nHEADER;\nENDSEC;\n");
+    f.close();
+    QVERIFY(!window.Process(loadBody(broken)));
+    QVERIFY(window.control()->note().contains("kaputt.step"));
 }
 
 QTEST_MAIN(tst_CadEditor)

@@ -1,8 +1,9 @@
-// viewer_demo pdf|wmf|picture|cad FOLDER [--slides]: the viewer window over
+// viewer_demo pdf|wmf|picture|cad|step FOLDER [--slides]: the viewer window over
 // the files of FOLDER, one record per file name, as the mask would open it.
 
 #include "cad/cadeditor/CadEditorDlg.h"
 #include "cad/viewercommands/DrawingCadView.h"
+#include "cad/viewercommands/ShapeCadView.h"
 #include "cad/viewers/PdfViewerDlg.h"
 #include "cad/viewers/PixelViewerDlg.h"
 #include "cad/viewers/VectorViewerDlg.h"
@@ -25,7 +26,7 @@ int main(int argc, char **argv)
     const QString kind = args[1];
     const QDir folder(args[2]);
     const bool slides = args.contains(QStringLiteral("--slides"));
-    const QString ext = kind == "pdf" ? "*.pdf" : kind == "wmf" ? "*.wmf" : kind == "cad" ? "*.dxf" : "*.jpg";
+    const QString ext = kind == "pdf" ? "*.pdf" : kind == "wmf" ? "*.wmf" : kind == "cad" ? "*.dxf" : kind == "step" ? "*.stp" : "*.jpg";
     QList<zk::test::ListRecords::Row> rows;
     qint64 key = 1;
     QStringList files = folder.entryList({ext}, QDir::Files, QDir::Name);
@@ -53,9 +54,10 @@ int main(int argc, char **argv)
         if (slides)
             QTimer::singleShot(500, w, [w] { w->ListeClick(); });
         window.reset(w);
-    } else if (kind == "cad") {
+    } else if (kind == "cad" || kind == "step") {
         static zk::cadeditor::CadViewRegistry views;
         zk::viewercommands::registerDrawingView(views);
+        zk::viewercommands::registerShapeView(views);
         auto *w = new zk::cadeditor::TfrmCadEditor(views);
         w->fCadFile = first;
         window.reset(w);
