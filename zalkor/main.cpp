@@ -176,9 +176,11 @@ int main(int argc, char *argv[])
         if (auto *pages = zk::masks::viewerpages::ViewerPages::of(mask))
             pages->show(ext, file);
     });
-    wiring.alsoWire([&recordFiles, &wiring](TfrmMaske &mask) {
+    wiring.alsoWire([&recordFiles, &wiring, &viewers](TfrmMaske &mask) {
         auto *pages = new zk::masks::viewerpages::ViewerPages(mask);
         pages->setOpener([&wiring](const QString &ext, const QString &file) { wiring.openWithExtension(ext, file); });
+        // the pages' clicks open the viewer windows
+        viewers.wire(mask);
         recordFiles.wire(mask);
         // the record message behind the tab "INFO"
         (new zk::records::messages::MessagePage(mask))->read();

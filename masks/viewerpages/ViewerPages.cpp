@@ -1,6 +1,9 @@
 #include "masks/viewerpages/ViewerPages.h"
 
+#include "masks/data/MaskDataSet.h"
 #include "masks/window/MaskDlg.h"
+#include "platform/cadeditor/CadEditorControl.h"
+#include "platform/cadeditor/CadEditorXml.h"
 #include "platform/drawing/DWGinfo.h"
 #include "platform/fs/FileAccess.h"
 #include "platform/metafile/ImageAspect.h"
@@ -16,6 +19,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPushButton>
@@ -78,6 +82,7 @@ zk::pdf::PdfPageView *ViewerPages::pdfView() const { return m_pdf; }
 zk::pictureview::PictureView *ViewerPages::pictureView() const { return m_picture; }
 QTextEdit *ViewerPages::textView() const { return m_text; }
 zk::drawing::DWGinfo *ViewerPages::drawingView() const { return m_drawing; }
+zk::cadeditor::CadEditorControl *ViewerPages::cadEditor() const { return m_cad; }
 
 int ViewerPages::currentPage() const
 {
@@ -114,6 +119,7 @@ void ViewerPages::show(const QString &ext, const QString &file)
         entry = &settings.extPrograms.at(at);
     const Choice choice = choosePage(ext, entry);
     m_ext = ext;
+    m_internExt = entry && entry->UseIntern;
     if (choice.viewer == Viewer::None) {
         showPage(DefaultPage);
         return;
@@ -137,8 +143,10 @@ void ViewerPages::show(const QString &ext, const QString &file)
         // the desktop's icon of the file, drawn large on the picture page
         QIcon icon;
         if (GetFileIcon(file, icon)) {
-            if (!m_vector)
+            if (!m_vector) {
                 m_vector = fill(view->widget(VectorPage), new zk::metafile::TImageAspect);
+                m_vector->installEventFilter(this);
+            }
             m_vector->setPicture(icon.pixmap(256, 256).toImage());
             showPage(VectorPage);
         }
@@ -151,6 +159,10 @@ void ViewerPages::show(const QString &ext, const QString &file)
             m_pdfDocument = new QPdfDocument(this);
             m_pdf->setDocument(m_pdfDocument);
             m_pdf->setTool(zk::pdf::PdfPageView::Tool::Hand);
+            connect(m_pdf, &zk::pdf::PdfPageView::clicked, this, [this] {
+                if (m_windows.pdf && !m_lastFile.isEmpty())
+                    m_windows.pdf(m_lastFile);
+            });
         }
         m_pdfDocument->load(file);
         m_pdf->setZoomMode(entry && entry->PrgZoomExt ? zk::pdf::PdfPageView::ZoomMode::PageWidth
@@ -174,8 +186,10 @@ void ViewerPages::show(const QString &ext, const QString &file)
         showPage(GeoPage);
         break;
     case Viewer::Metafile: {
-        if (!m_vector)
+        if (!m_vector) {
             m_vector = fill(view->widget(VectorPage), new zk::metafile::TImageAspect);
+            m_vector->installEventFilter(this);
+        }
         const zk::metafile::Metafile picture = zk::metafile::Metafile::load(file);
         if (picture.isNull())
             m_vector->clearPicture();
@@ -185,8 +199,10 @@ void ViewerPages::show(const QString &ext, const QString &file)
         break;
     }
     case Viewer::Drawing:
-        if (!m_drawing)
+        if (!m_drawing) {
             m_drawing = fill(view->widget(DwgPage), new zk::drawing::DWGinfo);
+            m_drawing->installEventFilter(this);
+        }
         m_drawing->setVectorList(false);
         m_drawing->setRightMouseMenu(true);
         m_drawing->setMaximumCircleSegments(0);
@@ -213,8 +229,12 @@ void ViewerPages::show(const QString &ext, const QString &file)
     case Viewer::Picture:
         showPicture(file);
         break;
-    case Viewer::AutoVue:
     case Viewer::CadEditor:
+        if (showInCadEditor(file))
+            break;
+        fillOfficePage(ext, file, entry);
+        break;
+    case Viewer::AutoVue:
     case Viewer::Video:
         // No viewer of these formats here: the office page with the open button.
         fillOfficePage(ext, file, entry);
@@ -232,7 +252,7 @@ bool ViewerPages::showPicture(const QString &file)
     QStackedWidget *view = m_mask.viewerPages();
     if (!m_picture) {
         m_picture = fill(view->widget(PixelPage), new zk::pictureview::PictureView);
-        connect(m_picture, &zk::pictureview::PictureView::clicked, this, [] {});
+        m_picture->viewport()->installEventFilter(this);
     }
     const zk::picture::LoadResult r = zk::picture::loadPicture(file);
     // fitted once the page is on view and has its size
@@ -289,6 +309,64 @@ void ViewerPages::fillOfficePage(const QString &ext, const QString &file, const 
     }
     m_buttonFile = file;
     showPage(OfficePage);
+}
+
+bool ViewerPages::showInCadEditor(const QString &file)
+{
+    using namespace zk::cadeditor;
+    if (!m_cadViews || !m_cadViews->find(u'.' + QFileInfo(file).suffix()))
+        return false;
+    QStackedWidget *view = m_mask.viewerPages();
+    auto send = [this](const QString &body) { m_cad->ProcessXML(commandDocument(body)); };
+    if (!m_cad) {
+        m_cad = fill(view->widget(CadEditorPage), new CadEditorControl(*m_cadViews));
+        send(commandListBody(QStringLiteral("ShowLineweight")));
+    }
+    m_cad->setEnabled(false);
+    send(commandListBody(QStringLiteral(" HideAllinterface, Explorer, off")));
+    const qint64 key = m_mask.nxCachedDataSet() ? m_mask.nxCachedDataSet()->currentKey().value_or(0) : 0;
+    // Another record's drawing is closed unchanged before this one loads.
+    if (m_cad->tag() > 0 && m_cad->tag() != key) {
+        send(QStringLiteral("<getdrawingchanged/> <setdrawingchanged Mode=\"1\" changed=\"False\"/> <getdrawingchanged/>"));
+        send(QStringLiteral("<command text=\"CloseAll\"/>"));
+        m_cad->setTag(key);
+    }
+    // A file the views cannot read shows its reason on the page.
+    send(QStringLiteral("<load file=\"") + escapeAttribute(file) + QStringLiteral("\"/> <FitToSize/>"));
+    m_cad->setTag(key);
+    m_cad->setEnabled(true);
+    showPage(CadEditorPage);
+    send(commandListBody(QStringLiteral("RechteckZoom")));
+    send(commandListBody(QStringLiteral("Explorer, off")));
+    return true;
+}
+
+bool ViewerPages::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !m_lastFile.isEmpty()) {
+        if (watched == m_drawing.data()) {
+            if (m_windows.cadEditor)
+                m_windows.cadEditor(m_lastFile);
+            return true;
+        }
+        if (watched == m_vector.data() || (m_picture && watched == m_picture->viewport())) {
+            openPictureWindow();
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void ViewerPages::openPictureWindow()
+{
+    // A format the program's own viewers do not show opens in its program.
+    if (!m_internExt) {
+        openCurrent();
+        return;
+    }
+    if (m_windows.picture)
+        m_windows.picture(m_ext, m_lastFile);
 }
 
 void ViewerPages::openCurrent()

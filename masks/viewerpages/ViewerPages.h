@@ -19,6 +19,11 @@ class QPdfDocument;
 class QTextEdit;
 class TfrmMaske;
 
+namespace zk::cadeditor {
+class CadEditorControl;
+class CadViewRegistry;
+}
+
 namespace zk::drawing {
 class DWGinfo;
 }
@@ -55,11 +60,28 @@ public:
     using Opener = std::function<void(const QString &extension, const QString &file)>;
     void setOpener(Opener opener) { m_opener = std::move(opener); }
 
+    // What a click on a page opens. The viewer windows live in a higher
+    // layer, which sets them; each gets the file on view.
+    struct Windows
+    {
+        // a click on the PDF page
+        std::function<void(const QString &file)> pdf;
+        // a double click on the picture or metafile page, with the tab's extension
+        std::function<void(const QString &ext, const QString &file)> picture;
+        // a double click on the drawing page
+        std::function<void(const QString &file)> cadEditor;
+    };
+    void setWindows(Windows windows) { m_windows = std::move(windows); }
+    // The views of the CAD editor page (STEP, IGES); a format without one
+    // gets the office page with the open button.
+    void setCadViews(const zk::cadeditor::CadViewRegistry *views) { m_cadViews = views; }
+
     // The pages' widgets, for the tests and the main window's commands.
     zk::pdf::PdfPageView *pdfView() const;
     zk::pictureview::PictureView *pictureView() const;
     QTextEdit *textView() const;
     zk::drawing::DWGinfo *drawingView() const;
+    zk::cadeditor::CadEditorControl *cadEditor() const;
     QString officeFileText() const;
 
 private:
@@ -69,6 +91,9 @@ private:
     QString m_ext;
     QString m_buttonFile;
     Opener m_opener;
+    Windows m_windows;
+    const zk::cadeditor::CadViewRegistry *m_cadViews = nullptr;
+    bool m_internExt = false;
     QPointer<zk::pdf::PdfPageView> m_pdf;
     QPdfDocument *m_pdfDocument = nullptr;
     QPointer<zk::pictureview::PictureView> m_picture;
@@ -76,6 +101,11 @@ private:
     QPointer<zk::drawing::DWGinfo> m_drawing;
     QPointer<zk::metafile::TImageAspect> m_vector;
     QPointer<QTextEdit> m_geo;
+    QPointer<zk::cadeditor::CadEditorControl> m_cad;
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void openPictureWindow();
+    bool showInCadEditor(const QString &file);
 
     void showPage(int page);
     void fillOfficePage(const QString &ext, const QString &file, const PExtList *entry);

@@ -2,9 +2,11 @@
 // flags, and a mask window whose pages show a PDF, a picture, a DXF drawing,
 // text and the office page of a format without a viewer, loading a file once.
 
+#include "masks/data/MaskDataSet.h"
 #include "masks/viewerpages/PageChoice.h"
 #include "masks/viewerpages/ViewerPages.h"
 #include "masks/window/MaskDlg.h"
+#include "platform/cadeditor/CadEditorControl.h"
 #include "platform/drawing/DWGinfo.h"
 #include "platform/db/Connection.h"
 #include "platform/pdf/PdfPageView.h"
@@ -16,6 +18,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
@@ -38,6 +41,34 @@ PExtList entryWith(const QString &flags)
     e.UseShellView = flags.contains(QLatin1String("shell"));
     e.PrgASCII = flags.contains(QLatin1String("ascii"));
     return e;
+}
+
+// A 3D view that only notes what the control asked of it.
+class NotingView final : public zk::cadeditor::CadView
+{
+public:
+    NotingView(QStringList &log, QWidget *parent)
+        : m_widget(new QWidget(parent))
+        , m_log(log)
+    {
+    }
+    QWidget *widget() override { return m_widget; }
+    bool load(const QString &path, QString *) override
+    {
+        m_log << QStringLiteral("load ") + path;
+        return true;
+    }
+    void close() override { m_log << QStringLiteral("close"); }
+    void fitToSize() override { m_log << QStringLiteral("fit"); }
+
+private:
+    QWidget *m_widget;
+    QStringList &m_log;
+};
+
+void doubleClick(QWidget *widget)
+{
+    QTest::mouseDClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
 } // namespace
@@ -172,6 +203,106 @@ private slots:
         // a missing file leaves the page on view
         pages->show(QStringLiteral(".PDF"), dir + QStringLiteral("missing.PDF"));
         QCOMPARE(pages->currentPage(), int(TextPage));
+        closeMask(mask);
+    }
+
+    // A click on the PDF page and double clicks on the picture, metafile and
+    // drawing pages open the windows for the file on view; a picture format
+    // the program's viewers do not show opens in its program instead. STEP
+    // files load into the CAD editor page, another record's drawing closed first.
+    void pagesOpenWindows()
+    {
+        TestHome home;
+        MaskFolders folders;
+        TestDatabase db(QStringLiteral("sqlite"));
+        auto c = db.connect();
+        QVERIFY(c);
+        QVERIFY(createParts(*c, 1));
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
+        MaskWindowHost host(c.get(), folders.databaseFolder, folders.userFolder);
+        host.values.extensions = {".PDF", ".PNG", ".DXF", ".WMF", ".GIF", ".STP", ".SAT"};
+        PExtList extern_;
+        extern_.UseIntern = false;
+        host.values.extPrograms = {PExtList{}, PExtList{}, PExtList{}, PExtList{}, extern_, PExtList{}, PExtList{}};
+        QPointer<TfrmMaske> mask = buildMask(host, writePartsMask(folders.maskFolder));
+        QVERIFY(mask);
+        mask->setPreview(true);
+        mask->resize(800, 600);
+        mask->show();
+        auto *pages = new ViewerPages(*mask);
+        QStringList opened;
+        ViewerPages::Windows windows;
+        windows.pdf = [&](const QString &file) { opened << QStringLiteral("pdf ") + file; };
+        windows.picture = [&](const QString &ext, const QString &file) { opened << QStringLiteral("picture ") + ext + u' ' + file; };
+        windows.cadEditor = [&](const QString &file) { opened << QStringLiteral("cad ") + file; };
+        pages->setWindows(windows);
+        pages->setOpener([&](const QString &ext, const QString &file) { opened << QStringLiteral("program ") + ext + u' ' + file; });
+        QStringList viewLog;
+        zk::cadeditor::CadViewRegistry views;
+        views.add({QStringLiteral(".STP")}, [&](QWidget *parent) { return std::make_unique<NotingView>(viewLog, parent); });
+        pages->setCadViews(&views);
+        const QString dir = folders.dir.path() + u'/';
+
+        const QString pdf = dir + QStringLiteral("4711.PDF");
+        {
+            QPdfWriter writer(pdf);
+            QPainter p(&writer);
+            p.drawText(QPointF(100, 100), QStringLiteral("4711"));
+        }
+        pages->show(QStringLiteral(".PDF"), pdf);
+        QTest::mouseClick(pages->pdfView()->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+        QCOMPARE(opened, QStringList{QStringLiteral("pdf ") + pdf});
+
+        opened.clear();
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::red);
+        const QString png = dir + QStringLiteral("4711.png");
+        QVERIFY(picture.save(png));
+        pages->show(QStringLiteral(".PNG"), png);
+        doubleClick(pages->pictureView()->viewport());
+        // a format with a program of its own and no built-in viewer goes to that program
+        const QString gif = dir + QStringLiteral("4711.gif");
+        QVERIFY(picture.save(gif, "PNG"));
+        pages->show(QStringLiteral(".GIF"), gif);
+        doubleClick(pages->pictureView()->viewport());
+        QCOMPARE(opened, (QStringList{QStringLiteral("picture .PNG ") + png, QStringLiteral("program .GIF ") + gif}));
+
+        opened.clear();
+        const QString dxf = dir + QStringLiteral("4711.dxf");
+        writeText(dxf, QStringLiteral("0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n100\n21\n50\n31\n0\n"
+                                      "0\nENDSEC\n0\nEOF\n"));
+        pages->show(QStringLiteral(".DXF"), dxf);
+        doubleClick(pages->drawingView());
+        QCOMPARE(opened, QStringList{QStringLiteral("cad ") + dxf});
+
+        // STEP: the CAD editor page loads and fits the file
+        const QString stp = dir + QStringLiteral("4711 & 2.stp");
+        writeText(stp, QStringLiteral("ISO-10303-21;"));
+        pages->show(QStringLiteral(".STP"), stp);
+        QCOMPARE(pages->currentPage(), int(CadEditorPage));
+        QVERIFY(pages->cadEditor());
+        QVERIFY(pages->cadEditor()->isEnabled());
+        QCOMPARE(pages->cadEditor()->loadedFile(), stp);
+        QCOMPARE(viewLog, (QStringList{QStringLiteral("load ") + stp, QStringLiteral("fit")}));
+        const qint64 firstKey = pages->cadEditor()->tag();
+        QVERIFY(firstKey > 0);
+        // a drawing of another record still in the control is closed before this record's loads
+        pages->cadEditor()->setTag(firstKey + 1000);
+        viewLog.clear();
+        const QString stp2 = dir + QStringLiteral("4712.stp");
+        writeText(stp2, QStringLiteral("ISO-10303-21;"));
+        pages->show(QStringLiteral(".STP"), stp2);
+        QCOMPARE(viewLog, (QStringList{QStringLiteral("close"), QStringLiteral("load ") + stp2, QStringLiteral("fit")}));
+        QCOMPARE(pages->cadEditor()->tag(), firstKey);
+        // the same record's next file loads without closing
+        viewLog.clear();
+        pages->show(QStringLiteral(".STP"), stp);
+        QCOMPARE(viewLog, (QStringList{QStringLiteral("load ") + stp, QStringLiteral("fit")}));
+        // SAT has no reader here: the office page with the open button
+        const QString sat = dir + QStringLiteral("4712.sat");
+        writeText(sat, QStringLiteral("x"));
+        pages->show(QStringLiteral(".SAT"), sat);
+        QCOMPARE(pages->currentPage(), int(OfficePage));
         closeMask(mask);
     }
 };
