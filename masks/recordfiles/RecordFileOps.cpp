@@ -3,6 +3,7 @@
 #include "platform/fs/CaseLookup.h"
 #include "platform/fs/Folders.h"
 #include "platform/fs/SafeName.h"
+#include "platform/shell/FileHandOff.h"
 
 #include "platform/zip/ZipWriter.h"
 
@@ -81,6 +82,24 @@ void clearSendFolder()
     if (base.isEmpty())
         return;
     QDir(base + QStringLiteral("versand")).removeRecursively();
+}
+
+QString sendAsArchive(const QString &name, const QStringList &files)
+{
+    QString error;
+    const QString folder = sendFolder(&error);
+    if (folder.isEmpty())
+        return error;
+    const QString archive = name + QStringLiteral(".zip");
+    error = packFiles(folder + archive, files);
+    if (!error.isEmpty())
+        return error;
+    try {
+        SendFilesToMailRecipient({archive}, folder);
+    } catch (const ShellError &e) {
+        return QString::fromStdString(e.what());
+    }
+    return {};
 }
 
 std::unique_ptr<QMimeData> fileListMimeData(const QStringList &paths)

@@ -30,6 +30,11 @@ QString sendFolder(QString *error = nullptr);
 // Removes what the send folder holds; at the program's end and next start.
 void clearSendFolder();
 
+// Packs the files into "<name>.zip" in the send folder and hands the archive
+// to a new mail of the desktop's mail program. Empty on success, else the
+// German reason.
+QString sendAsArchive(const QString &name, const QStringList &files);
+
 // The files as the desktop's file managers put them on the clipboard and into
 // drags: file URLs ("text/uri-list") and the GNOME copy list.
 std::unique_ptr<QMimeData> fileListMimeData(const QStringList &paths);

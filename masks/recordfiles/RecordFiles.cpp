@@ -7,7 +7,7 @@
 #include "platform/fs/FileAccess.h"
 #include "platform/fs/FileNames.h"
 #include "platform/fs/PathMap.h"
-#include "platform/shell/FileHandOff.h"
+#include "platform/shell/ShellExecute.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
@@ -17,18 +17,30 @@
 #include <QDrag>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QIcon>
 #include <QMenu>
+#include <QMimeDatabase>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QStackedWidget>
 #include <QTabBar>
+#include <QSemaphore>
+#include <QThreadPool>
 #include <QTreeWidget>
+
+#include <memory>
 
 namespace zk::masks::recordfiles {
 
 namespace {
 
 const char *const kViewProperty = "zkRecordFilesView";
+// How long a record change waits for its folder's listing before it lets the
+// window go on and shows the files when they come.
+constexpr int kListingWaitMs = 400;
 const QString kNoRight = QStringLiteral(
     "Sie haben für die Option keine Berechtigung. Kontaktieren Sie Ihren Systemadministrator!");
 
@@ -58,6 +70,38 @@ QList<QTreeWidgetItem *> visibleNodes(QTreeWidget *tree)
     for (int t = 0; t < tree->topLevelItemCount(); ++t)
         walk(tree->topLevelItem(t));
     return out;
+}
+
+// The extension's icon as the settings' extension list shows it: the
+// desktop's icon of its file type.
+QIcon extensionIcon(const QString &ext)
+{
+    static QHash<QString, QIcon> icons;
+    auto it = icons.constFind(ext);
+    if (it != icons.constEnd())
+        return *it;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + ext.toLower(), QMimeDatabase::MatchExtension);
+    const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    icons.insert(ext, icon);
+    return icon;
+}
+
+// The picture shown beside the cursor while files are dragged out: the
+// file's icon at 16 x 16 and the names, on a transparent ground.
+QPixmap dragPicture(const QString &text, const QIcon &icon, const QColor &textColour)
+{
+    const QFont font = QApplication::font();
+    const QFontMetrics metrics(font);
+    const QString shown = metrics.elidedText(text, Qt::ElideRight, 600);
+    QPixmap picture(16 + 4 + metrics.horizontalAdvance(shown) + 2, qMax(16, metrics.height()) + 2);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    if (!icon.isNull())
+        icon.paint(&p, QRect(0, (picture.height() - 16) / 2, 16, 16));
+    p.setFont(font);
+    p.setPen(textColour);
+    p.drawText(QRect(20, 0, picture.width() - 20, picture.height()), Qt::AlignVCenter | Qt::AlignLeft, shown);
+    return picture;
 }
 
 QString withExtension(const QString &path, const QString &ext)
@@ -112,6 +156,8 @@ RecordFilesView::RecordFilesView(TfrmMaske &mask)
         ->setObjectName(QStringLiteral("dxBarTreeCopy"));
     m_treeMenu->addAction(QStringLiteral("löschen"), this, &RecordFilesView::deleteFocused)
         ->setObjectName(QStringLiteral("dxBarTreeErase"));
+    m_treeMenu->addAction(QStringLiteral("Windows Eingenschaften"), this, &RecordFilesView::showProperties)
+        ->setObjectName(QStringLiteral("dxBarTreeEigenschaften"));
     m_treeMenu->addSeparator();
     m_treeMenu->addAction(QStringLiteral("Senden an..."), this, &RecordFilesView::sendSelected)
         ->setObjectName(QStringLiteral("dxBarTreeSendTo"));
@@ -144,12 +190,8 @@ QList<ExtensionRule> RecordFilesView::extensionRules() const
         if (at >= 0 && at < s.extPrograms.size()) {
             const PExtList &entry = s.extPrograms.at(at);
             r.alwaysOn = entry.PrgAlwaysOn;
-            if (!entry.PrgPfad.isEmpty()) {
-                // Record values put in stay one folder level each; a value that
-                // would lead elsewhere leaves the extension without its folder.
-                if (const auto folder = m_mask.replaceFieldInPath(entry.PrgPfad); folder && !folder->isEmpty())
-                    r.programFolder = AddPathDelimiter(zk::fs::resolveCase(zk::fs::pathMap().toLocal(*folder)));
-            }
+            // a value that would lead elsewhere leaves the extension without its folder
+            r.programFolder = extensionFolder(m_mask, entry.PrgPfad).value_or(QString());
         }
         rules << r;
     }
@@ -162,6 +204,8 @@ void RecordFilesView::rebuild()
     QTreeWidget *tree = m_mask.filesTree();
     if (!tab || !tree)
         return;
+    // a listing still running for an earlier record is of no use any more
+    const quint64 generation = ++m_generation;
     const QString index = m_mask.recordFiles().IndexDatei;
     const QString folder = m_mask.cadFolder();
     {
@@ -181,7 +225,40 @@ void RecordFilesView::rebuild()
     m_viewerHint = folder + index;
     if (QStackedWidget *view = m_mask.viewerPages())
         view->setProperty("hint", m_viewerHint);
-    const RecordFileSet set = scanRecordFiles(folder, index, m_mask.recordFiles().ErwIndexDatei, extensionRules());
+
+    // The folder is listed on a worker: a local folder answers within the
+    // wait and the record shows its files at once; a slow share leaves the
+    // window free, and its files come when the listing does.
+    struct Listing
+    {
+        QSemaphore done;
+        RecordFileSet set;
+        bool applied = false;
+    };
+    auto job = std::make_shared<Listing>();
+    const Scanner scan = m_scanner ? m_scanner : Scanner(scanRecordFiles);
+    QPointer<RecordFilesView> self(this);
+    auto finished = [self, job, generation] {
+        if (!job->applied && self && self->m_generation == generation) {
+            job->applied = true;
+            self->applyListing(job->set);
+        }
+    };
+    QThreadPool::globalInstance()->start(
+        [job, scan, folder, index, extended = m_mask.recordFiles().ErwIndexDatei, rules = extensionRules(), finished] {
+            job->set = scan(folder, index, extended, rules);
+            job->done.release();
+            QMetaObject::invokeMethod(qApp, finished, Qt::QueuedConnection);
+        });
+    if (job->done.tryAcquire(1, kListingWaitMs))
+        finished();
+}
+
+void RecordFilesView::applyListing(const RecordFileSet &set)
+{
+    QTabBar *tab = m_mask.fileTabs();
+    if (!tab || !m_mask.filesTree())
+        return;
     {
         const QSignalBlocker blockTabs(tab);
         for (const QString &t : set.tabs)
@@ -206,16 +283,20 @@ void RecordFilesView::rebuild()
 void RecordFilesView::fillTree(const RecordFileSet &set)
 {
     QTreeWidget *tree = m_mask.filesTree();
-    const QStringList all = m_mask.host().settings().extensions;
+    const bool expandAll = m_mask.host().settings().treeListExpand == 2;
     m_filling = true;
     for (const FileNode &n : set.nodes) {
         QTreeWidgetItem *item = makeItem(n);
-        for (const FileNode &v : n.variants)
-            item->addChild(makeItem(v));
+        const QIcon icon = extensionIcon(n.extension);
+        item->setIcon(NameColumn, icon);
+        for (const FileNode &v : n.variants) {
+            QTreeWidgetItem *child = makeItem(v);
+            child->setIcon(NameColumn, icon);
+            item->addChild(child);
+        }
         tree->addTopLevelItem(item);
+        item->setExpanded(expandAll);
     }
-    // the extension's icon stands for its position in the list
-    Q_UNUSED(all)
     m_filling = false;
 }
 
@@ -241,6 +322,8 @@ void RecordFilesView::selectRecordNode()
             }
     if (!found)
         return;
+    if (found->childCount() > 0 && m_mask.host().settings().treeListExpand == 1)
+        found->setExpanded(true);
     if (!QFileInfo::exists(found->text(PathColumn)) && found->childCount() > 0) {
         found->setExpanded(true);
         found = found->child(0);
@@ -326,6 +409,33 @@ void RecordFilesView::TabClick(bool fromTree)
     }
     if (m_viewer)
         m_viewer(m_mask, ext, m_viewerHint);
+}
+
+bool RecordFilesView::showOutsideFile(const QString &path)
+{
+    QTabBar *tab = m_mask.fileTabs();
+    if (!tab)
+        return false;
+    const QString suffix = QFileInfo(path).suffix();
+    const QString ext = suffix.isEmpty() ? QString() : u'.' + suffix.toUpper();
+    const bool listed = !ext.isEmpty() && m_mask.host().settings().extensions.contains(ext, Qt::CaseInsensitive);
+    {
+        const QSignalBlocker blockTabs(tab);
+        while (tab->count() > 0)
+            tab->removeTab(0);
+        if (listed)
+            tab->setCurrentIndex(tab->addTab(ext));
+    }
+    if (!listed)
+        return false;
+    m_viewerHint = path;
+    if (QStackedWidget *view = m_mask.viewerPages())
+        view->setProperty("hint", m_viewerHint);
+    if (!m_mask.hasPreview())
+        showPage(0);
+    else if (m_viewer)
+        m_viewer(m_mask, ext, path);
+    return true;
 }
 
 void RecordFilesView::showPage(int page)
@@ -430,6 +540,14 @@ void RecordFilesView::copyFocused()
     QApplication::clipboard()->setMimeData(fileListMimeData({node->text(PathColumn)}).release());
 }
 
+void RecordFilesView::showProperties()
+{
+    QTreeWidgetItem *node = focusedNode();
+    if (!node || !QFileInfo::exists(node->text(PathColumn)))
+        return;
+    ShowFileProperties(node->text(PathColumn));
+}
+
 void RecordFilesView::sendSelected()
 {
     if (!hasRight(12))
@@ -437,23 +555,9 @@ void RecordFilesView::sendSelected()
     const QStringList files = selectedFiles();
     if (files.isEmpty())
         return;
-    QString error;
-    const QString folder = sendFolder(&error);
-    if (folder.isEmpty()) {
+    const QString error = sendAsArchive(m_mask.recordFiles().IndexDatei, files);
+    if (!error.isEmpty())
         zk::ui::error(&m_mask, error);
-        return;
-    }
-    const QString name = m_mask.recordFiles().IndexDatei + QStringLiteral(".zip");
-    error = packFiles(folder + name, files);
-    if (!error.isEmpty()) {
-        zk::ui::error(&m_mask, error);
-        return;
-    }
-    try {
-        SendFilesToMailRecipient({name}, folder);
-    } catch (const ShellError &e) {
-        zk::ui::error(&m_mask, QString::fromStdString(e.what()));
-    }
 }
 
 void RecordFilesView::expandAll(bool expand)
@@ -493,6 +597,17 @@ void RecordFilesView::startDrag()
         return;
     auto *drag = new QDrag(m_mask.filesTree());
     drag->setMimeData(fileListMimeData(files).release());
+    // beside the cursor: the file's icon and the names of what is dragged
+    QStringList names;
+    QTreeWidgetItem *focused = focusedNode();
+    if (files.size() == 1 && focused)
+        names << focused->text(NameColumn);
+    else
+        for (const QString &f : files)
+            names << QFileInfo(f).fileName();
+    const QIcon icon = focused ? extensionIcon(focused->text(ExtColumn)) : QIcon();
+    drag->setPixmap(dragPicture(names.join(u','), icon, m_mask.palette().color(QPalette::WindowText)));
+    drag->setHotSpot(QPoint(-8, -8));
     drag->exec(Qt::CopyAction | Qt::LinkAction, Qt::CopyAction);
 }
 
@@ -545,6 +660,19 @@ bool RecordFilesView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+std::optional<QString> extensionFolder(const TfrmMaske &mask, const QString &prgPfad)
+{
+    if (prgPfad.isEmpty())
+        return QString();
+    // record values put in stay one folder level each
+    const auto folder = mask.replaceFieldInPath(prgPfad);
+    if (!folder)
+        return std::nullopt;
+    if (folder->isEmpty())
+        return QString();
+    return AddPathDelimiter(zk::fs::resolveCase(zk::fs::pathMap().toLocal(*folder)));
 }
 
 RecordFiles::RecordFiles()

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -31,7 +32,14 @@ public:
     static RecordFilesView *of(const TfrmMaske &mask);
 
     // Tabs and tree anew for the current record (the record change calls it).
+    // The folder is listed off the UI thread; when the listing takes longer
+    // than a moment the window goes on and rebuilt() comes with the files.
     void rebuild();
+    // What lists a record's files; scanRecordFiles unless set (a test sets a
+    // slow one). Runs on a worker thread.
+    using Scanner = std::function<RecordFileSet(const QString &folder, const QString &index,
+                                                const QString &extendedIndex, const QList<ExtensionRule> &rules)>;
+    void setScanner(Scanner scanner) { m_scanner = std::move(scanner); }
     // The rule of each ticked extension of the settings, in list order.
     QList<ExtensionRule> extensionRules() const;
     // Shows the current tab's file; `fromTree`: the tree's focused node chose it.
@@ -45,6 +53,12 @@ public:
     using Opener = std::function<void(const QString &extension, const QString &file)>;
     void setOpener(Opener opener) { m_opener = std::move(opener); }
 
+    // Shows a file from outside the record (an external reference): its
+    // upper-cased extension becomes the only tab when the settings list it,
+    // and the viewer shows the file as a click on that tab does. False (tabs
+    // empty, viewer unchanged) when the extension is not in the list.
+    bool showOutsideFile(const QString &path);
+
     // The full path of the file chosen for the viewer (the viewer hint).
     QString viewerHint() const { return m_viewerHint; }
     // The extension whose tab every record shows first; empty: none.
@@ -57,6 +71,8 @@ public:
     void startRename();
     bool renameNode(QTreeWidgetItem *node, const QString &newName);
     void copyFocused();
+    // "Windows Eingenschaften": what this desktop offers for the file.
+    void showProperties();
     void sendSelected();
     void expandAll(bool expand);
     // The tab menu's "Datei löschen".
@@ -90,7 +106,10 @@ private:
     QAction *m_markAction = nullptr;
     Viewer m_viewer;
     Opener m_opener;
+    Scanner m_scanner;
+    quint64 m_generation = 0;
 
+    void applyListing(const RecordFileSet &set);
     void fillTree(const RecordFileSet &set);
     void selectRecordNode();
     void treeSelectionChanged();
@@ -101,6 +120,12 @@ private:
     bool hasRight(int right);
     void showPage(int page);
 };
+
+// The document folder an extension's entry names (`PrgPfad`) for the mask's
+// record, with trailing "/": the record's values put in, through the path
+// map and the case-insensitive lookup. Empty when the entry names none;
+// nullopt when a value put in would move the path elsewhere.
+std::optional<QString> extensionFolder(const TfrmMaske &mask, const QString &prgPfad);
 
 // Wires every mask window it is given.
 class RecordFiles

@@ -1,6 +1,7 @@
 #include "masks/viewerpages/ViewerPages.h"
 
 #include "masks/data/MaskDataSet.h"
+#include "masks/definition/UserMaskIni.h"
 #include "masks/window/MaskDlg.h"
 #include "platform/cadeditor/CadEditorControl.h"
 #include "platform/cadeditor/CadEditorXml.h"
@@ -178,8 +179,13 @@ void ViewerPages::show(const QString &ext, const QString &file)
             m_geo = fill(view->widget(GeoPage), new QTextEdit);
             m_geo->setReadOnly(true);
             m_geo->setLineWrapMode(QTextEdit::NoWrap);
+            // the user's GEO viewer background, a Windows colour value (white unless set)
+            bool ok = false;
+            const uint bgr = zk::masks::UserMaskIni(settings.userFolder, settings.databaseUser)
+                                 .geoViewerBackground(QStringLiteral("16777215"))
+                                 .toUInt(&ok);
             QPalette p = m_geo->palette();
-            p.setColor(QPalette::Base, Qt::white);
+            p.setColor(QPalette::Base, ok ? QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF) : QColor(Qt::white));
             m_geo->setPalette(p);
         }
         m_geo->setPlainText(textOfFile(file));

@@ -50,6 +50,7 @@ struct MaskSettings
     QString userFolder;        // the per-user folder, with trailing separator
     QString databaseUser;      // edDBUser: names the per-user settings file
     QList<PExtList> extPrograms; // ExtPrg, in the order of `extensions`
+    int treeListExpand = 0;    // rgTreelist: 0 collapsed, 1 the record's own node, 2 every node
 };
 
 class MaskServices

@@ -259,6 +259,7 @@ MaskSettings MorrinMasks::settings() const
     s.showCheckBoxes = c.showCheckBoxes;
     s.sqlTimeoutMs = c.sqlTimeout;
     s.databaseUser = c.databaseUser;
+    s.treeListExpand = c.treeListExpand;
     return s;
 }
 

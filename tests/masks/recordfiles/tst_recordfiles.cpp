@@ -16,13 +16,16 @@
 #include "tests/support/testhome.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTreeWidget>
 
 using namespace zk::masks::recordfiles;
@@ -300,6 +303,66 @@ private slots:
         QVERIFY(view->renameNode(variant, QStringLiteral("A-1_b.dwg")));
         QCOMPARE(variant->text(1), cad + QStringLiteral("A-1_b.dwg"));
         QVERIFY(QFile::exists(cad + QStringLiteral("A-1_b.dwg")));
+        closeMask(mask);
+    }
+
+    // A slow folder does not hold the record change: the window goes on with
+    // empty tabs and the files come when the listing does; a listing that
+    // ends after the user moved on is dropped.
+    void slowFolderLeavesWindowFree_data() { addEngineRows(); }
+    void slowFolderLeavesWindowFree()
+    {
+        QFETCH(QString, engine);
+        TestHome home;
+        MaskFolders folders;
+        TestDatabase db(engine);
+        auto c = db.connect();
+        QVERIFY(c);
+        QVERIFY(createParts(*c, 3));
+        const QString cad = folders.dir.path() + QStringLiteral("/cad/");
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
+                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(cad));
+        for (const char *n : {"A-1.dwg", "A-1_a.dwg", "A-2.pdf", "A-3.dwg"})
+            touch(cad + QLatin1String(n));
+        MaskWindowHost host(c.get(), folders.databaseFolder, folders.userFolder);
+        host.values.extensions = {".DWG", ".PDF"};
+        host.values.tickedExtensions = {".DWG", ".PDF"};
+        host.values.extPrograms = {PExtList{}, PExtList{}};
+        QPointer<TfrmMaske> mask = buildMask(host, writePartsMask(folders.maskFolder));
+        QVERIFY(mask);
+        mask->setPreview(true);
+        RecordFiles files;
+        files.wire(*mask);
+        RecordFilesView *view = RecordFilesView::of(*mask);
+        // a share that answers late, the later for A-2
+        view->setScanner([](const QString &folder, const QString &index, const QString &extended,
+                            const QList<ExtensionRule> &rules) {
+            QThread::msleep(index == QLatin1String("A-2") ? 2500 : 1200);
+            return scanRecordFiles(folder, index, extended, rules);
+        });
+        QSignalSpy rebuilt(view, &RecordFilesView::rebuilt);
+        QVERIFY(mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
+        QElapsedTimer t;
+        t.start();
+        mask->nxCachedDataSet()->first();
+        mask->refreshRecordState();
+        QVERIFY2(t.elapsed() < 1000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(mask->fileTabs()->count(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(mask->fileTabs()->count(), 1, 10000);
+        QCOMPARE(mask->fileTabs()->tabText(0), QStringLiteral(".DWG"));
+        QCOMPARE(mask->filesTree()->topLevelItem(0)->childCount(), 1);
+
+        // A-2 is slower than A-3: the user is on A-3 when A-2's files come
+        mask->nxCachedDataSet()->next();
+        mask->nxCachedDataSet()->next();
+        QCOMPARE(mask->recordFiles().IndexDatei, QStringLiteral("A-3"));
+        rebuilt.clear();
+        QTRY_VERIFY_WITH_TIMEOUT(rebuilt.size() >= 1, 10000);
+        QTest::qWait(2000);
+        QCOMPARE(rebuilt.size(), 1);
+        QCOMPARE(mask->fileTabs()->count(), 1);
+        QCOMPARE(mask->fileTabs()->tabText(0), QStringLiteral(".DWG"));
+        QCOMPARE(mask->filesTree()->topLevelItem(0)->text(0), QStringLiteral("A-3.dwg"));
         closeMask(mask);
     }
 };

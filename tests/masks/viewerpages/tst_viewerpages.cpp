@@ -4,6 +4,7 @@
 
 #include "masks/data/MaskDataSet.h"
 #include "masks/viewerpages/PageChoice.h"
+#include "masks/definition/UserMaskIni.h"
 #include "masks/viewerpages/ViewerPages.h"
 #include "masks/window/MaskDlg.h"
 #include "platform/cadeditor/CadEditorControl.h"
@@ -175,6 +176,20 @@ private slots:
         pages->show(QStringLiteral(".TXT"), txt);
         QCOMPARE(pages->currentPage(), int(TextPage));
         QVERIFY(pages->textView()->toPlainText().contains(QStringLiteral("Maß 3")));
+
+        // a TRUMPF file: its text on the user's GEO viewer background (a Windows colour value)
+        host.values.userFolder = folders.userFolder;
+        host.values.databaseUser = QStringLiteral("tester");
+        QVERIFY(zk::masks::UserMaskIni(folders.userFolder, QStringLiteral("tester")).setGeoViewerBackground(QStringLiteral("33023")));
+        const QString geo = dir + QStringLiteral("4711.geo");
+        writeText(geo, QStringLiteral("#~1\nBLECH 2.0\n"));
+        pages->show(QStringLiteral(".GEO"), geo);
+        QCOMPARE(pages->currentPage(), int(GeoPage));
+        auto *geoText = mask->viewerPages()->widget(GeoPage)->findChild<QTextEdit *>();
+        QVERIFY(geoText);
+        QVERIFY(geoText->isReadOnly());
+        QVERIFY(geoText->toPlainText().contains(QStringLiteral("BLECH 2.0")));
+        QCOMPARE(geoText->palette().color(QPalette::Base), QColor(255, 128, 0));
 
         // a format without a viewer: program, folder and state on the office page
         const QString xyz = dir + QStringLiteral("4711.xyz");
