@@ -15,7 +15,10 @@
 #include "masks/recordcopy/RecordCopy.h"
 #include "masks/recordfiles/RecordFiles.h"
 #include "masks/viewerpages/ViewerPages.h"
+#include "records/messages/MessageCommands.h"
 #include "records/messages/MessagePage.h"
+#include "records/references/ReferenceCommands.h"
+#include "records/filedrop/FileDrop.h"
 #include "masks/reporting/MaskReports.h"
 #include "platform/db/Connection.h"
 #include "platform/dde/Client.h"
@@ -185,6 +188,14 @@ int main(int argc, char *argv[])
         // the record message behind the tab "INFO"
         (new zk::records::messages::MessagePage(mask))->read();
     });
+    // "Information erstellen": the record message's dialog.
+    zk::records::messages::MessageCommands messageCommands(masks);
+    // "Externe Referenz": the record's references to files elsewhere.
+    zk::references::ReferenceCommands references(masks);
+    references.setOpener([&wiring](const QString &ext, const QString &file) { wiring.openWithExtension(ext, file); });
+    // Files dropped onto a record grid become the record's files.
+    zk::filedrop::FileDrop fileDrop(startup.mainWindow()->MainAdvOfficeMDITabSet);
+    wiring.alsoWire([&fileDrop](TfrmMaske &mask) { fileDrop.wire(mask); });
     wiring.alsoWire([&linkCommands](TfrmMaske &mask) {
         mask.setLinkFileWriter([&linkCommands](TfrmMaske &m) { return linkCommands.writeLinkFile(m); });
     });

@@ -5,11 +5,11 @@
 #include "platform/fs/FileAccess.h"
 #include "platform/rtf/Rtf.h"
 #include "platform/ui/Dialogs.h"
+#include "records/messages/MessageCommands.h"
 
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -81,12 +81,7 @@ QString MessagePage::messageFile() const
 
 QString MessagePage::header() const
 {
-    if (!m_message)
-        return {};
-    const QLocale german(QLocale::German, QLocale::Germany);
-    return QStringLiteral("Nachricht von ") + m_message->author + QStringLiteral(" erstellt am ")
-           + german.toString(m_message->saved.date(), QLocale::ShortFormat) + u' '
-           + german.toString(m_message->saved.time(), QStringLiteral("HH:mm:ss"));
+    return m_message ? messageCaption(*m_message) : QString();
 }
 
 void MessagePage::buildPage()
@@ -145,7 +140,7 @@ void MessagePage::read()
     m_top->setText(header());
     if (!zk::rtf::readRtf(m_message->rtf, m_memo->document()))
         m_memo->setPlainText(m_message->rtf);
-    const QString user = m_mask.host().settings().databaseUser;
+    const QString user = messageAuthor(m_mask);
     m_delete->setEnabled(m_message->option != 2 || m_message->author == user);
     m_returnTab = tab->currentIndex();
     m_selecting = true;

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QSaveFile>
 #include <QtEndian>
 
@@ -250,6 +251,14 @@ bool writeMessageFile(const QString &path, const RecordMessage &message, QString
         return false;
     }
     return true;
+}
+
+QString messageCaption(const RecordMessage &message)
+{
+    const QLocale german(QLocale::German, QLocale::Germany);
+    return QStringLiteral("Nachricht von ") + message.author + QStringLiteral(" erstellt am ")
+           + german.toString(message.saved.date(), QLocale::ShortFormat) + u' '
+           + german.toString(message.saved.time(), QStringLiteral("HH:mm:ss"));
 }
 
 } // namespace zk::records::messages

@@ -36,6 +36,10 @@ std::optional<RecordMessage> readMessageFile(const QString &path, QString *error
 // Writes the file whole or not at all (an older message is replaced).
 bool writeMessageFile(const QString &path, const RecordMessage &message, QString *error = nullptr);
 
+// "Nachricht von <author> erstellt am <date> <time>", the date short, the
+// time with seconds, as the message page and the dialog head the message.
+QString messageCaption(const RecordMessage &message);
+
 // The date-time as days since 30 December 1899, the time as the fraction.
 double toDayNumber(const QDateTime &time);
 QDateTime fromDayNumber(double days);

@@ -47,7 +47,10 @@ private slots:
         own.trigger = 3;
         own.option = 0;
         own.saved = QDateTime(QDate(2026, 12, 18), QTime(9, 30, 5));
-        own.author = QStringLiteral("DEMO");
+        // the author as the server knows him in server mode, else the settings' user
+        const QString me = c->isServer() ? c->login() : QStringLiteral("DEMO");
+        QVERIFY(!me.isEmpty());
+        own.author = me;
         own.rtf = QStringLiteral("{\\rtf1\\ansi Bitte {\\b Ma\\'dfe} pr\\'fcfen}");
         QVERIFY(writeMessageFile(cad + QStringLiteral("A-1.ZKmsg"), own));
         RecordMessage other = own;
@@ -76,7 +79,7 @@ private slots:
         QCOMPARE(tab->currentIndex(), 2);
         QCOMPARE(mask->viewerPages()->currentIndex(), 11);
         QCOMPARE(mask->messageTrigger(), 3);
-        QCOMPARE(page->header(), QStringLiteral("Nachricht von DEMO erstellt am 18.12.26 09:30:05"));
+        QCOMPARE(page->header(), QStringLiteral("Nachricht von %1 erstellt am 18.12.26 09:30:05").arg(me));
         QCOMPARE(page->view()->toPlainText(), QStringLiteral("Bitte Maße prüfen"));
         QVERIFY(page->deleteButton()->isEnabled());
         // after the interval the tab of the rebuild comes back

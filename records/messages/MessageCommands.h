@@ -1,0 +1,40 @@
+#pragma once
+// The main window's command "Information erstellen": the dialog
+// "Nachricht erstellen:" for the active mask's current record.
+
+#include <QObject>
+
+#include <functional>
+
+class MorrinMasks;
+class TfrmMaske;
+
+namespace zk::records::messages {
+
+class TfrmDataMSG;
+
+// The author a message of this window is written by and compared with: the
+// server's login in server mode, else the database user name of the settings.
+QString messageAuthor(TfrmMaske &mask);
+
+class MessageCommands : public QObject
+{
+    Q_OBJECT
+public:
+    explicit MessageCommands(MorrinMasks &masks);
+
+    // Shows the dialog modally; tests replace it to act on the dialog instead.
+    using Runner = std::function<void(TfrmDataMSG &dialog)>;
+    void setRunner(Runner runner) { m_runner = std::move(runner); }
+
+    // `Informationerstellen1Click`.
+    void Informationerstellen1Click();
+    // The same for a given window.
+    void createMessage(TfrmMaske &mask);
+
+private:
+    MorrinMasks &m_masks;
+    Runner m_runner;
+};
+
+} // namespace zk::records::messages
