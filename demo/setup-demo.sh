@@ -38,6 +38,14 @@ if [[ -d "$fixtures" ]]; then
   done
   [[ -f "$drawings/Z-2024-0001.DXF" ]] || install -m 0644 "$fixtures/sample_2000.dxf" "$drawings/Z-2024-0001.DXF"
 fi
+# The first drawing record's other files: its PDF sheet, a picture and a
+# record message for the next user (made by hand for the demo).
+if [[ -d "$here/files" ]]; then
+  mkdir -p "$drawings"
+  [[ -f "$drawings/Z-2024-0001.PDF" ]] || install -m 0644 "$here/files/Z-2024-0001.pdf" "$drawings/Z-2024-0001.PDF"
+  [[ -f "$drawings/Z-2024-0001.PNG" ]] || install -m 0644 "$here/database/Bilder/S235JR.png" "$drawings/Z-2024-0001.PNG"
+  [[ -f "$drawings/Z-2024-0001.ZKmsg" ]] || install -m 0644 "$here/files/Z-2024-0001.ZKmsg" "$drawings/Z-2024-0001.ZKmsg"
+fi
 if [[ -d "$here/masks" ]]; then
   mkdir -p "$userdir/Masken"
   cp -rn "$here/masks/." "$userdir/Masken/"
