@@ -11,6 +11,7 @@
 #include "tests/masks/window/maskfixture.h"
 #include "tests/masks/window/maskwindowhost.h"
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testhome.h"
 
 #include <QDir>
@@ -29,14 +30,6 @@ using namespace zk::filedrop;
 using namespace zk::test;
 
 namespace {
-
-void touch(const QString &path, const QByteArray &content = "x")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
 
 QStringList filesIn(const QString &folder)
 {
@@ -83,7 +76,7 @@ private slots:
         QTemporaryDir dir;
         const QString folder = dir.path() + u'/';
         for (const QString &p : present)
-            touch(folder + p);
+            writeFile(folder + p);
         const QString got = dropTargetName(folder, base, QStringLiteral(".DWG"), hasFiles, keepName, dropped);
         QCOMPARE(got, target.isEmpty() ? QString() : folder + target);
     }
@@ -129,7 +122,7 @@ private slots:
 
         const QString src = folders.dir.path() + QStringLiteral("/quelle/");
         for (const char *n : {"a.dwg", "b.DWG", "c.dwg", "plan.pdf", "brief.eml", "x.nc", "bild.xyz", "d.dwg"})
-            touch(src + QLatin1String(n), QByteArray("content ") + n);
+            writeFile(src + QLatin1String(n), QByteArray("content ") + n);
 
         // the drop as the grid gets it: Ctrl held takes the extended index file name
         const auto dropOnGrid = [&](const QStringList &names, Qt::KeyboardModifiers modifiers) {
@@ -162,7 +155,7 @@ private slots:
         QCOMPARE(mask->filesTree()->topLevelItem(0)->childCount(), 2);
 
         // a kept name is taken once; the second drop copies nothing
-        touch(cad + QStringLiteral("A-1_plan.PDF"), "older");
+        writeFile(cad + QStringLiteral("A-1_plan.PDF"), "older");
         QCOMPARE(drop.dropFiles(*mask, {src + QStringLiteral("plan.pdf")}, false), 0);
         QCOMPARE(QFile(cad + QStringLiteral("A-1_plan.PDF")).size(), qint64(5));
         QFile::remove(cad + QStringLiteral("A-1_plan.PDF"));

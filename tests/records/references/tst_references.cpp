@@ -13,6 +13,7 @@
 #include "records/references/ReferenceWindow.h"
 #include "tests/masks/window/maskfixture.h"
 #include "tests/support/scripteddialogs.h"
+#include "tests/support/testfiles.h"
 #include "tests/support/testhome.h"
 
 #include <QAction>
@@ -27,20 +28,6 @@ using namespace zk::references;
 using namespace zk::test;
 
 namespace {
-
-void touch(const QString &path)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("x");
-}
-
-QByteArray bytesOf(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
 
 // "EXT[name,name] EXT[...]": the tree in one line.
 QString shape(QTreeWidget *tree)
@@ -165,7 +152,7 @@ private slots:
         const QString file = referenceFilePath(dir.path() + u'/', QStringLiteral("4711"));
         QCOMPARE(file, dir.path() + QStringLiteral("/4711.link"));
         QVERIFY(writeReferenceFile(file, paths));
-        QTEST(bytesOf(file), "bytes");
+        QTEST(readFile(file), "bytes");
         QCOMPARE(readReferenceFile(file), paths);
         // an index file name that would leave the folder has no reference file
         QCOMPARE(referenceFilePath(dir.path() + u'/', QStringLiteral("../4711")), QString());
@@ -180,7 +167,7 @@ private slots:
         QVERIFY(s.ok);
         const QString ext = s.folders.dir.path() + QStringLiteral("/lieferant/");
         for (const char *n : {"plan.pdf", "PLAN2.Pdf", "rahmen.dwg", "notiz.xyz"})
-            touch(ext + QLatin1String(n));
+            writeFile(ext + QLatin1String(n));
         const QString link = s.cad + QStringLiteral("A-1.link");
 
         // no reference file: an empty tree, the button down; a second click
@@ -197,7 +184,7 @@ private slots:
         // dropped files are written at once; a missing one stays listed but
         // unseen; extensions that differ in case share one heading
         w->dropFiles({ext + QStringLiteral("plan.pdf"), ext + QStringLiteral("rahmen.dwg")});
-        QCOMPARE(bytesOf(link), (ext + QStringLiteral("plan.pdf\r\n") + ext + QStringLiteral("rahmen.dwg\r\n")).toUtf8());
+        QCOMPARE(readFile(link), (ext + QStringLiteral("plan.pdf\r\n") + ext + QStringLiteral("rahmen.dwg\r\n")).toUtf8());
         w->dropFiles({ext + QStringLiteral("PLAN2.Pdf"), ext + QStringLiteral("fehlt.dwg"), ext + QStringLiteral("notiz.xyz")});
         QCOMPARE(readReferenceFile(link).size(), 5);
         QCOMPARE(shape(w->tree()), QStringLiteral(".PDF[plan.pdf,PLAN2.Pdf] .DWG[rahmen.dwg] .XYZ[notiz.xyz]"));
@@ -258,7 +245,7 @@ private slots:
         Scene s(engine);
         QVERIFY(s.ok);
         const QString plan = s.folders.dir.path() + QStringLiteral("/plan.pdf");
-        touch(plan);
+        writeFile(plan);
         QVERIFY(writeReferenceFile(s.cad + QStringLiteral("A-1.link"), {plan}));
         QPointer<TfrmReferenz> w = s.open();
         QVERIFY(w);
