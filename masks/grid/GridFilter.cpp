@@ -240,6 +240,74 @@ QList<FilterOp> filterOps(zk::db::ColumnKind kind)
     return ops;
 }
 
+FilterCell parseFilterCell(const QString &field, zk::db::ColumnKind kind, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return {};
+    static const std::pair<const char *, FilterOp> prefixes[] = {
+        {"<>", FilterOp::NotEqual}, {"<=", FilterOp::LessEqual}, {">=", FilterOp::GreaterEqual}, {"=", FilterOp::Equal},
+        {"<", FilterOp::Less},      {">", FilterOp::Greater},    {"*", FilterOp::Contains},
+    };
+    FilterOp op = isTextKind(kind) ? FilterOp::BeginsWith : FilterOp::Equal;
+    QString rest = t;
+    for (const auto &[prefix, o] : prefixes) {
+        if (t.startsWith(QLatin1String(prefix))) {
+            op = o;
+            rest = t.mid(int(qstrlen(prefix))).trimmed();
+            break;
+        }
+    }
+    if (rest.isEmpty()) {
+        if (op == FilterOp::Equal)
+            op = FilterOp::IsNull;
+        else if (op == FilterOp::NotEqual)
+            op = FilterOp::IsNotNull;
+        else
+            return {false, std::nullopt};
+    }
+    if (!filterOps(kind).contains(op))
+        return {false, std::nullopt};
+    QVariant value;
+    if (!rest.isEmpty()) {
+        const std::optional<QVariant> parsed = parseFilterText(kind, rest);
+        if (!parsed)
+            return {false, std::nullopt};
+        value = *parsed;
+    }
+    return {true, FilterItem{field, kind, op, value}};
+}
+
+QString filterCellText(const FilterItem &item)
+{
+    QString value;
+    const QLocale german(QLocale::German);
+    switch (item.value.metaType().id()) {
+    case QMetaType::QDate: value = item.value.toDate().toString(QStringLiteral("dd.MM.yyyy")); break;
+    case QMetaType::QDateTime: value = item.value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss")); break;
+    case QMetaType::QTime: value = item.value.toTime().toString(QStringLiteral("hh:mm:ss")); break;
+    case QMetaType::Double: value = german.toString(item.value.toDouble(), 'g', 15); break;
+    case QMetaType::Bool: value = item.value.toBool() ? QStringLiteral("Ja") : QStringLiteral("Nein"); break;
+    default:
+        if (item.value.isValid())
+            value = item.value.toString();
+        break;
+    }
+    switch (item.op) {
+    case FilterOp::Equal: return isTextKind(item.kind) ? QStringLiteral("=") + value : value;
+    case FilterOp::NotEqual: return QStringLiteral("<>") + value;
+    case FilterOp::Less: return QStringLiteral("<") + value;
+    case FilterOp::LessEqual: return QStringLiteral("<=") + value;
+    case FilterOp::Greater: return QStringLiteral(">") + value;
+    case FilterOp::GreaterEqual: return QStringLiteral(">=") + value;
+    case FilterOp::BeginsWith: return value;
+    case FilterOp::Contains: return QStringLiteral("*") + value;
+    case FilterOp::IsNull: return QStringLiteral("=");
+    case FilterOp::IsNotNull: return QStringLiteral("<>");
+    }
+    return value;
+}
+
 QString markedWhereLine(const QList<qint64> &keys)
 {
     if (keys.isEmpty())

@@ -64,6 +64,21 @@ std::optional<QVariant> parseFilterText(zk::db::ColumnKind kind, const QString &
 QString filterOpText(FilterOp op);
 QList<FilterOp> filterOps(zk::db::ColumnKind kind);
 
+// One cell of the grid's filter row: what the user typed under a column,
+// an operator in front of the value ("=", "<>", "<", "<=", ">", ">=", "*"
+// for "contains") or none (text columns: "begins with"; others: "equal").
+// "=" alone is "is empty", "<>" alone "is not empty". `valid` is false when
+// the text is no value of the column's kind or the operator does not fit
+// it; an empty text is valid and gives no item.
+struct FilterCell
+{
+    bool valid = true;
+    std::optional<FilterItem> item;
+};
+FilterCell parseFilterCell(const QString &field, zk::db::ColumnKind kind, const QString &text);
+// The text a filter row cell shows for an item; parseFilterCell reads it back.
+QString filterCellText(const FilterItem &item);
+
 // "Where ZKID in (7,12,3)" for the marked rows' keys, in the order given,
 // separated by commas without blanks; empty when no key is given.
 QString markedWhereLine(const QList<qint64> &keys);

@@ -130,6 +130,7 @@ bool GroupModel::openRows(Node *node)
     if (!rs || !rs->isOpen())
         return false;
     auto rows = std::make_unique<zk::db::RecordSet>(rs->connection());
+    rows->setReader(rs->reader());
     rows->setWindowSize(200);
     rows->setWindowsKept(4);
     QVariantList values = rs->filterValues();

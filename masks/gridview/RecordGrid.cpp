@@ -25,7 +25,11 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTimer>
+#include <QToolButton>
 #include <QTreeView>
+#include <QListWidget>
+#include <QFrame>
 
 namespace zk::masks::gridview {
 
@@ -112,113 +116,155 @@ private:
     RecordGrid *m_grid;
 };
 
-// The filter row: a field, an operator and a value typed as text, added to
-// the filter items shown beside them.
-class FilterBar : public QWidget
+// The grid's header with its filter row under the captions: one cell per
+// column, where the user types a value with an optional operator in front
+// ("<>", "<", "<=", ">", ">=", "=", "*" for "enthält"). Enter or leaving a
+// changed cell runs the filter; a cell whose text is no value of its column
+// turns red and names the field, and the filter stays as it was.
+class FilterHeader : public QHeaderView
 {
 public:
-    explicit FilterBar(QWidget *parent) : QWidget(parent)
+    explicit FilterHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent)
     {
-        setObjectName(QStringLiteral("FilterBar"));
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(2, 2, 2, 2);
-        m_field = new QComboBox(this);
-        m_field->setObjectName(QStringLiteral("FilterField"));
-        m_op = new QComboBox(this);
-        m_op->setObjectName(QStringLiteral("FilterOperator"));
-        m_value = new QLineEdit(this);
-        m_value->setObjectName(QStringLiteral("FilterValue"));
-        m_value->setPlaceholderText(QStringLiteral("Wert"));
-        auto *add = new QPushButton(QStringLiteral("Filter hinzufügen"), this);
-        add->setObjectName(QStringLiteral("FilterAdd"));
-        m_text = new QLabel(this);
-        m_text->setObjectName(QStringLiteral("FilterText"));
-        auto *clear = new QPushButton(QStringLiteral("Filter löschen"), this);
-        clear->setObjectName(QStringLiteral("FilterClear"));
-        row->addWidget(m_field);
-        row->addWidget(m_op);
-        row->addWidget(m_value, 1);
-        row->addWidget(add);
-        row->addWidget(m_text, 2);
-        row->addWidget(clear);
-        connect(m_field, &QComboBox::currentIndexChanged, this, [this] { fillOps(); });
-        connect(add, &QPushButton::clicked, this, [this] { addItem(); });
-        connect(m_value, &QLineEdit::returnPressed, this, [this] { addItem(); });
-        connect(clear, &QPushButton::clicked, this, [this] {
-            if (onChange)
-                onChange({});
-        });
+        setObjectName(QStringLiteral("FilterHeader"));
+        connect(this, &QHeaderView::sectionResized, this, [this] { placeCells(); });
+        connect(this, &QHeaderView::sectionMoved, this, [this] { placeCells(); });
+        connect(this, &QHeaderView::geometriesChanged, this, [this] { placeCells(); });
+        connect(this, &QHeaderView::sectionCountChanged, this, [this] { placeCells(); });
     }
 
+    // The columns' fields and kinds (logical order) and the filter to show.
+    std::function<QPair<QString, zk::db::ColumnKind>(int logical)> column;
+    // The column's caption, for messages.
+    std::function<QString(int logical)> caption;
+    // Runs the filter of all cells; false when the database refused it.
     std::function<bool(const QList<FilterItem> &)> onChange;
-    std::function<QList<FilterItem>()> current;
 
-    void setFields(const QList<QPair<QString, zk::db::ColumnKind>> &fields, const QStringList &captions)
+    bool rowVisible() const { return m_on; }
+    void setRowVisible(bool on)
     {
-        m_fields = fields;
-        const QString was = m_field->currentData().toString();
-        m_field->clear();
-        for (int i = 0; i < fields.size(); ++i)
-            m_field->addItem(captions.value(i, fields.at(i).first), fields.at(i).first);
-        const int i = m_field->findData(was);
-        m_field->setCurrentIndex(i < 0 ? 0 : i);
-        fillOps();
+        if (m_on == on)
+            return;
+        m_on = on;
+        placeCells();
+        updateGeometry();
+        if (auto *view = qobject_cast<QAbstractItemView *>(parentWidget()))
+            QMetaObject::invokeMethod(view, "updateGeometries");
     }
 
+    // Shows the filter's items in the cells of their columns.
     void showItems(const QList<FilterItem> &items)
     {
-        QStringList parts;
-        for (const FilterItem &f : items) {
-            QString value = f.value.metaType().id() == QMetaType::QDate ? f.value.toDate().toString(QStringLiteral("dd.MM.yyyy"))
-                          : f.value.metaType().id() == QMetaType::Double ? QLocale(QLocale::German).toString(f.value.toDouble(), 'g', 15)
-                          : f.value.toString();
-            parts << f.field + u' ' + filterOpText(f.op) + (value.isEmpty() ? QString() : QStringLiteral(" ") + value);
+        for (int logical = 0; logical < m_cells.size(); ++logical) {
+            QLineEdit *cell = m_cells.at(logical);
+            QString text;
+            for (const FilterItem &f : items) {
+                if (column && f.field.compare(column(logical).first, Qt::CaseInsensitive) == 0) {
+                    text = filterCellText(f);
+                    break;
+                }
+            }
+            cell->setText(text);
+            markCell(cell, true, QString());
         }
-        m_text->setText(parts.join(QStringLiteral(" und ")));
+    }
+
+    QLineEdit *cell(int logical) const { return logical >= 0 && logical < m_cells.size() ? m_cells.at(logical) : nullptr; }
+
+    // Reads every cell; false when one cell is no value (it is marked).
+    bool commit()
+    {
+        QList<FilterItem> items;
+        bool ok = true;
+        for (int logical = 0; logical < m_cells.size(); ++logical) {
+            QLineEdit *c = m_cells.at(logical);
+            if (!column || c->text().trimmed().isEmpty()) {
+                markCell(c, true, QString());
+                continue;
+            }
+            const auto [field, kind] = column(logical);
+            const FilterCell parsed = parseFilterCell(field, kind, c->text());
+            markCell(c, parsed.valid, caption ? caption(logical) : field);
+            if (!parsed.valid)
+                ok = false;
+            else if (parsed.item)
+                items << *parsed.item;
+        }
+        if (!ok || !onChange)
+            return false;
+        return onChange(items);
+    }
+
+    QSize sizeHint() const override
+    {
+        QSize s = QHeaderView::sizeHint();
+        if (m_on)
+            s.setHeight(s.height() + cellHeight());
+        return s;
+    }
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logical) const override
+    {
+        // The captions keep the upper part; the cells lie under them.
+        QHeaderView::paintSection(painter, m_on ? rect.adjusted(0, 0, 0, -cellHeight()) : rect, logical);
     }
 
 private:
-    zk::db::ColumnKind kindOf(const QString &field) const
+    int cellHeight() const { return fontMetrics().height() + 8; }
+
+    void markCell(QLineEdit *c, bool valid, const QString &field)
     {
-        for (const auto &f : m_fields) {
-            if (f.first == field)
-                return f.second;
+        c->setStyleSheet(valid ? QString() : QStringLiteral("QLineEdit { background: #ffd0d0; }"));
+        c->setToolTip(valid ? kCellHint
+                            : QStringLiteral("\"%1\" ist kein gültiger Filter für das Feld %2.").arg(c->text(), field));
+    }
+
+    void placeCells()
+    {
+        while (m_cells.size() < count()) {
+            auto *c = new QLineEdit(viewport());
+            c->setObjectName(QStringLiteral("FilterCell") + QString::number(m_cells.size()));
+            c->setFrame(false);
+            c->setToolTip(kCellHint);
+            c->setFont(font());
+            connect(c, &QLineEdit::returnPressed, this, [this] { commit(); });
+            connect(c, &QLineEdit::editingFinished, this, [this, c] {
+                if (c->isModified()) {
+                    c->setModified(false);
+                    commit();
+                }
+            });
+            m_cells << c;
         }
-        return zk::db::ColumnKind::String;
-    }
-
-    void fillOps()
-    {
-        m_op->clear();
-        for (FilterOp op : filterOps(kindOf(m_field->currentData().toString())))
-            m_op->addItem(filterOpText(op), int(op));
-    }
-
-    void addItem()
-    {
-        const QString field = m_field->currentData().toString();
-        if (field.isEmpty() || !onChange)
-            return;
-        const zk::db::ColumnKind kind = kindOf(field);
-        const std::optional<QVariant> value = parseFilterText(kind, m_value->text());
-        if (!value) {
-            m_value->setStyleSheet(QStringLiteral("background: #ffd0d0"));
-            m_value->setToolTip(QStringLiteral("\"%1\" ist kein gültiger Wert für das Feld %2.").arg(m_value->text(), field));
-            return;
+        const int h = cellHeight();
+        for (int logical = 0; logical < m_cells.size(); ++logical) {
+            QLineEdit *c = m_cells.at(logical);
+            if (!m_on || logical >= count() || isSectionHidden(logical)) {
+                c->hide();
+                continue;
+            }
+            c->setGeometry(sectionViewportPosition(logical) + 1, viewport()->height() - h + 1, sectionSize(logical) - 2, h - 2);
+            c->show();
         }
-        m_value->setStyleSheet(QString());
-        m_value->setToolTip(QString());
-        QList<FilterItem> items = current ? current() : QList<FilterItem>();
-        items << FilterItem{field, kind, FilterOp(m_op->currentData().toInt()), *value};
-        if (onChange(items))
-            m_value->clear();
     }
 
-    QList<QPair<QString, zk::db::ColumnKind>> m_fields;
-    QComboBox *m_field;
-    QComboBox *m_op;
-    QLineEdit *m_value;
-    QLabel *m_text;
+    void resizeEvent(QResizeEvent *e) override
+    {
+        QHeaderView::resizeEvent(e);
+        placeCells();
+    }
+
+    void scrollContentsBy(int dx, int dy) override
+    {
+        QHeaderView::scrollContentsBy(dx, dy);
+        placeCells();
+    }
+
+    const QString kCellHint = QStringLiteral("Filter: Wert, oder ein Operator davor (=, <>, <, <=, >, >=, * für \"enthält\"); "
+                                             "\"=\" allein: leer, \"<>\" allein: nicht leer");
+    QList<QLineEdit *> m_cells;
+    bool m_on = false;
 };
 
 // The footer: one summary text under each column that has one.
@@ -288,15 +334,36 @@ RecordGrid::RecordGrid(QTableView *view, QWidget *container, QWidget *browserPan
     auto *layout = qobject_cast<QBoxLayout *>(container->layout());
 
     // The group-by box above the grid: the grouped columns, or the hint.
-    m_groupBox = new QLabel(kGroupBoxText, container);
+    m_groupBox = new QFrame(container);
     m_groupBox->setObjectName(QStringLiteral("GroupByBox"));
-    static_cast<QLabel *>(m_groupBox)->setMargin(4);
-    m_groupBox->setStyleSheet(QStringLiteral("QLabel { background: palette(mid); color: palette(bright-text); }"));
+    m_groupBox->setAutoFillBackground(true);
+    m_groupBox->setStyleSheet(QStringLiteral("QFrame#GroupByBox { background: palette(mid); } QLabel { color: palette(bright-text); }"));
+    auto *boxLayout = new QHBoxLayout(m_groupBox);
+    boxLayout->setContentsMargins(4, 3, 4, 3);
+    m_groupHint = new QLabel(kGroupBoxText, m_groupBox);
+    m_groupHint->setObjectName(QStringLiteral("GroupByHint"));
+    boxLayout->addWidget(m_groupHint);
+    boxLayout->addStretch();
     m_groupBox->hide();
-    m_filterBar = new FilterBar(container);
-    m_filterBar->hide();
-    m_filterBar->onChange = [this](const QList<FilterItem> &items) { return setFilter(items); };
-    m_filterBar->current = [this] { return m_filter; };
+    // The header carries the filter row under its captions.
+    m_filterHeader = new FilterHeader(view);
+    m_filterHeader->setFont(view->horizontalHeader()->font());
+    m_filterHeader->setHighlightSections(true);
+    m_filterHeader->setDefaultSectionSize(view->horizontalHeader()->defaultSectionSize());
+    view->setHorizontalHeader(m_filterHeader);
+    m_filterHeader->onChange = [this](const QList<FilterItem> &items) { return setFilter(items); };
+    m_filterHeader->column = [this](int logical) {
+        zk::db::RecordSet *rs = records();
+        if (!rs || logical < 0 || logical >= rs->fieldCount())
+            return QPair<QString, zk::db::ColumnKind>();
+        return QPair<QString, zk::db::ColumnKind>(rs->field(logical).name, rs->field(logical).type.kind);
+    };
+    m_filterHeader->caption = [this](int logical) {
+        // The source's caption, without the sort mark.
+        QAbstractItemModel *m = m_proxy ? m_proxy->sourceModel() : nullptr;
+        const QString text = m ? m->headerData(logical, Qt::Horizontal).toString() : QString();
+        return text.isEmpty() ? fieldOf(logical) : text;
+    };
     m_groupModel = new GroupModel([this] { return records(); }, this);
     m_groupView = new QTreeView(container);
     m_groupView->setObjectName(QStringLiteral("GroupView"));
@@ -313,7 +380,6 @@ RecordGrid::RecordGrid(QTableView *view, QWidget *container, QWidget *browserPan
     m_footer->hide();
     if (layout) {
         const int at = layout->indexOf(view);
-        layout->insertWidget(at, m_filterBar);
         layout->insertWidget(at, m_groupBox);
         layout->insertWidget(layout->indexOf(view) + 1, m_groupView, 1);
         layout->insertWidget(layout->indexOf(m_groupView) + 1, m_footer);
@@ -398,6 +464,9 @@ RecordGrid::RecordGrid(QTableView *view, QWidget *container, QWidget *browserPan
     view->setMouseTracking(true);
     view->viewport()->installEventFilter(this);
     container->installEventFilter(this);
+    m_headerViewports = {view->horizontalHeader()->viewport(), m_groupView->header()->viewport()};
+    m_headerViewports.first->installEventFilter(this);
+    m_headerViewports.second->installEventFilter(this);
     buildMenus();
 }
 
@@ -525,34 +594,32 @@ bool RecordGrid::setFilter(const QList<FilterItem> &items)
             m_hooks.showError(QStringLiteral("Der Filter kann nicht angewendet werden:\n") + rs->lastError().text);
         return false;
     }
-    m_filterBar->showItems(m_filter);
+    m_filterHeader->showItems(m_filter);
     emit filterChanged();
     return true;
 }
 
 void RecordGrid::setFilterRowVisible(bool on)
 {
-    if (on) {
-        zk::db::RecordSet *rs = records();
-        QList<QPair<QString, zk::db::ColumnKind>> fields;
-        QStringList captions;
-        if (rs) {
-            for (const zk::db::FieldInfo &f : rs->fields()) {
-                if (f.type.kind == zk::db::ColumnKind::Blob)
-                    continue;
-                fields.append({f.name, f.type.kind});
-                captions << (f.displayLabel.isEmpty() ? f.name : f.displayLabel);
-            }
-        }
-        m_filterBar->setFields(fields, captions);
-        m_filterBar->showItems(m_filter);
-    }
-    m_filterBar->setVisible(on);
+    if (on)
+        m_filterHeader->showItems(m_filter);
+    m_filterHeader->setRowVisible(on);
     if (!on && !m_filter.isEmpty())
         setFilter({});
 }
 
-bool RecordGrid::filterRowVisible() const { return m_filterBar && !m_filterBar->isHidden(); }
+bool RecordGrid::filterRowVisible() const { return m_filterHeader && m_filterHeader->rowVisible(); }
+
+bool RecordGrid::typeFilter(const QString &field, const QString &text)
+{
+    QLineEdit *cell = m_filterHeader->cell(columnOf(field));
+    if (!cell)
+        return false;
+    cell->setText(text);
+    return m_filterHeader->commit();
+}
+
+QLineEdit *RecordGrid::filterCell(const QString &field) const { return m_filterHeader->cell(columnOf(field)); }
 
 // --- marked rows ---------------------------------------------------------------------
 
@@ -598,6 +665,7 @@ void RecordGrid::groupBy(const QString &field)
 void RecordGrid::ungroup()
 {
     m_groups.clear();
+    m_groupBox->hide();
     selectionChanged();
 }
 
@@ -977,20 +1045,7 @@ void RecordGrid::buildMenus()
     });
     add(QStringLiteral("Gruppieren"), QStringLiteral("mit diesem Feld gruppieren"), [this] { groupBy(m_hitColumn); });
     add(QStringLiteral("Spalteentfernen"), QStringLiteral("Diese Spalte entfernen"), [this] { hideColumn(m_hitColumn); });
-    add(QStringLiteral("Spaltenauswahl"), QStringLiteral("Spalten auswahl..."), [this] {
-        // The column chooser: every column with its visibility.
-        QMenu chooser;
-        zk::db::RecordSet *rs = records();
-        if (!rs || !m_view)
-            return;
-        for (int i = 0; i < rs->fieldCount(); ++i) {
-            QAction *a = chooser.addAction(rs->field(i).displayLabel.isEmpty() ? rs->field(i).name : rs->field(i).displayLabel);
-            a->setCheckable(true);
-            a->setChecked(!m_view->isColumnHidden(i));
-            connect(a, &QAction::toggled, m_view, [this, i](bool on) { m_view->setColumnHidden(i, !on); });
-        }
-        chooser.exec(QCursor::pos());
-    });
+    add(QStringLiteral("Spaltenauswahl"), QStringLiteral("Spalten auswahl..."), [this] { showColumnChooser(); });
     add(QStringLiteral("Fusszeile"), QStringLiteral("Zusammenfassung in Fußzeile"), [this](bool on) { setFooterVisible(on); }, true);
     // The footer's summary of the column.
     QMenu *summary = m_headerMenu->addMenu(QStringLiteral("Zusammenfassung der Spalte"));
@@ -1129,10 +1184,7 @@ void RecordGrid::selectionChanged()
         m_groupView->show();
         m_view->hide();
         m_groupBox->show();
-        QStringList captions;
-        for (const QString &g : m_groups)
-            captions << g;
-        static_cast<QLabel *>(m_groupBox)->setText(QStringLiteral("Gruppiert nach: ") + captions.join(QStringLiteral(" > ")));
+        showGroupButtons();
         // The first column is wide enough for the group rows' text.
         m_groupView->setColumnWidth(0, qMax(m_groupView->columnWidth(0), 220));
         for (int c = 1; c < m_groupModel->columnCount(); ++c) {
@@ -1153,7 +1205,7 @@ void RecordGrid::selectionChanged()
         m_groupModel->setGroupFields({});
         m_groupView->hide();
         m_view->show();
-        static_cast<QLabel *>(m_groupBox)->setText(kGroupBoxText);
+        showGroupButtons();
     }
     updateFooter();
 }
@@ -1180,6 +1232,74 @@ void RecordGrid::doubleClicked(const QModelIndex &index)
         m_hooks.openSearch(field, index.data().toString());
 }
 
+void RecordGrid::showGroupButtons()
+{
+    auto *box = static_cast<QHBoxLayout *>(m_groupBox->layout());
+    for (QToolButton *b : m_groupBox->findChildren<QToolButton *>())
+        delete b;
+    m_groupHint->setText(m_groups.isEmpty() ? kGroupBoxText : QStringLiteral("Gruppiert nach:"));
+    int at = 1;
+    for (const QString &g : m_groups) {
+        const int c = columnOf(g);
+        const QString caption = c >= 0 ? m_view->model()->headerData(c, Qt::Horizontal).toString() : g;
+        auto *b = new QToolButton(m_groupBox);
+        b->setObjectName(QStringLiteral("Group_") + g);
+        b->setText(caption + QStringLiteral("  ✕"));
+        b->setToolTip(QStringLiteral("Gruppierung nach %1 aufheben").arg(caption));
+        connect(b, &QToolButton::clicked, this, [this, g] { ungroupField(g); }, Qt::QueuedConnection);
+        box->insertWidget(at++, b);
+    }
+}
+
+void RecordGrid::ungroupField(const QString &field)
+{
+    if (m_groups.removeIf([&](const QString &g) { return g.compare(field, Qt::CaseInsensitive) == 0; }) == 0)
+        return;
+    if (m_groups.isEmpty())
+        m_groupBox->hide();
+    selectionChanged();
+}
+
+void RecordGrid::showColumnChooser()
+{
+    zk::db::RecordSet *rs = records();
+    if (!rs || !m_view)
+        return;
+    if (!m_chooser) {
+        m_chooser = new QDialog(m_view, Qt::Tool);
+        m_chooser->setObjectName(QStringLiteral("ColumnChooser"));
+        m_chooser->setWindowTitle(QStringLiteral("Spalten auswahl"));
+        auto *layout = new QVBoxLayout(m_chooser);
+        auto *list = new QListWidget(m_chooser);
+        list->setObjectName(QStringLiteral("ColumnChooserList"));
+        layout->addWidget(new QLabel(QStringLiteral("Angehakte Spalten werden angezeigt:"), m_chooser));
+        layout->addWidget(list);
+        connect(list, &QListWidget::itemChanged, this, [this](QListWidgetItem *item) {
+            const int c = item->data(Qt::UserRole).toInt();
+            const bool hidden = item->checkState() != Qt::Checked;
+            m_view->setColumnHidden(c, hidden);
+            if (c < m_groupModel->columnCount() && c > 0)
+                m_groupView->setColumnHidden(c, hidden);
+        });
+        m_chooser->resize(240, 360);
+    }
+    auto *list = m_chooser->findChild<QListWidget *>();
+    const QSignalBlocker block(list);
+    list->clear();
+    QHeaderView *h = m_view->horizontalHeader();
+    for (int visual = 0; visual < h->count(); ++visual) {
+        const int c = h->logicalIndex(visual);
+        if (c >= rs->fieldCount())
+            continue;
+        auto *item = new QListWidgetItem(m_view->model()->headerData(c, Qt::Horizontal).toString(), list);
+        item->setData(Qt::UserRole, c);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
+        item->setCheckState(m_view->isColumnHidden(c) ? Qt::Unchecked : Qt::Checked);
+    }
+    m_chooser->show();
+    m_chooser->raise();
+}
+
 bool RecordGrid::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::MouseMove && m_view && watched == m_view->viewport()) {
@@ -1188,10 +1308,48 @@ bool RecordGrid::eventFilter(QObject *watched, QEvent *event)
         if (me->position().y() < 0 && m_groupBox->isHidden())
             m_groupBox->show();
     }
-    if (event->type() == QEvent::MouseButtonPress && m_view && watched == m_container) {
+    if (event->type() == QEvent::MouseButtonPress && m_view && watched == m_container.data()) {
         auto *me = static_cast<QMouseEvent *>(event);
         if (m_groupBox->geometry().contains(me->position().toPoint()) && m_groupBox->isHidden())
             m_groupBox->show();
+    }
+    // A column header dragged onto the group-by box groups by that column.
+    const bool mouse = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove
+        || event->type() == QEvent::MouseButtonRelease;
+    QHeaderView *header = nullptr;
+    if (mouse && watched && (watched == m_headerViewports.first.data() || watched == m_headerViewports.second.data()))
+        header = qobject_cast<QHeaderView *>(static_cast<QWidget *>(watched)->parentWidget());
+    if (header) {
+        auto *me = static_cast<QMouseEvent *>(event);
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            m_dragSection = me->button() == Qt::LeftButton ? header->logicalIndexAt(me->position().toPoint()) : -1;
+            m_dragVisual = m_dragSection >= 0 ? header->visualIndex(m_dragSection) : -1;
+            break;
+        case QEvent::MouseMove:
+            if (m_dragSection >= 0 && me->position().y() < 0 && m_groupBox->isHidden())
+                m_groupBox->show();
+            break;
+        case QEvent::MouseButtonRelease:
+            if (m_dragSection >= 0) {
+                const int section = m_dragSection;
+                const int visual = m_dragVisual;
+                m_dragSection = -1;
+                const QPoint global = me->globalPosition().toPoint();
+                if (m_groupBox->isVisible() && m_groupBox->rect().contains(m_groupBox->mapFromGlobal(global))) {
+                    const QString field = fieldOf(section);
+                    // The header's own move ends first; the column keeps its place.
+                    QTimer::singleShot(0, this, [this, header, section, visual, field] {
+                        if (header->visualIndex(section) != visual && visual >= 0)
+                            header->moveSection(header->visualIndex(section), visual);
+                        groupBy(field);
+                    });
+                }
+            }
+            break;
+        default:
+            break;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

@@ -19,6 +19,7 @@
 #include "masks/grid/GridRules.h"
 #include "masks/grid/GridSort.h"
 
+#include <QDialog>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -28,6 +29,7 @@
 #include <optional>
 
 class QAction;
+class QLabel;
 class QIdentityProxyModel;
 class QLineEdit;
 class QMenu;
@@ -47,7 +49,7 @@ using grid::GridRules;
 using grid::GridSort;
 using grid::Summary;
 
-class FilterBar;
+class FilterHeader;
 class FooterBar;
 class GroupModel;
 class RuleProxy;
@@ -112,6 +114,11 @@ public:
     // filter off.
     void setFilterRowVisible(bool on);
     bool filterRowVisible() const;
+    // Types `text` into the filter row's cell of `field` and runs the filter
+    // of all cells, as Enter in the cell does; false when a cell holds no
+    // value of its column (marked red) or the database refused the filter.
+    bool typeFilter(const QString &field, const QString &text);
+    QLineEdit *filterCell(const QString &field) const;
 
     // --- marked rows --------------------------------------------------------------
     // "&markierte Selektieren"; with nothing marked nothing happens.
@@ -124,6 +131,8 @@ public:
     // "mit diesem Feld gruppieren": the next free group position.
     void groupBy(const QString &field);
     void ungroup();
+    // Takes one column out of the grouping (its button in the group-by box).
+    void ungroupField(const QString &field);
     bool groupBoxVisible() const;
     void expandAll();
     void collapseAll();
@@ -155,6 +164,10 @@ public:
 
     // --- columns and menus -------------------------------------------------------
     void hideColumn(const QString &field);
+    // "Spalten auswahl...": a small window listing every column with its
+    // visibility; it stays open beside the grid.
+    void showColumnChooser();
+    QDialog *columnChooser() const { return m_chooser; }
     void fitColumn(const QString &field);
     void fitAllColumns();
     void setHeaderAlign(const QString &field, Align align);
@@ -187,6 +200,7 @@ private:
     void showSortMarks();
     void doubleClicked(const QModelIndex &index);
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showGroupButtons();
 
     QPointer<QTableView> m_view;
     QPointer<QWidget> m_container;
@@ -202,7 +216,12 @@ private:
     GroupModel *m_groupModel = nullptr;
     QTreeView *m_groupView = nullptr;
     QWidget *m_groupBox = nullptr;
-    FilterBar *m_filterBar = nullptr;
+    QLabel *m_groupHint = nullptr;
+    QPointer<QDialog> m_chooser;
+    QPair<QPointer<QWidget>, QPointer<QWidget>> m_headerViewports; // of the grid's and the group view's header
+    int m_dragSection = -1; // header section pressed, for a drag onto the group-by box
+    int m_dragVisual = -1;
+    FilterHeader *m_filterHeader = nullptr;
     FooterBar *m_footer = nullptr;
     QMenu *m_headerMenu = nullptr;
     QMenu *m_groupMenu = nullptr;

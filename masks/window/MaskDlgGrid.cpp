@@ -7,6 +7,8 @@
 #include "masks/gridview/DetailGrid.h"
 #include "masks/gridview/RecordGrid.h"
 #include "platform/db/Connection.h"
+#include "platform/db/RecordSet.h"
+#include "platform/db/SelectionReader.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
@@ -67,6 +69,10 @@ void TfrmMaske::buildRecordGridBehaviour()
     };
     hooks.showError = [this](const QString &text) { zk::ui::error(this, text); };
     m_gridBehaviour = new RecordGrid(DBMainTableView, DBMainGrid, BrowserPanel, PopupGitter, std::move(hooks), this);
+    // The grid's reads (windows, counts, groups, sums) run on a thread of
+    // their own, so a big table never freezes the window.
+    if (m_dataSet)
+        m_dataSet->records().setReader(new zk::db::SelectionReader(m_dataSet->records().connection(), this));
     // New rows of the mask's query: group rows and footer follow.
     if (m_dataSet)
         connect(m_dataSet, &zk::masks::DataSource::fieldsChanged, m_gridBehaviour, &RecordGrid::selectionChanged);

@@ -65,6 +65,7 @@ public:
     QString target() const;
 
     void setErrorSink(ErrorSink sink) { m_sink = std::move(sink); }
+    ErrorSink errorSink() const { return m_sink; }
 
     [[nodiscard]] bool open();
     void close();

@@ -3,6 +3,7 @@
 #include "platform/db/ConditionGuard.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ReadOnlyScope.h"
+#include "platform/db/SelectionReader.h"
 
 #include <QRegularExpression>
 #include <QSqlRecord>
@@ -123,6 +124,23 @@ bool RecordSet::failWith(const DbError &error)
     return false;
 }
 
+void RecordSet::setReader(SelectionReader *reader) { m_reader = reader; }
+
+SelectionReader *RecordSet::reader() const { return m_reader; }
+
+bool RecordSet::readsAside() const
+{
+    return m_reader && m_reader->isUsable() && !m_reader->isBusy() && !m_conn.inTransaction() && !m_readGuarded;
+}
+
+bool RecordSet::refuseWhileReading()
+{
+    if (m_reading == 0)
+        return false;
+    fail(ErrorKind::Refused, QStringLiteral("Die Tabelle \"%1\" wird gerade gelesen.").arg(m_table));
+    return true;
+}
+
 void RecordSet::setState(RecordState state)
 {
     if (m_state == state)
@@ -181,9 +199,11 @@ bool RecordSet::needsReadOnly() const
 class RecordSet::ReadGuard
 {
 public:
-    explicit ReadGuard(RecordSet &records) : m_records(records)
+    // `here`: the reads go over the record set's own connection even when a
+    // reader stands beside it (which guards its reads itself).
+    explicit ReadGuard(RecordSet &records, bool here = false) : m_records(records)
     {
-        if (records.m_readGuarded || !records.needsReadOnly())
+        if (records.m_readGuarded || !records.needsReadOnly() || (!here && records.readsAside()))
             return;
         m_scope = std::make_unique<ReadOnlyScope>(records.m_conn);
         records.m_readGuarded = m_scope->isActive();
@@ -558,9 +578,26 @@ Query *RecordSet::statement(const QString &sql)
     return m_statements.last().second.get();
 }
 
-bool RecordSet::selectRows(const QString &sql, const QVariantList &values, QList<Row> *rows, QStringList *names)
+bool RecordSet::selectRows(const QString &sql, const QVariantList &values, QList<Row> *rows, QStringList *names, bool write)
 {
     rows->clear();
+    if (!write && readsAside()) {
+        ++m_reading;
+        ++m_stats.statements;
+        SelectionReader::Rows r = m_reader->select(sql, values, needsReadOnly());
+        --m_reading;
+        if (r.ok) {
+            if (names)
+                *names = r.names;
+            *rows = std::move(r.rows);
+            m_stats.rowsFetched += int(rows->size());
+            return true;
+        }
+        // Without its session the reader steps aside and the read runs here.
+        if (m_reader && m_reader->isUsable())
+            return failWith(r.error);
+        --m_stats.statements;
+    }
     Query *q = statement(sql);
     ++m_stats.statements;
     if (!q->exec(values))
@@ -590,6 +627,8 @@ std::optional<QList<QVector<QVariant>>> RecordSet::summarize(const QString &colu
         fail(ErrorKind::Refused, QStringLiteral("Die Tabelle ist nicht geöffnet."));
         return std::nullopt;
     }
+    if (refuseWhileReading())
+        return std::nullopt;
     const ReadGuard guard(*this);
     if (!guard.ok())
         return std::nullopt;
@@ -748,7 +787,8 @@ const RecordSet::Row *RecordSet::rowAt(int row)
         return extra < m_extra.size() ? &m_extra.at(extra) : nullptr;
     }
     const int index = row / m_windowSize;
-    if (!m_windows.contains(index) && !fetchWindow(index))
+    // A paint while a read is under way shows what is held, and reads nothing.
+    if (!m_windows.contains(index) && (m_reading > 0 || !fetchWindow(index)))
         return nullptr;
     if (row >= m_count) // the window found fewer rows
         return nullptr;
@@ -805,7 +845,10 @@ std::optional<int> RecordSet::positionOf(const Row &row)
             return std::nullopt;
         return int(*before);
     }
-    // Without a usable order: walk the keys of the selection in order.
+    // Without a usable order: walk the keys of the selection in order, here.
+    const ReadGuard here(*this, true);
+    if (!here.ok())
+        return std::nullopt;
     const QVariant key = row.value(m_keyField);
     Query q = m_conn.prepare(QLatin1String("SELECT ") + quotedField(m_keyField) + selection({}) + orderClause(false),
                              Fetch::Streamed);
@@ -830,6 +873,8 @@ std::optional<int> RecordSet::positionOf(const Row &row)
 bool RecordSet::open(const QString &table, const QString &whereLine, const QString &orderLine,
                      ConditionOrigin origin)
 {
+    if (refuseWhileReading())
+        return false;
     close();
     m_error = {};
     m_postError = {};
@@ -889,6 +934,8 @@ bool RecordSet::open(const QString &table, const QString &whereLine, const QStri
 
 void RecordSet::close()
 {
+    if (m_reading > 0)
+        return;
     const bool wasOpen = m_state != RecordState::Inactive;
     m_buffer.clear();
     m_touched.clear();
@@ -1061,6 +1108,8 @@ bool RecordSet::setOrderLine(const QString &orderLine, ConditionOrigin origin)
 
 bool RecordSet::checkBrowse()
 {
+    if (refuseWhileReading())
+        return false;
     if (m_state == RecordState::Inactive)
         return fail(ErrorKind::Refused, QStringLiteral("Die Tabelle ist nicht geöffnet."));
     if (m_state == RecordState::Edit || m_state == RecordState::Insert)
@@ -1239,6 +1288,8 @@ bool RecordSet::rawEqual(int field, const QVariant &a, const QVariant &b) const
 
 bool RecordSet::edit()
 {
+    if (refuseWhileReading())
+        return false;
     m_postError = {};
     if (m_state == RecordState::Edit || m_state == RecordState::Insert)
         return true;
@@ -1258,6 +1309,8 @@ bool RecordSet::edit()
 
 bool RecordSet::insert()
 {
+    if (refuseWhileReading())
+        return false;
     m_postError = {};
     if (m_state == RecordState::Inactive)
         return fail(ErrorKind::Refused, QStringLiteral("Die Tabelle ist nicht geöffnet."));
@@ -1375,6 +1428,11 @@ QString RecordSet::oldValueCheck(int field) const
 bool RecordSet::post()
 {
     m_postError = {};
+    if (m_reading > 0) {
+        m_postError.kind = PostFailure::Refused;
+        m_postError.text = QStringLiteral("Die Tabelle \"%1\" wird gerade gelesen.").arg(m_table);
+        return fail(ErrorKind::Refused, m_postError.text);
+    }
     switch (m_state) {
     case RecordState::Inactive:
         m_postError.kind = PostFailure::Refused;
@@ -1459,7 +1517,7 @@ bool RecordSet::postUpdate()
         }
     }
     QList<Row> written;
-    if (!selectRows(update, values, &written)) {
+    if (!selectRows(update, values, &written, nullptr, true)) {
         classify(m_error);
         return false;
     }
@@ -1579,6 +1637,8 @@ bool RecordSet::postInsert()
 
 bool RecordSet::remove()
 {
+    if (refuseWhileReading())
+        return false;
     m_postError = {};
     if (m_state == RecordState::Insert) {
         cancel();

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,7 @@ namespace zk::db {
 
 class Connection;
 class Query;
+class SelectionReader;
 
 enum class RecordState {
     Inactive, // closed
@@ -170,6 +172,16 @@ public:
     int windowSize() const { return m_windowSize; }
     void setWindowsKept(int windows);
 
+    // Reads of the selection (windows, counts, summaries) go through this
+    // reader on its own thread, so that a slow one does not freeze the window;
+    // nullptr: the record set reads on its connection. Reads still go there
+    // while the connection is inside a transaction (uncommitted rows) or when
+    // the reader's session could not be opened. While such a read is under
+    // way the record set answers from what it holds and refuses to change.
+    void setReader(SelectionReader *reader);
+    SelectionReader *reader() const;
+    bool isReading() const { return m_reading > 0; }
+
     // --- update statements ---------------------------------------------------
     // The table settings' SQLUpdate; takes effect at the next open.
     void setSqlUpdate(const SqlUpdateConfig &config) { m_sqlUpdate = config; }
@@ -300,6 +312,8 @@ private:
     };
 
     bool fail(ErrorKind kind, const QString &text, const QString &statement = {});
+    bool readsAside() const;
+    bool refuseWhileReading();
     bool failWith(const DbError &error);
     class ReadGuard;
     bool checkOutside(const QString &text, QString *error) const;
@@ -323,7 +337,9 @@ private:
     Predicate keysetPredicate(const Row &edge, bool after) const;
 
     Query *statement(const QString &sql);
-    bool selectRows(const QString &sql, const QVariantList &values, QList<Row> *rows, QStringList *names = nullptr);
+    // `write`: a statement that writes (UPDATE ... RETURNING), always run here.
+    bool selectRows(const QString &sql, const QVariantList &values, QList<Row> *rows, QStringList *names = nullptr,
+                    bool write = false);
     std::optional<qint64> countRows(const Predicate &extra);
     bool requery(std::optional<qint64> keepKey, int keepRow);
     const Row *rowAt(int row);
@@ -388,6 +404,8 @@ private:
     PostError m_postError;
     DbError m_error;
     Stats m_stats;
+    QPointer<SelectionReader> m_reader;
+    int m_reading = 0; // reads under way on the reader
 
     QList<QPair<QString, std::shared_ptr<Query>>> m_statements; // prepared, most recent last
 };

@@ -26,6 +26,8 @@ private slots:
     void markedCondition();
     void filterValueParsing_data();
     void filterValueParsing();
+    void filterRowCells_data();
+    void filterRowCells();
     void layoutRoundTrip();
     void layoutKeepsNewColumns();
     void rulesAddReplaceDelete();
@@ -120,6 +122,60 @@ void TestGridFiles::filterValueParsing()
         if (expected.isValid())
             QCOMPARE(*v, expected);
     }
+}
+
+// What the user types into a cell of the filter row: the operator in front,
+// the value read as the column's kind, and the cell's text read back the same.
+void TestGridFiles::filterRowCells_data()
+{
+    using zk::db::ColumnKind;
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<bool>("hasItem");
+    QTest::addColumn<int>("op");
+    QTest::addColumn<QVariant>("value");
+    QTest::newRow("text without operator begins with") << int(ColumnKind::String) << "Bl" << true << true << int(FilterOp::BeginsWith) << QVariant(QStringLiteral("Bl"));
+    QTest::newRow("text equal keeps its quote") << int(ColumnKind::String) << "=O'Neil" << true << true << int(FilterOp::Equal) << QVariant(QStringLiteral("O'Neil"));
+    QTest::newRow("text contains") << int(ColumnKind::String) << "*nei" << true << true << int(FilterOp::Contains) << QVariant(QStringLiteral("nei"));
+    QTest::newRow("text holding = NULL") << int(ColumnKind::String) << "=a = NULL" << true << true << int(FilterOp::Equal) << QVariant(QStringLiteral("a = NULL"));
+    QTest::newRow("number without operator is equal") << int(ColumnKind::Float) << "1,5" << true << true << int(FilterOp::Equal) << QVariant(1.5);
+    QTest::newRow("number 1.234,5 greater or equal") << int(ColumnKind::Float) << ">= 1.234,5" << true << true << int(FilterOp::GreaterEqual) << QVariant(1234.5);
+    QTest::newRow("date less than") << int(ColumnKind::Date) << "<05.03.2024" << true << true << int(FilterOp::Less) << QVariant(QDate(2024, 3, 5));
+    QTest::newRow("time stamp not equal") << int(ColumnKind::DateTime) << "<>05.03.2024 14:07" << true << true << int(FilterOp::NotEqual)
+                                          << QVariant(QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+    QTest::newRow("= alone is empty") << int(ColumnKind::Integer) << "=" << true << true << int(FilterOp::IsNull) << QVariant();
+    QTest::newRow("<> alone is not empty") << int(ColumnKind::String) << " <> " << true << true << int(FilterOp::IsNotNull) << QVariant();
+    QTest::newRow("empty cell gives no item") << int(ColumnKind::Date) << "  " << true << false << 0 << QVariant();
+    QTest::newRow("no number refused") << int(ColumnKind::Integer) << "12a" << false << false << 0 << QVariant();
+    QTest::newRow("integer 1,5 refused") << int(ColumnKind::Integer) << ">1,5" << false << false << 0 << QVariant();
+    QTest::newRow("contains on a number refused") << int(ColumnKind::Integer) << "*5" << false << false << 0 << QVariant();
+    QTest::newRow("less than without value refused") << int(ColumnKind::Date) << "<" << false << false << 0 << QVariant();
+    QTest::newRow("order on a Boolean refused") << int(ColumnKind::Boolean) << ">Ja" << false << false << 0 << QVariant();
+}
+
+void TestGridFiles::filterRowCells()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QFETCH(bool, hasItem);
+    QFETCH(int, op);
+    QFETCH(QVariant, value);
+    const FilterCell cell = parseFilterCell(QStringLiteral("F"), zk::db::ColumnKind(kind), text);
+    QCOMPARE(cell.valid, valid);
+    QCOMPARE(cell.item.has_value(), hasItem);
+    if (!hasItem)
+        return;
+    QCOMPARE(int(cell.item->op), op);
+    QCOMPARE(cell.item->value.isValid(), value.isValid());
+    if (value.isValid())
+        QCOMPARE(cell.item->value, value);
+    // The text the cell shows for the item reads back as the same item.
+    const FilterCell again = parseFilterCell(QStringLiteral("F"), zk::db::ColumnKind(kind), filterCellText(*cell.item));
+    QVERIFY(again.valid && again.item);
+    QCOMPARE(int(again.item->op), op);
+    QCOMPARE(again.item->value, cell.item->value);
 }
 
 void TestGridFiles::layoutRoundTrip()

@@ -18,6 +18,10 @@
 
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QToolButton>
 #include <QTableView>
 #include <QTest>
 
@@ -102,6 +106,10 @@ private slots:
     void headerSort();
     void filterAndFooter_data() { addEngineRows(); }
     void filterAndFooter();
+    void filterRowCells_data() { addEngineRows(); }
+    void filterRowCells();
+    void groupByBoxAndColumnChooser_data() { addEngineRows(); }
+    void groupByBoxAndColumnChooser();
     void markedRows_data() { addEngineRows(); }
     void markedRows();
     void groups_data() { addEngineRows(); }
@@ -179,6 +187,94 @@ void TestMaskGrid::filterAndFooter()
     QCOMPARE(s.records().recordCount(), 5);
     QVERIFY(s.grid()->footerTexts().contains(QStringLiteral("Summe: 15")));
     QCOMPARE(dialogs.texts(), QStringList());
+}
+
+void TestMaskGrid::filterRowCells()
+{
+    QFETCH(QString, engine);
+    GridScene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    s.grid()->setFilterRowVisible(true);
+    QVERIFY(s.grid()->filterRowVisible());
+    QLineEdit *dicke = s.grid()->filterCell(QStringLiteral("Dicke"));
+    QVERIFY(dicke);
+    // The header grows by the row of cells.
+    QVERIFY(s.mask->recordGrid()->horizontalHeader()->sizeHint().height() > dicke->height());
+    QVERIFY(s.grid()->typeFilter(QStringLiteral("Dicke"), QStringLiteral(">1,5")));
+    QCOMPARE(s.keys(), (QList<qint64>{3, 4, 5}));
+    // Two cells narrow the rows together.
+    QVERIFY(s.grid()->typeFilter(QStringLiteral("Menge"), QStringLiteral("<=4")));
+    QCOMPARE(s.grid()->filter().size(), 2);
+    QCOMPARE(s.keys(), (QList<qint64>{3, 4}));
+    // A cell that holds no value of its column is marked and names the field;
+    // the filter stays as it was.
+    QVERIFY(!s.grid()->typeFilter(QStringLiteral("Menge"), QStringLiteral("vier")));
+    QVERIFY(s.grid()->filterCell(QStringLiteral("Menge"))->toolTip().contains(QStringLiteral("Menge"), Qt::CaseInsensitive));
+    QCOMPARE(s.keys(), (QList<qint64>{3, 4}));
+    // "=" alone is "empty": no part is without a thickness.
+    QVERIFY(s.grid()->typeFilter(QStringLiteral("Menge"), QString()));
+    QVERIFY(s.grid()->typeFilter(QStringLiteral("Dicke"), QStringLiteral("=")));
+    QCOMPARE(s.records().recordCount(), 0);
+    QVERIFY(s.grid()->typeFilter(QStringLiteral("Dicke"), QString()));
+    QCOMPARE(s.records().recordCount(), 5);
+    // A filter set another way shows in its cell.
+    QVERIFY(s.grid()->setFilter({{QStringLiteral("Dicke"), zk::db::ColumnKind::Decimal, FilterOp::LessEqual, 2.0}}));
+    QCOMPARE(dicke->text(), QStringLiteral("<=2"));
+    s.grid()->setFilterRowVisible(false);
+    QVERIFY(dicke->isHidden());
+    QCOMPARE(s.records().recordCount(), 5);
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+void TestMaskGrid::groupByBoxAndColumnChooser()
+{
+    QFETCH(QString, engine);
+    GridScene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    s.mask->resize(900, 700);
+    s.mask->show();
+    QVERIFY(QTest::qWaitForWindowExposed(s.mask));
+    QTableView *view = s.mask->recordGrid();
+    QWidget *box = s.mask->findChild<QWidget *>(QStringLiteral("GroupByBox"));
+    QVERIFY(box);
+    QVERIFY(box->isHidden());
+    // A header dragged above the grid brings the box; dropped on it, the grid
+    // groups by that column and the column keeps its place.
+    QHeaderView *header = view->horizontalHeader();
+    const int dicke = s.records().fieldIndex(QStringLiteral("Dicke"));
+    const int visual = header->visualIndex(dicke);
+    const QPoint start(header->sectionViewportPosition(dicke) + 5, header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, start);
+    QMouseEvent up(QEvent::MouseMove, QPointF(start.x(), -5), header->viewport()->mapToGlobal(QPointF(start.x(), -5)),
+                   Qt::NoButton, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(header->viewport(), &up);
+    QVERIFY(box->isVisible());
+    const QPoint onBox = header->viewport()->mapFromGlobal(box->mapToGlobal(box->rect().center()));
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, onBox);
+    QTRY_COMPARE(s.grid()->groupFields().size(), 1);
+    QCOMPARE(s.grid()->groupFields().first().toLower(), QStringLiteral("dicke"));
+    QCOMPARE(header->visualIndex(dicke), visual);
+    QCOMPARE(s.grid()->groupModel()->rowCount(), 3);
+    // The group's button in the box takes the grouping away again, and the box goes.
+    auto *button = box->findChild<QToolButton *>();
+    QVERIFY(button);
+    button->click();
+    QTRY_VERIFY(s.grid()->groupFields().isEmpty());
+    QVERIFY(box->isHidden());
+    // The column chooser lists every column; unticking one hides it.
+    s.grid()->showColumnChooser();
+    QDialog *chooser = s.grid()->columnChooser();
+    QVERIFY(chooser && chooser->isVisible());
+    auto *list = chooser->findChild<QListWidget *>(QStringLiteral("ColumnChooserList"));
+    QCOMPARE(list->count(), s.records().fieldCount());
+    const int menge = s.records().fieldIndex(QStringLiteral("Menge"));
+    for (int i = 0; i < list->count(); ++i) {
+        if (list->item(i)->data(Qt::UserRole).toInt() == menge)
+            list->item(i)->setCheckState(Qt::Unchecked);
+    }
+    QVERIFY(view->isColumnHidden(menge));
+    QVERIFY(!s.grid()->visibleColumns().contains(QStringLiteral("Menge"), Qt::CaseInsensitive));
 }
 
 void TestMaskGrid::markedRows()
@@ -434,7 +530,7 @@ void TestMaskGrid::pickListChoice()
     QCOMPARE(s.mask->nxCachedDataSet()->state(), zk::masks::DataState::Edit);
     QCOMPARE(s.mask->nxCachedDataSet()->text(QStringLiteral("Zeichnungsnummer")), QStringLiteral("Z-3"));
     QCOMPARE(s.mask->nxCachedDataSet()->text(QStringLiteral("Benennung")), QStringLiteral("Wand"));
-    QVERIFY(s.mask->nxCachedDataSet()->post());
+    QVERIFY2(s.mask->nxCachedDataSet()->post(), qPrintable(s.records().lastError().text));
     QCOMPARE(dbValue(*s.c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 2").arg(s.c->dialect().quoteName("Zeichnungsnummer"), s.c->dialect().quoteName("Teile"), s.c->dialect().quoteName("ZKID"))).toString(),
              QStringLiteral("Z-3"));
     QCOMPARE(dialogs.texts().size(), 1);

@@ -1,0 +1,164 @@
+#include "platform/db/SelectionReader.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/ReadOnlyScope.h"
+
+#include <QAtomicInt>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QHash>
+#include <QSemaphore>
+
+namespace zk::db {
+
+struct ReaderJob
+{
+    QString sql;
+    QVariantList values;
+    bool guarded = false;
+    SelectionReader::Rows result;
+    QSemaphore done;
+};
+
+// Lives on the reader's thread: the second session and its prepared statements.
+class SelectionReader::Worker : public QObject
+{
+public:
+    explicit Worker(std::unique_ptr<Connection> connection) : m_connection(std::move(connection)) {}
+    ~Worker() override
+    {
+        m_statements.clear();
+        m_connection.reset();
+    }
+
+    QAtomicInt failed; // the session could not be opened
+
+    void run(ReaderJob &job)
+    {
+        if (!openSession(&job.result.error)) {
+            failed.storeRelease(1);
+            return;
+        }
+        // SQLite's session stays query_only; on PostgreSQL the scope's rollback
+        // also undoes a session setting that a function in a condition changed.
+        std::unique_ptr<ReadOnlyScope> scope;
+        if (job.guarded && m_connection->engine() == Engine::PostgreSQL) {
+            scope = std::make_unique<ReadOnlyScope>(*m_connection);
+            if (!scope->isActive()) {
+                job.result.error = m_connection->lastError();
+                return;
+            }
+        }
+        auto it = m_statements.find(job.sql);
+        if (it == m_statements.end()) {
+            if (m_statements.size() >= 32)
+                m_statements.clear();
+            it = m_statements.insert(job.sql, std::make_shared<Query>(m_connection->prepare(job.sql)));
+        }
+        Query *query = it->get();
+        if (!query->exec(job.values)) {
+            job.result.error = query->error();
+            m_statements.remove(job.sql);
+            return;
+        }
+        const QSqlRecord record = query->record();
+        const int columns = record.count();
+        for (int i = 0; i < columns; ++i)
+            job.result.names << record.fieldName(i);
+        while (query->next()) {
+            QVector<QVariant> row(columns);
+            for (int i = 0; i < columns; ++i)
+                row[i] = query->value(i);
+            job.result.rows.append(std::move(row));
+        }
+        if (!query->isOk()) {
+            job.result.error = query->error();
+            job.result.rows.clear();
+            return;
+        }
+        query->finish();
+        job.result.ok = true;
+    }
+
+private:
+    bool openSession(DbError *error)
+    {
+        if (m_open)
+            return true;
+        if (!m_connection->open()) {
+            *error = m_connection->lastError();
+            return false;
+        }
+        // Nothing written in this session, whatever a condition calls.
+        const Result r = m_connection->engine() == Engine::PostgreSQL
+            ? m_connection->exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))
+            : m_connection->exec(QStringLiteral("PRAGMA query_only = ON"));
+        if (!r.ok) {
+            *error = r.error;
+            m_connection->close();
+            return false;
+        }
+        m_open = true;
+        return true;
+    }
+
+    std::unique_ptr<Connection> m_connection;
+    QHash<QString, std::shared_ptr<Query>> m_statements;
+    bool m_open = false;
+};
+
+SelectionReader::SelectionReader(const Connection &connection, QObject *parent)
+    : QObject(parent)
+{
+    m_thread.setObjectName(QStringLiteral("SelectionReader"));
+    // Errors reach the sink from the caller's thread, never from the reader's.
+    std::unique_ptr<Connection> second = connection.reopen();
+    second->setErrorSink({});
+    m_sink = connection.errorSink();
+    m_worker = new Worker(std::move(second));
+    m_worker->moveToThread(&m_thread);
+    connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
+    m_thread.start();
+}
+
+SelectionReader::~SelectionReader()
+{
+    m_thread.quit();
+    m_thread.wait();
+}
+
+bool SelectionReader::isUsable() const { return m_worker && m_worker->failed.loadAcquire() == 0; }
+
+SelectionReader::Rows SelectionReader::select(const QString &sql, const QVariantList &values, bool guarded)
+{
+    auto job = std::make_shared<ReaderJob>();
+    job->sql = sql;
+    job->values = values;
+    job->guarded = guarded;
+    m_busy = true;
+    ++m_reads;
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, job, self = this] {
+        worker->run(*job);
+        job->done.release();
+        // Wakes the waiting thread's event loop.
+        QMetaObject::invokeMethod(self, [] {}, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+    if (!job->done.tryAcquire(1, m_quietMs)) {
+        // A long read: the window keeps painting while it runs; what the user
+        // does meanwhile waits until the rows are there.
+        ++m_waits;
+        while (!job->done.tryAcquire()) {
+            if (QCoreApplication::instance())
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+            else
+                job->done.acquire();
+        }
+    }
+    m_busy = false;
+    Rows out = std::move(job->result);
+    if (!out.ok && m_sink && out.error.isError())
+        m_sink(out.error);
+    return out;
+}
+
+} // namespace zk::db
