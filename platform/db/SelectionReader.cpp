@@ -71,12 +71,15 @@ public:
                 row[i] = query->value(i);
             job.result.rows.append(std::move(row));
         }
-        if (!query->isOk()) {
+        // Reset at once: a statement left open would keep SQLite's read lock.
+        const bool ok = query->isOk();
+        if (!ok)
             job.result.error = query->error();
+        query->finish();
+        if (!ok) {
             job.result.rows.clear();
             return;
         }
-        query->finish();
         job.result.ok = true;
     }
 
