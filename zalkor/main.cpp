@@ -109,6 +109,10 @@ int main(int argc, char *argv[])
     links.setBoostOrderKey([&startup] { return startup.mainWindow()->settings().settings().boost.orderNo; });
     links.setMarkSearchedColumns([&search] { search.searchDialog().ChangeBrowserTitel(); });
     commands.setLinks(&links);
+    commands.setRecordMessage([](TfrmMaske &mask) {
+        if (auto *page = zk::records::messages::MessagePage::of(mask))
+            page->OpenDataSetMessage();
+    });
     // Reports and e-mail of the mask buttons.
     zk::masks::MaskReports maskReports([&startup] {
         const Settings &s = startup.mainWindow()->settings().settings();
@@ -170,6 +174,7 @@ int main(int argc, char *argv[])
     zk::viewercommands::ViewerCommands viewers(masks);
     // The DWG/DXF viewer of "CadViewer öffnen".
     zk::cad::viewer::CadViewerCommands cadViewer(masks);
+    ddeCommands.setMarkSearchedColumns([&search] { search.searchDialog().ChangeBrowserTitel(); });
     ddeCommands.setOpenDrawing([&cadViewer](const QString &file) { cadViewer.openDrawing(file); });
     // The record's files in the file tabs and the linked-files tree.
     // The viewer pages show the file a tab or node chose.

@@ -138,6 +138,7 @@ const QHash<QString, QString> &themeNames()
         // drawings
         {QStringLiteral("Zeichnungladen1"), QStringLiteral("document-open")},
         {QStringLiteral("CADInsert"), QStringLiteral("insert-image")},
+        {QStringLiteral("CadDDEUtil"), QStringLiteral("system-run")},
         {QStringLiteral("OpenNewWindow"), QStringLiteral("window-new")},
         {QStringLiteral("CadInfo1"), QStringLiteral("document-properties")},
         {QStringLiteral("ZeichnungImportieren1"), QStringLiteral("document-import")},

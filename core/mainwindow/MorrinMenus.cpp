@@ -63,6 +63,7 @@ const CommandDef kCommands[] = {
     {"Zeichnungladen1", "Zeichnung &laden", "F4", "", Pending},
     {"CADInsert", "Zeichnung &einfügen", "Ctrl+F4", "", Pending},
     {"OpenNewWindow", "In einem neuen Fenster öffnen", "", "", Pending},
+    {"CadDDEUtil", "DDE Util", "", "", Pending},
     {"CadInfo1", "Info zur Datei", "Ctrl+F12", "Dateiinformation", Pending},
     {"ZeichnungImportieren1", "Zeichnung Importieren", "", "", Pending | Hidden},
     {"EraseCad", "Zeichnung löschen", "", "", Pending},
@@ -381,6 +382,9 @@ void TMorrin::buildMenus()
     });
 
     fill(m_tabPopup, {"NeuMaskeffnen1", "Reiterumbenennen1"});
+    // The drop-down menu of the mask windows' drawing buttons.
+    fill(newMenu(QStringLiteral("PopCad"), QStringLiteral("PopCad")),
+         {"Zeichnungladen1", "CADInsert", "OpenNewWindow", "|", "CadDDEUtil", "|", "Zeichnungdrucken1"});
 }
 
 void TMorrin::buildBars()

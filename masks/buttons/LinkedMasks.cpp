@@ -8,6 +8,7 @@
 #include "masks/controls/MaskBtn.h"
 #include "masks/data/DataSource.h"
 #include "masks/data/MaskDataSet.h"
+#include "masks/definition/MaskColor.h"
 #include "masks/userorder/UserOrder.h"
 #include "masks/window/MaskDlg.h"
 #include "masks/window/MaskFrame.h"
@@ -438,6 +439,17 @@ void LinkedMasks::openLinkedMask(TfrmMaske &mask, const TMaskBtn &button, Qt::Ke
         if (m_markSearched)
             m_markSearched();
         target->frame().setSqlButtonDown(true);
+    }
+    // The button's colour rule marks the linked records in the target grid;
+    // it goes with the target's next search.
+    if (!button.RegelFeld.isEmpty()) {
+        const std::optional<MaskColor> color = MaskColor::parse(button.RegelFarbe);
+        if (color)
+            target->AddConditionalRule(button.RegelFeld, mask.replaceField(button.RegelAusdruck), button.RegelZeile,
+                                       color->toQColor());
+        else
+            zk::ui::warning(&mask, QStringLiteral("Die Farbe \"%1\" der Regel von Schalter \"%2\" ist keine Farbe.")
+                                       .arg(button.RegelFarbe, button.text()));
     }
     target->selectAll();
     target->frame().refresh();

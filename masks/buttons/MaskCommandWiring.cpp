@@ -4,8 +4,10 @@
 #include "masks/window/MaskDlg.h"
 #include "masks/wiring/MorrinMasks.h"
 #include "masks/buttons/MaskCommands.h"
+#include "masks/controls/MaskBtn.h"
 
 #include <QAction>
+#include <QMenu>
 
 namespace zk::masks {
 
@@ -37,12 +39,12 @@ MaskCommandWiring::MaskCommandWiring(TMorrin &main, MorrinMasks &masks, MaskComm
         },
         [this] { return !m_main.isCommandPending(QStringLiteral("CADInsert")); });
     m_masks.setMaskWiring([this](TfrmMaske &mask) {
-        m_commands.wire(mask);
+        wire(mask);
         for (const auto &wiring : std::as_const(m_wirings))
             wiring(mask);
     });
     for (TfrmMaske *mask : m_masks.masks())
-        m_commands.wire(*mask);
+        wire(*mask);
     installMainWindowCommands();
 }
 
@@ -75,6 +77,20 @@ void MaskCommandWiring::installMainWindowCommands()
                                                     [this, tag, modifiers](QAction *) { runOnActiveMask(tag, modifiers); });
         Q_ASSERT_X(known, "MaskCommandWiring", c.name);
     }
+}
+
+void MaskCommandWiring::wire(TfrmMaske &mask)
+{
+    m_commands.wire(mask);
+    // The drawing button's menu is the main window's CAD menu.
+    TMaskBtn *button = mask.drawingButton();
+    QMenu *menu = m_main.menu(QStringLiteral("PopCad"));
+    if (!button || !menu || button->contextMenuPolicy() == Qt::CustomContextMenu)
+        return;
+    button->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(button, &QWidget::customContextMenuRequested, menu, [button, menu](const QPoint &at) {
+        menu->popup(button->mapToGlobal(at));
+    });
 }
 
 void MaskCommandWiring::openWithExtension(const QString &ext, const QString &file)

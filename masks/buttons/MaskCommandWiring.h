@@ -38,6 +38,7 @@ public:
     void openWithExtension(const QString &ext, const QString &file);
 
 private:
+    void wire(TfrmMaske &mask);
     void runOnActiveMask(int tag, Qt::KeyboardModifiers modifiers);
 
     TMorrin &m_main;

@@ -18,12 +18,16 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QDir>
+#include <QFileIconProvider>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPixmap>
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace zk::masks {
 
@@ -85,6 +89,49 @@ QTreeWidgetItem *variantNode(QTreeWidget *tree, const QString &cadExt)
     return nullptr;
 }
 
+// The glyph of a program-start button: the icon of the program that the
+// command line of the extension's entry names.
+QIcon programGlyph(TfrmMaske &mask, const QString &ext)
+{
+    const MaskSettings settings = mask.host().settings();
+    const int index = entryIndexOf(settings, ext);
+    if (index < 0)
+        return {};
+    const QStringList command = BuildCommand(settings.extPrograms.at(index).PrgFile, QString(), &mask);
+    if (command.isEmpty())
+        return {};
+    int code = 0;
+    const QString program = zk::shell::resolveProgram(zk::fs::localPath(command.first()), &code);
+    if (code != zk::fs::AccessOk)
+        return {};
+    // A program of the desktop has its icon in the theme under its own name.
+    const QIcon themed = QIcon::fromTheme(QFileInfo(program).baseName());
+    return themed.isNull() ? QFileIconProvider().icon(QFileInfo(program)) : themed;
+}
+
+QIcon square(const QColor &color)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(color);
+    return QIcon(pixmap);
+}
+
+// The drawing file's state: readable, missing, in use, anything else (a
+// plain olive square). Without the icon theme the states keep their colours.
+QIcon drawingGlyph(int code)
+{
+    switch (code) {
+    case zk::fs::AccessOk:
+        return QIcon::fromTheme(QStringLiteral("document-open"), square(Qt::darkGreen));
+    case zk::fs::FileNotFound:
+        return QIcon::fromTheme(QStringLiteral("document-new"), square(Qt::lightGray));
+    case zk::fs::FileInUse:
+        return QIcon::fromTheme(QStringLiteral("object-locked"), square(Qt::red));
+    default:
+        return square(QColor(128, 128, 0));
+    }
+}
+
 QString withSeparator(QString folder)
 {
     if (!folder.isEmpty() && !folder.endsWith(u'/') && !folder.endsWith(u'\\'))
@@ -134,6 +181,42 @@ void MaskCommands::wire(TfrmMaske &mask)
             BtnClick(*window, button.Tag, &button, QGuiApplication::keyboardModifiers());
         },
         [this](int tag) { return serves(tag); });
+    if (mask.property("zkButtonGlyphs").toBool())
+        return;
+    mask.setProperty("zkButtonGlyphs", true);
+    // The pictures the main window shows for the same commands.
+    for (TMaskBtn *button : mask.findChildren<TMaskBtn *>()) {
+        switch (button->Tag) {
+        case Search:
+            button->setIcon(QIcon::fromTheme(QStringLiteral("edit-find")));
+            break;
+        case EMail:
+            button->setIcon(QIcon::fromTheme(QStringLiteral("mail-send")));
+            break;
+        case Report:
+            button->setIcon(QIcon::fromTheme(QStringLiteral("document-print")));
+            break;
+        case RunProgram:
+            if (!button->ProgExt.isEmpty())
+                button->setIcon(programGlyph(mask, button->ProgExt));
+            break;
+        default:
+            break;
+        }
+    }
+    QObject::connect(&mask, &TfrmMaske::recordChanged, &mask, [window] { updateDrawingGlyph(*window); });
+    updateDrawingGlyph(mask);
+}
+
+void MaskCommands::updateDrawingGlyph(TfrmMaske &mask)
+{
+    TMaskBtn *button = mask.drawingButton();
+    const QString index = mask.recordFiles().IndexDatei;
+    if (!button || index.isEmpty() || mask.cadFolder().isEmpty())
+        return;
+    const int code = zk::fs::fileAccessCode(zk::fs::localPath(mask.cadFolder() + index + mask.cadExtension()));
+    button->setProperty("zkDrawingState", code);
+    button->setIcon(drawingGlyph(code));
 }
 
 void MaskCommands::BtnClick(TfrmMaske &mask, int tag, const TMaskBtn *button, Qt::KeyboardModifiers modifiers)
@@ -231,6 +314,7 @@ void MaskCommands::openDrawing(TfrmMaske &mask, bool newWindow, const QString &s
         zk::ui::warning(&mask, AccessDeniedText);
         return;
     }
+    showRecordMessage(mask, {0, 2});
     const MaskSettings settings = host.settings();
     const int entryIndex = mask.extensionEntry();
     const PExtList entry = entryAt(settings, entryIndex);
@@ -320,6 +404,12 @@ void MaskCommands::openDrawing(TfrmMaske &mask, bool newWindow, const QString &s
     mask.frame().setStatusHint(indexDatei);
 }
 
+void MaskCommands::showRecordMessage(TfrmMaske &mask, std::initializer_list<int> triggers)
+{
+    if (m_recordMessage && std::find(triggers.begin(), triggers.end(), mask.messageTrigger()) != triggers.end())
+        m_recordMessage(mask);
+}
+
 void MaskCommands::insertDrawing(TfrmMaske &mask)
 {
     if (mask.isRecordLocked()) {
@@ -336,6 +426,7 @@ void MaskCommands::runProgram(TfrmMaske &mask, const TMaskBtn &button)
         zk::ui::warning(&mask, AccessDeniedText);
         return;
     }
+    showRecordMessage(mask, {1, 2});
     // A pending edit is kept: posted before the program sees the record. A
     // post that fails leaves the record being edited and starts nothing.
     DataSource *data = mask.MainDataSource();

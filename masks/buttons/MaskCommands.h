@@ -70,6 +70,9 @@ public:
         m_report = std::move(report);
         m_mail = std::move(mail);
     }
+    // `OpenDataSetMessage`: shows the current record's message before the
+    // drawing opens (its trigger 0 or 2) or a program starts (1 or 2).
+    void setRecordMessage(std::function<void(TfrmMaske &mask)> show) { m_recordMessage = std::move(show); }
     // Commands 3 and 4; the caller keeps ownership.
     void setLinks(MaskLinks *links) { m_links = links; }
     // Command 2, the NC programs; the caller keeps ownership.
@@ -78,8 +81,12 @@ public:
     // The command of the tag can run: its part is there.
     bool serves(int tag) const;
     // Hands the mask's buttons to the dispatcher (those of commands it does
-    // not serve stay disabled).
+    // not serve stay disabled) and gives them their glyphs: the drawing
+    // button's follows its record's drawing file.
     void wire(TfrmMaske &mask);
+    // The drawing button's glyph for the state of the current record's
+    // drawing file; unchanged for a record without index value.
+    static void updateDrawingGlyph(TfrmMaske &mask);
 
     // `BtnClick`: runs the command of `tag` on the mask; `button` gives the
     // settings of a mask button (nullptr for the main window's commands, whose
@@ -105,6 +112,10 @@ private:
     OpenWithExtension m_openWithExt;
     ReportCommand m_report;
     ReportCommand m_mail;
+    std::function<void(TfrmMaske &)> m_recordMessage;
+
+    // The record's message when its trigger is one of these.
+    void showRecordMessage(TfrmMaske &mask, std::initializer_list<int> triggers);
 };
 
 } // namespace zk::masks

@@ -195,6 +195,7 @@ void BatchPrint::Seriendruck1Click()
         return;
     }
     TfrmDrucken dialog(&m_masks.main());
+    dialog.setFileFolder(mask->cadFolder());
     zk::masks::MaskDataSet *data = mask->nxCachedDataSet();
     const int field = data->fieldIndex(mask->recordFiles().IndexFeld);
     for (const int row : mask->selectedRows())

@@ -1,7 +1,13 @@
 #include "records/batchprint/DruckenDlg.h"
 
+#include "platform/drawing/DWGinfo.h"
+#include "platform/fs/CaseLookup.h"
+#include "platform/fs/FileAccess.h"
+#include "platform/fs/PathMap.h"
+
 #include <QCheckBox>
 #include <QEvent>
+#include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -63,10 +69,35 @@ TfrmDrucken::TfrmDrucken(QWidget *parent)
     buttons->addWidget(OkBtn);
     buttons->addWidget(AlleBtn);
     buttons->addWidget(AbbruchBtn);
-    auto *root = new QVBoxLayout(this);
-    root->addLayout(grid);
-    root->addLayout(buttons);
+    auto *left = new QVBoxLayout;
+    left->addLayout(grid);
+    left->addLayout(buttons);
+    Splitter1 = new QFrame(this);
+    Splitter1->setObjectName(QStringLiteral("Splitter1"));
+    Splitter1->setFrameShape(QFrame::VLine);
+    Splitter1->setFrameShadow(QFrame::Sunken);
+    PreviewPanel = new QFrame(this);
+    PreviewPanel->setObjectName(QStringLiteral("PreviewPanel"));
+    PreviewPanel->setStyleSheet(QStringLiteral("QFrame#PreviewPanel { background: black; }"));
+    PreviewPanel->setFixedWidth(360);
+    auto *previewLayout = new QVBoxLayout(PreviewPanel);
+    previewLayout->setContentsMargins(2, 2, 2, 2);
+    DWGinfo = new zk::drawing::DWGinfo(PreviewPanel);
+    DWGinfo->setObjectName(QStringLiteral("DWGinfo"));
+    DWGinfo->setBackgroundBlack(true);
+    // A quick look: no entity list, no menu, coarse arcs, plain lines.
+    DWGinfo->setVectorList(false);
+    DWGinfo->setRightMouseMenu(false);
+    DWGinfo->setMaximumCircleSegments(1);
+    DWGinfo->setDisplayLinetypes(0);
+    previewLayout->addWidget(DWGinfo);
+    PreviewPanel->hide();
+    auto *root = new QHBoxLayout(this);
+    root->addLayout(left, 1);
+    root->addWidget(Splitter1);
+    root->addWidget(PreviewPanel);
 
+    connect(ListBox1, &QListWidget::itemClicked, this, [this](QListWidgetItem *item) { ListBox1Click(item->text()); });
     connect(IncludeBtn, &QPushButton::clicked, this, &TfrmDrucken::IncludeBtnClick);
     connect(ExcludeBtn, &QPushButton::clicked, this, &TfrmDrucken::ExcludeBtnClick);
     connect(OkBtn, &QPushButton::clicked, this, &QDialog::accept);
@@ -131,6 +162,35 @@ void TfrmDrucken::updateButtons()
     const bool any = ListBox1->count() > 0;
     ExcludeBtn->setEnabled(any);
     OkBtn->setEnabled(any);
+}
+
+void TfrmDrucken::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!PreviewPanel->isVisible())
+        m_narrowWidth = width();
+}
+
+void TfrmDrucken::ListBox1Click(const QString &entry)
+{
+    if (m_folder.isEmpty() || entry.isEmpty())
+        return;
+    const QString file = zk::fs::resolveCase(zk::fs::localPath(m_folder + entry + QStringLiteral(".DWG")));
+    if (zk::fs::fileAccessCode(file) != zk::fs::AccessOk)
+        return;
+    DWGinfo->Close();
+    DWGinfo->setVectorList(false);
+    if (!DWGinfo->Open(file, true))
+        return;
+    DWGinfo->Display();
+    if (PreviewPanel->isVisible())
+        return;
+    // Widened by the preview, half of the growth to the left.
+    const int increase = PreviewPanel->width() + 12;
+    const QRect before = geometry();
+    PreviewPanel->show();
+    resize(before.width() + increase, before.height());
+    move(pos().x() - increase / 2, pos().y());
 }
 
 bool TfrmDrucken::eventFilter(QObject *watched, QEvent *event)

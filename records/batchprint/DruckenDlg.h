@@ -5,9 +5,14 @@
 #include <QDialog>
 
 class QCheckBox;
+class QFrame;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+
+namespace zk::drawing {
+class DWGinfo;
+}
 
 class TfrmDrucken : public QDialog
 {
@@ -28,6 +33,19 @@ public:
     QPushButton *OkBtn;
     QPushButton *AlleBtn;
     QPushButton *AbbruchBtn;
+    // The preview right of the separator, on a black panel; hidden (the
+    // dialog narrow) until a clicked entry has a drawing to show.
+    QFrame *Splitter1;
+    QFrame *PreviewPanel;
+    zk::drawing::DWGinfo *DWGinfo;
+
+    // The record folder the entries' drawings lie in (the mask's CadPath).
+    void setFileFolder(const QString &folder) { m_folder = folder; }
+    // Clicking an entry: its drawing (folder + entry + ".DWG") in the
+    // preview, the dialog widened the first time.
+    void ListBox1Click(const QString &entry);
+    // The width the dialog has without the preview.
+    int narrowWidth() const { return m_narrowWidth; }
 
     QStringList names() const;
     void addName(const QString &name);
@@ -39,4 +57,9 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QString m_folder;
+    int m_narrowWidth = 0;
 };

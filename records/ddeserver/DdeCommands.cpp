@@ -153,7 +153,7 @@ void DdeCommands::execute(const QStringList &lines)
     } else if (command == QLatin1String("COPYRIGHT")) {
         showCopyright();
     } else if (command == QLatin1String("INSERT") || command == QLatin1String("INSTEMPLATE")) {
-        CADInsertClick(command == QLatin1String("INSTEMPLATE"));
+        CADInsertClick(command == QLatin1String("INSTEMPLATE") ? CadCommand::InsertTemplate : CadCommand::Insert);
     } else if (command == QLatin1String("OPENCAD")) {
         if (m_openDrawing && !lines.value(1).trimmed().isEmpty())
             m_openDrawing(lines.value(1).trimmed());
@@ -184,6 +184,8 @@ void DdeCommands::findRecord(const QString &field, const QString &value, const Q
     // Not among the records shown: the key selection, as a condition from outside.
     mask->setSearchFields(kZkid);
     runWhereLine(*mask, QStringLiteral("WHERE ZKID = ") + sqlLiteral(value));
+    if (m_markSearched)
+        m_markSearched();
 }
 
 void DdeCommands::runWhereLine(TfrmMaske &mask, const QString &whereLine, const QString &orderLine)
@@ -376,8 +378,10 @@ void DdeCommands::setCadLink(zk::masks::CadLink *link)
 {
     m_cadLink = link;
     if (link) {
-        const bool known = m_masks.main().setCommandHandler(QStringLiteral("CADInsert"), [this](QAction *) { CADInsertClick(); });
+        bool known = m_masks.main().setCommandHandler(QStringLiteral("CADInsert"), [this](QAction *) { CADInsertClick(); });
         Q_ASSERT_X(known, "DdeCommands", "CADInsert");
+        known = m_masks.main().setCommandHandler(QStringLiteral("CadDDEUtil"), [this](QAction *) { CadDDEUtilClick(); });
+        Q_ASSERT_X(known, "DdeCommands", "CadDDEUtil");
         Q_UNUSED(known)
     }
 }
@@ -395,7 +399,7 @@ void DdeCommands::CADDDEInsert(TfrmMaske &mask, const QString &CommandFile, cons
     m_cadLink->ChangeWindow(mask, mask.extensionEntry());
 }
 
-void DdeCommands::CADInsertClick(bool useTemplate)
+void DdeCommands::CADInsertClick(CadCommand command)
 {
     TfrmMaske *mask = openMask(m_masks);
     if (!mask || !m_cadLink)
@@ -404,9 +408,11 @@ void DdeCommands::CADInsertClick(bool useTemplate)
     if (mask->extensionEntry() < 0 || mask->extensionEntry() >= entries.size())
         return;
     const PExtList &entry = entries.at(mask->extensionEntry());
-    const QString file = useTemplate ? entry.PrgTemplate
-                                     : mask->cadFolder() + mask->recordFiles().IndexDatei + mask->cadExtension();
-    CADDDEInsert(*mask, Parameter(entry.PrgDDEInsert, file, mask), entry.PrgDDEService, entry.PrgDDEESC,
+    const QString file = command == CadCommand::InsertTemplate
+        ? entry.PrgTemplate
+        : mask->cadFolder() + mask->recordFiles().IndexDatei + mask->cadExtension();
+    const QString &templ = command == CadCommand::Util ? entry.PrgDDEUtil : entry.PrgDDEInsert;
+    CADDDEInsert(*mask, Parameter(templ, file, mask), entry.PrgDDEService, entry.PrgDDEESC,
                  entry.PrgDDEReturn, entry.PrgDDEItem, entry.PrgDDETopic);
 }
 

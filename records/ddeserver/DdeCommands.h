@@ -49,6 +49,9 @@ public:
     // INSTEMPLATE are ignored like unknown commands and "Zeichnung &einfügen"
     // is not served.
     void setCadLink(zk::masks::CadLink *link);
+    // Marks the searched columns of the active mask (the search dialog's
+    // ChangeBrowserTitel); FINDREC calls it after a key selection.
+    void setMarkSearchedColumns(std::function<void()> mark) { m_markSearched = std::move(mark); }
     // Shows a drawing in the DWG viewer; without it OPENCAD is ignored.
     void setOpenDrawing(std::function<void(const QString &file)> open) { m_openDrawing = std::move(open); }
 
@@ -67,9 +70,14 @@ public:
     // when it is not; Escape before it and Return after it as asked.
     void CADDDEInsert(TfrmMaske &mask, const QString &CommandFile, const QString &service, bool esc, bool cr,
                       const QString &item, const QString &topic);
-    // "Zeichnung &einfügen" (the record's drawing) and INSTEMPLATE (the
-    // extension's template) with the extension's insert command.
-    void CADInsertClick(bool useTemplate = false);
+    // What the CAD program is sent for the active mask's extension entry.
+    enum class CadCommand {
+        Insert,         // "Zeichnung &einfügen": the insert command for the record's drawing
+        InsertTemplate, // INSTEMPLATE: the insert command for the entry's template
+        Util,           // "DDE Util": the utility command for the record's drawing
+    };
+    void CADInsertClick(CadCommand command = CadCommand::Insert);
+    void CadDDEUtilClick() { CADInsertClick(CadCommand::Util); }
 
 private:
     // The checks of SQLUPDATE that need no change to the database; the reason
@@ -81,6 +89,7 @@ private:
     MorrinMasks &m_masks;
     zk::masks::CadLink *m_cadLink = nullptr;
     std::function<void(const QString &)> m_openDrawing;
+    std::function<void()> m_markSearched;
     QString m_refusal;
 };
 

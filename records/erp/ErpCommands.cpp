@@ -8,9 +8,15 @@
 #include "platform/shell/ChildProcess.h"
 #include "platform/text/Encoding.h"
 
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
 namespace zk::erp {
 
 namespace {
+
+const QString kConnectorService = QStringLiteral("Quorlink");
+const QString kConnectorTopic = QStringLiteral("QuorSystem");
 
 zk::masks::DataSource *openData(TfrmMaske *mask)
 {
@@ -47,6 +53,20 @@ ErpCommands::ErpCommands(MorrinMasks &masks)
     known = main.setCommandHandler(QStringLiteral("QuorRessource"), [this](QAction *) { QuorRessourceClick(); });
     Q_ASSERT_X(known, "ErpCommands", "QuorRessource");
     Q_UNUSED(known)
+    m_connectorRunning = [&main] {
+        if (main.windowExists(kConnectorService))
+            return true;
+        // A connector that hangs must not hold up the window switch.
+        zk::dde::Client probe;
+        probe.setTimeout(300);
+        return probe.connectTo(kConnectorService, kConnectorTopic);
+    };
+    connect(main.MainAdvOfficeMDITabSet, &QMdiArea::subWindowActivated, this, &ErpCommands::updateResourceCommand);
+}
+
+void ErpCommands::updateResourceCommand()
+{
+    m_masks.main().setCommandEnabled(QStringLiteral("QuorRessource"), m_connectorRunning && m_connectorRunning());
 }
 
 void ErpCommands::startClient(bool productionOrder)
@@ -75,7 +95,7 @@ void ErpCommands::QuorRessourceClick()
     if (lines.isEmpty())
         return;
     zk::dde::Client client;
-    if (client.connectTo(QStringLiteral("Quorlink"), QStringLiteral("QuorSystem")))
+    if (client.connectTo(kConnectorService, kConnectorTopic))
         (void)client.execute(zk::text::encodeWindows1252(lines.join(QStringLiteral("\r\n"))));
 }
 

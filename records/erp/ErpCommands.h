@@ -34,6 +34,13 @@ public:
     using Starter = std::function<void(const QString &, const QStringList &, const QString &)>;
     void setStarter(Starter starter) { m_start = std::move(starter); }
 
+    // Whether the ERP connector runs: its window (titled "Quorlink") exists or
+    // its DDE service answers, unless set.
+    void setConnectorRunning(std::function<bool()> running) { m_connectorRunning = std::move(running); }
+    // "Ressource" is enabled only while the connector runs; checked whenever a
+    // mask window becomes active.
+    void updateResourceCommand();
+
     void QuorStuecklisteClick() { startClient(false); }
     void QuorFertigungsauftragClick() { startClient(true); }
     void QuorRessourceClick();
@@ -43,6 +50,7 @@ private:
 
     MorrinMasks &m_masks;
     Starter m_start;
+    std::function<bool()> m_connectorRunning;
 };
 
 } // namespace zk::erp

@@ -9,8 +9,10 @@
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <optional>
 
+class QDialog;
 class QLabel;
 class QPushButton;
 class QTextEdit;
@@ -42,6 +44,14 @@ public:
     void read();
     // "Nachricht löschen".
     void deleteMessage();
+    // `OpenDataSetMessage`: the current record's message in the message
+    // dialog (read only), then deleted as its option says: option 0 at once,
+    // option 1 when the reader agrees, option 2 when its author agrees.
+    void OpenDataSetMessage();
+    // The window's message page; nullptr when it has none.
+    static MessagePage *of(const TfrmMaske &mask);
+    // Runs the message dialog (modal unless set).
+    static void setDialogRunner(std::function<void(QDialog &)> runner);
 
 private:
     TfrmMaske &m_mask;
@@ -54,6 +64,8 @@ private:
     QPointer<QPushButton> m_delete;
 
     void buildPage();
+    // Deletes the message file; false (and the user told) when it stays.
+    bool removeFile(const QString &file);
 };
 
 } // namespace zk::records::messages

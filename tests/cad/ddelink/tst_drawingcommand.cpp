@@ -12,12 +12,15 @@
 #include "masks/buttons/MaskCommands.h"
 #include "platform/dde/Server.h"
 #include "platform/fs/FileLock.h"
+#include "records/messages/MessagePage.h"
 #include "tests/cad/support/testordertable.h"
 #include "tests/masks/window/maskfixture.h"
 #include "tests/masks/window/maskwindowhost.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"
 
+#include <QDialog>
+#include <QTextEdit>
 #include <QFile>
 #include <QTest>
 #include <QUuid>
@@ -157,6 +160,10 @@ private slots:
     void secondCallUsesOpenLink();
     void mainWindowCommandsAndButtons_data() { addEngineRows(); }
     void mainWindowCommandsAndButtons();
+    void recordMessageFirst_data();
+    void recordMessageFirst();
+    void drawingGlyph_data() { addEngineRows(); }
+    void drawingGlyph();
 };
 
 void TestDrawingCommand::decisionTable_data()
@@ -343,6 +350,101 @@ void TestDrawingCommand::mainWindowCommandsAndButtons()
     QCOMPARE(dbValue(*s.c, QStringLiteral("SELECT Benennung FROM Teile WHERE Artikelnummer = 'A-2'")).toString(),
              QStringLiteral("geändert"));
     QCOMPARE(dialogs.texts(), QStringList());
+}
+
+void TestDrawingCommand::recordMessageFirst_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<int>("trigger");
+    QTest::addColumn<int>("option");
+    QTest::addColumn<QString>("answer"); // to "Soll die Nachricht gelöscht werden?"; empty: not asked
+    QTest::addColumn<bool>("shown");
+    QTest::addColumn<bool>("deleted");
+    engineRows([&](const QString &e) {
+        auto row = [&](const char *name) { return &QTest::addRow("%s: %s", qPrintable(e), name); };
+        *row("drawing starts, deleted after reading") << e << 0 << 0 << "" << true << true;
+        *row("drawing or program, kept on request") << e << 2 << 1 << "no" << true << false;
+        *row("drawing or program, deleted on request") << e << 2 << 1 << "yes" << true << true;
+        *row("only its author deletes it") << e << 0 << 2 << "" << true << false;
+        *row("program starts") << e << 1 << 0 << "" << false << false;
+        *row("record shown") << e << 3 << 0 << "" << false << false;
+    });
+}
+
+void TestDrawingCommand::recordMessageFirst()
+{
+    QFETCH(QString, engine);
+    QFETCH(int, trigger);
+    QFETCH(int, option);
+    QFETCH(QString, answer);
+    QFETCH(bool, shown);
+    QFETCH(bool, deleted);
+    DrawingScene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build(cadEntry(s.service)));
+    writeText(s.drawing(), QStringLiteral("0\nEOF\n"));
+    zk::records::messages::RecordMessage message;
+    message.trigger = trigger;
+    message.option = option;
+    message.saved = QDateTime(QDate(2026, 12, 18), QTime(7, 5, 0));
+    message.author = QStringLiteral("KOLLEGE");
+    message.rtf = QStringLiteral("{\\rtf1\\ansi Achtung: Rev. B}");
+    const QString file = s.cadFolder + QStringLiteral("A-2.ZKmsg");
+    QVERIFY(zk::records::messages::writeMessageFile(file, message));
+    auto *page = new zk::records::messages::MessagePage(*s.mask);
+    page->read();
+    QCOMPARE(s.mask->messageTrigger(), trigger);
+    s.commands.setRecordMessage([](TfrmMaske &m) { zk::records::messages::MessagePage::of(m)->OpenDataSetMessage(); });
+    QStringList seen;
+    zk::records::messages::MessagePage::setDialogRunner([&](QDialog &d) {
+        seen << d.windowTitle() + u'|' + d.findChild<QTextEdit *>()->toPlainText();
+    });
+    ScriptedDialogs dialogs;
+    if (!answer.isEmpty())
+        dialogs.answer(answer == QLatin1String("yes") ? zk::ui::Button::Yes : zk::ui::Button::No);
+    s.commands.BtnClick(*s.mask, MaskCommands::Drawing, nullptr, Qt::NoModifier);
+    zk::records::messages::MessagePage::setDialogRunner({});
+    // The message comes first; the drawing opens in every case.
+    QCOMPARE(seen, shown ? QStringList{QStringLiteral("Nachricht von KOLLEGE erstellt am 18.12.26 07:05:00|Achtung: Rev. B")}
+                         : QStringList());
+    QCOMPARE(dialogs.texts(), answer.isEmpty() ? QStringList() : QStringList{"Soll die Nachricht gelöscht werden?"});
+    QCOMPARE(QFile::exists(file), !deleted);
+    QCOMPARE(s.mask->messageTrigger(), deleted ? -1 : trigger);
+    QCOMPARE(s.started.size(), 1);
+}
+
+void TestDrawingCommand::drawingGlyph()
+{
+    QFETCH(QString, engine);
+    DrawingScene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build(cadEntry(s.service)));
+    TMaskBtn *button = s.mask->drawingButton();
+    QVERIFY(button);
+    auto state = [&] {
+        s.mask->refreshRecordState();
+        return button->property("zkDrawingState").toInt();
+    };
+    // The glyph follows the drawing file of the current record.
+    QCOMPARE(state(), 2);
+    const qint64 missing = button->icon().cacheKey();
+    writeText(s.drawing(), QStringLiteral("0\nEOF\n"));
+    QCOMPARE(state(), 0);
+    const qint64 readable = button->icon().cacheKey();
+    QVERIFY(readable != missing);
+    {
+        const zk::fs::FileLock lock = zk::fs::holdInUse(s.drawing());
+        QVERIFY(lock.isLocked());
+        QCOMPARE(state(), 32);
+        QVERIFY(button->icon().cacheKey() != readable && button->icon().cacheKey() != missing);
+    }
+    // A record without index value leaves the glyph as it was.
+    QCOMPARE(state(), 0);
+    QVERIFY(s.mask->MainDataSource()->edit());
+    QVERIFY(s.mask->MainDataSource()->setText(QStringLiteral("Artikelnummer"), QString()));
+    QVERIFY(s.mask->MainDataSource()->post());
+    QFile::remove(s.drawing());
+    QCOMPARE(state(), 0);
 }
 
 QTEST_MAIN(TestDrawingCommand)

@@ -14,6 +14,7 @@
 #include "masks/controls/MaskBtn.h"
 #include "masks/data/DataSource.h"
 #include "masks/data/MaskDataSet.h"
+#include "masks/gridview/RecordGrid.h"
 #include "masks/window/MaskDlg.h"
 #include "masks/wiring/MorrinMasks.h"
 #include "platform/db/Connection.h"
@@ -52,7 +53,8 @@ struct LinkScene
         }
     }
 
-    bool build(const QString &memo)
+    // `ruleKeys`: further keys of the linked-mask button.
+    bool build(const QString &memo, const QString &ruleKeys = {})
     {
         c = db.connect();
         if (!c || !createParts(*c, 4))
@@ -77,8 +79,8 @@ struct LinkScene
                                              "[Field_1]\nName=Benennung\nLeft=10\nTop=10\nWidth=120\nHeight=22\n"
                                              "[Memo_1]\nName=Teileliste\nLeft=10\nTop=40\nWidth=200\nHeight=80\n"
                                              "[Button_1]\nName=Teile\nAction=4\nZMaske=teile.dbm\nZFeld=Memo1\n"
-                                             "ZIndex=Artikelnummer\nLeft=300\nTop=10\nWidth=80\nHeight=24\n"
-                                             "[Browser]\nLeft=0\nTop=130\nHeight=200\nWidth=700\n"));
+                                             "ZIndex=Artikelnummer\nLeft=300\nTop=10\nWidth=80\nHeight=24\n")
+                                  + ruleKeys + QStringLiteral("[Browser]\nLeft=0\nTop=130\nHeight=200\nWidth=700\n"));
         main = new TMorrin;
         masks = std::make_unique<MorrinMasks>(*main);
         plugMasks(*masks, c.get(), folders.databaseFolder, main->context().userFolder);
@@ -143,6 +145,8 @@ private slots:
     void assignKeys();
     void conditionText_data();
     void conditionText();
+    void colourRule_data() { addEngineRows(); }
+    void colourRule();
 };
 
 void TestLinkedMasks::openLinkedMask_data()
@@ -258,6 +262,45 @@ void TestLinkedMasks::conditionText()
     QFETCH(QStringList, keys);
     QFETCH(QString, where);
     QCOMPARE(zk::masks::LinkedMasks::keyCondition(QStringLiteral("Nr"), integer, keys, QString(), false, {}), where);
+}
+
+void TestLinkedMasks::colourRule()
+{
+    QFETCH(QString, engine);
+    LinkScene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build(QStringLiteral("Teile\r\nA-1\r\nA-3\r\nA-4"),
+                    QStringLiteral("RuleField=Artikelnummer\nRuleExpression=[Artikelnummer] = '<Benennung>'\n"
+                                   "RuleColor=clRed\nRuleArea=1\n")));
+    TfrmMaske *groups = s.open(s.groupsMask, QStringLiteral("Baugruppen"));
+    QVERIFY(groups);
+    // The rule names a record through the source record's value.
+    QVERIFY(groups->MainDataSource()->edit());
+    QVERIFY(groups->MainDataSource()->setText(QStringLiteral("Benennung"), QStringLiteral("A-3")));
+    QVERIFY(groups->MainDataSource()->post());
+    auto *button = qobject_cast<TMaskBtn *>(groups->FindComponent(QStringLiteral("Button1")));
+    QVERIFY(button);
+    ScriptedDialogs dialogs;
+    button->click();
+    button->click();
+    QCOMPARE(dialogs.texts(), QStringList());
+    TfrmMaske *parts = s.masks->activeMask();
+    QVERIFY(parts && parts != groups && parts->recordGridBehaviour());
+    // Added with every click, the same expression replaced: one rule.
+    QCOMPARE(parts->addedRules(), QStringList{"[Artikelnummer] = 'A-3'"});
+    const QList<zk::masks::grid::GridRule> rules = parts->recordGridBehaviour()->rules().rules();
+    QCOMPARE(rules.size(), 1);
+    QCOMPARE(rules.first().field, QStringLiteral("Artikelnummer"));
+    QVERIFY(rules.first().rowArea);
+    QCOMPARE(rules.first().color, QColor(Qt::red));
+    // The whole row of A-3 is red, the other rows keep their colour.
+    auto background = [&](const QString &artikel) {
+        return parts->recordGridBehaviour()->rules().background(QStringLiteral("Benennung"), [&](const QString &f) {
+            return f.compare(QLatin1String("Artikelnummer"), Qt::CaseInsensitive) == 0 ? QVariant(artikel) : QVariant();
+        });
+    };
+    QCOMPARE(background(QStringLiteral("A-3")), QColor(Qt::red));
+    QVERIFY(!background(QStringLiteral("A-1")).isValid());
 }
 
 QTEST_MAIN(TestLinkedMasks)

@@ -6,6 +6,7 @@
 #include "masks/data/DataSource.h"
 #include "masks/data/MaskDataSet.h"
 #include "masks/recordcopy/RecordCopy.h"
+#include "masks/recordfiles/RecordFiles.h"
 #include "masks/window/MaskDlg.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
@@ -76,6 +77,8 @@ class TestRecordCopy : public QObject
 private slots:
     void copyWithFiles_data() { addEngineRows(); }
     void copyWithFiles();
+    void copyWithFilesOfTheTree_data() { addEngineRows(); }
+    void copyWithFilesOfTheTree();
     void reuseUnderConcurrentInserts_data() { addEngineRows(); }
     void reuseUnderConcurrentInserts();
 };
@@ -120,6 +123,44 @@ void TestRecordCopy::copyWithFiles()
                                           "A-1_blech.DXF\nA-1_fehlt.DXF"});
     QVERIFY(s.mask->recordFiles().CopyFileListe.isEmpty());
     QVERIFY(!s.mask->recordFiles().CopyFilesAfterPost);
+}
+
+void TestRecordCopy::copyWithFilesOfTheTree()
+{
+    QFETCH(QString, engine);
+    CopyScene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build(2));
+    s.host->values.extensions = {QStringLiteral(".DXF"), QStringLiteral(".PDF")};
+    s.host->values.tickedExtensions = s.host->values.extensions;
+    s.host->values.extPrograms = {PExtList{}, PExtList{}};
+    writeText(s.cad + QStringLiteral("A-1.DXF"), QStringLiteral("zeichnung"));
+    writeText(s.cad + QStringLiteral("A-1_blech.DXF"), QStringLiteral("abwicklung"));
+    writeText(s.cad + QStringLiteral("A-1.PDF"), QStringLiteral("pdf"));
+    writeText(s.cad + QStringLiteral("A-2.DXF"), QStringLiteral("fremd"));
+    // The tree as the record's files fill it (for a mask that shows them).
+    s.mask->setPreview(true);
+    zk::masks::recordfiles::RecordFiles files;
+    files.wire(*s.mask);
+    s.mask->nxCachedDataSet()->first();
+    s.mask->refreshRecordState();
+    QVERIFY(s.mask->filesTree()->topLevelItemCount() > 0);
+    QStringList listed;
+    s.copy.setFileListDialog([&listed](TfrmMaske &, QStringList &list) {
+        listed = list;
+        return true;
+    });
+    s.copy.DatasetCopy(*s.mask, true);
+    QVERIFY(s.data().setText(QStringLiteral("Artikelnummer"), QStringLiteral("A-7")));
+    ScriptedDialogs dialogs;
+    QVERIFY(s.data().post());
+    listed.sort();
+    QCOMPARE(listed, (QStringList{s.cad + QStringLiteral("A-1.DXF"), s.cad + QStringLiteral("A-1.PDF"),
+                                  s.cad + QStringLiteral("A-1_blech.DXF")}));
+    QCOMPARE(readText(s.cad + QStringLiteral("A-7.DXF")), QStringLiteral("zeichnung"));
+    QCOMPARE(readText(s.cad + QStringLiteral("A-7_blech.DXF")), QStringLiteral("abwicklung"));
+    QCOMPARE(readText(s.cad + QStringLiteral("A-7.PDF")), QStringLiteral("pdf"));
+    QCOMPARE(dialogs.texts(), QStringList{"Datensatz kopiert."});
 }
 
 void TestRecordCopy::reuseUnderConcurrentInserts()

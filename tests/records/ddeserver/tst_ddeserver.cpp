@@ -19,6 +19,9 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include "masks/buttons/CadLink.h"
+#include "masks/buttons/MaskCommandWiring.h"
+#include "masks/buttons/MaskCommands.h"
+#include "masks/controls/MaskBtn.h"
 #include "core/settings/ExtPrg.h"
 #include "platform/dde/Client.h"
 #include "platform/dde/Server.h"
@@ -212,6 +215,7 @@ private slots:
     void insertDrawing();
     void batchPrint_data() { addEngineRows(); }
     void batchPrint();
+    void copyright();
 };
 
 void TestDdeServer::commandTable_data()
@@ -275,9 +279,17 @@ void TestDdeServer::findRecordOutsideTheSelection()
     ScriptedDialogs dialogs;
     QVERIFY(s.mask->runCondition(QStringLiteral("WHERE Menge > 6")));
     QCOMPARE(s.data().recordCount(), 6);
+    // The searched columns are marked once the key selection ran.
+    QStringList marked;
+    s.commands->setMarkSearchedColumns([&] { marked << s.mask->search().SQLFelder + u':' + s.mask->queryLine(1); });
+    // A record among those shown is only made current.
+    QCOMPARE(send({QStringLiteral("FINDREC"), QStringLiteral("Artikelnummer"), QStringLiteral("a-9")}), 0);
+    QTRY_COMPARE(s.current(QStringLiteral("Artikelnummer")), QStringLiteral("A-9"));
+    QCOMPARE(marked, QStringList());
     // Part 3 is not shown: its key is selected as a condition of its own.
     QCOMPARE(send({QStringLiteral("FINDREC"), QStringLiteral("ZKID"), QStringLiteral("3")}), 0);
     QTRY_COMPARE(s.data().recordCount(), 1);
+    QCOMPARE(marked, QStringList{QStringLiteral("ZKID:WHERE ZKID = 3")});
     QCOMPARE(s.current(QStringLiteral("Artikelnummer")), QStringLiteral("A-3"));
     QCOMPARE(s.mask->search().SQLFelder, QStringLiteral("ZKID"));
     QVERIFY(s.masks->sqlHistory().contains(QStringLiteral("WHERE ZKID = 3")));
@@ -534,6 +546,10 @@ void TestDdeServer::erpCommands()
     erp.setStarter([&](const QString &program, const QStringList &arguments, const QString &folder) {
         started << program << arguments << folder;
     });
+    // "Ressource" waits for the ERP connector.
+    QAction *resource = s.main->action(QStringLiteral("QuorRessource"));
+    erp.updateResourceCommand();
+    QVERIFY(!resource->isEnabled());
     // A fake ERP connector.
     zk::dde::Server connector(QStringLiteral("Quorlink"), QStringLiteral("QuorSystem"));
     QVERIFY(connector.listen());
@@ -566,9 +582,15 @@ void TestDdeServer::erpCommands()
     QPointer<TfrmMaske> second = s.masks->buildMask(s.maskFile, QString());
     QVERIFY(second && second->MainDataSource() && second->MainDataSource()->hasField(QStringLiteral("ArtikelNr")));
     QCOMPARE(s.masks->activeMask(), second.data());
+    // Checked again when a mask window became active: the connector runs now.
+    QVERIFY(resource->isEnabled());
     erp.QuorRessourceClick();
     QTRY_COMPARE(macros.size(), 1);
     QCOMPARE(macros.first(), QByteArray("SHOW\r\nR-4711\r\nR-4711\r\n"));
+    connector.close();
+    s.main->activateMask(s.mask.data());
+    QCOMPARE(s.masks->activeMask(), s.mask.data());
+    QVERIFY(!resource->isEnabled());
 }
 
 void TestDdeServer::insertDrawing()
@@ -599,6 +621,53 @@ void TestDdeServer::insertDrawing()
     QCOMPARE(macros.at(1), QByteArray("(einfuegen \"/vorlagen/rahmen.dwg\")\n"));
     // Connected already: no second connect.
     QCOMPARE(link.connects.size(), 1);
+
+    // "DDE Util" of the main window: the utility command for the record's drawing.
+    macros.clear();
+    QAction *util = s.main->action(QStringLiteral("CadDDEUtil"));
+    QVERIFY(util && util->isEnabled());
+    util->trigger();
+    QTRY_COMPARE(macros.size(), 2);
+    QCOMPARE(macros.at(1), (QStringLiteral("(pruefen \"") + s.mask->recordFiles().IndexDatei + QStringLiteral("\")\n")).toLatin1());
+
+    // The mask's insert-drawing button (tag 5) runs "Zeichnung &einfügen".
+    writeText(s.maskFile, readText(s.maskFile)
+                              + QStringLiteral("[Button_1]\nName=Einfügen\nAction=5\nLeft=600\nTop=10\nWidth=80\nHeight=24\n"));
+    zk::masks::MaskCommands maskCommands;
+    zk::masks::MaskCommandWiring wiring(*s.main, *s.masks, maskCommands);
+    QPointer<TfrmMaske> withButton = s.masks->buildMask(s.maskFile, QString());
+    QVERIFY(withButton && withButton->MainDataSource() && withButton->MainDataSource()->isOpen());
+    QCOMPARE(s.masks->activeMask(), withButton.data());
+    auto *button = qobject_cast<TMaskBtn *>(withButton->FindComponent(QStringLiteral("Button1")));
+    QVERIFY(button && button->isEnabled());
+    ScriptedDialogs dialogs;
+    macros.clear();
+    button->click();
+    QTRY_COMPARE(macros.size(), 2);
+    const QString buttonFile =
+        withButton->cadFolder() + withButton->recordFiles().IndexDatei + QStringLiteral(".DWG");
+    QCOMPARE(macros.at(1), (QStringLiteral("(einfuegen \"") + buttonFile + QStringLiteral("\")\n")).toLatin1());
+    // A locked record sends nothing.
+    QVERIFY(withButton->MainDataSource()->edit());
+    QVERIFY(withButton->MainDataSource()->setValue(QStringLiteral("ZKLock"), true));
+    QVERIFY(withButton->MainDataSource()->post());
+    macros.clear();
+    button->click();
+    QTest::qWait(100);
+    QVERIFY(macros.isEmpty());
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Datensatz ist gesperrt! Funktion nicht möglich.")});
+}
+
+void TestDdeServer::copyright()
+{
+    Scene s(QStringLiteral("sqlite"));
+    QVERIFY(s.ok());
+    ScriptedDialogs dialogs;
+    QCOMPARE(send({QStringLiteral("copyright")}), 0);
+    QTRY_COMPARE(dialogs.calls().size(), 1);
+    const ProductVersion &version = s.main->context().version;
+    QCOMPARE(dialogs.texts().first(), QStringLiteral("Zalkor Pro\nVersion %1 Build %2\n\n© Ostrand").arg(version.text, version.buildNumber));
+    QVERIFY(!version.text.isEmpty());
 }
 
 void TestDdeServer::batchPrint()
