@@ -211,9 +211,15 @@ void ViewerPages::show(const QString &ext, const QString &file)
         }
         m_drawing->setVectorList(false);
         m_drawing->setRightMouseMenu(true);
+        m_drawing->setBackgroundBlack(settings.drawingBackgroundBlack);
         m_drawing->setMaximumCircleSegments(0);
         m_drawing->setDisplayLinetypes(0);
         showPage(DwgPage);
+        // The quick view shows the picture stored in the DWG; a drawing
+        // without one is read in full.
+        if (settings.fastDwg && ext.compare(QLatin1String(".DWG"), Qt::CaseInsensitive) == 0
+            && m_drawing->ShowThumbnailInDWG(file, 0))
+            break;
         // The drawing engine keeps no saved view of a file to come back to:
         // the whole drawing is shown, so that nothing of it lies off the page.
         if (m_drawing->Open(file, true))

@@ -45,6 +45,8 @@ struct MaskSettings
     bool skinChosen = false;   // cbSkins not at -1
     QColor gridEvenColor;      // cbGridEvenColor
     bool editPreview = false;  // EditPreview: no reference preview while editing
+    bool drawingBackgroundBlack = true; // cbDWGPreviewBlack
+    bool fastDwg = false;      // FastDWG: a DWG's stored preview in place of the drawing
     bool showCheckBoxes = false; // cbShowCheckBoxes
     int sqlTimeoutMs = 0;      // spNXSQLTimeout
     QString userFolder;        // the per-user folder, with trailing separator

@@ -252,6 +252,8 @@ MaskSettings MorrinMasks::settings() const
         s.extPrograms << p.entry;
     }
     s.editPreview = c.noPreviewOnEdit;
+    s.drawingBackgroundBlack = c.dwgPreviewBlack;
+    s.fastDwg = c.fastDwg;
     s.fieldColor = ColorBox::fromWindows(c.fieldColor);
     s.hotTextBold = c.fieldBold;
     s.skinChosen = !m_main.appliedLook().skinName.isEmpty();

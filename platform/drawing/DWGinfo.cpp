@@ -2,6 +2,7 @@
 
 #include "DxfReader.h"
 #include "DxfWriter.h"
+#include "Thumbnail.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -95,22 +96,30 @@ int DWGinfo::DBMOD() const
 bool DWGinfo::Open(const QString &file, bool zoomExtents)
 {
     m_lastError.clear();
+    const auto fail = [this](const QString &error) {
+        // Whatever was on view belongs to another file: it goes, and the
+        // control says why it stays empty.
+        Close();
+        m_lastError = error;
+        m_failure = error;
+        changed(false);
+        return false;
+    };
     QString dxf = file;
     if (looksLikeDwg(file)) {
         const ConvertResult c = m_converter.toDxf(file);
-        if (!c.ok) {
-            m_lastError = c.error;
-            return false;
-        }
+        if (!c.ok)
+            return fail(c.error);
         dxf = c.dxfPath;
     }
     auto doc = std::make_unique<Document>();
     const ReadResult r = readDxfFile(dxf, *doc);
     if (!r.ok) {
         // The message names the file the user chose, not the converted copy.
-        m_lastError = dxf == file ? r.error : QString(r.error).replace(dxf, file);
-        return false;
+        return fail(dxf == file ? r.error : QString(r.error).replace(dxf, file));
     }
+    m_thumbnail = QImage();
+    m_failure.clear();
     m_doc = std::move(doc);
     m_file = file;
     m_changes = 0;
@@ -129,8 +138,22 @@ bool DWGinfo::Open(const QString &file, bool zoomExtents)
     return true;
 }
 
+bool DWGinfo::ShowThumbnailInDWG(const QString &file, int)
+{
+    QImage picture = drawingThumbnail(file);
+    if (picture.isNull())
+        return false;
+    Close();
+    m_file = file;
+    m_thumbnail = std::move(picture);
+    changed(false);
+    return true;
+}
+
 void DWGinfo::Close()
 {
+    m_thumbnail = QImage();
+    m_failure.clear();
     m_doc.reset();
     m_file.clear();
     m_changes = 0;
@@ -927,6 +950,24 @@ void DWGinfo::paintTo(QPainter &painter, const Viewport &view, const RenderOptio
         m_redRenderer.draw(*m_red, currentBlock(*m_red), painter, view, inner);
 }
 
+void DWGinfo::paintScreen(QPainter &painter, const Viewport &view)
+{
+    paintTo(painter, view, options());
+    if (m_doc)
+        return;
+    const QRectF area(QPointF(0, 0), view.size());
+    if (!m_thumbnail.isNull()) {
+        // Scaled into the largest centred rectangle of the picture's aspect ratio.
+        QSizeF shown = QSizeF(m_thumbnail.size()).scaled(area.size(), Qt::KeepAspectRatio);
+        const QRectF target(area.center() - QPointF(shown.width() / 2, shown.height() / 2), shown);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(target, m_thumbnail);
+    } else if (!m_failure.isEmpty()) {
+        painter.setPen(m_black ? Qt::white : Qt::black);
+        painter.drawText(area.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, m_failure);
+    }
+}
+
 QImage DWGinfo::image(QSize size)
 {
     QImage img(size, QImage::Format_RGB32);
@@ -935,7 +976,7 @@ QImage DWGinfo::image(QSize size)
     v.setSize(size);
     if (size != this->size())
         v.fit(m_view.visibleArea());
-    paintTo(p, v, options());
+    paintScreen(p, v);
     return img;
 }
 
@@ -953,7 +994,7 @@ void DWGinfo::paintEvent(QPaintEvent *)
         m_cache = QImage(size() * dpr, QImage::Format_RGB32);
         m_cache.setDevicePixelRatio(dpr);
         QPainter p(&m_cache);
-        paintTo(p, m_view, options());
+        paintScreen(p, m_view);
         m_cacheValid = true;
     }
     QPainter p(this);

@@ -63,7 +63,13 @@ public:
 
     // --- view, layers, layouts, system variables, save ----------------------
     void SetFontPaths(const QString &folder) { m_fontPath = folder; }
+    // A drawing that cannot be opened leaves none open (no earlier one stays
+    // on view) and the control shows why.
     bool Open(const QString &file, bool zoomExtents);
+    // Shows the preview picture stored in the file, scaled to fit, without
+    // reading the drawing (no drawing is open afterwards). False when the
+    // file has no preview; the second argument is 0 for every caller.
+    bool ShowThumbnailInDWG(const QString &file, int mode);
     void Close();
     void Display();
     void DisplayAndWait();
@@ -162,6 +168,10 @@ public:
     bool pickActive() const { return m_pickLoop != nullptr; }
     // The drawing as the widget shows it, at a given size.
     QImage image(QSize size);
+    // The preview picture on view since ShowThumbnailInDWG; null otherwise.
+    QImage thumbnail() const { return m_thumbnail; }
+    // Why the last Open failed, as shown in the control; empty once a drawing opened.
+    QString failure() const { return m_failure; }
 
 signals:
     void OnMouseMove(int x, int y);
@@ -189,6 +199,7 @@ private:
     void changed(bool rebuild = true);
     void paintTo(QPainter &painter, const Viewport &view, const RenderOptions &options);
     RenderOptions options() const;
+    void paintScreen(QPainter &painter, const Viewport &view);
     bool print(bool currentView, int rotation, bool showDialog);
     EntityRef addRed(int space, Entity e, const std::vector<double> &pool = {});
     QRectF extents();
@@ -200,6 +211,8 @@ private:
     QString m_fontPath;
     QString m_layout; // current paper-space layout
     QString m_lastError;
+    QString m_failure;
+    QImage m_thumbnail;
     QString m_selectedType;
     mutable int m_walkSelector = 2;
     int m_changes = 0;

@@ -320,6 +320,92 @@ private slots:
         QCOMPARE(pages->currentPage(), int(OfficePage));
         closeMask(mask);
     }
+
+    // The DWG page as a record shows it: converted and drawn in full, or the
+    // picture stored in the DWG with the quick view on (falling back to the
+    // full drawing when there is none); a file that cannot be read shows
+    // why and nothing of the record shown before.
+    void drawingPage_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("fast");
+        QTest::addColumn<QString>("shows"); // drawing, picture, message
+        QTest::newRow("dwg 2000") << "sample_2000.dwg" << false << "drawing";
+        QTest::newRow("dwg 2018") << "2018_Leader.dwg" << false << "drawing";
+        QTest::newRow("quick with picture") << "sample_2000.dwg" << true << "picture";
+        QTest::newRow("quick without picture") << "2018_Arc.dwg" << true << "drawing";
+        QTest::newRow("damaged") << "" << false << "message";
+    }
+
+    void drawingPage()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(bool, fast);
+        QFETCH(QString, shows);
+        TestHome home;
+        MaskFolders folders;
+        TestDatabase db(QStringLiteral("sqlite"));
+        auto c = db.connect();
+        QVERIFY(c);
+        QVERIFY(createParts(*c, 1));
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
+        MaskWindowHost host(c.get(), folders.databaseFolder, folders.userFolder);
+        host.values.extensions = {".DXF", ".DWG"};
+        host.values.extPrograms = {PExtList{}, PExtList{}};
+        host.values.fastDwg = fast;
+        host.values.drawingBackgroundBlack = true;
+        // The viewer beside the fields, as a drawing mask has it.
+        const QString maskFile = writePartsMask(folders.maskFolder);
+        QFile dbm(maskFile);
+        QVERIFY(dbm.open(QIODevice::Append));
+        dbm.write("[View]\nLeft=480\nTop=8\nHeight=300\nWidth=400\n");
+        dbm.close();
+        QPointer<TfrmMaske> mask = buildMask(host, maskFile);
+        QVERIFY(mask);
+        mask->setPreview(true);
+        mask->resize(1000, 700);
+        mask->show();
+        QVERIFY(QTest::qWaitForWindowExposed(mask));
+        auto *pages = new ViewerPages(*mask);
+        const QString dir = folders.dir.path() + u'/';
+
+        // Another record's drawing on the page first.
+        const QString before = dir + QStringLiteral("4710.DXF");
+        QVERIFY(QFile::copy(QStringLiteral(ZALKOR_SOURCE_DIR "/tests/platform/drawing/fixtures/sample_2000.dxf"), before));
+        pages->show(QStringLiteral(".DXF"), before);
+        QVERIFY(pages->drawingView()->DBMOD() >= 0);
+
+        const QString file = dir + QStringLiteral("4711.DWG");
+        if (fixture.isEmpty())
+            writeText(file, QStringLiteral("AC1015 keine Zeichnung"));
+        else
+            QVERIFY(QFile::copy(QStringLiteral(ZALKOR_SOURCE_DIR "/tests/platform/drawing/fixtures/") + fixture, file));
+        pages->show(QStringLiteral(".DWG"), file);
+        QCOMPARE(pages->currentPage(), int(DwgPage));
+        zk::drawing::DWGinfo *view = pages->drawingView();
+        QVERIFY(view->isVisible());
+        QVERIFY2(view->width() > 200 && view->height() > 150,
+                 qPrintable(QStringLiteral("%1x%2").arg(view->width()).arg(view->height())));
+        if (shows == QLatin1String("drawing")) {
+            QVERIFY2(view->DBMOD() >= 0, qPrintable(view->lastError()));
+            QCOMPARE(view->fileName(), file);
+            QVERIFY(view->thumbnail().isNull());
+        } else if (shows == QLatin1String("picture")) {
+            QCOMPARE(view->DBMOD(), -1);
+            QVERIFY(!view->thumbnail().isNull());
+        } else {
+            QCOMPARE(view->DBMOD(), -1);
+            QVERIFY(view->failure().contains(QLatin1String("4711.DWG")));
+        }
+        // What the page shows is not the empty black page.
+        const QImage shown = view->grab().toImage();
+        int lit = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                lit += shown.pixel(x, y) != qRgb(0, 0, 0);
+        QVERIFY2(lit > 100, qPrintable(QString::number(lit)));
+        closeMask(mask);
+    }
 };
 
 QTEST_MAIN(TestViewerPages)

@@ -3,6 +3,9 @@
 
 #include <platform/drawing/DWGinfo.h>
 #include <platform/drawing/DxfReader.h>
+#include <platform/drawing/Thumbnail.h>
+
+#include <QBuffer>
 
 #include <QFile>
 #include <QPdfWriter>
@@ -102,6 +105,9 @@ private slots:
     void filteredExportLeavesTheDrawing();
     void savingDwgWithoutConverterSaysSo();
     void damagedFileGivesAMessage();
+    void storedPreviews_data();
+    void storedPreviews();
+    void showThumbnail();
 };
 
 void TestDWGinfo::layersAndStates()
@@ -285,9 +291,140 @@ void TestDWGinfo::damagedFileGivesAMessage()
     QCOMPARE(c.DBMOD(), -1);
     QVERIFY(c.Open(fixture(QStringLiteral("sample_2000.dxf")), true));
     QVERIFY(!c.Open(bad, true));
-    // The drawing shown before stays.
+    // The drawing shown before belongs to another file: it goes, and the
+    // control says why it is empty.
+    QCOMPARE(c.DBMOD(), -1);
+    QVERIFY(c.fileName().isEmpty());
+    QVERIFY(c.failure().contains(QLatin1String("kaputt.dxf")));
+    c.setBackgroundBlack(true);
+    const QImage shown = c.image(QSize(400, 200));
+    int lit = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x)
+            lit += shown.pixel(x, y) != qRgb(0, 0, 0);
+    QVERIFY2(lit > 50, "the message is drawn");
+    // A drawing that opens clears the message.
+    QVERIFY(c.Open(fixture(QStringLiteral("sample_2000.dxf")), true));
+    QVERIFY(c.failure().isEmpty());
+}
+
+namespace {
+
+// A DXF whose THUMBNAILIMAGE section holds `dib` as the 310 lines hold it.
+QByteArray dxfWithPreview(const QByteArray &dib)
+{
+    QByteArray text = twoLayers();
+    text.chop(QByteArray("  0\nEOF\n").size());
+    text += "  0\nSECTION\n  2\nTHUMBNAILIMAGE\n 90\n" + QByteArray::number(dib.size()) + "\n";
+    const QByteArray hex = dib.toHex().toUpper();
+    for (qsizetype at = 0; at < hex.size(); at += 254)
+        text += "310\n" + hex.mid(at, 254) + "\n";
+    return text + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+QByteArray fixtureBytes(const QString &name)
+{
+    QFile f(fixture(name));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestDWGinfo::storedPreviews_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QSize>("size"); // invalid: no picture
+
+    // BMP pictures in DWG files of releases 14, 2000 and 2004 (encrypted header).
+    QTest::newRow("dwg 14") << fixtureBytes(QStringLiteral("r14_v.dwg")) << QSize(180, 116);
+    QTest::newRow("dwg 2000") << fixtureBytes(QStringLiteral("sample_2000.dwg")) << QSize(180, 88);
+    QTest::newRow("dwg 2004") << fixtureBytes(QStringLiteral("2004_HatchG.dwg")) << QSize(184, 113);
+    // Image data with only its header entry.
+    QTest::newRow("dwg 2018 without") << fixtureBytes(QStringLiteral("2018_Arc.dwg")) << QSize();
+    // A DXF that copies a DWG's image data, offsets and all (those of sample_2000.dwg).
+    const QByteArray imageData = fixtureBytes(QStringLiteral("sample_2000.dwg")).mid(0xEC, 17007);
+    QTest::newRow("dxf with dwg data") << dxfWithPreview(imageData) << QSize(180, 88);
+    // The same written by a program that cut the picture short of its size.
+    QTest::newRow("dxf with a cut picture") << fixtureBytes(QStringLiteral("sample_2000.dxf")) << QSize();
+    // A DXF with the BMP itself, a 24-bit one without palette.
+    QImage small(7, 5, QImage::Format_RGB888);
+    small.fill(Qt::blue);
+    QByteArray bmp;
+    QBuffer buffer(&bmp);
+    buffer.open(QIODevice::WriteOnly);
+    small.save(&buffer, "BMP");
+    QTest::newRow("dxf with bmp") << dxfWithPreview(bmp.mid(14)) << QSize(7, 5);
+    QTest::newRow("dxf without") << twoLayers() << QSize();
+
+    // Damage: the picture cut off, an address past the end, a sentinel that is
+    // not one, a header size no BMP has, picture sizes far beyond the file.
+    const QByteArray dwg = fixtureBytes(QStringLiteral("sample_2000.dwg"));
+    QTest::newRow("cut in the picture") << dwg.left(0x153 + 200) << QSize();
+    QByteArray far = dwg;
+    far[0x0D] = char(0xFF);
+    far[0x10] = char(0x7F);
+    QTest::newRow("address past the end") << far << QSize();
+    QByteArray noSentinel = dwg;
+    noSentinel[0xDC] = 0;
+    QTest::newRow("no sentinel") << noSentinel << QSize();
+    QByteArray badHeader = dwg;
+    badHeader[0x153] = 41;
+    QTest::newRow("no bmp header") << badHeader << QSize();
+    QByteArray huge = dwg;
+    for (int i = 0; i < 4; ++i)
+        huge[0xEC + 5 + 9 + 5 + i] = char(0x7F); // size of the BMP entry
+    QTest::newRow("entry size beyond the file") << huge << QSize();
+    QTest::newRow("dxf with garbage") << dxfWithPreview(QByteArray(300, '\x55')) << QSize();
+    QTest::newRow("old dwg") << QByteArray("AC1009") + QByteArray(100, '\0') << QSize();
+    QTest::newRow("empty") << QByteArray() << QSize();
+}
+
+void TestDWGinfo::storedPreviews()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QSize, size);
+    QTemporaryDir dir;
+    const QString path = writeFile(dir, QStringLiteral("zeichnung.dwg"), bytes);
+    const QImage picture = drawingThumbnail(path);
+    QCOMPARE(picture.size(), size.isValid() ? size : QSize(0, 0));
+    if (!picture.isNull()) {
+        // Not one flat colour: the picture's pixels were read.
+        QSet<QRgb> colours;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                colours.insert(picture.pixel(x, y));
+        QVERIFY(colours.size() >= (size == QSize(7, 5) ? 1 : 2));
+        if (size == QSize(7, 5))
+            QCOMPARE(picture.pixel(3, 2), qRgb(0, 0, 255));
+    }
+}
+
+void TestDWGinfo::showThumbnail()
+{
+    DWGinfo c;
+    c.resize(360, 176);
+    QVERIFY(c.Open(fixture(QStringLiteral("sample_2000.dxf")), true));
+    QVERIFY(c.ShowThumbnailInDWG(fixture(QStringLiteral("sample_2000.dwg")), 0));
+    // The picture only: no drawing is open.
+    QCOMPARE(c.DBMOD(), -1);
+    QCOMPARE(c.thumbnail().size(), QSize(180, 88));
+    QVERIFY(c.fileName().endsWith(QLatin1String("sample_2000.dwg")));
+    // Scaled up to the control, the picture's own pixels reach it.
+    const QImage shown = c.image(QSize(360, 176));
+    const QImage expected = c.thumbnail().scaled(360, 176, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    int differing = 0;
+    for (int y = 0; y < 176; y += 4)
+        for (int x = 0; x < 360; x += 4)
+            differing += std::abs(qGray(shown.pixel(x, y)) - qGray(expected.pixel(x, y))) > 60;
+    QVERIFY2(differing < 90 * 44 / 20, qPrintable(QString::number(differing)));
+    // A file without a picture leaves the control as it was.
+    QVERIFY(!c.ShowThumbnailInDWG(fixture(QStringLiteral("2018_Arc.dwg")), 0));
+    QVERIFY(!c.ShowThumbnailInDWG(fixture(QStringLiteral("missing.dwg")), 0));
+    QCOMPARE(c.thumbnail().size(), QSize(180, 88));
+    // Opening a drawing replaces the picture.
+    QVERIFY(c.Open(fixture(QStringLiteral("sample_2000.dxf")), true));
+    QVERIFY(c.thumbnail().isNull());
     QVERIFY(c.DBMOD() >= 0);
-    QVERIFY(c.fileName().endsWith(QLatin1String("sample_2000.dxf")));
 }
 
 QTEST_MAIN(TestDWGinfo)
