@@ -724,9 +724,16 @@ bool DWGinfo::PrintCurrentView(int rotation, bool showDialog)
     return print(true, rotation, showDialog);
 }
 
+QPrinter &DWGinfo::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
 bool DWGinfo::print(bool currentView, int rotation, bool showDialog)
 {
-    QPrinter printer(QPrinter::HighResolution);
+    QPrinter &printer = this->printer();
     if (!showDialog)
         return printTo(printer, currentView, rotation);
     // The print dialog is a preview of the page with the printer choice behind its print button.

@@ -127,6 +127,9 @@ public:
     bool PrintCurrentView(int rotation, bool showDialog);
     // The same without any dialog, on a printer set up by the caller (also PDF).
     bool printTo(QPrinter &printer, bool currentView, int rotation);
+    // The printer Print and PrintCurrentView print on: the choices made in
+    // the print dialog hold for the following prints without one.
+    QPrinter &printer();
 
     // --- export and entity walk ---------------------------------------------------
     // Version 0 to 7, precision in decimal places. With `layers` only top-level
@@ -230,6 +233,7 @@ private:
     QImage m_cache;
     bool m_cacheValid = false;
     DwgConverter m_converter;
+    std::unique_ptr<QPrinter> m_printer;
     ConverterCommand m_dwgWriter, m_dwfWriter;
     std::deque<std::optional<QPointF>> m_script;
 

@@ -15,16 +15,20 @@
 #include <platform/ini/IniFile.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 using namespace zk::cad::viewer;
@@ -72,7 +76,13 @@ public:
     int recordCount() const override { return int(values.size()); }
     void first() override { at = 0; }
     bool prior() override { return at > 0 ? (--at, true) : false; }
-    bool next() override { return at + 1 < values.size() ? (++at, true) : false; }
+    std::function<void()> leaving; // runs as a walk leaves a record
+    bool next() override
+    {
+        if (leaving)
+            leaving();
+        return at + 1 < values.size() ? (++at, true) : false;
+    }
     bool isFirst() const override { return at == 0; }
     bool isLast() const override { return at + 1 >= values.size(); }
     bool locate(qint64 key) override
@@ -120,6 +130,8 @@ private slots:
     void textToolNeedsTheFontFolder();
     void exportDialogRefusesRelativePaths();
     void navigationSkipsMissingDrawings();
+    void printAllPrintsEveryRecordsDrawing();
+    void exportAllWritesTickedLayersIntoTheFolder();
 };
 
 void TestCadViewer::penTableDefaultsAndNumbers()
@@ -418,6 +430,114 @@ void TestCadViewer::navigationSkipsMissingDrawings()
         v.close();
     }
     QVERIFY(refreshed);
+}
+
+namespace {
+
+// Records A, B and C of which B has no drawing: A the two-layer drawing, C a real one.
+struct ThreeRecords
+{
+    QTemporaryDir dir;
+    FakeRecords records;
+    CadViewerEnvironment env;
+
+    ThreeRecords()
+    {
+        records.folder = dir.path() + QLatin1Char('/');
+        records.values = {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+        writeFile(dir.filePath(QStringLiteral("A.DXF")), twoLayers());
+        QFile::copy(fixture(QStringLiteral("sample_2000.dxf")), dir.filePath(QStringLiteral("C.DXF")));
+        env.userFolder = dir.path() + QLatin1Char('/');
+        env.databaseUser = QStringLiteral("USER");
+        env.records = &records;
+    }
+};
+
+std::size_t entitiesOnLayer(const zk::drawing::Document &doc, const QString &layer)
+{
+    const int index = doc.findLayer(layer);
+    std::size_t n = 0;
+    for (const zk::drawing::Entity &e : doc.blocks[std::size_t(doc.modelSpace())].entities)
+        n += e.layer == index && index >= 0 && !(e.flags & zk::drawing::EntityFlag::Deleted);
+    return n;
+}
+
+} // namespace
+
+void TestCadViewer::printAllPrintsEveryRecordsDrawing()
+{
+    ThreeRecords r;
+    TfrmCADViewer v(r.env);
+    v.DwgFile = r.dir.filePath(QStringLiteral("A.DXF"));
+    v.CadForm = true;
+    v.show();
+    QVERIFY(v.DwgInfo);
+    // Each print goes to a PDF named after the record it was printed for.
+    const QString pdf = r.dir.filePath(QStringLiteral("druck.pdf"));
+    v.DwgInfo->printer().setOutputFileName(pdf);
+    QStringList printed;
+    r.records.leaving = [&] {
+        if (QFile::exists(pdf)) {
+            const QString named = r.dir.filePath(QStringLiteral("druck-%1.pdf").arg(r.records.indexValue()));
+            QVERIFY(QFile::rename(pdf, named));
+            printed << QFileInfo(named).fileName();
+        }
+    };
+    v.PrintDialog->Grid->item(0, 1)->setText(QStringLiteral("5")); // pen 1 prints in colour 5
+    v.dxBarPrintall->trigger();
+    QCOMPARE(printed, (QStringList{QStringLiteral("druck-A.pdf"), QStringLiteral("druck-C.pdf")}));
+    for (const QString &name : printed) {
+        QFile f(r.dir.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.read(5) == "%PDF-" && f.size() > 1000);
+    }
+    // The last drawing printed is shown, its layer colours back as before the print.
+    QCOMPARE(r.records.at, 2);
+    QVERIFY(v.DwgFile.endsWith(QLatin1String("C.DXF")));
+    v.OpenDrawing(r.dir.filePath(QStringLiteral("A.DXF")));
+    QString d;
+    v.DwgInfo->GetLayerByIndex(d, 0);
+    QCOMPARE(d, QStringLiteral("ROT,1,64"));
+    v.close();
+}
+
+void TestCadViewer::exportAllWritesTickedLayersIntoTheFolder()
+{
+    ThreeRecords r;
+    TfrmCADViewer v(r.env);
+    v.DwgFile = r.dir.filePath(QStringLiteral("A.DXF"));
+    v.CadForm = true;
+    v.show();
+    const QString folder = r.dir.filePath(QStringLiteral("export"));
+    bool answered = false;
+    QTimer::singleShot(0, &v, [&] {
+        auto *d = qobject_cast<TfrmDwgExport *>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        QVERIFY(!d->ExportPath->isEnabled());
+        d->Exportname->setText(folder + QStringLiteral("/sammel.dxf"));
+        d->LayerListe->findItems(QStringLiteral("Option"), Qt::MatchExactly).front()->setCheckState(Qt::Unchecked);
+        answered = true;
+        d->OkBtn->click();
+    });
+    v.dxBarDxfExportall->trigger();
+    QVERIFY(answered);
+    // One file per record with a drawing, named by its index value, only in the chosen folder.
+    QCOMPARE(QDir(folder).entryList(QDir::Files, QDir::Name), (QStringList{QStringLiteral("A.dxf"), QStringLiteral("C.dxf")}));
+    QCOMPARE(QDir(r.dir.path()).entryList({QStringLiteral("*.dxf")}, QDir::Files, QDir::Name),
+             (QStringList{QStringLiteral("A.DXF"), QStringLiteral("C.DXF")}));
+    // The unticked layer is left out of A; C's layers, new to the choice, are all written.
+    zk::drawing::Document a, c, shownC;
+    QVERIFY(zk::drawing::readDxfFile(folder + QStringLiteral("/A.dxf"), a));
+    QCOMPARE(entitiesOnLayer(a, QStringLiteral("ROT")), std::size_t(1));
+    QCOMPARE(entitiesOnLayer(a, QStringLiteral("Option")), std::size_t(0));
+    QVERIFY(zk::drawing::readDxfFile(folder + QStringLiteral("/C.dxf"), c));
+    QVERIFY(zk::drawing::readDxfFile(r.dir.filePath(QStringLiteral("C.DXF")), shownC));
+    QCOMPARE(c.liveEntityCount(c.modelSpace()), shownC.liveEntityCount(shownC.modelSpace()));
+    // The viewer shows the last drawing exported, whole.
+    QVERIFY(v.DwgFile.endsWith(QLatin1String("C.DXF")));
+    QCOMPARE(v.DwgInfo->document()->liveEntityCount(), shownC.liveEntityCount());
+    QCOMPARE(r.records.at, 2);
+    v.close();
 }
 
 QTEST_MAIN(TestCadViewer)
