@@ -48,6 +48,11 @@ struct Settings
     bool fastDwg = false;         // FastDWG
     int treeListExpand = 0;       // TreelistExpand
     bool sqlNewSet = true;        // SQLNewSet
+    // Section "DWG": command lines of the drawing converters, the input file
+    // as %1 and the output file as %2. Empty reader: the program's own.
+    QString dwgReadCommand;       // DWGLesen (DWG to DXF)
+    QString dwgWriteCommand;      // DWGSchreiben (DXF to DWG); empty: no DWG is written
+    QString dwfWriteCommand;      // DWFSchreiben (DXF to DWF); empty: no DWF is written
 
     // Page "Datenbank"
     QString databaseUser;      // DatenbankUser: upper case, at most 12 characters

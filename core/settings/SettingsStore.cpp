@@ -30,13 +30,14 @@ const QStringList SettingsStore::ReservedSections = {
     QStringLiteral("Configuration"), QStringLiteral("Inventor"), QStringLiteral("PrgExt"),
     QStringLiteral("PrgMasch"),      QStringLiteral("TCMasch"),  QStringLiteral("SuchDlg"),
     QStringLiteral("MemoDlg"),       QStringLiteral("Batch"),    QStringLiteral("ExportAsm"),
-    QStringLiteral("INVBatch"),      QStringLiteral("PathMap"),
+    QStringLiteral("INVBatch"),      QStringLiteral("PathMap"),  QStringLiteral("DWG"),
 };
 
 namespace {
 
 const QString kConfiguration = QStringLiteral("Configuration");
 const QString kInventor = QStringLiteral("Inventor");
+const QString kDwg = QStringLiteral("DWG");
 // Drive letters and shares of the Windows paths in the settings and records,
 // each key a Windows prefix ("T:", "\\server\share") and its value the local
 // folder it is mounted on.
@@ -103,6 +104,9 @@ const QList<Key<S>> &generalKeys()
         {kConfiguration, "FastDWG", Kind::Bool, &S::fastDwg},
         {kConfiguration, "TreelistExpand", Kind::Int, &S::treeListExpand},
         {kConfiguration, "SQLNewSet", Kind::Bool, &S::sqlNewSet},
+        {kDwg, "DWGLesen", Kind::Text, &S::dwgReadCommand},
+        {kDwg, "DWGSchreiben", Kind::Text, &S::dwgWriteCommand},
+        {kDwg, "DWFSchreiben", Kind::Text, &S::dwfWriteCommand},
         {kConfiguration, "DatenbankUser", Kind::Upper, &S::databaseUser, INT_MIN, INT_MAX, 12},
         {kConfiguration, "DatenbankPfad", Kind::Folder, &S::databaseFolder},
         {kConfiguration, "DBConnect", Kind::Bool, &S::localDatabase},

@@ -194,6 +194,9 @@ void TfrmConfig::bindAll()
     add(b, Kind::Bool, FastDWG, member(&S::fastDwg));
     add(b, Kind::Index, rgTreelist, member(&S::treeListExpand));
     add(b, Kind::Bool, cbSQLNew, member(&S::sqlNewSet));
+    add(b, Kind::Text, DWGLesen, member(&S::dwgReadCommand));
+    add(b, Kind::Text, DWGSchreiben, member(&S::dwgWriteCommand));
+    add(b, Kind::Text, DWFSchreiben, member(&S::dwfWriteCommand));
     // Page "Datenbank"
     add(b, Kind::Text, edDBUser, member(&S::databaseUser));
     add(b, Kind::Text, beDBPfad, member(&S::databaseFolder));

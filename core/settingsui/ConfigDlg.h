@@ -166,6 +166,7 @@ public:
 
     // page "Allgemein"
     QLineEdit *ZKMaskenPfad, *AutoCADSHX, *ReportsPfad;
+    QLineEdit *DWGLesen, *DWGSchreiben, *DWFSchreiben;
     QComboBox *cbBarStyle, *cbScrollbars, *cbSkins;
     QCheckBox *cbLargeIcons, *cbNativeStyle, *cbFeldHervorheben;
     ColorBox *cbFeldColor, *cbGridEvenColor, *cbFocusColor;

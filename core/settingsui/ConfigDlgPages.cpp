@@ -295,7 +295,25 @@ QWidget *TfrmConfig::buildGeneralPage()
     tl->addWidget(rgTreelist);
     tl->addStretch();
     grid->addWidget(treeBox, 2, 1);
-    grid->setRowStretch(3, 1);
+
+    // Outside programs that turn drawings into DXF and back; %1 is the
+    // input file, %2 the output file (both added at the end when missing).
+    auto *converters = new QGroupBox(QStringLiteral("DWG Umwandlung"));
+    auto *cf = form(converters);
+    const auto command = [this](const char *name, const QString &placeholder) {
+        auto *field = named(new QLineEdit(this), name);
+        field->setPlaceholderText(placeholder);
+        field->setToolTip(QStringLiteral("Befehlszeile: %1 steht für die Eingabedatei, %2 für die Ausgabedatei."));
+        return field;
+    };
+    DWGLesen = command("DWGLesen", QStringLiteral("leer: mitgeliefertes Programm (node dwg2dxf.mjs %1 %2)"));
+    DWGSchreiben = command("DWGSchreiben", QStringLiteral("leer: Zalkor schreibt keine DWG-Dateien"));
+    DWFSchreiben = command("DWFSchreiben", QStringLiteral("leer: Zalkor schreibt keine DWF-Dateien"));
+    cf->addRow(QStringLiteral("DWG lesen:"), DWGLesen);
+    cf->addRow(QStringLiteral("DWG schreiben:"), DWGSchreiben);
+    cf->addRow(QStringLiteral("DWF schreiben:"), DWFSchreiben);
+    grid->addWidget(converters, 3, 0, 1, 2);
+    grid->setRowStretch(4, 1);
     return scrolled(page);
 }
 

@@ -212,6 +212,9 @@ void ViewerPages::show(const QString &ext, const QString &file)
         m_drawing->setVectorList(false);
         m_drawing->setRightMouseMenu(true);
         m_drawing->setBackgroundBlack(settings.drawingBackgroundBlack);
+        m_drawing->converter().setCommand(settings.dwgReadCommand.trimmed().isEmpty()
+                                              ? zk::drawing::defaultDwgConverter()
+                                              : zk::drawing::parseConverterCommand(settings.dwgReadCommand));
         m_drawing->setMaximumCircleSegments(0);
         m_drawing->setDisplayLinetypes(0);
         showPage(DwgPage);

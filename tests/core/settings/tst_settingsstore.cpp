@@ -245,6 +245,7 @@ void TestSettingsStore::changedValueIsWritten_data()
     QTest::newRow("switch") << "fastDwg" << QByteArray("FastDWG=1");
     QTest::newRow("colour") << "gridEvenColor" << QByteArray("GridEvenColor=255");
     QTest::newRow("section Inventor") << "layerContour" << QByteArray("LayerKont=Aussen");
+    QTest::newRow("section DWG") << "dwgWriteCommand" << QByteArray("DWGSchreiben=/opt/oda/dxf2dwg %1 %2");
     QTest::newRow("list order") << "extOrder" << QByteArray("Ext-0=.DXF");
     QTest::newRow("list check") << "extCheck" << QByteArray("On-0=0");
 }
@@ -268,6 +269,8 @@ void TestSettingsStore::changedValueIsWritten()
         s.fastDwg = true;
     else if (member == QLatin1String("gridEvenColor"))
         s.gridEvenColor = 255;
+    else if (member == QLatin1String("dwgWriteCommand"))
+        s.dwgWriteCommand = QStringLiteral("/opt/oda/dxf2dwg %1 %2");
     else if (member == QLatin1String("layerContour"))
         s.inventor.layerContour = QStringLiteral("Aussen");
     else if (member == QLatin1String("extOrder"))
