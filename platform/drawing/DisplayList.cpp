@@ -514,6 +514,14 @@ private:
                 first = false;
                 i += 1 + n * 3;
             }
+            if (!hatch) {
+                for (const LeaderArrow &a : leaderArrows(e, pool)) {
+                    beginRun(e, ctx, Run::FillFirst);
+                    for (int k = 0; k < 3; ++k)
+                        point(xf, a.x[k], a.y[k], 0);
+                    endRun();
+                }
+            }
             if (!hatch && e.text >= 0)
                 text(e, xf, ctx);
             break;

@@ -1,5 +1,7 @@
 #include "Document.h"
 
+#include <cmath>
+
 namespace zk::drawing {
 
 QString entityTypeName(EntityType type)
@@ -213,6 +215,37 @@ std::size_t Document::liveEntityCount(int block) const
 std::size_t Document::liveEntityCount() const
 {
     return liveEntityCount(m_modelSpace) + liveEntityCount(m_paperSpace);
+}
+
+std::vector<LeaderArrow> leaderArrows(const Entity &e, const double *pool)
+{
+    std::vector<LeaderArrow> arrows;
+    const double size = e.v[3];
+    if (e.type != EntityType::Leader || !pool || !(size > 0) || !std::isfinite(size))
+        return arrows;
+    const int withArrow = int(e.v[4]);
+    std::size_t i = 0;
+    for (int line = 0; line < withArrow && i < e.poolCount; ++line) {
+        const double count = pool[i];
+        if (!(count >= 0) || count > double(e.poolCount - i - 1) / 3)
+            break;
+        const std::size_t n = std::size_t(count);
+        const double *p = pool + i + 1;
+        i += 1 + n * 3;
+        // The direction from the tip to the first point apart from it.
+        for (std::size_t k = 1; k < n; ++k) {
+            const double dx = p[k * 3] - p[0], dy = p[k * 3 + 1] - p[1];
+            const double length = std::hypot(dx, dy);
+            if (!(length > 1e-12))
+                continue;
+            const double ux = dx / length, uy = dy / length;
+            const double bx = p[0] + ux * size, by = p[1] + uy * size;
+            const double half = size / 6;
+            arrows.push_back({{p[0], bx - uy * half, bx + uy * half}, {p[1], by + ux * half, by - ux * half}});
+            break;
+        }
+    }
+    return arrows;
 }
 
 } // namespace zk::drawing

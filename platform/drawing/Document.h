@@ -79,7 +79,9 @@ struct Entity
     //  MText: 0-2 insertion, 6 height, 7 rotation, 8 reference width, 10 attachment point (1..9).
     //  Insert: 0-2 insertion, 3-5 scale, 6 rotation, 7 columns, 8 rows, 9 column, 10 row spacing.
     //  Solid, Face3d: 0-11 four corners.  Dimension: the block it shows (block field).
-    //  Hatch: pool of loops: count n, then n times x, y, bulge.  Leader: pool as LwPolyline.
+    //  Hatch: pool of loops: count n, then n times x, y, bulge.
+    //  Leader: pool of lines as Hatch loops; 3 arrowhead size (0 none), 4 how many of the
+    //          first lines start with an arrowhead; MText's 0-2, 6 for its text.
     //  Image: 0-2 insertion, 3-5 u vector, 6-8 v vector, 9-10 size in pixels.
     //  Viewport: 0-2 centre in paper space, 3 width, 4 height, 5-7 view centre (model), 8 view height.
     double v[12] = {};
@@ -217,5 +219,15 @@ private:
     mutable bool m_handlesBuilt = false;
     QHash<QString, int> m_layerByName; // upper-case names
 };
+
+// The arrowheads of a leader: closed and filled, as long as the leader's
+// arrowhead size and a third of it wide, the tip on the first point of a
+// line and pointing away from the second. Corners as x, y: tip, then the
+// two back corners.
+struct LeaderArrow
+{
+    double x[3], y[3];
+};
+std::vector<LeaderArrow> leaderArrows(const Entity &leader, const double *pool);
 
 } // namespace zk::drawing

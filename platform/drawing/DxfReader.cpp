@@ -881,12 +881,40 @@ private:
         } else if (type == "LEADER") {
             e.type = EntityType::Leader;
             std::vector<double> pts;
-            for (const Pair &p : m_pairs)
-                if (!common(e, p)) {
-                    if (p.code == 10) pts.insert(pts.end(), {number(p), 0, 0});
-                    else if (p.code == 20 && !pts.empty()) pts[pts.size() - 2] = number(p);
+            bool arrow = true;
+            // The dimension style's arrowhead size, unless the leader overrides it
+            // (extended data "DSTYLE": 1070 41 followed by the size as 1040).
+            double size = dimensionArrowSize();
+            bool styleData = false, expectKey = true;
+            long long key = -1;
+            for (const Pair &p : m_pairs) {
+                if (p.code >= 1000) {
+                    // Extended data: the overrides come as pairs of a 1070 key and its value.
+                    if (p.code == 1001) {
+                        styleData = false;
+                    } else if (p.code == 1002) {
+                        expectKey = true;
+                    } else if (styleData && !expectKey) {
+                        if (key == 41 && p.code == 1040)
+                            size = number(p);
+                        expectKey = true;
+                    } else if (styleData) {
+                        key = p.code == 1070 ? integer(p) : -1;
+                        expectKey = false;
+                    } else if (p.code == 1000) {
+                        styleData = trimmed(p.value) == "DSTYLE";
+                    }
+                    continue;
                 }
+                if (common(e, p))
+                    continue;
+                if (p.code == 10) pts.insert(pts.end(), {number(p), 0, 0});
+                else if (p.code == 20 && !pts.empty()) pts[pts.size() - 2] = number(p);
+                else if (p.code == 71) arrow = integer(p) != 0;
+            }
             appendLoop(pts);
+            e.v[3] = arrow && pts.size() >= 6 ? size : 0;
+            e.v[4] = 1;
         } else if (type == "MULTILEADER" || type == "MLEADER") {
             e.type = EntityType::Leader;
             readMultiLeader(e);
@@ -1159,6 +1187,17 @@ private:
         }
     }
 
+    // The drawing's arrowhead size for dimensions and leaders ($DIMASZ times $DIMSCALE).
+    double dimensionArrowSize() const
+    {
+        bool ok = false;
+        double size = m_doc.headerValue(QStringLiteral("DIMASZ")).toDouble(&ok);
+        if (!ok || !(size > 0))
+            size = 0.18;
+        const double scale = m_doc.headerValue(QStringLiteral("DIMSCALE")).toDouble(&ok);
+        return ok && scale > 0 ? size * scale : size;
+    }
+
     // A multileader keeps its lines as loops (open) and its text like an MTEXT.
     void readMultiLeader(Entity &e)
     {
@@ -1170,6 +1209,8 @@ private:
         bool hasLast = false;
         std::vector<std::vector<double>> lines;
         QString content;
+        double arrowSize = -1;
+        int arrowLines = 0;
         for (const Pair &p : m_pairs) {
             if (common(e, p))
                 continue;
@@ -1192,6 +1233,7 @@ private:
                     if (hasLast)
                         line.insert(line.end(), {last[0], last[1], 0});
                     lines.push_back(line);
+                    ++arrowLines;
                     inLine = false;
                 } else if (inLeader) {
                     if (hasLast && dogLength != 0)
@@ -1214,8 +1256,12 @@ private:
                 if (p.code == 12) e.v[0] = number(p);
                 else if (p.code == 22) e.v[1] = number(p);
                 else if (p.code == 41) e.v[6] = number(p);
+                else if (p.code == 140 && arrowSize < 0) arrowSize = number(p);
             }
         }
+        // The leader lines come first, each from its arrowhead; the landing lines after them.
+        e.v[3] = arrowSize >= 0 ? arrowSize : dimensionArrowSize();
+        e.v[4] = double(arrowLines);
         for (const auto &l : lines)
             appendLoop(l);
         if (!content.isEmpty())

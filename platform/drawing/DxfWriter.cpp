@@ -793,6 +793,16 @@ private:
                 first = false;
                 i += 1 + n * 3;
             }
+            // Arrowheads as filled triangles (SOLID, its third corner twice).
+            for (const LeaderArrow &a : leaderArrows(e, pool)) {
+                head("SOLID", plain, !first);
+                first = false;
+                if (m_r13) pair(100, "AcDbTrace");
+                point(10, a.x[0], a.y[0], 0);
+                point(11, a.x[1], a.y[1], 0);
+                point(12, a.x[2], a.y[2], 0);
+                point(13, a.x[2], a.y[2], 0);
+            }
             if (e.text >= 0)
                 mtext(e, e.v[0], e.v[1], e.v[2], m_doc.string(e.text), !first);
             break;

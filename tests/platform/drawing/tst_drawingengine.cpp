@@ -184,6 +184,8 @@ private slots:
     void damagedFiles();
     void zoomedViewTouchesOnlyVisibleEntities();
     void pickingFindsTheNearestEntity();
+    void leaderArrowheads_data();
+    void leaderArrowheads();
 };
 
 void TestDrawingEngine::aciColours_data()
@@ -502,6 +504,101 @@ void TestDrawingEngine::pickingFindsTheNearestEntity()
     QCOMPARE(doc.blocks[std::size_t(doc.modelSpace())].entities[std::size_t(l.items[std::size_t(hit)].entity)].type,
              EntityType::Line);
     QCOMPARE(l.nearest(-500, -500, 2), -1);
+}
+
+namespace {
+
+// A drawing of the given entities, its arrowhead size 2.5 (a metric drawing).
+QByteArray withArrowSize(const QByteArray &entities)
+{
+    return "  0\nSECTION\n  2\nHEADER\n  9\n$DIMASZ\n 40\n2.5\n  9\n$DIMSCALE\n 40\n1.0\n  0\nENDSEC\n"
+           "  0\nSECTION\n  2\nENTITIES\n" + entities + "  0\nENDSEC\n  0\nEOF\n";
+}
+
+} // namespace
+
+void TestDrawingEngine::leaderArrowheads_data()
+{
+    QTest::addColumn<QByteArray>("dxf");
+    QTest::addColumn<QList<double>>("sizes"); // per arrowhead, in drawing order
+
+    const QByteArray leader = "  0\nLEADER\n  8\n0\n 10\n0\n 20\n0\n 10\n30\n 20\n40\n 10\n60\n 20\n40\n";
+    QTest::newRow("leader, size of the drawing") << withArrowSize(leader) << QList<double>{2.5};
+    QTest::newRow("leader without arrowhead")
+        << withArrowSize("  0\nLEADER\n  8\n0\n 71\n0\n 10\n0\n 20\n0\n 10\n30\n 20\n40\n") << QList<double>{};
+    // The leader's own dimension style override: key 41 (arrowhead size); the
+    // value 41 of key 40 before it is no key.
+    QTest::newRow("leader with its own size")
+        << withArrowSize(leader + "1001\nACAD\n1000\nDSTYLE\n1002\n{\n1070\n40\n1070\n41\n1070\n41\n1040\n5.0\n1002\n}\n")
+        << QList<double>{5.0};
+    QTest::newRow("leader of one point") << withArrowSize("  0\nLEADER\n  8\n0\n 10\n5\n 20\n5\n") << QList<double>{};
+    QTest::newRow("leader of one spot")
+        << withArrowSize("  0\nLEADER\n  8\n0\n 10\n5\n 20\n5\n 10\n5\n 20\n5\n") << QList<double>{};
+    // Two leader lines with arrowheads, the landing line without.
+    QTest::newRow("multileader")
+        << withArrowSize("  0\nMULTILEADER\n  8\n0\n300\nCONTEXT_DATA{\n 40\n1.0\n 41\n2.5\n140\n4.0\n"
+                         "302\nLEADER{\n 10\n50\n 20\n40\n 11\n1\n 21\n0\n 40\n8\n"
+                         "304\nLEADER_LINE{\n 10\n0\n 20\n0\n305\n}\n"
+                         "304\nLEADER_LINE{\n 10\n0\n 20\n80\n305\n}\n303\n}\n301\n}\n")
+        << QList<double>{4.0, 4.0};
+    // A drawing without the header: AutoCAD's default size.
+    QTest::newRow("no header") << QByteArray("  0\nSECTION\n  2\nENTITIES\n" + leader + "  0\nENDSEC\n  0\nEOF\n")
+                               << QList<double>{0.18};
+}
+
+void TestDrawingEngine::leaderArrowheads()
+{
+    QFETCH(QByteArray, dxf);
+    QFETCH(QList<double>, sizes);
+    Document doc;
+    const ReadResult r = readDxf(dxf, doc);
+    QVERIFY2(r.ok, qPrintable(r.error));
+    const Block &model = doc.blocks[std::size_t(doc.modelSpace())];
+    QCOMPARE(model.entities.size(), std::size_t(1));
+    const Entity &e = model.entities.front();
+    const std::vector<LeaderArrow> arrows = leaderArrows(e, model.pool.data() + e.poolBegin);
+    QCOMPARE(int(arrows.size()), int(sizes.size()));
+    for (std::size_t i = 0; i < arrows.size(); ++i) {
+        const LeaderArrow &a = arrows[i];
+        const double size = sizes[qsizetype(i)];
+        // The tip on the line's first point, as long as the size, a third of it wide,
+        // its axis along the line.
+        const double *first = model.pool.data() + e.poolBegin + 1;
+        const double baseX = (a.x[1] + a.x[2]) / 2, baseY = (a.y[1] + a.y[2]) / 2;
+        QCOMPARE(std::hypot(baseX - a.x[0], baseY - a.y[0]), size);
+        QVERIFY(std::abs(std::hypot(a.x[2] - a.x[1], a.y[2] - a.y[1]) - size / 3) < 1e-9);
+        if (i == 0) {
+            QCOMPARE(a.x[0], first[0]);
+            QCOMPARE(a.y[0], first[1]);
+            const double lx = first[3] - first[0], ly = first[4] - first[1];
+            QVERIFY(std::abs(lx * (baseY - a.y[0]) - ly * (baseX - a.x[0])) < 1e-9); // parallel
+            QVERIFY(lx * (baseX - a.x[0]) + ly * (baseY - a.y[0]) > 0);            // same way
+        }
+    }
+    // Drawn filled: the pixels at the middle of the first arrowhead are inked
+    // (where it is large enough to be seen).
+    if (!arrows.empty() && sizes.front() >= 1) {
+        const QImage picture = render(doc, QSize(400, 400));
+        Renderer renderer;
+        Viewport vp;
+        vp.setSize(QSize(400, 400));
+        vp.fit(renderer.displayList(doc, doc.modelSpace(), vp.rotation()).extents());
+        const LeaderArrow &a = arrows.front();
+        const QPointF mid = vp.toScreen((a.x[0] + a.x[1] + a.x[2]) / 3, (a.y[0] + a.y[1] + a.y[2]) / 3);
+        int ink = 0;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                ink += picture.pixel(mid.toPoint() + QPoint(dx, dy)) != qRgb(255, 255, 255);
+        QCOMPARE(ink, 9);
+    }
+    // Written as filled triangles beside the lines, for every version.
+    for (int version : {4, 7}) {
+        WriteOptions o;
+        o.version = version;
+        Document again;
+        QVERIFY(readDxf(writeDxf(doc, o), again).ok);
+        QCOMPARE(typeCounts(again, again.modelSpace()).value(QStringLiteral("SOLID")), int(sizes.size()));
+    }
 }
 
 QTEST_MAIN(TestDrawingEngine)
