@@ -14,17 +14,49 @@
 
 namespace zk::drawing {
 
-QString dwgConverterScript()
+namespace {
+
+QStringList scriptCandidates()
 {
     const QString app = QCoreApplication::applicationDirPath();
-    const QStringList candidates = {
+    return {
         app + QStringLiteral("/../share/zalkor/converter/dwg2dxf.mjs"),
         app + QStringLiteral("/converter/dwg2dxf.mjs"),
         QStringLiteral(ZALKOR_SOURCE_TREE "/platform/drawing/converter/dwg2dxf.mjs"),
     };
-    for (const QString &c : candidates) {
+}
+
+bool packagesInstalled(const QFileInfo &script)
+{
+    return QFileInfo(script.absolutePath() + QStringLiteral("/node_modules")).isDir();
+}
+
+// Why no converter is at hand, in words a user can act on.
+QString missingConverter(const QString &drawing)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty())
+        return QStringLiteral("Die Zeichnung %1 kann nicht gelesen werden: Für DWG-Zeichnungen ist kein "
+                              "Umwandlungsprogramm eingestellt, und das mitgelieferte braucht Node.js, das nicht "
+                              "installiert ist.")
+            .arg(drawing);
+    for (const QString &c : scriptCandidates())
+        if (QFileInfo(c).isFile() && !packagesInstalled(QFileInfo(c)))
+            return QStringLiteral("Die Zeichnung %1 kann nicht gelesen werden: Dem mitgelieferten "
+                                  "DWG-Umwandlungsprogramm %2 fehlen seine npm-Pakete (\"make run\" oder "
+                                  "scripts/install-deps.sh richtet sie ein).")
+                .arg(drawing, QDir::toNativeSeparators(QFileInfo(c).absolutePath()));
+    return QStringLiteral("Die Zeichnung %1 kann nicht gelesen werden: Für DWG-Zeichnungen ist kein "
+                          "Umwandlungsprogramm eingestellt (Einstellungen, \"DWG lesen\").")
+        .arg(drawing);
+}
+
+} // namespace
+
+QString dwgConverterScript()
+{
+    for (const QString &c : scriptCandidates()) {
         const QFileInfo fi(c);
-        if (fi.isFile() && QFileInfo(fi.absolutePath() + QStringLiteral("/node_modules")).isDir())
+        if (fi.isFile() && packagesInstalled(fi))
             return fi.canonicalFilePath();
     }
     return {};
@@ -73,8 +105,9 @@ QStringList argumentsFor(const ConverterCommand &command, const QString &input, 
     return args;
 }
 
-bool run(const ConverterCommand &command, const QString &input, const QString &output, int timeoutMs,
-         QString *error)
+// `shown` is the user's file the messages name.
+bool run(const ConverterCommand &command, const QString &input, const QString &output, const QString &shown,
+         int timeoutMs, QString *error)
 {
     QProcess p;
     p.setProgram(command.program);
@@ -82,7 +115,8 @@ bool run(const ConverterCommand &command, const QString &input, const QString &o
     p.setProcessChannelMode(QProcess::SeparateChannels);
     p.start();
     if (!p.waitForStarted(10000)) {
-        *error = QStringLiteral("Das Umwandlungsprogramm %1 kann nicht gestartet werden.").arg(command.program);
+        *error = QStringLiteral("Das Umwandlungsprogramm %1 für %2 kann nicht gestartet werden.")
+                     .arg(command.program, shown);
         return false;
     }
     p.closeWriteChannel();
@@ -90,12 +124,12 @@ bool run(const ConverterCommand &command, const QString &input, const QString &o
         p.kill();
         p.waitForFinished(2000);
         *error = QStringLiteral("Das Umwandlungsprogramm hat die Zeichnung %1 nicht in der erwarteten Zeit umgewandelt.")
-                     .arg(input);
+                     .arg(shown);
         return false;
     }
     if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0 || !QFileInfo(output).isFile()) {
         const QString detail = QString::fromUtf8(p.readAllStandardError()).trimmed().left(500);
-        *error = QStringLiteral("Die Zeichnung %1 konnte nicht umgewandelt werden.").arg(input);
+        *error = QStringLiteral("Die Zeichnung %1 konnte nicht umgewandelt werden.").arg(shown);
         if (!detail.isEmpty())
             *error += QLatin1Char('\n') + detail;
         return false;
@@ -122,7 +156,7 @@ ConvertResult DwgConverter::toDxf(const QString &dwgPath)
         return r;
     }
     if (m_command.program.isEmpty()) {
-        r.error = QStringLiteral("Für DWG-Zeichnungen ist kein Umwandlungsprogramm eingestellt (%1).").arg(dwgPath);
+        r.error = missingConverter(dwgPath);
         return r;
     }
     // The key holds path, size and time stamp: a changed file is converted anew.
@@ -143,7 +177,7 @@ ConvertResult DwgConverter::toDxf(const QString &dwgPath)
     }
     const QString part = target + QStringLiteral(".part.dxf");
     QFile::remove(part);
-    if (!run(m_command, fi.absoluteFilePath(), part, m_timeoutMs, &r.error)) {
+    if (!run(m_command, fi.absoluteFilePath(), part, dwgPath, m_timeoutMs, &r.error)) {
         QFile::remove(part);
         return r;
     }
@@ -208,7 +242,7 @@ bool runWriteConverter(const ConverterCommand &command, const QString &input, co
         e = QStringLiteral("Zalkor schreibt keine %1-Dateien selbst. Bitte tragen Sie in den Einstellungen ein "
                            "Umwandlungsprogramm für %1 ein.")
                 .arg(format);
-    } else if (run(command, input, output, 120000, &e)) {
+    } else if (run(command, input, output, output, 120000, &e)) {
         return true;
     }
     if (error)

@@ -336,11 +336,25 @@ void TestDrawingEngine::converterCachesByTimeStamp()
     const ConvertResult bad = conv.toDxf(broken);
     QVERIFY(!bad.ok);
     QVERIFY2(bad.error.contains(QLatin1String("kaputt.dwg")), qPrintable(bad.error));
-    // Without a converter nothing is started and the message says so.
+    // Without a converter nothing is started and the message says so, naming
+    // the drawing and, where Node.js is missing, that.
     DwgConverter none;
     none.setCommand({});
     none.setCacheFolder(dir.filePath(QStringLiteral("cache2")));
-    QVERIFY(none.toDxf(copy).error.contains(QLatin1String("Umwandlungsprogramm")));
+    const QString unset = none.toDxf(copy).error;
+    QVERIFY2(unset.contains(QLatin1String("Umwandlungsprogramm")) && unset.contains(copy), qPrintable(unset));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.path().toLocal8Bit());
+    const QString noNode = none.toDxf(copy).error;
+    qputenv("PATH", path);
+    QVERIFY2(noNode.contains(QLatin1String("Node.js")) && noNode.contains(copy), qPrintable(noNode));
+    // A command that cannot start names the program and the drawing.
+    DwgConverter missing;
+    missing.setCommand(parseConverterCommand(QStringLiteral("/opt/fehlt/dwg2dxf %1 %2")));
+    missing.setCacheFolder(dir.filePath(QStringLiteral("cache3")));
+    const QString cannotStart = missing.toDxf(copy).error;
+    QVERIFY2(cannotStart.contains(QLatin1String("/opt/fehlt/dwg2dxf")) && cannotStart.contains(copy),
+             qPrintable(cannotStart));
 }
 
 void TestDrawingEngine::roundTrip_data()
