@@ -451,6 +451,16 @@ struct ThreeRecords
         env.databaseUser = QStringLiteral("USER");
         env.records = &records;
     }
+
+    // The viewer for the mask's records, showing A.
+    std::unique_ptr<TfrmCADViewer> show()
+    {
+        auto v = std::make_unique<TfrmCADViewer>(env);
+        v->DwgFile = dir.filePath(QStringLiteral("A.DXF"));
+        v->CadForm = true;
+        v->show();
+        return v;
+    }
 };
 
 std::size_t entitiesOnLayer(const zk::drawing::Document &doc, const QString &layer)
@@ -467,10 +477,8 @@ std::size_t entitiesOnLayer(const zk::drawing::Document &doc, const QString &lay
 void TestCadViewer::printAllPrintsEveryRecordsDrawing()
 {
     ThreeRecords r;
-    TfrmCADViewer v(r.env);
-    v.DwgFile = r.dir.filePath(QStringLiteral("A.DXF"));
-    v.CadForm = true;
-    v.show();
+    const std::unique_ptr<TfrmCADViewer> shown = r.show();
+    TfrmCADViewer &v = *shown;
     QVERIFY(v.DwgInfo);
     // Each print goes to a PDF named after the record it was printed for.
     const QString pdf = r.dir.filePath(QStringLiteral("druck.pdf"));
@@ -504,10 +512,8 @@ void TestCadViewer::printAllPrintsEveryRecordsDrawing()
 void TestCadViewer::exportAllWritesTickedLayersIntoTheFolder()
 {
     ThreeRecords r;
-    TfrmCADViewer v(r.env);
-    v.DwgFile = r.dir.filePath(QStringLiteral("A.DXF"));
-    v.CadForm = true;
-    v.show();
+    const std::unique_ptr<TfrmCADViewer> shown = r.show();
+    TfrmCADViewer &v = *shown;
     const QString folder = r.dir.filePath(QStringLiteral("export"));
     bool answered = false;
     QTimer::singleShot(0, &v, [&] {
