@@ -106,6 +106,7 @@ zk::masks::grid::DetailQuery *detailQueryOf(TfrmMaske *mask, zk::db::Connection 
         zk::ui::warning(messageParent, settings.errors.join(u'\n'));
     auto *query = new zk::masks::grid::DetailQuery(*db, table, settings, mask);
     mask->registerComponent(query, QStringLiteral("Query_") + table);
+    mask->addReportDataSource(QStringLiteral("DB_") + table);
     DataSource *master = mask->MainDataSource();
     const QString masterField = settings.masterIndex;
     if (!query->open(master && master->hasField(masterField) ? master->value(masterField) : QVariant())) {

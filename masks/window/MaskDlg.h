@@ -93,6 +93,14 @@ public:
     // another component bears it or it is no valid component name.
     bool registerComponent(QObject *component, const QString &name);
     QStringList componentNames() const;
+    // The report data sets of the mask's linked tables ("DB_" + T); each reads
+    // the detail query "Query_" + T.
+    QStringList reportDataSources() const { return frxDataSources; }
+    void addReportDataSource(const QString &name)
+    {
+        if (!frxDataSources.contains(name, Qt::CaseInsensitive))
+            frxDataSources.append(name);
+    }
 
     // --- mask buttons ---------------------------------------------------------
     // What a click on a mask button (Button_n) does; it gets the button, whose

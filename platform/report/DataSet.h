@@ -24,9 +24,13 @@ public:
     virtual bool hasField(const QString &field) const;
     // The row that fields outside a data band read (the mask's current record).
     virtual int currentRow() const { return 0; }
-    // Called before a detail band walks this data set for a new master row,
-    // so a linked table can show the records of that row.
-    virtual void masterMoved() {}
+    // Called before a data band walks this data set. Inside another data
+    // band, `master` answers that band's fields in its current row, so a
+    // linked table can show the records of that row; a band of its own gets
+    // an empty function.
+    virtual void masterMoved(const std::function<QVariant(const QString &field)> &master) { Q_UNUSED(master); }
+    // Called when a run starts laying out pages anew.
+    virtual void rewind() {}
 };
 
 // Rows held in memory (in-report queries, tests, the grid's visible rows).

@@ -976,6 +976,40 @@ public:
 
     // --- data ----------------------------------------------------------------
 
+    struct BandColumns
+    {
+        BandColumns(const Node &band, double contentWidth)
+        {
+            count = std::max(1, int(band.number(QStringLiteral("Columns"), 1)));
+            gap = band.number(QStringLiteral("ColumnGap"));
+            width = band.number(QStringLiteral("ColumnWidth"));
+            if (width <= 0 && count > 1)
+                width = (contentWidth - gap * (count - 1)) / count;
+        }
+        bool full() const { return used >= count; }
+        void add(BandOut b)
+        {
+            const double shift = used * (width + gap);
+            for (PageItem &it : b.items) {
+                it.rect.translate(shift, 0);
+                pending.items.append(std::move(it));
+            }
+            pending.height = std::max(pending.height, b.height);
+            ++used;
+        }
+        int count = 1, used = 0;
+        double width = 0, gap = 0;
+        BandOut pending;
+    };
+
+    double pageContentWidth() const
+    {
+        const Node &p = *m_layout->page;
+        return (p.number(QStringLiteral("PaperWidth"), 210) - p.number(QStringLiteral("LeftMargin"), 10)
+                - p.number(QStringLiteral("RightMargin"), 10))
+            * UnitsPerMm;
+    }
+
     struct AggRange
     {
         DataSet *set = nullptr;
@@ -983,7 +1017,7 @@ public:
         int from = 0, to = -1;
     };
 
-    void runData(const DataBand &db)
+    void runData(const DataBand &db, const QString &masterKey = {})
     {
         if (m_stopped)
             return;
@@ -994,8 +1028,12 @@ public:
             addError(QStringLiteral("Der Datensatz \"%1\" des Bandes \"%2\" ist nicht vorhanden").arg(setName, db.band->name()));
             return;
         }
-        if (ds)
-            ds->masterMoved();
+        if (ds) {
+            std::function<QVariant(const QString &)> master;
+            if (!masterKey.isEmpty() && masterKey != key)
+                master = [this, masterKey](const QString &f) { return field(masterKey, f).value_or(QVariant()); };
+            ds->masterMoved(master);
+        }
         const int n = ds ? ds->rowCount() : int(db.band->number(QStringLiteral("RowCount"), 0));
         if (n <= 0)
             return;
@@ -1009,6 +1047,18 @@ public:
             m_rows.insert(key, 0);
         setRange(0, n - 1);
         printBand(db.header);
+
+        // A band with several columns puts its records side by side, left to
+        // right, and starts a new line of columns when a line is full, at a
+        // group change, before its detail bands and at its end.
+        BandColumns columns(*db.band, pageContentWidth());
+        const auto flushColumns = [&] {
+            if (columns.pending.items.isEmpty() && columns.used == 0)
+                return;
+            placeBand(*db.band, std::move(columns.pending));
+            columns.pending = {};
+            columns.used = 0;
+        };
 
         const int groups = int(db.groupHeaders.size());
         QStringList prev(groups);
@@ -1024,6 +1074,7 @@ public:
                     changed = i;
             }
             if (r > 0 && changed < groups) {
+                flushColumns();
                 if (ds)
                     m_rows.insert(key, r - 1);
                 for (int i = groups - 1; i >= changed; --i) {
@@ -1043,10 +1094,17 @@ public:
             }
             m_line = r + 1;
             setRange(groups ? groupStart.at(groups - 1) : 0, r);
-            printBand(db.band);
+            if (columns.count > 1) {
+                columns.add(renderBand(*db.band));
+                if (columns.full() || !db.details.empty())
+                    flushColumns();
+            } else {
+                printBand(db.band);
+            }
             for (const DataBand &detail : db.details)
-                runData(detail);
+                runData(detail, ds ? key : masterKey);
         }
+        flushColumns();
         if (!m_stopped) {
             if (ds)
                 m_rows.insert(key, n - 1);
@@ -1123,6 +1181,8 @@ public:
         m_stopped = false;
         m_rows.clear();
         m_openGroups.clear();
+        for (DataSet *set : std::as_const(m_sets))
+            set->rewind();
         for (const Node *p : m_def.pages()) {
             if (m_stopped)
                 break;

@@ -6,6 +6,7 @@
 #include "core/rights/Rights.h"
 #include "core/settings/SettingsStore.h"
 #include "masks/data/MaskDataSet.h"
+#include "masks/grid/DetailQuery.h"
 #include "masks/window/MaskDlg.h"
 #include "masks/wiring/MorrinMasks.h"
 #include "records/reports/OpenReportDlg.h"
@@ -46,6 +47,62 @@ std::unique_ptr<zk::report::DataSet> maskData(zk::masks::MaskDataSet &set)
         [records] { return records->currentRow(); });
 }
 
+// A linked table of the mask as the report's data set "DB_" + T. Outside a
+// data band, and in a band of its own, it shows the rows the mask shows for
+// its current record; as the detail of another band it reads the rows of that
+// band's current row through a query of its own, so walking the report never
+// moves the mask's detail grids.
+class LinkedTableData final : public zk::report::DataSet
+{
+public:
+    explicit LinkedTableData(zk::masks::grid::DetailQuery &maskQuery) : m_mask(&maskQuery) {}
+
+    QStringList fieldNames() const override { return records() ? records()->fieldNames() : QStringList(); }
+    int rowCount() const override { return records() ? records()->recordCount() : 0; }
+    QVariant value(int row, const QString &field) const override
+    {
+        zk::db::RecordSet *set = records();
+        const int index = set ? set->fieldIndex(field) : -1;
+        return index < 0 ? QVariant() : set->rowValue(row, index);
+    }
+    int currentRow() const override
+    {
+        return m_following ? 0 : (records() ? std::max(0, records()->currentRow()) : 0);
+    }
+    void rewind() override { m_following = false; }
+    void masterMoved(const std::function<QVariant(const QString &)> &master) override
+    {
+        m_following = false;
+        if (!master || !m_mask)
+            return;
+        const zk::masks::grid::DetailDb &settings = m_mask->settings();
+        const QVariant value = master(settings.masterIndex);
+        if (!m_own) {
+            m_own = std::make_unique<zk::masks::grid::DetailQuery>(m_mask->records().connection(), m_mask->table(),
+                                                                    settings);
+            if (!m_own->open(value)) {
+                m_own.reset();
+                return;
+            }
+        } else if (!m_own->follow(value)) {
+            return;
+        }
+        m_following = true;
+    }
+
+private:
+    zk::db::RecordSet *records() const
+    {
+        if (m_following && m_own)
+            return &m_own->records();
+        return m_mask ? &m_mask->records() : nullptr;
+    }
+
+    QPointer<zk::masks::grid::DetailQuery> m_mask;
+    std::unique_ptr<zk::masks::grid::DetailQuery> m_own;
+    bool m_following = false;
+};
+
 } // namespace
 
 MorrinReports::MorrinReports(TMorrin &main, MorrinMasks &masks) : m_main(main), m_masks(masks)
@@ -80,14 +137,26 @@ void MorrinReports::bindMaskData(TfrmMaske *mask)
     // The mask's data set exists once its table opened, which may be after
     // the window became active; every run binds it anew.
     zk::masks::MaskDataSet *set = mask ? mask->nxCachedDataSet() : nullptr;
-    if (set == m_dbSet && m_db)
+    const QStringList linked = mask ? mask->reportDataSources() : QStringList();
+    if (set == m_dbSet && m_db && linked == m_linkedNames)
         return;
     m_report.clearDataSets();
     m_db.reset();
+    m_linked.clear();
+    m_linkedNames.clear();
     m_dbSet = set;
-    if (set) {
-        m_db = maskData(*set);
-        m_report.setDataSet(QStringLiteral("DB"), m_db.get());
+    if (!set)
+        return;
+    m_db = maskData(*set);
+    m_report.setDataSet(QStringLiteral("DB"), m_db.get());
+    m_linkedNames = linked;
+    for (const QString &name : linked) {
+        auto *query = qobject_cast<zk::masks::grid::DetailQuery *>(
+            mask->FindComponent(QStringLiteral("Query_") + name.mid(3)));
+        if (!query)
+            continue;
+        m_linked.push_back(std::make_unique<LinkedTableData>(*query));
+        m_report.setDataSet(name, m_linked.back().get());
     }
 }
 

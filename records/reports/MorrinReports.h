@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 class MorrinMasks;
 class QMdiSubWindow;
@@ -71,6 +72,8 @@ private:
     MorrinMasks &m_masks;
     zk::report::Report m_report;
     std::unique_ptr<zk::report::DataSet> m_db;
+    std::vector<std::unique_ptr<zk::report::DataSet>> m_linked; // "DB_" + link name
+    QStringList m_linkedNames;
     QPointer<TfrmMaske> m_activeMask;
     QPointer<zk::masks::MaskDataSet> m_dbSet;
     bool m_designing = false;

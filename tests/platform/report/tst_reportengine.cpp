@@ -96,6 +96,7 @@ private slots:
     void fixtureRendersEveryBandInOrder();
     void pagesBreakWithHeadersAndFooters();
     void bandGrowsOverPageBoundary();
+    void bandColumnsPutRecordsSideBySide();
     void variablesAreQuotedTexts();
     void unsupportedPartsAreNamedOnce();
     void reportQueriesGoThroughTheRunner();
@@ -327,6 +328,49 @@ void tst_ReportEngine::bandGrowsOverPageBoundary()
         for (const PageItem &it : page.items)
             QVERIFY(it.rect.bottom() <= page.size.height() - 10 * UnitsPerMm + 0.5);
     }
+}
+
+// A band of three columns puts the records left to right; a group change
+// starts a new line of columns, and the next band comes below the last line.
+void tst_ReportEngine::bandColumnsPutRecordsSideBySide()
+{
+    QList<QVariantList> rows;
+    for (const char *name : {"S1", "S2", "S3", "S4"})
+        rows.append({QStringLiteral("Stahl"), QString::fromLatin1(name)});
+    for (const char *name : {"A1", "A2"})
+        rows.append({QStringLiteral("Alu"), QString::fromLatin1(name)});
+    TableDataSet data({QStringLiteral("Material"), QStringLiteral("Name")}, rows);
+    const Definition def = singleBand(QStringLiteral(
+        "<TfrxGroupHeader Name=\"G\" Top=\"40\" Height=\"20\" Condition=\"DB.&#34;Material&#34;\">"
+        "<TfrxMemoView Name=\"Gruppe\" Width=\"300\" Height=\"18\" Text=\"[DB.&#34;Material&#34;]\"/></TfrxGroupHeader>"
+        "<TfrxMasterData Name=\"M\" Top=\"70\" Height=\"25\" DataSetName=\"DB\" Columns=\"3\" ColumnWidth=\"200\" "
+        "ColumnGap=\"10\"><TfrxMemoView Name=\"N\" Left=\"5\" Width=\"180\" Height=\"18\" Text=\"[DB.&#34;Name&#34;]\"/>"
+        "</TfrxMasterData>"
+        "<TfrxFooter Name=\"F\" Top=\"110\" Height=\"20\"><TfrxMemoView Name=\"Ende\" Width=\"300\" Height=\"18\" "
+        "Text=\"Ende\"/></TfrxFooter>"));
+    Report report;
+    report.setDefinition(def);
+    report.setDataSet(QStringLiteral("DB"), &data);
+    QString error;
+    QCOMPARE(report.prepare(&error), Outcome::Done);
+    QCOMPARE(report.preparedPages().size(), 1);
+    QHash<QString, QPointF> at;
+    for (const PageItem &it : report.preparedPages().first().items)
+        at.insert(it.name == QLatin1String("N") ? it.text() : it.name + it.text(), it.rect.topLeft());
+    const double left = 10 * UnitsPerMm + 5;
+    const QPointF s1 = at.value(QStringLiteral("S1"));
+    struct Expect { const char *name; int column; int line; };
+    // Stahl: S1 S2 S3 / S4; Alu after its group header: A1 A2.
+    for (const Expect &e : {Expect{"S1", 0, 0}, Expect{"S2", 1, 0}, Expect{"S3", 2, 0}, Expect{"S4", 0, 1}}) {
+        const QPointF p = at.value(QString::fromLatin1(e.name));
+        QCOMPARE(p.x(), left + e.column * 210);
+        QCOMPARE(p.y(), s1.y() + e.line * 25);
+    }
+    const QPointF alu = at.value(QStringLiteral("GruppeAlu"));
+    QCOMPARE(alu.y(), s1.y() + 2 * 25);
+    QCOMPARE(at.value(QStringLiteral("A1")), QPointF(left, alu.y() + 20));
+    QCOMPARE(at.value(QStringLiteral("A2")), QPointF(left + 210, alu.y() + 20));
+    QCOMPARE(at.value(QStringLiteral("EndeEnde")).y(), alu.y() + 20 + 25);
 }
 
 void tst_ReportEngine::variablesAreQuotedTexts()

@@ -67,12 +67,15 @@ QStringList memoTexts(const zk::report::Report &report, const QString &name)
 // parts, and a report folder with two reports.
 struct Scene
 {
-    explicit Scene(const QString &engine) : db(engine)
+    // `extra`: more sections of the mask file; `prepare` makes more tables.
+    explicit Scene(const QString &engine, const QString &extra = {},
+                   const std::function<bool(zk::db::Connection &, const MaskFolders &)> &prepare = {})
+        : db(engine)
     {
         if (!db.isValid())
             return;
         c = db.connect();
-        if (!c || !createParts(*c, 5))
+        if (!c || !createParts(*c, 5) || (prepare && !prepare(*c, folders)))
             return;
         writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
         reportFolder = folders.dir.filePath(QStringLiteral("Reports"));
@@ -84,7 +87,10 @@ struct Scene
         plugMasks(*masks, c.get(), folders.databaseFolder, folders.userFolder);
         reports = std::make_unique<MorrinReports>(*main, *masks);
         reports->setReportsFolderSource([this] { return reportFolder; });
-        mask = masks->buildMask(writePartsMask(folders.maskFolder), QString());
+        const QString maskFile = writePartsMask(folders.maskFolder);
+        if (!extra.isEmpty())
+            writeText(maskFile, readText(maskFile) + extra);
+        mask = masks->buildMask(maskFile, QString());
         // The mask opens on the last record; the reports run over all five.
         if (mask)
             allParts = mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString());
@@ -157,6 +163,8 @@ private slots:
     void designKeepsTheFileAsLastReport();
     void queriesInReportsRunReadOnly_data() { previewRunsOverTheMaskAndRestores_data(); }
     void queriesInReportsRunReadOnly();
+    void linkedTablesAreDataSets_data() { previewRunsOverTheMaskAndRestores_data(); }
+    void linkedTablesAreDataSets();
 };
 
 void tst_ReportCommands::previewRunsOverTheMaskAndRestores()
@@ -382,6 +390,64 @@ void tst_ReportCommands::queriesInReportsRunReadOnly()
     s.trigger("DruckVorschau");
     QCOMPARE(notices.filter(QStringLiteral("Abfrage \"Q\"")).size(), 1);
     QCOMPARE(dbValue(*s.c, QStringLiteral("SELECT COUNT(*) FROM %1").arg(teile)).toInt(), 5);
+}
+
+// The mask's linked table "Positionen" is the report's data set
+// "DB_Positionen": as the detail of the parts band it lists each part's own
+// lines, outside the bands the lines of the mask's record, and the mask's
+// detail grid is left on its record.
+void tst_ReportCommands::linkedTablesAreDataSets()
+{
+    QFETCH(QString, engine);
+    Scene s(engine, QStringLiteral("[DBBrowser_1]\nDataBase=Positionen\nLeft=0\nTop=400\nWidth=500\nHeight=100\n"),
+            [](zk::db::Connection &c, const MaskFolders &folders) {
+                writeText(folders.databaseFolder + QStringLiteral("Positionen.ini"),
+                          QStringLiteral("[DB]\nIndex=Artikelnummer\nSorted=Pos\n"));
+                const zk::db::Dialect &d = c.dialect();
+                if (!c.createTable(QStringLiteral("Positionen"), {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"),
+                                                                 col("Pos", "INTEGER"), col("Menge", "INTEGER")}))
+                    return false;
+                const QString insert = QStringLiteral("INSERT INTO %1 (%2, %3, %4) VALUES (?, ?, ?)")
+                                           .arg(d.quoteName(QStringLiteral("Positionen")), d.quoteName(QStringLiteral("Artikelnummer")),
+                                                d.quoteName(QStringLiteral("Pos")), d.quoteName(QStringLiteral("Menge")));
+                for (const QVariantList &row : QList<QVariantList>{{"A-1", 20, 2}, {"A-1", 10, 3}, {"A-2", 10, 7}, {"A-5", 30, 9}}) {
+                    if (!c.exec(insert, row).ok)
+                        return false;
+                }
+                return true;
+            });
+    QVERIFY(s.ok());
+    QCOMPARE(s.mask->reportDataSources(), QStringList{QStringLiteral("DB_Positionen")});
+    s.mask->nxCachedDataSet()->locate(dbValue(*s.c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 'A-2'")
+                                                   .arg(s.c->dialect().quoteName(QStringLiteral("ZKID")),
+                                                        s.c->dialect().quoteName(QStringLiteral("Teile")),
+                                                        s.c->dialect().quoteName(QStringLiteral("Artikelnummer"))))
+                                           .toLongLong());
+    writeText(s.report(QStringLiteral("Positionen.fr3")),
+              QStringLiteral("<TfrxReport><TfrxReportPage Name=\"P\">"
+                             "<TfrxReportTitle Name=\"T\" Height=\"20\" Top=\"0\"><TfrxMemoView Name=\"Z\" Width=\"300\" "
+                             "Height=\"18\" Text=\"Maske [DB_Positionen.&#34;Menge&#34;]\"/></TfrxReportTitle>"
+                             "<TfrxMasterData Name=\"M\" Height=\"20\" Top=\"30\" DataSetName=\"DB\"><TfrxMemoView Name=\"Z\" "
+                             "Width=\"300\" Height=\"18\" Text=\"[DB.&#34;Artikelnummer&#34;]\"/></TfrxMasterData>"
+                             "<TfrxDetailData Name=\"D\" Height=\"20\" Top=\"60\" DataSetName=\"DB_Positionen\">"
+                             "<TfrxMemoView Name=\"Z\" Left=\"20\" Width=\"300\" Height=\"18\" "
+                             "Text=\"[DB_Positionen.&#34;Pos&#34;]: [DB_Positionen.&#34;Menge&#34;]\"/></TfrxDetailData>"
+                             "</TfrxReportPage></TfrxReport>"));
+    s.pick(QStringLiteral("Positionen.fr3"));
+    QStringList shown, notices;
+    s.reports->setPreviewRunner([&](zk::report::Report &r) {
+        shown = memoTexts(r, QStringLiteral("Z"));
+        notices = r.notices();
+    });
+    s.trigger("DruckVorschau");
+    QVERIFY2(notices.isEmpty(), qPrintable(notices.join(QLatin1Char('\n'))));
+    QCOMPARE(shown, (QStringList{QStringLiteral("Maske 7"), QStringLiteral("A-1"), QStringLiteral("10: 3"),
+                                 QStringLiteral("20: 2"), QStringLiteral("A-2"), QStringLiteral("10: 7"),
+                                 QStringLiteral("A-3"), QStringLiteral("A-4"), QStringLiteral("A-5"),
+                                 QStringLiteral("30: 9")}));
+    auto *grid = qobject_cast<QTableView *>(s.mask->FindComponent(QStringLiteral("DBGrid_Positionen1")));
+    QVERIFY(grid);
+    QCOMPARE(grid->model()->rowCount(), 1);
 }
 
 QTEST_MAIN(tst_ReportCommands)
