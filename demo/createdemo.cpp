@@ -11,6 +11,7 @@
 //
 // The data is made from fixed lists with a fixed seed, so every run gives the
 // same records.
+#include "platform/auditlog/AuditLog.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Site.h"
 
@@ -19,8 +20,6 @@
 #include <QDate>
 #include <QDateTime>
 #include <QRandomGenerator>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTextStream>
 
 using namespace zk::db;
@@ -252,94 +251,6 @@ bool fill(Connection &db, int parts)
     return true;
 }
 
-// A SQLite trigger definition holds statements of its own, which the
-// connection's one-statement rule refuses; it is fixed text of this program, so
-// it goes to the driver directly. A PostgreSQL function body is one literal.
-bool runDefinition(Connection &db, const QString &sql)
-{
-    if (db.engine() == Engine::PostgreSQL) {
-        if (db.exec(sql).ok)
-            return true;
-        err << db.lastError().text << Qt::endl;
-        return false;
-    }
-    QSqlQuery q(db.database());
-    if (q.exec(sql))
-        return true;
-    err << q.lastError().text() << Qt::endl;
-    return false;
-}
-
-// The audit trail of a table: the nested table "<Table>:Audit Log" with the
-// time, the login and the kind of each change ("I", "U", "D") beside a copy of
-// the record's fields, written by triggers as the server writes it for audited
-// tables. On PostgreSQL the trigger function runs with its owner's rights
-// (SECURITY DEFINER) and stamps the session's login, and nobody else may write
-// the audit table, so no user can write a row in another's name.
-// Locally the login is the program's database user, which the
-// program's connections supply as zalkor_user().
-bool createAuditLog(Connection &db, const DemoTable &table)
-{
-    const Dialect &d = db.dialect();
-    const QString logName = Dialect::nestedName(table.name, QStringLiteral("Audit Log"));
-    QList<ColumnDef> columns = {col("Audit Changed At", "TIMESTAMP"), col("Audit User ID", "SHORTSTRING(50)"),
-                                col("Audit Update Type", "SHORTSTRING(1)")};
-    QStringList fields;
-    for (ColumnDef c : table.columns) {
-        if (c.type.kind == ColumnKind::AutoInc)
-            c.type = ColumnType::of(ColumnKind::Integer);
-        columns << c;
-        fields << d.quoteName(c.name);
-    }
-    if (!db.dropTable(logName) || !db.createTable(logName, columns))
-        return false;
-    const QString head = QStringLiteral("%1, %2, %3, ").arg(d.quoteName(QStringLiteral("Audit Changed At")),
-                                                             d.quoteName(QStringLiteral("Audit User ID")),
-                                                             d.quoteName(QStringLiteral("Audit Update Type")));
-    auto rowOf = [&](const QString &prefix) {
-        QStringList values;
-        for (const ColumnDef &c : table.columns)
-            values << prefix + QLatin1Char('.') + d.quoteName(c.name);
-        return values.join(QStringLiteral(", "));
-    };
-    const QString base = d.foldName(table.name);
-    if (db.engine() == Engine::SQLite) {
-        const struct { const char *event, *type, *row; } triggers[] = {
-            {"INSERT", "I", "NEW"}, {"UPDATE", "U", "NEW"}, {"DELETE", "D", "OLD"}};
-        for (const auto &t : triggers) {
-            const QString sql =
-                QStringLiteral("CREATE TRIGGER %1 AFTER %2 ON %3 BEGIN INSERT INTO %4 (%5%6) "
-                               "VALUES (strftime('%Y-%m-%dT%H:%M:%f', 'now', 'localtime'), zalkor_user(), '%7', %8); END")
-                    .arg(d.quoteName(base + QStringLiteral("_audit_") + QString::fromLatin1(t.type).toLower()),
-                         QString::fromLatin1(t.event), d.quoteName(table.name), d.quoteName(logName), head,
-                         fields.join(QStringLiteral(", ")), QString::fromLatin1(t.type),
-                         rowOf(QString::fromLatin1(t.row)));
-            if (!runDefinition(db, sql))
-                return false;
-        }
-        return true;
-    }
-    const Result schema = db.exec(QStringLiteral("SELECT pg_catalog.current_schema()::text"));
-    if (!schema.ok)
-        return false;
-    const QString function = d.quoteName(schema.value().toString(), base + QStringLiteral("_audit"));
-    const QString body =
-        QStringLiteral("CREATE OR REPLACE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER "
-                       "SET search_path = pg_catalog, pg_temp AS "
-                       "'BEGIN IF TG_OP = ''DELETE'' THEN INSERT INTO %2 (%3%4) VALUES (localtimestamp, session_user, ''D'', %5); "
-                       "RETURN OLD; END IF; INSERT INTO %2 (%3%4) VALUES (localtimestamp, session_user, "
-                       "CASE TG_OP WHEN ''INSERT'' THEN ''I'' ELSE ''U'' END, %6); RETURN NEW; END'")
-            .arg(function,
-                 QString(d.quoteName(schema.value().toString(), logName)).replace(QLatin1Char('\''), QStringLiteral("''")),
-                 head,
-                 fields.join(QStringLiteral(", ")), rowOf(QStringLiteral("OLD")), rowOf(QStringLiteral("NEW")));
-    return runDefinition(db, body)
-        && runDefinition(db, QStringLiteral("CREATE TRIGGER %1 AFTER INSERT OR UPDATE OR DELETE ON %2 "
-                                  "FOR EACH ROW EXECUTE FUNCTION %3()")
-                       .arg(d.quoteName(base + QStringLiteral("_audit")), d.quoteName(table.name), function))
-        && runDefinition(db, zk::db::site::readOnlyAuditStatement());
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -429,8 +340,9 @@ int main(int argc, char *argv[])
         }
     }
     // Parts keep an audit trail.
-    if (!createAuditLog(*db, tables.first())) {
-        err << "Audit-Tabelle konnte nicht angelegt werden: " << db->lastError().text << Qt::endl;
+    QString auditError;
+    if (!zk::audit::createAuditLog(*db, tables.first().name, &auditError)) {
+        err << "Audit-Tabelle konnte nicht angelegt werden: " << auditError << Qt::endl;
         return 1;
     }
     if (!fill(*db, parser.value(records).toInt()) || !tx.commit()) {
