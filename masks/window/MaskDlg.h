@@ -364,6 +364,9 @@ public:
     // The base name of the record's files, as a variant file chosen in the
     // linked-files tree makes it.
     void setIndexDatei(const QString &name) { m_files.IndexDatei = name; }
+    // The field whose value labels the record's files in mails (EmailFeld of
+    // the table settings or of the record's extended index section).
+    QString emailField() const { return EmailField; }
     // The record grid's row menu.
     QMenu *recordMenu() const { return PopupGitter; }
     // The files a record copy copies once the new record is posted.
