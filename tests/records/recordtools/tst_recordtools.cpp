@@ -1,0 +1,133 @@
+// The record on the clipboard and back (never its key, lock or counters),
+// the file information box, and deleting a record's drawings without its
+// side files.
+
+#include "masks/data/DataSource.h"
+#include "masks/data/MaskDataSet.h"
+#include "masks/window/MaskDlg.h"
+#include "records/recordtools/RecordTools.h"
+#include "tests/masks/window/maskfixture.h"
+#include "tests/masks/window/maskwindowhost.h"
+#include "tests/support/testdatabase.h"
+#include "tests/support/testhome.h"
+
+#include <platform/text/German.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sys/time.h>
+
+using namespace zk::test;
+
+namespace {
+
+void touch(const QString &path)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(3000, 'x'));
+}
+
+QStringList filesIn(const QString &folder)
+{
+    QStringList names = QDir(folder).entryList(QDir::Files);
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+class tst_RecordTools : public QObject
+{
+    Q_OBJECT
+private slots:
+    void clipboardCopyAndPaste_data() { addEngineRows(); }
+    void clipboardCopyAndPaste();
+    void fileInformation();
+    void deletingDrawingsKeepsSideFiles();
+};
+
+void tst_RecordTools::clipboardCopyAndPaste()
+{
+    QFETCH(QString, engine);
+    TestHome home;
+    MaskFolders folders;
+    TestDatabase db(engine);
+    QVERIFY2(db.isValid(), qPrintable(db.error()));
+    auto c = db.connect();
+    QVERIFY(c && createParts(*c, 2));
+    writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
+    MaskWindowHost host(c.get(), folders.databaseFolder, folders.userFolder);
+    QPointer<TfrmMaske> mask = openMask(host, writePartsMask(folders.maskFolder));
+    QVERIFY(mask);
+    zk::masks::DataSource &record = *mask->MainDataSource();
+    const QString text = zk::recordtools::clipboardText(record);
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), record.fieldCount());
+    // Names as the engine gives them (folded to lower case on the server).
+    QVERIFY2(lines.contains(QStringLiteral("Artikelnummer=A-1"), Qt::CaseInsensitive), qPrintable(text));
+    QVERIFY(lines.first().startsWith(QStringLiteral("ZKID="), Qt::CaseInsensitive));
+
+    // In browse state a paste does nothing.
+    const QString pasted = QStringLiteral("ZKID=999\r\nZKLock=True\r\nZeichnungsnummer=Z-77\r\nBenennung=Neu\r\n"
+                                          "Menge=abc\r\nGibtsNicht=1\r\nArtikelnummer=B-1\r\nzweite Zeile");
+    QVERIFY(zk::recordtools::pasteClipboardText(record, pasted, {QStringLiteral("Zeichnungsnummer")}).isEmpty());
+    QCOMPARE(record.text(QStringLiteral("Benennung")), QStringLiteral("Teil 1"));
+
+    QVERIFY(record.insert());
+    const QVariant key = record.value(QStringLiteral("ZKID"));
+    const QStringList refused = zk::recordtools::pasteClipboardText(record, pasted, {QStringLiteral("Zeichnungsnummer")});
+    QCOMPARE(refused, QStringList{QStringLiteral("Menge")});
+    QCOMPARE(record.text(QStringLiteral("Benennung")), QStringLiteral("Neu"));
+    QCOMPARE(record.text(QStringLiteral("Artikelnummer")), QStringLiteral("B-1"));
+    QCOMPARE(record.value(QStringLiteral("ZKID")), key);
+    QVERIFY(!record.value(QStringLiteral("ZKLock")).toBool());
+    QVERIFY(record.text(QStringLiteral("Zeichnungsnummer")).isEmpty());
+    record.cancel();
+    closeMask(mask);
+}
+
+// A file written last year and read today.
+void tst_RecordTools::fileInformation()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("4711.dwg"));
+    touch(file);
+    const QDateTime written = QDateTime::currentDateTime().addYears(-1);
+    struct timeval times[2];
+    times[0].tv_sec = time(nullptr);
+    times[1].tv_sec = written.toSecsSinceEpoch();
+    times[0].tv_usec = times[1].tv_usec = 0;
+    QCOMPARE(utimes(QFile::encodeName(file).constData(), times), 0);
+    const QStringList lines = zk::recordtools::fileInfoText(file).split(QLatin1Char('\n'));
+    QCOMPARE(lines.size(), 8);
+    QCOMPARE(lines.at(1), QStringLiteral("Datei\t\t=\t4711.dwg\t"));
+    QCOMPARE(lines.at(4), QStringLiteral("Geändert am\t = \t%1\t").arg(written.toString(QStringLiteral("dd.MM.yyyy"))));
+    QCOMPARE(lines.at(5), QStringLiteral("Letzter Zugriff\t = \t%1\t").arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
+    QCOMPARE(lines.at(7), QStringLiteral("Dateigröße\t = \t2 KB "));
+    QVERIFY(zk::recordtools::fileInfoText(dir.filePath(QStringLiteral("fehlt.dwg"))).endsWith(QStringLiteral("Datei im Zugriff")));
+}
+
+void tst_RecordTools::deletingDrawingsKeepsSideFiles()
+{
+    QTemporaryDir dir;
+    for (const char *name : {"4711.dwg", "4711.PDF", "4711.ZKmsg", "4711.link", "4711.txt", "4711_1.dwg", "47110.dwg"})
+        touch(dir.filePath(QString::fromLatin1(name)));
+    // An empty index deletes nothing, also not with a mask like ".*".
+    QVERIFY(!zk::recordtools::deleteRecordDrawings(dir.path(), QString()));
+    QVERIFY(!zk::recordtools::deleteRecordDrawings(dir.path(), QStringLiteral("*")));
+    QCOMPARE(filesIn(dir.path()).size(), 7);
+    QStringList deleted;
+    QVERIFY(zk::recordtools::deleteRecordDrawings(dir.path(), QStringLiteral("4711"), &deleted));
+    deleted.sort();
+    QCOMPARE(deleted, (QStringList{"4711.PDF", "4711.dwg"}));
+    QCOMPARE(filesIn(dir.path()), (QStringList{"4711.ZKmsg", "4711.link", "4711.txt", "47110.dwg", "4711_1.dwg"}));
+    // Nothing left to delete: a failure, as the message says.
+    QVERIFY(!zk::recordtools::deleteRecordDrawings(dir.path(), QStringLiteral("4711")));
+}
+
+QTEST_MAIN(tst_RecordTools)
+#include "tst_recordtools.moc"
