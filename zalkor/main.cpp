@@ -24,7 +24,14 @@
 #include "platform/dde/Client.h"
 #include "platform/text/Encoding.h"
 #include "records/ddeserver/DdeCommands.h"
+#include "records/edittools/EditTools.h"
 #include "records/erp/ErpCommands.h"
+#include "records/filecopy/CopyFileDlg.h"
+#include "records/filecopy/FileCopyCommands.h"
+#include "records/mail/MailCommands.h"
+#include "records/officelinks/OfficeLinks.h"
+#include "records/recordtools/RecordTools.h"
+#include "records/audit/AuditCommands.h"
 #include "records/batchprint/BatchPrint.h"
 #include "records/links/LinkCommands.h"
 #include "platform/ui/Dialogs.h"
@@ -91,6 +98,18 @@ int main(int argc, char *argv[])
     // exports of its record grid.
     MorrinReports reports(*startup.mainWindow(), masks);
     MorrinExports exports(*startup.mainWindow(), masks);
+    // Batch edit, replace and recalculation of the marked records.
+    zk::edittools::EditTools editTools(*startup.mainWindow(), masks);
+    // The files of the marked records by e-mail.
+    zk::mail::MailCommands mail(*startup.mainWindow(), masks);
+    // The revision index and the audit view.
+    zk::audit::AuditCommands audit(*startup.mainWindow(), masks);
+    // Copy and move of the marked records' files.
+    zk::filecopy::FileCopyCommands fileCopy(*startup.mainWindow(), masks);
+    // The record to the desktop's calendar and word processor.
+    zk::officelinks::OfficeLinks officeLinks(*startup.mainWindow(), masks);
+    // Clipboard copy and paste of a record, file information, deleting drawings.
+    zk::recordtools::RecordTools recordTools(*startup.mainWindow(), masks);
     // The mask buttons' commands and the CAD link they open drawings through;
     // the main window's F3, Ctrl+F3, F4 and new-window commands go through
     // the same dispatcher.
@@ -159,6 +178,13 @@ int main(int argc, char *argv[])
     // The record grid's copy and re-use commands.
     zk::masks::RecordCopy recordCopy;
     recordCopy.setMarkSearchedColumns([&search] { search.searchDialog().ChangeBrowserTitel(); });
+    recordCopy.setFileListDialog([&startup](TfrmMaske &, QStringList &files) {
+        zk::filecopy::TfrmDBFileCopyDlg dialog(files, startup.mainWindow());
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        files = dialog.files();
+        return true;
+    });
     wiring.alsoWire([&recordCopy](TfrmMaske &mask) { recordCopy.wire(mask); });
     // A double click on a grid cell searches: the record grid opens the search
     // dialog on the cell's field and text, a detail grid searches at once.
