@@ -102,14 +102,20 @@ std::optional<QVariant> calculatedValue(const zk::db::FieldInfo &field, double v
     }
 }
 
-// The outcome shown to the user: done, with the locked records named.
-void reportDone(QWidget *parent, const UpdateOutcome &outcome)
-{
-    const QString locked = lockedText(outcome.locked);
-    zk::ui::information(parent, locked.isEmpty() ? DoneText : DoneText + QLatin1Char('\n') + locked);
-}
-
 } // namespace
+
+bool EditTools::finish(TfrmMaske &mask, const UpdateOutcome &outcome)
+{
+    // The mask shows what is in the table now, also after a failure.
+    mask.dxBarReloadClick();
+    if (!outcome.ok()) {
+        zk::ui::error(&m_main, QStringLiteral("Die Datensätze wurden nicht geändert:\n") + outcome.error);
+        return false;
+    }
+    const QString locked = lockedText(outcome.locked);
+    zk::ui::information(&m_main, locked.isEmpty() ? DoneText : DoneText + QLatin1Char('\n') + locked);
+    return true;
+}
 
 EditTools::EditTools(TMorrin &main, MorrinMasks &masks) : m_main(main), m_masks(masks)
 {
@@ -229,14 +235,7 @@ bool EditTools::runAssignments(TfrmMaske &mask, const QStringList &lines)
         zk::ui::error(&m_main, error);
         return false;
     }
-    const UpdateOutcome outcome = updateKeys(records.connection(), mask.tableName(), *keys, values);
-    mask.dxBarReloadClick();
-    if (!outcome.ok()) {
-        zk::ui::error(&m_main, QStringLiteral("Die Datensätze wurden nicht geändert:\n") + outcome.error);
-        return false;
-    }
-    reportDone(&m_main, outcome);
-    return true;
+    return finish(mask, updateKeys(records.connection(), mask.tableName(), *keys, values));
 }
 
 // --- replace -------------------------------------------------------------------------------
@@ -292,14 +291,7 @@ bool EditTools::runReplace(TfrmMaske &mask, const QString &field, const QString 
         }
         rows.append({key, {{records.field(index).name, *value}}});
     }
-    const UpdateOutcome outcome = updateRows(records.connection(), mask.tableName(), rows);
-    mask.dxBarReloadClick();
-    if (!outcome.ok()) {
-        zk::ui::error(&m_main, QStringLiteral("Die Datensätze wurden nicht geändert:\n") + outcome.error);
-        return false;
-    }
-    reportDone(&m_main, outcome);
-    return true;
+    return finish(mask, updateRows(records.connection(), mask.tableName(), rows));
 }
 
 // --- recalculation ------------------------------------------------------------------------

@@ -17,6 +17,7 @@ class TMorrin;
 
 namespace zk::edittools {
 
+struct UpdateOutcome;
 class TfrmEditAll;
 class TfrmReplace;
 
@@ -42,6 +43,8 @@ public:
 
 private:
     bool checkOpenAndRight(TfrmMaske *mask, const QString &noDatabaseText);
+    // Reloads the mask and tells the user the outcome; true when written.
+    bool finish(TfrmMaske &mask, const UpdateOutcome &outcome);
     void profiles(QListWidget &lines);
 
     TMorrin &m_main;

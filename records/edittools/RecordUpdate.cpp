@@ -5,6 +5,7 @@
 #include <platform/db/RecordSet.h>
 #include <platform/text/German.h>
 
+#include <functional>
 #include <limits>
 
 namespace zk::edittools {
@@ -186,59 +187,14 @@ std::optional<QVariant> typedValue(const zk::db::FieldInfo &field, const QString
     return std::nullopt;
 }
 
-UpdateOutcome updateKeys(zk::db::Connection &db, const QString &table, const QList<qint64> &keys,
-                         const FieldValues &values)
-{
-    UpdateOutcome out;
-    if (keys.isEmpty() || values.isEmpty())
-        return out;
-    zk::db::Transaction transaction(db);
-    if (!transaction.isActive()) {
-        out.error = db.lastError().text;
-        return out;
-    }
-    const std::optional<QList<qint64>> locked = lockedAmong(db, table, keys, &out.error);
-    if (!locked)
-        return out;
-    QList<qint64> open;
-    for (qint64 k : keys) {
-        if (!locked->contains(k))
-            open << k;
-    }
-    const zk::db::Dialect &d = db.dialect();
-    for (qsizetype at = 0; at < open.size(); at += KeysPerStatement) {
-        const QList<qint64> part = open.mid(at, KeysPerStatement);
-        QVariantList bound;
-        const QString set = assignments(d, values, &bound);
-        for (qint64 k : part)
-            bound << k;
-        const zk::db::Result r = db.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 IN (%4)")
-                                             .arg(d.quoteName(table), set, d.quoteName(KeyField), placeholders(part.size())),
-                                         bound);
-        if (!r.ok) {
-            out.error = r.error.text;
-            out.updated = 0;
-            return out;
-        }
-        out.updated += std::max(0, r.rowsAffected);
-    }
-    if (!transaction.commit()) {
-        out.error = db.lastError().text;
-        out.updated = 0;
-        return out;
-    }
-    out.locked = *locked;
-    return out;
-}
+namespace {
 
-UpdateOutcome updateRows(zk::db::Connection &db, const QString &table, const QList<RowUpdate> &rows)
+// Runs `write` over the records of `keys` that are not locked, in one
+// transaction: everything is written or nothing.
+UpdateOutcome inTransaction(zk::db::Connection &db, const QString &table, const QList<qint64> &keys,
+                            const std::function<bool(const QList<qint64> &locked, UpdateOutcome &out)> &write)
 {
     UpdateOutcome out;
-    QList<qint64> keys;
-    for (const RowUpdate &row : rows) {
-        if (!row.values.isEmpty())
-            keys << row.key;
-    }
     if (keys.isEmpty())
         return out;
     zk::db::Transaction transaction(db);
@@ -249,29 +205,78 @@ UpdateOutcome updateRows(zk::db::Connection &db, const QString &table, const QLi
     const std::optional<QList<qint64>> locked = lockedAmong(db, table, keys, &out.error);
     if (!locked)
         return out;
-    const zk::db::Dialect &d = db.dialect();
-    for (const RowUpdate &row : rows) {
-        if (row.values.isEmpty() || locked->contains(row.key))
-            continue;
-        QVariantList bound;
-        const QString set = assignments(d, row.values, &bound);
-        bound << row.key;
-        const zk::db::Result r = db.exec(
-            QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(d.quoteName(table), set, d.quoteName(KeyField)), bound);
-        if (!r.ok) {
-            out.error = r.error.text;
-            out.updated = 0;
-            return out;
-        }
-        out.updated += std::max(0, r.rowsAffected);
-    }
-    if (!transaction.commit()) {
-        out.error = db.lastError().text;
+    if (!write(*locked, out) || !transaction.commit()) {
+        if (out.error.isEmpty())
+            out.error = db.lastError().text;
         out.updated = 0;
         return out;
     }
     out.locked = *locked;
     return out;
+}
+
+// One statement; its changed rows counted, or false with the engine's text.
+bool run(zk::db::Connection &db, const QString &sql, const QVariantList &values, UpdateOutcome &out)
+{
+    const zk::db::Result r = db.exec(sql, values);
+    if (!r.ok) {
+        out.error = r.error.text;
+        return false;
+    }
+    out.updated += std::max(0, r.rowsAffected);
+    return true;
+}
+
+} // namespace
+
+UpdateOutcome updateKeys(zk::db::Connection &db, const QString &table, const QList<qint64> &keys,
+                         const FieldValues &values)
+{
+    if (values.isEmpty())
+        return {};
+    return inTransaction(db, table, keys, [&](const QList<qint64> &locked, UpdateOutcome &out) {
+        QList<qint64> open;
+        for (qint64 k : keys) {
+            if (!locked.contains(k))
+                open << k;
+        }
+        const zk::db::Dialect &d = db.dialect();
+        for (qsizetype at = 0; at < open.size(); at += KeysPerStatement) {
+            const QList<qint64> part = open.mid(at, KeysPerStatement);
+            QVariantList bound;
+            const QString set = assignments(d, values, &bound);
+            for (qint64 k : part)
+                bound << k;
+            if (!run(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3 IN (%4)")
+                             .arg(d.quoteName(table), set, d.quoteName(KeyField), placeholders(part.size())),
+                     bound, out))
+                return false;
+        }
+        return true;
+    });
+}
+
+UpdateOutcome updateRows(zk::db::Connection &db, const QString &table, const QList<RowUpdate> &rows)
+{
+    QList<qint64> keys;
+    for (const RowUpdate &row : rows) {
+        if (!row.values.isEmpty())
+            keys << row.key;
+    }
+    return inTransaction(db, table, keys, [&](const QList<qint64> &locked, UpdateOutcome &out) {
+        const zk::db::Dialect &d = db.dialect();
+        for (const RowUpdate &row : rows) {
+            if (row.values.isEmpty() || locked.contains(row.key))
+                continue;
+            QVariantList bound;
+            const QString set = assignments(d, row.values, &bound);
+            bound << row.key;
+            if (!run(db, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(d.quoteName(table), set, d.quoteName(KeyField)),
+                     bound, out))
+                return false;
+        }
+        return true;
+    });
 }
 
 std::optional<KeyedValues> selectedRecords(zk::db::RecordSet &records, const QList<int> &markedRows,

@@ -3,27 +3,18 @@
 // history view "Audit", and "Index fortschreiben" over marked records, all
 // or nothing. On SQLite and PostgreSQL.
 
-#include "core/mainwindow/Morrin.h"
 #include "core/settings/SettingsStore.h"
-#include "masks/data/MaskDataSet.h"
-#include "masks/window/MaskDlg.h"
-#include "masks/wiring/MorrinMasks.h"
 #include "records/audit/AuditCommands.h"
 #include "records/audit/AuditDlg.h"
 #include "records/audit/IndexDlg.h"
-#include "tests/masks/window/maskfixture.h"
+#include "tests/records/support/maskscene.h"
 #include "tests/support/scripteddialogs.h"
-#include "tests/support/testdatabase.h"
-#include "tests/support/testhome.h"
 
 #include <platform/auditlog/AuditLog.h>
 #include <platform/db/Dialect.h>
 
-#include <QAction>
-#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 
@@ -121,36 +112,23 @@ void tst_Audit::triggersWriteWhoChangedWhat()
 void tst_Audit::indexIsWrittenForEveryMarkedRecord()
 {
     QFETCH(QString, engine);
-    TestHome home;
-    MaskFolders folders;
-    TestDatabase db(engine);
-    QVERIFY2(db.isValid(), qPrintable(db.error()));
-    auto c = db.connect();
-    QVERIFY(c && createParts(*c, 4));
-    QVERIFY(c->createTable(QStringLiteral("Revision"), {col("ZKID", "AUTOINC"), col("Teil", "SHORTSTRING(30)"),
-                                                        col("ZUSTAND", "SHORTSTRING(5)"), col("AENDERUNG", "SHORTSTRING(60)"),
-                                                        col("NAME", "SHORTSTRING(6)"), col("DATUM", "DATE")}));
-    QVERIFY(c->createIndex(QStringLiteral("Revision"), QStringLiteral("RevisionEindeutig"),
-                           {QStringLiteral("Teil"), QStringLiteral("ZUSTAND")}, true));
-    writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
-              QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n[DB]\nIndexTabelle=Revision\n"));
-    writeText(folders.databaseFolder + QStringLiteral("Revision.ini"), QStringLiteral("[DB]\nIndex=Teil\n"));
-    QPointer<TMorrin> main = new TMorrin;
+    MaskScene s(engine, 4, QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n[DB]\nIndexTabelle=Revision\n"),
+                [](zk::db::Connection &c, const MaskFolders &folders) {
+                    writeText(folders.databaseFolder + QStringLiteral("Revision.ini"), QStringLiteral("[DB]\nIndex=Teil\n"));
+                    return c.createTable(QStringLiteral("Revision"), {col("ZKID", "AUTOINC"), col("Teil", "SHORTSTRING(30)"),
+                                                                     col("ZUSTAND", "SHORTSTRING(5)"), col("AENDERUNG", "SHORTSTRING(60)"),
+                                                                     col("NAME", "SHORTSTRING(6)"), col("DATUM", "DATE")})
+                        && c.createIndex(QStringLiteral("Revision"), QStringLiteral("RevisionEindeutig"),
+                                         {QStringLiteral("Teil"), QStringLiteral("ZUSTAND")}, true);
+                });
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    zk::db::Connection *c = s.c.get();
+    Settings settings = s.main->settings().settings();
+    settings.userName = QStringLiteral("Maximilian");
+    QVERIFY(s.main->settings().save(settings));
+    zk::audit::AuditCommands commands(*s.main, *s.masks);
     {
-        MorrinMasks masks(*main);
-        plugMasks(masks, c.get(), folders.databaseFolder, folders.userFolder);
-        Settings settings = main->settings().settings();
-        settings.userName = QStringLiteral("Maximilian");
-        QVERIFY(main->settings().save(settings));
-        zk::audit::AuditCommands commands(*main, masks);
-        QPointer<TfrmMaske> mask = masks.buildMask(writePartsMask(folders.maskFolder), QString());
-        QVERIFY(mask && mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
-        QTableView *grid = mask->recordGrid();
-        const auto mark = [grid](const QList<int> &rows) {
-            grid->clearSelection();
-            for (int r : rows)
-                grid->selectionModel()->select(grid->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        };
+        const auto mark = [&s](const QList<int> &rows) { s.mark(rows); };
         const auto revisions = [&] {
             const zk::db::Dialect &d = c->dialect();
             const zk::db::Result r = c->exec(QStringLiteral("SELECT %1, %2, %3, %4, %5 FROM %6 ORDER BY %1")
@@ -172,7 +150,7 @@ void tst_Audit::indexIsWrittenForEveryMarkedRecord()
                 dialog.ChangeEdit->setText(QStringLiteral("Bohrung neu"));
                 dialog.OkBtn->click();
             });
-            main->action(QStringLiteral("dxBarAddIndex"))->trigger();
+            s.trigger("dxBarAddIndex");
         };
         mark({2, 0, 3});
         ScriptedDialogs dialogs;
@@ -192,11 +170,7 @@ void tst_Audit::indexIsWrittenForEveryMarkedRecord()
         QCOMPARE(dialogs.texts().size(), 1);
         QVERIFY(dialogs.texts().first().startsWith(QStringLiteral("Der Index wurde nicht fortgeschrieben:")));
         QCOMPARE(revisions().size(), 3);
-        mask->close();
     }
-    main->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete main.data();
 }
 
 QTEST_MAIN(tst_Audit)

@@ -3,23 +3,15 @@
 // runs, locked records left alone, and all or nothing when the database
 // refuses a row. On SQLite and PostgreSQL.
 
-#include "core/mainwindow/Morrin.h"
-#include "masks/data/MaskDataSet.h"
-#include "masks/window/MaskDlg.h"
-#include "masks/wiring/MorrinMasks.h"
 #include "records/edittools/EditAllDlg.h"
 #include "records/edittools/EditTools.h"
 #include "records/edittools/RecordUpdate.h"
 #include "records/edittools/ReplaceDlg.h"
-#include "tests/masks/window/maskfixture.h"
+#include "tests/records/support/maskscene.h"
 #include "tests/support/scripteddialogs.h"
-#include "tests/support/testdatabase.h"
-#include "tests/support/testhome.h"
 
 #include <platform/db/RecordSet.h>
 
-#include <QAction>
-#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -36,49 +28,26 @@ using zk::edittools::TfrmReplace;
 
 namespace {
 
-// A main window with the masks and the record tools on "Teile" with five
-// parts (A-1 .. A-5, Menge 1 .. 5); part 3 is locked.
-struct Scene
+// The record tools on "Teile" with five parts (A-1 .. A-5, Menge 1 .. 5);
+// part 3 is locked.
+struct Scene : MaskScene
 {
     explicit Scene(const QString &engine, const QString &tableIni = QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"),
                    const QString &condition = {})
-        : db(engine)
+        : MaskScene(engine, 5, tableIni, lockThird, condition)
     {
-        if (!db.isValid())
-            return;
-        c = db.connect();
-        if (!c || !createParts(*c, 5))
-            return;
-        if (!c->exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = 'A-3'")
-                         .arg(q("Teile"), q("ZKLock"), c->dialect().booleanLiteral(true), q("Artikelnummer")))
-                 .ok)
-            return;
-        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), tableIni);
-        main = new TMorrin;
-        masks = std::make_unique<MorrinMasks>(*main);
-        plugMasks(*masks, c.get(), folders.databaseFolder, folders.userFolder);
-        tools = std::make_unique<zk::edittools::EditTools>(*main, *masks);
-        mask = masks->buildMask(writePartsMask(folders.maskFolder), QString());
-        opened = mask && mask->Datenbankoeffnen(QStringLiteral("Teile"), condition, QStringLiteral("ORDER BY Artikelnummer"));
-    }
-    ~Scene()
-    {
-        tools.reset();
         if (main)
-            main->close();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        delete main.data();
+            tools = std::make_unique<zk::edittools::EditTools>(*main, *masks);
     }
-    QString q(const char *name) const { return c->dialect().quoteName(QLatin1String(name)); }
-    bool ok() const { return opened && mask->nxCachedDataSet() && mask->nxCachedDataSet()->isOpen(); }
-    void trigger(const char *name) { main->action(QLatin1String(name))->trigger(); }
-    // Marks the grid rows (0-based, in this order).
-    void mark(const QList<int> &rows)
+    ~Scene() { tools.reset(); }
+
+    static bool lockThird(zk::db::Connection &c, const MaskFolders &)
     {
-        QTableView *grid = mask->recordGrid();
-        grid->clearSelection();
-        for (int r : rows)
-            grid->selectionModel()->select(grid->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        const zk::db::Dialect &d = c.dialect();
+        return c.exec(QStringLiteral("UPDATE %1 SET %2 = %3 WHERE %4 = 'A-3'")
+                          .arg(d.quoteName(QStringLiteral("Teile")), d.quoteName(QStringLiteral("ZKLock")),
+                               d.booleanLiteral(true), d.quoteName(QStringLiteral("Artikelnummer"))))
+            .ok;
     }
     // The column of every part, by article number.
     QStringList column(const char *field)
@@ -95,15 +64,7 @@ struct Scene
         return out;
     }
 
-    TestHome home;
-    MaskFolders folders;
-    TestDatabase db;
-    std::unique_ptr<zk::db::Connection> c;
-    QPointer<TMorrin> main;
-    std::unique_ptr<MorrinMasks> masks;
     std::unique_ptr<zk::edittools::EditTools> tools;
-    QPointer<TfrmMaske> mask;
-    bool opened = false;
 };
 
 // Runs the batch edit dialog with these lines and OK; the dialog's count text.

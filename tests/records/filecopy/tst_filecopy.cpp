@@ -3,22 +3,14 @@
 // source is ever lost), each file's outcome, the command over a mask whose
 // records have folders of their own, and the file list of a record copy.
 
-#include "core/mainwindow/Morrin.h"
-#include "masks/data/MaskDataSet.h"
-#include "masks/window/MaskDlg.h"
-#include "masks/wiring/MorrinMasks.h"
 #include "records/filecopy/CopyFileDlg.h"
 #include "records/filecopy/FileCopy.h"
 #include "records/filecopy/FileCopyCommands.h"
-#include "tests/masks/window/maskfixture.h"
+#include "tests/records/support/maskscene.h"
 #include "tests/support/scripteddialogs.h"
-#include "tests/support/testdatabase.h"
-#include "tests/support/testhome.h"
 
-#include <QAction>
 #include <QDir>
 #include <QDirIterator>
-#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QListWidget>
@@ -33,23 +25,6 @@ using zk::filecopy::FileAction;
 using zk::filecopy::FileOutcome;
 
 namespace {
-
-// Creates the entries below `root`: "a/b.txt" a file (its content its own
-// name), "a/c/" a folder.
-void create(const QString &root, const QString &entries)
-{
-    for (const QString &e : entries.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        const QString path = QDir(root).filePath(e);
-        if (e.endsWith(QLatin1Char('/'))) {
-            QDir().mkpath(path);
-            continue;
-        }
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(e.toUtf8());
-    }
-}
 
 // The files below `root`, relative, sorted.
 QStringList filesBelow(const QString &root)
@@ -135,8 +110,8 @@ void tst_FileCopy::recordFiles()
     const QString to = dir.filePath(QStringLiteral("ziel")) + QLatin1Char('/');
     QDir().mkpath(from);
     QDir().mkpath(to);
-    create(from, source);
-    create(to, target);
+    QVERIFY(createEntries(from, source));
+    QVERIFY(createEntries(to, target));
     zk::filecopy::CopyOptions options;
     options.target = to;
     options.files = action(files);
@@ -171,56 +146,40 @@ void tst_FileCopy::recordFiles()
 void tst_FileCopy::commandUsesEachRecordsFolder()
 {
     QFETCH(QString, engine);
-    TestHome home;
-    MaskFolders folders;
-    TestDatabase db(engine);
-    QVERIFY2(db.isValid(), qPrintable(db.error()));
-    auto c = db.connect();
-    QVERIFY(c && createParts(*c, 3));
-    const QString root = folders.dir.filePath(QStringLiteral("cad"));
-    create(root, QStringLiteral("rot/A-1.dwg rot/A-1_b.pdf rot/A-2.dwg blau/A-2.dwg blau/A-2.pdf A-3.dwg"));
-    writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
-              QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1/\n[MULTIPFAD]\nFELD=Benennung\n"
-                             "Teil 1=%1/rot/\nTeil 2=%1/blau/\n")
-                  .arg(root));
-    const QString target = folders.dir.filePath(QStringLiteral("export"));
-    QPointer<TMorrin> main = new TMorrin;
-    {
-        MorrinMasks masks(*main);
-        plugMasks(masks, c.get(), folders.databaseFolder, folders.userFolder);
-        zk::filecopy::FileCopyCommands commands(*main, masks);
-        QPointer<TfrmMaske> mask = masks.buildMask(writePartsMask(folders.maskFolder), QString());
-        QVERIFY(mask && mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
-        mask->nxCachedDataSet()->first();
-        QTableView *grid = mask->recordGrid();
-        grid->setCurrentIndex(grid->model()->index(1, 0));
-        grid->clearSelection();
-        grid->selectionModel()->select(grid->model()->index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        QString status;
-        commands.setDialogRunner([&](zk::filecopy::TfrmCopyFile &dialog) {
-            status = dialog.lbStatus->text();
-            // Linked files are copied and NC programs left unless chosen otherwise.
-            if (!dialog.CadCopy->isChecked() || !dialog.PrgNo->isChecked() || dialog.OkBtn->isEnabled())
-                return false;
-            dialog.ExportDir->setText(target);
-            return true;
-        });
-        ScriptedDialogs dialogs;
-        main->action(QStringLiteral("dxBarMoveCopyFile"))->trigger();
-        // The focused row joined the marked one.
-        QCOMPARE(status, QStringLiteral("2 selektierte Datensätze"));
-        QCOMPARE(filesBelow(target), (QStringList{"A-1.dwg", "A-1_b.pdf", "A-2.dwg", "A-2.pdf"}));
-        QFile a2(QDir(target).filePath(QStringLiteral("A-2.dwg")));
-        QVERIFY(a2.open(QIODevice::ReadOnly));
-        QCOMPARE(a2.readAll(), QByteArray("blau/A-2.dwg"));
-        QCOMPARE(dialogs.texts().size(), 1);
-        QVERIFY2(dialogs.texts().first().startsWith(QStringLiteral("2 Verknüpfte Dateien nach ")), qPrintable(dialogs.texts().first()));
-        QVERIFY(dialogs.texts().first().contains(QStringLiteral("kopiert: ")));
-        mask->close();
-    }
-    main->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete main.data();
+    MaskScene s(engine, 3, QString(), [](zk::db::Connection &, const MaskFolders &folders) {
+        const QString root = folders.dir.filePath(QStringLiteral("cad"));
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
+                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1/\n[MULTIPFAD]\nFELD=Benennung\n"
+                                 "Teil 1=%1/rot/\nTeil 2=%1/blau/\n")
+                      .arg(root));
+        return createEntries(root, QStringLiteral("rot/A-1.dwg rot/A-1_b.pdf rot/A-2.dwg blau/A-2.dwg blau/A-2.pdf A-3.dwg"));
+    });
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    const QString target = s.folders.dir.filePath(QStringLiteral("export"));
+    zk::filecopy::FileCopyCommands commands(*s.main, *s.masks);
+    QTableView *grid = s.mask->recordGrid();
+    grid->setCurrentIndex(grid->model()->index(1, 0));
+    s.mark({0});
+    QString status;
+    commands.setDialogRunner([&](zk::filecopy::TfrmCopyFile &dialog) {
+        status = dialog.lbStatus->text();
+        // Linked files are copied and NC programs left unless chosen otherwise.
+        if (!dialog.CadCopy->isChecked() || !dialog.PrgNo->isChecked() || dialog.OkBtn->isEnabled())
+            return false;
+        dialog.ExportDir->setText(target);
+        return true;
+    });
+    ScriptedDialogs dialogs;
+    s.trigger("dxBarMoveCopyFile");
+    // The focused row joined the marked one.
+    QCOMPARE(status, QStringLiteral("2 selektierte Datensätze"));
+    QCOMPARE(filesBelow(target), (QStringList{"A-1.dwg", "A-1_b.pdf", "A-2.dwg", "A-2.pdf"}));
+    QFile a2(QDir(target).filePath(QStringLiteral("A-2.dwg")));
+    QVERIFY(a2.open(QIODevice::ReadOnly));
+    QCOMPARE(a2.readAll(), QByteArray("blau/A-2.dwg"));
+    QCOMPARE(dialogs.texts().size(), 1);
+    QVERIFY2(dialogs.texts().first().startsWith(QStringLiteral("2 Verknüpfte Dateien nach ")), qPrintable(dialogs.texts().first()));
+    QVERIFY(dialogs.texts().first().contains(QStringLiteral("kopiert: ")));
 }
 
 void tst_FileCopy::recordCopyFileList()

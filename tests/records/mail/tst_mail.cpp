@@ -3,27 +3,19 @@
 // same names kept apart), the marking rules of "Email senden", the arguments
 // the mail program gets, and the files of a mask's marked records.
 
-#include "core/mainwindow/Morrin.h"
-#include "masks/data/MaskDataSet.h"
-#include "masks/window/MaskDlg.h"
-#include "masks/wiring/MorrinMasks.h"
 #include "records/mail/EmailDlg.h"
 #include "records/mail/MailCommands.h"
 #include "records/mail/MailFiles.h"
-#include "tests/masks/window/maskfixture.h"
+#include "tests/records/support/maskscene.h"
 #include "tests/support/scripteddialogs.h"
-#include "tests/support/testdatabase.h"
-#include "tests/support/testhome.h"
 
 #include <platform/shell/Desktop.h>
 
 #include <QDir>
 #include <QFile>
-#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QLabel>
@@ -247,42 +239,22 @@ void tst_Mail::handOffGivesOneAttachPerFile()
 void tst_Mail::markedRecordsOfAMask()
 {
     QFETCH(QString, engine);
-    TestHome home;
-    MaskFolders folders;
-    TestDatabase db(engine);
-    QVERIFY2(db.isValid(), qPrintable(db.error()));
-    auto c = db.connect();
-    QVERIFY(c && createParts(*c, 3));
-    const QString cad = folders.dir.filePath(QStringLiteral("cad"));
-    QDir().mkpath(cad);
-    writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
-              QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\nEmailFeld=Benennung\n").arg(cad));
-    for (const char *name : {"A-1.dwg", "A-1_b.pdf", "A-2.dwg", "A-3.dwg"})
-        touch(QDir(cad).filePath(QString::fromLatin1(name)));
-    QPointer<TMorrin> main = new TMorrin;
-    {
-        MorrinMasks masks(*main);
-        plugMasks(masks, c.get(), folders.databaseFolder, folders.userFolder);
-        zk::mail::MailCommands mail(*main, masks);
-        QPointer<TfrmMaske> mask = masks.buildMask(writePartsMask(folders.maskFolder), QString());
-        QVERIFY(mask && mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
-        mask->nxCachedDataSet()->first();
-        const auto key = mask->nxCachedDataSet()->currentKey();
-        QTableView *grid = mask->recordGrid();
-        grid->clearSelection();
-        for (int r : {2, 0})
-            grid->selectionModel()->select(grid->model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
-        QStringList listed;
-        mail.setDialogRunner([&](zk::mail::TfrmEmail &dialog) { listed = names(dialog.files()); });
-        main->action(QStringLiteral("Sendenan"))->trigger();
-        QCOMPARE(listed, (QStringList{"a-3.dwg -> Teil 3_(A-3).dwg", "a-1.dwg -> Teil 1_(A-1).dwg",
-                                      "a-1_b.pdf -> Teil 1_(A-1_b).pdf"}));
-        QCOMPARE(mask->nxCachedDataSet()->currentKey(), key);
-        mask->close();
-    }
-    main->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete main.data();
+    MaskScene s(engine, 3, QString(), [](zk::db::Connection &, const MaskFolders &folders) {
+        const QString cad = folders.dir.filePath(QStringLiteral("cad"));
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
+                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\nEmailFeld=Benennung\n").arg(cad));
+        return createEntries(cad, QStringLiteral("A-1.dwg A-1_b.pdf A-2.dwg A-3.dwg"));
+    });
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    zk::mail::MailCommands mail(*s.main, *s.masks);
+    const auto key = s.mask->nxCachedDataSet()->currentKey();
+    s.mark({2, 0});
+    QStringList listed;
+    mail.setDialogRunner([&](zk::mail::TfrmEmail &dialog) { listed = names(dialog.files()); });
+    s.trigger("Sendenan");
+    QCOMPARE(listed, (QStringList{"a-3.dwg -> Teil 3_(A-3).dwg", "a-1.dwg -> Teil 1_(A-1).dwg",
+                                  "a-1_b.pdf -> Teil 1_(A-1_b).pdf"}));
+    QCOMPARE(s.mask->nxCachedDataSet()->currentKey(), key);
 }
 
 QTEST_MAIN(tst_Mail)

@@ -2,19 +2,12 @@
 // (read back with libical: texts, times, attendee, the link file attached)
 // and the text template as an OpenDocument text (one paragraph per line).
 
-#include "core/mainwindow/Morrin.h"
-#include "masks/data/MaskDataSet.h"
-#include "masks/window/MaskDlg.h"
-#include "masks/wiring/MorrinMasks.h"
 #include "records/officelinks/OfficeLinks.h"
-#include "tests/masks/window/maskfixture.h"
+#include "tests/records/support/maskscene.h"
 #include "tests/support/scripteddialogs.h"
-#include "tests/support/testdatabase.h"
-#include "tests/support/testhome.h"
 
 #include <libical/ical.h>
 
-#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -128,61 +121,46 @@ void tst_OfficeLinks::appointmentParsesWithLibical()
 void tst_OfficeLinks::commandsOnAMask()
 {
     QFETCH(QString, engine);
-    TestHome home;
-    MaskFolders folders;
-    TestDatabase db(engine);
-    QVERIFY2(db.isValid(), qPrintable(db.error()));
-    auto c = db.connect();
-    QVERIFY(c && createParts(*c, 2));
-    writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
-              QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n[Termin]\nBetreff=<Benennung>\nOrt=Lager <Artikelnummer>\n"
-                             "[Word]\nExport=Vorlagen/Brief.txt\n"));
-    QDir().mkpath(folders.databaseFolder + QStringLiteral("Vorlagen"));
-    writeText(folders.databaseFolder + QStringLiteral("Vorlagen/Brief.txt"),
-              QStringLiteral("Sehr geehrte Damen und Herren,\r\n\r\nTeil <Artikelnummer>: <Benennung>\r\nMit Gruß\r\n"));
+    MaskScene s(engine, 2,
+                QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n[Termin]\nBetreff=<Benennung>\nOrt=Lager <Artikelnummer>\n"
+                               "[Word]\nExport=Vorlagen/Brief.txt\n"),
+                [](zk::db::Connection &, const MaskFolders &folders) {
+                    QDir().mkpath(folders.databaseFolder + QStringLiteral("Vorlagen"));
+                    writeText(folders.databaseFolder + QStringLiteral("Vorlagen/Brief.txt"),
+                              QStringLiteral("Sehr geehrte Damen und Herren,\r\n\r\nTeil <Artikelnummer>: <Benennung>\r\nMit Gruß\r\n"));
+                    return true;
+                });
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
     QTemporaryDir out;
-    QPointer<TMorrin> main = new TMorrin;
-    {
-        MorrinMasks masks(*main);
-        plugMasks(masks, c.get(), folders.databaseFolder, folders.userFolder);
-        zk::officelinks::OfficeLinks links(*main, masks);
-        links.setFolder(out.path());
-        QStringList opened;
-        links.setOpener([&](const QString &file) { opened << file; });
-        QPointer<TfrmMaske> mask = masks.buildMask(writePartsMask(folders.maskFolder), QString());
-        QVERIFY(mask && mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
-        mask->nxCachedDataSet()->first();
-        mask->refreshRecordState();
-        const QString link = out.filePath(QStringLiteral("Teile.zkx"));
-        writeText(link, QStringLiteral("[ZKX]\r\nTabelle=Teile\r\n"));
-        mask->setLinkFileWriter([&](TfrmMaske &) { return link; });
-        ScriptedDialogs dialogs;
-        const QDateTime before = QDateTime::currentDateTime();
-        main->action(QStringLiteral("dxBarBtnSchedule"))->trigger();
-        QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(u'\n')));
-        QCOMPARE(opened.size(), 1);
-        QVERIFY(opened.first().endsWith(QLatin1String(".ics")));
-        QFile ics(opened.first());
-        QVERIFY(ics.open(QIODevice::ReadOnly));
-        const Parsed p = parse(ics.readAll());
-        QCOMPARE(p.errors, 0);
-        QCOMPARE(p.summary, QStringLiteral("Teil 1"));
-        QCOMPARE(p.location, QStringLiteral("Lager A-1"));
-        QVERIFY(p.attendee.isEmpty());
-        QVERIFY(qAbs(p.start.secsTo(before.addDays(1))) < 120);
-        QCOMPARE(p.end, p.start.addDays(1));
-        QCOMPARE(p.attachment, QByteArray("[ZKX]\r\nTabelle=Teile\r\n"));
+    zk::officelinks::OfficeLinks links(*s.main, *s.masks);
+    links.setFolder(out.path());
+    QStringList opened;
+    links.setOpener([&](const QString &file) { opened << file; });
+    const QString link = out.filePath(QStringLiteral("Teile.zkx"));
+    writeText(link, QStringLiteral("[ZKX]\r\nTabelle=Teile\r\n"));
+    s.mask->setLinkFileWriter([&](TfrmMaske &) { return link; });
+    ScriptedDialogs dialogs;
+    const QDateTime before = QDateTime::currentDateTime();
+    s.trigger("dxBarBtnSchedule");
+    QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(u'\n')));
+    QCOMPARE(opened.size(), 1);
+    QVERIFY(opened.first().endsWith(QLatin1String(".ics")));
+    QFile ics(opened.first());
+    QVERIFY(ics.open(QIODevice::ReadOnly));
+    const Parsed p = parse(ics.readAll());
+    QCOMPARE(p.errors, 0);
+    QCOMPARE(p.summary, QStringLiteral("Teil 1"));
+    QCOMPARE(p.location, QStringLiteral("Lager A-1"));
+    QVERIFY(p.attendee.isEmpty());
+    QVERIFY(qAbs(p.start.secsTo(before.addDays(1))) < 120);
+    QCOMPARE(p.end, p.start.addDays(1));
+    QCOMPARE(p.attachment, QByteArray("[ZKX]\r\nTabelle=Teile\r\n"));
 
-        main->action(QStringLiteral("dxBarBtnWinword"))->trigger();
-        QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(u'\n')));
-        QCOMPARE(opened.size(), 2);
-        QCOMPARE(odtParagraphs(opened.last()), (QStringList{"[Sehr geehrte Damen und Herren,]", "[]", "[Teil A-1: Teil 1]",
-                                                           "[Mit Gruß]"}));
-        mask->close();
-    }
-    main->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    delete main.data();
+    s.trigger("dxBarBtnWinword");
+    QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(u'\n')));
+    QCOMPARE(opened.size(), 2);
+    QCOMPARE(odtParagraphs(opened.last()), (QStringList{"[Sehr geehrte Damen und Herren,]", "[]", "[Teil A-1: Teil 1]",
+                                                       "[Mit Gruß]"}));
 }
 
 QTEST_MAIN(tst_OfficeLinks)

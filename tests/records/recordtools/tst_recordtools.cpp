@@ -3,13 +3,8 @@
 // side files.
 
 #include "masks/data/DataSource.h"
-#include "masks/data/MaskDataSet.h"
-#include "masks/window/MaskDlg.h"
 #include "records/recordtools/RecordTools.h"
-#include "tests/masks/window/maskfixture.h"
-#include "tests/masks/window/maskwindowhost.h"
-#include "tests/support/testdatabase.h"
-#include "tests/support/testhome.h"
+#include "tests/records/support/maskscene.h"
 
 #include <platform/text/German.h>
 
@@ -53,16 +48,9 @@ private slots:
 void tst_RecordTools::clipboardCopyAndPaste()
 {
     QFETCH(QString, engine);
-    TestHome home;
-    MaskFolders folders;
-    TestDatabase db(engine);
-    QVERIFY2(db.isValid(), qPrintable(db.error()));
-    auto c = db.connect();
-    QVERIFY(c && createParts(*c, 2));
-    writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
-    MaskWindowHost host(c.get(), folders.databaseFolder, folders.userFolder);
-    QPointer<TfrmMaske> mask = openMask(host, writePartsMask(folders.maskFolder));
-    QVERIFY(mask);
+    MaskScene s(engine, 2, QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    TfrmMaske *mask = s.mask;
     zk::masks::DataSource &record = *mask->MainDataSource();
     const QString text = zk::recordtools::clipboardText(record);
     const QStringList lines = text.split(QStringLiteral("\r\n"));
@@ -87,7 +75,6 @@ void tst_RecordTools::clipboardCopyAndPaste()
     QVERIFY(!record.value(QStringLiteral("ZKLock")).toBool());
     QVERIFY(record.text(QStringLiteral("Zeichnungsnummer")).isEmpty());
     record.cancel();
-    closeMask(mask);
 }
 
 // A file written last year and read today.
