@@ -6,12 +6,18 @@
 #include "platform/fs/PathMap.h"
 #include "platform/fs/SafeName.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QMutex>
+
+#include <algorithm>
 
 #include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
 
 namespace zk::nc {
 
@@ -58,7 +64,13 @@ QHash<QString, QString> namesBeginningWith(const QString &folder, const QString 
     if (!dir)
         return names;
     const QString upperPrefix = prefix.toUpper();
+    // Most names of a full folder belong to other drawings: an ASCII prefix is
+    // compared on the raw bytes before anything is decoded.
+    const QByteArray rawPrefix = QFile::encodeName(prefix);
+    const bool ascii = std::all_of(rawPrefix.begin(), rawPrefix.end(), [](char c) { return uchar(c) < 0x80; });
     while (const dirent *entry = ::readdir(dir)) {
+        if (ascii && ::strncasecmp(entry->d_name, rawPrefix.constData(), size_t(rawPrefix.size())) != 0)
+            continue;
         const QString name = QFile::decodeName(entry->d_name);
         if (name.size() < prefix.size() || !name.startsWith(upperPrefix, Qt::CaseInsensitive))
             continue;
@@ -71,6 +83,41 @@ QHash<QString, QString> namesBeginningWith(const QString &folder, const QString 
     }
     ::closedir(dir);
     return names;
+}
+
+// namesBeginningWith() kept per folder and prefix while the folder's change
+// time stays: a file made, removed or renamed in it changes that time, so a
+// window listing the same drawing again reads no folder twice (a folder of
+// thousands of programs costs a millisecond to read).
+QHash<QString, QString> cachedNamesBeginningWith(const QString &folder, const QString &prefix)
+{
+    struct Entry
+    {
+        qint64 mtime = -1;
+        qint64 ctime = -1;
+        QHash<QString, QString> names;
+    };
+    static QMutex mutex;
+    static QHash<QString, Entry> cache;
+    struct stat st {};
+    if (::stat(QFile::encodeName(folder).constData(), &st) != 0)
+        return {};
+    const qint64 mtime = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    const qint64 ctime = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    const QString key = folder + QChar(0) + prefix.toUpper();
+    // A folder changed within the last seconds may change again within the
+    // same tick of a coarse clock (network shares): it is read anew.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() * 1000000;
+    const bool settled = now - std::max(mtime, ctime) > 2000000000LL;
+    QMutexLocker lock(&mutex);
+    auto it = cache.find(key);
+    if (settled && it != cache.end() && it->mtime == mtime && it->ctime == ctime)
+        return it->names;
+    if (cache.size() > 256)
+        cache.clear();
+    Entry entry{mtime, ctime, namesBeginningWith(folder, prefix)};
+    cache.insert(key, entry);
+    return entry.names;
 }
 
 // The files of the folder with the base name and one of the extensions
@@ -147,7 +194,8 @@ QString programFolder(const Machine &machine, const Drawing &drawing, const Fold
         folder = expand ? expand(machine.settings.ncFolder, drawing.baseName) : machine.settings.ncFolder;
     if (folder.isEmpty())
         return folder;
-    return withSlash(zk::fs::localPath(folder));
+    // A template such as "%CADPATH\NC" doubles the separator its folder brings.
+    return withSlash(QDir::cleanPath(zk::fs::localPath(folder)));
 }
 
 QString programFileName(const Drawing &drawing, const QString &letter, const Machine &machine)
@@ -160,7 +208,8 @@ QList<Variant> scanVariants(const QString &folder, const Drawing &drawing, const
     QList<Variant> out;
     const bool folderThere = !folder.isEmpty() && QFileInfo(folder).isDir();
     const QHash<QString, QString> names =
-        folderThere && drawing.isUsable() ? namesBeginningWith(folder, drawing.baseName) : QHash<QString, QString>{};
+        folderThere && drawing.isUsable() ? cachedNamesBeginningWith(folder, drawing.baseName)
+                                          : QHash<QString, QString>{};
     for (const QString &letter : variantLetters()) {
         Variant v;
         v.letter = letter;

@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <utime.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -73,6 +74,7 @@ private slots:
     void programFolderAndName();
     void programsAreListedMachineByMachineInVariantOrder();
     void recordDataCannotLeaveTheFolder();
+    void filesMadeOrRemovedAreSeenAtOnce();
     void deleteTakes_data();
     void deleteTakes();
     void copyDialogOffersTheFreeVariants();
@@ -174,6 +176,27 @@ void TestNcPrograms::recordDataCannotLeaveTheFolder()
         QVERIFY2(zk::nc::findPrograms({m}, d, {}).isEmpty(), qPrintable(base));
         QVERIFY(zk::nc::filesOfAllVariants(rec + QStringLiteral("X.NC"), m, d).isEmpty());
     }
+}
+
+void TestNcPrograms::filesMadeOrRemovedAreSeenAtOnce()
+{
+    // The folder's listing is kept between two lists; a change must show.
+    QTemporaryDir tmp;
+    const QString folder = tmp.path() + QStringLiteral("/nc/");
+    zk::test::writeFile(folder + QStringLiteral("ABC.NC"));
+    struct utimbuf old;
+    old.actime = old.modtime = time(nullptr) - 3600;
+    QCOMPARE(::utime(QFile::encodeName(folder).constData(), &old), 0);
+    const Machine m = machine(QStringLiteral("M1"), false, folder);
+    const Drawing d{QStringLiteral("ABC"), tmp.path()};
+    QCOMPARE(zk::nc::findPrograms({m}, d, {}).size(), 1);
+    QCOMPARE(zk::nc::findPrograms({m}, d, {}).size(), 1);
+    zk::test::writeFile(folder + QStringLiteral("abcq.nc"));
+    QCOMPARE(zk::nc::findPrograms({m}, d, {}).size(), 2);
+    QVERIFY(QFile::remove(folder + QStringLiteral("ABC.NC")));
+    const QList<zk::nc::Program> left = zk::nc::findPrograms({m}, d, {});
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(QFileInfo(left.at(0).file).fileName(), QStringLiteral("abcq.nc"));
 }
 
 void TestNcPrograms::deleteTakes_data()
