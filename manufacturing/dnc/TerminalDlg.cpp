@@ -161,6 +161,7 @@ void TfrmTerminal::setLamp(QLabel *lamp, bool on)
 {
     QPalette p = lamp->palette();
     p.setColor(QPalette::Window, on ? QColor(Qt::red) : palette().color(QPalette::Button));
+    p.setColor(QPalette::WindowText, on ? QColor(Qt::white) : palette().color(QPalette::ButtonText));
     lamp->setPalette(p);
 }
 

@@ -236,6 +236,14 @@ void TfrmProgramm::ListPrograms()
     OKBtn->setEnabled(true);
     setWindowTitle(QStringLiteral("Programm %1 starten").arg(PrgDWG));
 
+    // The drawing and its 3D model are looked at once for all buttons.
+    const QString cad = CadDatei.isEmpty() ? QString() : zk::fs::localPath(CadDatei);
+    const QFileInfo cadInfo(cad);
+    m_cadTime = !cad.isEmpty() && cadInfo.exists() ? cadInfo.lastModified() : QDateTime();
+    const QFileInfo ipt(cad.isEmpty() ? QString()
+                                      : zk::fs::localPath(CadDatei.left(CadDatei.size() - cadInfo.suffix().size())
+                                                          + QStringLiteral("ipt")));
+    m_iptTime = !cad.isEmpty() && ipt.exists() ? ipt.lastModified() : QDateTime();
     const QList<zk::nc::Program> programs = zk::nc::findPrograms(NcPrg, drawing(), m_host.expand);
     int lastMachine = -1;
     for (const zk::nc::Program &p : programs) {
@@ -276,18 +284,13 @@ void TfrmProgramm::addProgramButton(const zk::nc::Program &program)
     bool changed = false;
     // A drawing (or its 3D model) newer than the program: the program may be stale.
     const QDateTime programTime = QFileInfo(program.file).lastModified();
-    const QString cad = zk::fs::localPath(CadDatei);
-    if (!CadDatei.isEmpty() && QFileInfo::exists(cad) && QFileInfo(cad).lastModified() > programTime) {
+    if (m_cadTime.isValid() && m_cadTime > programTime) {
         caption += QStringLiteral(" CAD geändert!");
         changed = true;
     }
-    if (!CadDatei.isEmpty()) {
-        const QString ipt = zk::fs::localPath(CadDatei.left(CadDatei.size() - QFileInfo(CadDatei).suffix().size())
-                                              + QStringLiteral("ipt"));
-        if (QFileInfo::exists(ipt) && QFileInfo(ipt).lastModified() > programTime) {
-            caption += QStringLiteral(" 3D CAD geändert!");
-            changed = true;
-        }
+    if (m_iptTime.isValid() && m_iptTime > programTime) {
+        caption += QStringLiteral(" 3D CAD geändert!");
+        changed = true;
     }
     if (changed) {
         colour = QColor(255, 0, 0);
@@ -298,7 +301,10 @@ void TfrmProgramm::addProgramButton(const zk::nc::Program &program)
     b->setProperty("changed", changed);
     b->setProperty("inUse", program.inUse);
     b->setText(caption);
-    b->setStyleSheet(QStringLiteral("QToolButton { color: %1; text-align: left; }").arg(colour.name()));
+    b->setProperty("caption", caption);
+    QPalette look = b->palette();
+    look.setColor(QPalette::ButtonText, colour);
+    b->setPalette(look);
     b->installEventFilter(this);
     connect(b, &QToolButton::clicked, this, [this, b] { ButtonClick(b); });
     connect(b, &QToolButton::customContextMenuRequested, this, [this, b](const QPoint &at) {
@@ -350,7 +356,9 @@ void TfrmProgramm::ButtonEnter(QToolButton *button)
     lbAccessed->setText(dateText(GetFileTimeStamp(2, ProgrammDatei)));
     lbSize->setText(fi.exists() ? QStringLiteral("%1 KB ").arg(fi.size() / 1024) : QStringLiteral("Im Zugriff"));
     button->setIcon(style()->standardIcon(QStyle::SP_MediaPlay));
-    m_oldCaption = button->text();
+    // The caption the button was made with: an Enter that repeats (or follows
+    // a missed Leave) must not take the hover text for it.
+    m_oldCaption = button->property("caption").toString();
     const zk::nc::Machine *machine = machineAt(PrgIndex);
     QString caption;
     if (!machine || machine->settings.program.isEmpty())

@@ -7,6 +7,7 @@
 #include "core/rights/Rights.h"
 #include "manufacturing/ncprograms/NcPrograms.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QImage>
 #include <QPointer>
@@ -52,7 +53,9 @@ struct ProgrammHost
     std::function<void(bool newWindow)> closeCadLink;
     // Opens a file in a viewer window or its extension's program.
     std::function<void(const QString &ext, const QString &file)> openFile;
-    // Shows the information box of a file (`MSGFileInfo`).
+    // Opens a drawing in the CAD editor window; empty: not offered.
+    std::function<void(const QString &file)> openCadEditor;
+    // Shows the information box of a file (`MSGFileInfo`); empty: not offered.
     std::function<void(const QString &file)> fileInfo;
     // Opens a side file in the text editor with the preview's font (rich
     // text when asked); true when it was saved there.
@@ -167,4 +170,6 @@ private:
     int m_thumbsPending = 0;
     QList<QThread *> m_threads;
     QFont m_previewFont;
+    QDateTime m_cadTime; // the drawing's last change; invalid without one
+    QDateTime m_iptTime; // the same for its 3D model
 };

@@ -139,9 +139,10 @@ void TfrmProgramm::buildPreviewPages()
     dwgLayout->addWidget(cadEditor);
     dwgLayout->addStretch(1);
     dwgPage->setObjectName(QStringLiteral("CadPanel"));
+    cadEditor->setEnabled(bool(m_host.openCadEditor));
     connect(cadEditor, &QPushButton::clicked, this, [this] {
-        if (!m_previewFile.isEmpty() && m_host.openFile)
-            m_host.openFile(QStringLiteral("CADEDITOR"), m_previewFile);
+        if (!m_previewFile.isEmpty() && m_host.openCadEditor)
+            m_host.openCadEditor(m_previewFile);
     });
     View->addWidget(dwgPage);
     // Page 1: pictures, fitted.
@@ -188,7 +189,7 @@ void TfrmProgramm::buildPreviewPages()
     View->setCurrentIndex(EmptyPage);
 
     auto *tabMenu = new QMenu(this);
-    tabMenu->addAction(QStringLiteral("Info"), this, &TfrmProgramm::SideFileInfo);
+    tabMenu->addAction(QStringLiteral("Info"), this, &TfrmProgramm::SideFileInfo)->setEnabled(bool(m_host.fileInfo));
     tabMenu->addAction(QStringLiteral("Datei löschen"), this, &TfrmProgramm::DeleteSideFile);
     connect(Tab, &QTabBar::customContextMenuRequested, this,
             [this, tabMenu](const QPoint &at) { tabMenu->popup(Tab->mapToGlobal(at)); });
