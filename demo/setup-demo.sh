@@ -37,6 +37,16 @@ if [[ -d "$fixtures" ]]; then
     i=$((i + 1))
   done
   [[ -f "$drawings/Z-2024-0001.DXF" ]] || install -m 0644 "$fixtures/sample_2000.dxf" "$drawings/Z-2024-0001.DXF"
+  # NC programs of the first drawing for the demo's two machines.
+  mkdir -p "$drawings/TRUMPF" "$drawings/LASER"
+  for v in "" A C; do
+    target="$drawings/TRUMPF/Z-2024-0001$v.LST"
+    [[ -f "$target" ]] || printf '%%\r\nN10 G90 G71\r\nN20 G00 X10 Y10\r\nN30 G01 X190 F2000\r\nN40 G01 Y110\r\nN50 M30\r\n' > "$target"
+  done
+  [[ -f "$drawings/TRUMPF/Z-2024-0001.ERP" ]] || printf 'Auftrag 4711\r\nWerkstoff 1.4301 2,0 mm\r\nMenge 25\r\n' > "$drawings/TRUMPF/Z-2024-0001.ERP"
+  for v in "" A; do
+    [[ -f "$drawings/LASER/Z-2024-0001$v.DXF" ]] || install -m 0644 "$fixtures/sample_2000.dxf" "$drawings/LASER/Z-2024-0001$v.DXF"
+  done
 fi
 # The first drawing record's other files: its PDF sheet, a picture and a
 # record message for the next user (made by hand for the demo).
