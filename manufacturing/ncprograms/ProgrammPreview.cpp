@@ -423,6 +423,10 @@ void TfrmProgramm::buildThumbnails()
 {
     Geladen = true;
     QWidget *page = DiaBox->widget();
+    QPalette black = page->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    page->setPalette(black);
+    page->setAutoFillBackground(true);
     const int width = std::max(300, DiaBox->viewport()->width());
     const int frameWidth = width / 3 - 5;
     int top = 0;
