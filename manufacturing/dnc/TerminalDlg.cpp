@@ -206,7 +206,12 @@ void TfrmTerminal::TransferClick()
     StatusBar1->clearMessage();
     StatusBar1->repaint();
     const QString text = Memo1->toPlainText();
-    ProgressBar->setRange(0, std::max<int>(0, int(text.count(QLatin1Char('\n'))) + 1 - 1));
+    // One step per line sent on a scale of the line count less one, as the
+    // lines of the text count them (a final line break adds no line).
+    int lines = int(text.count(QLatin1Char('\n')));
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
+        ++lines;
+    ProgressBar->setRange(0, std::max(0, lines - 1));
     ProgressBar->setValue(0);
     m_transfer = std::make_unique<zk::dnc::DncTransfer>(*Comport1, *m_lines, m_required);
     connect(m_transfer.get(), &zk::dnc::DncTransfer::lineSent, this, [this] {
@@ -221,6 +226,12 @@ void TfrmTerminal::TransferClick()
 void TfrmTerminal::transferFinished(bool complete)
 {
     setSending(false);
+    // A port that refused a character ends the transfer: the user hears how far it came.
+    if (!complete && !Abort)
+        zk::ui::error(this, QStringLiteral("Übertragung abgebrochen: %1 von %2 Zeichen gesendet. %3")
+                                .arg(m_transfer->sent())
+                                .arg(m_transfer->total())
+                                .arg(Comport1->errorString()));
     if (complete) {
         StatusBar1->showMessage(kSent);
         StatusBar1->repaint();

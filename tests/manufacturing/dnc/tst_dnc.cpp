@@ -256,6 +256,9 @@ void TestDnc::requiredLinesStartTheTransferByThemselves()
     lines.current.rlsd = true; // the control asks for the program
     QTRY_VERIFY(!window.isVisible());
     QTRY_COMPARE(far.received, QByteArray("G01\r\nM30\r\n"));
+    // Two lines on a scale of one: the bar ends full.
+    QCOMPARE(window.ProgressBar->maximum(), 1);
+    QCOMPARE(window.ProgressBar->value(), 1);
 }
 
 void TestDnc::closingStopsTheTransfer()
