@@ -149,7 +149,6 @@ int main(int argc, char *argv[])
     commands.setNcLink(&ncCommands);
     ncCommands.installMainWindowCommands();
     zk::masks::MaskCommandWiring wiring(*startup.mainWindow(), masks, commands);
-    ncCommands.setOpenFile([&wiring](const QString &ext, const QString &file) { wiring.openWithExtension(ext, file); });
     // Field look-ups: EXEC, EXTDB and SHOW (in the record search's look-up list).
     zk::masks::lookup::LookUpListDialog lookUpList;
     zk::masks::lookup::FieldLookUps lookUps;
@@ -202,6 +201,15 @@ int main(int argc, char *argv[])
     zk::cad::viewer::CadViewerCommands cadViewer(masks);
     ddeCommands.setMarkSearchedColumns([&search] { search.searchDialog().ChangeBrowserTitel(); });
     ddeCommands.setOpenDrawing([&cadViewer](const QString &file) { cadViewer.openDrawing(file); });
+    // A preview of the NC program window opens drawings in the DWG/DXF viewer,
+    // other files in the program of their extension.
+    ncCommands.setOpenFile([&wiring, &cadViewer](const QString &ext, const QString &file) {
+        if (ext.compare(QLatin1String(".DWG"), Qt::CaseInsensitive) == 0
+            || ext.compare(QLatin1String(".DXF"), Qt::CaseInsensitive) == 0)
+            cadViewer.openDrawing(file);
+        else
+            wiring.openWithExtension(ext, file);
+    });
     // The record's files in the file tabs and the linked-files tree.
     // The viewer pages show the file a tab or node chose.
     zk::masks::recordfiles::RecordFiles recordFiles;
