@@ -230,6 +230,24 @@ void TestProgrammDlg::sideFileTabs()
     w->Tab->setCurrentIndex(1);
     QCOMPARE(w->View->currentIndex(), 2);
     QCOMPARE(w->RTFBetrachter->toPlainText(), QStringLiteral("N10 G01\n"));
+    // The text preview's "Löschen" needs the delete right and asks first.
+    {
+        zk::test::ScriptedDialogs dialogs;
+        const QString erp = f.rec + QStringLiteral("TRUMPF/ABC.ERP");
+        f.right = false;
+        w->DeletePreviewText();
+        QVERIFY(QFile::exists(erp));
+        f.right = true;
+        dialogs.answer(Button::No);
+        w->DeletePreviewText();
+        QVERIFY(QFile::exists(erp));
+        dialogs.answer(Button::Yes);
+        w->DeletePreviewText();
+        QVERIFY(!QFile::exists(erp));
+        QVERIFY(w->RTFBetrachter->toPlainText().isEmpty());
+        QCOMPARE(dialogs.texts(), (QStringList{AccessDeniedText, "Datei ABC.ERP wirklich löschen",
+                                               "Datei ABC.ERP wirklich löschen"}));
+    }
     // "Vorschau" off: hovering another program changes no tab.
     w->cbPreview->setChecked(false);
     w->ButtonEnter(w->Die_PButton.at(3));
