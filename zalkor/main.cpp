@@ -185,6 +185,12 @@ int main(int argc, char *argv[])
         return true;
     });
     wiring.alsoWire([&recordCopy](TfrmMaske &mask) { recordCopy.wire(mask); });
+    // The record grid's memo window.
+    wiring.alsoWire([&recordTools](TfrmMaske &mask) {
+        mask.setMemoEditor([&recordTools](TfrmMaske &m, zk::masks::DataSource &data, const QString &field) {
+            recordTools.editMemo(m, data, field);
+        });
+    });
     // A double click on a grid cell searches: the record grid opens the search
     // dialog on the cell's field and text, a detail grid searches at once.
     wiring.alsoWire([&search](TfrmMaske &mask) {

@@ -340,6 +340,10 @@ public:
     // The memo window for a field of a data source; `title` empty keeps the
     // editor's own.
     void editMemoField(zk::masks::DataSource *data, const QString &field, const QString &title);
+    // What a double click on a memo column of the record grid opens; the
+    // memo window above unless set.
+    using MemoEditor = std::function<void(TfrmMaske &mask, zk::masks::DataSource &data, const QString &field)>;
+    void setMemoEditor(MemoEditor editor) { m_memoEditor = std::move(editor); }
 
     // --- close (MaskDlgClose.cpp) ----------------------------------------------
     void FormClose();
@@ -625,4 +629,5 @@ private:
     std::function<void(TfrmMaske &, QWidget *)> m_lookUp;
     GridSearchHandler m_gridSearch;
     std::function<QString(TfrmMaske &)> m_linkWriter;
+    MemoEditor m_memoEditor;
 };

@@ -6,9 +6,12 @@
 #include "masks/data/MaskDataSet.h"
 #include "masks/window/MaskDlg.h"
 #include "masks/wiring/MorrinMasks.h"
+#include "records/recordtools/MemoDlg.h"
+#include "core/settings/SettingsStore.h"
 
 #include <platform/fs/FileMask.h>
 #include <platform/fs/FileOps.h>
+#include <platform/ini/IniFile.h>
 #include <platform/shell/ShellExecute.h>
 #include <platform/text/German.h>
 #include <platform/ui/Dialogs.h>
@@ -148,6 +151,31 @@ void RecordTools::dxBarDBClipPasteClick()
 }
 
 void RecordTools::MSGFileInfo(const QString &file) { zk::ui::message(&m_main, fileInfoText(file)); }
+
+void RecordTools::editMemo(TfrmMaske &mask, zk::masks::DataSource &record, const QString &field)
+{
+    if (!record.hasField(field))
+        return;
+    const SettingsStore &store = m_main.settings();
+    const zk::ini::IniFile ini(store.filePath());
+    const QString fontName = ini.readString(QStringLiteral("MemoDlg"), QStringLiteral("FName"), QStringLiteral("Arial"));
+    const int fontSize = ini.readString(QStringLiteral("MemoDlg"), QStringLiteral("FontSize"), QStringLiteral("10")).toInt();
+    const bool wasEditing = record.isEditing();
+    QPointer<TfrmMaske> alive(&mask);
+    QPointer<zk::masks::DataSource> guarded(&record);
+    TfrmCadMemo dialog(record, field, {store.settings().userName, store.settings().userShortName}, fontName,
+                       fontSize > 0 ? fontSize : 10, &mask);
+    const bool ok = m_runMemo ? m_runMemo(dialog) : dialog.exec() == QDialog::Accepted;
+    if (!alive || !guarded || wasEditing || !record.isEditing())
+        return;
+    // An edit the window started is finished here: posted after OK, else dropped.
+    if (!ok) {
+        record.cancel();
+        return;
+    }
+    if (!record.post() && !record.lastError().isEmpty())
+        zk::ui::error(&m_main, record.lastError());
+}
 
 void RecordTools::CadInfo1Click()
 {

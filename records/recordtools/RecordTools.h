@@ -11,6 +11,7 @@
 #include <functional>
 
 class MorrinMasks;
+class TfrmMaske;
 class TMorrin;
 
 namespace zk::masks {
@@ -18,6 +19,8 @@ class DataSource;
 }
 
 namespace zk::recordtools {
+
+class TfrmCadMemo;
 
 // The record as the clipboard holds it: one "name=value" line per field in
 // field order, joined by CR LF.
@@ -51,10 +54,16 @@ public:
     void EraseCadExecute();
     // `MSGFileInfo`: the file information box.
     void MSGFileInfo(const QString &file);
+    // The memo window of the record grid (TfrmCadMemo) for the field; the
+    // mask's record is posted after OK.
+    void editMemo(TfrmMaske &mask, zk::masks::DataSource &record, const QString &field);
+    // How the memo window is shown (modal unless set). True for OK.
+    void setMemoRunner(std::function<bool(TfrmCadMemo &)> runner) { m_runMemo = std::move(runner); }
 
 private:
     TMorrin &m_main;
     MorrinMasks &m_masks;
+    std::function<bool(TfrmCadMemo &)> m_runMemo;
 };
 
 } // namespace zk::recordtools

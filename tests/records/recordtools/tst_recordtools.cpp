@@ -3,14 +3,20 @@
 // side files.
 
 #include "masks/data/DataSource.h"
+#include "core/settings/SettingsStore.h"
+#include "records/recordtools/MemoDlg.h"
 #include "records/recordtools/RecordTools.h"
 #include "tests/records/support/maskscene.h"
+#include "tests/support/scripteddialogs.h"
 
+#include <platform/db/RecordSet.h>
 #include <platform/text/German.h>
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QTemporaryDir>
+#include <QTextEdit>
 #include <QTest>
 
 #include <sys/time.h>
@@ -41,6 +47,8 @@ class tst_RecordTools : public QObject
 private slots:
     void clipboardCopyAndPaste_data() { addEngineRows(); }
     void clipboardCopyAndPaste();
+    void memoWindowAddsLinesAndPosts_data() { addEngineRows(); }
+    void memoWindowAddsLinesAndPosts();
     void fileInformation();
     void deletingDrawingsKeepsSideFiles();
 };
@@ -75,6 +83,53 @@ void tst_RecordTools::clipboardCopyAndPaste()
     QVERIFY(!record.value(QStringLiteral("ZKLock")).toBool());
     QVERIFY(record.text(QStringLiteral("Zeichnungsnummer")).isEmpty());
     record.cancel();
+}
+
+// The user's short name and a typed text go into the memo; the record is
+// posted. A cancel after a button press writes nothing and leaves no edit.
+void tst_RecordTools::memoWindowAddsLinesAndPosts()
+{
+    QFETCH(QString, engine);
+    MaskScene s(engine, 2, QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"), [](zk::db::Connection &c, const MaskFolders &) {
+        const zk::db::Dialect &d = c.dialect();
+        const bool ok = c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT")
+                                   .arg(d.quoteName(QStringLiteral("Teile")), d.quoteName(QStringLiteral("Bemerkung"))))
+                            .ok;
+        zk::db::RecordSet::clearColumnCache();
+        return ok;
+    });
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    Settings settings = s.main->settings().settings();
+    settings.userShortName = QStringLiteral("AG");
+    QVERIFY(s.main->settings().save(settings));
+    zk::recordtools::RecordTools tools(*s.main, *s.masks);
+    zk::masks::DataSource &record = *s.mask->MainDataSource();
+    const auto stored = [&] {
+        return dbValue(*s.c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 'A-1'").arg(s.q("Bemerkung"), s.q("Teile"), s.q("Artikelnummer")))
+            .toString();
+    };
+    QString label;
+    tools.setMemoRunner([&](zk::recordtools::TfrmCadMemo &dialog) {
+        label = dialog.dxBarLabel->text();
+        dialog.dxBarUsernameKurzBtnClick();
+        dialog.cxDBRichEdit->insertPlainText(QStringLiteral("Bohrung geprüft"));
+        return dialog.OkBtnClick();
+    });
+    ScriptedDialogs dialogs;
+    tools.editMemo(*s.mask, record, QStringLiteral("Bemerkung"));
+    QCOMPARE(label, QStringLiteral("Memofeld: Bemerkung"));
+    const QString today = zk::text::formatDate(QDate::currentDate());
+    QCOMPARE(stored(), today + QStringLiteral(" AG: Bohrung geprüft"));
+    QVERIFY(!record.isEditing());
+
+    tools.setMemoRunner([&](zk::recordtools::TfrmCadMemo &dialog) {
+        dialog.dxBarDatumBtnClick();
+        return false;
+    });
+    tools.editMemo(*s.mask, record, QStringLiteral("Bemerkung"));
+    QVERIFY(!record.isEditing());
+    QCOMPARE(stored(), today + QStringLiteral(" AG: Bohrung geprüft"));
+    QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(u'\n')));
 }
 
 // A file written last year and read today.
