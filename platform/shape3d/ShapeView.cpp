@@ -9,6 +9,9 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
+#include <vector>
 #include <thread>
 
 namespace zk::shape3d {
@@ -120,49 +123,76 @@ void ShapeView::paintModel(QPainter &painter, QSize size) const
 
 void paintShape(QPainter &painter, const ShapeModel &model, const QMatrix4x4 &r, double scale, QPointF offset, QSize size)
 {
-    painter.fillRect(QRect(QPoint(0, 0), size), QColor(236, 239, 244));
+    painter.drawImage(0, 0, rasterShape(model, r, scale, offset, size));
+}
+
+QImage rasterShape(const ShapeModel &model, const QMatrix4x4 &r, double scale, QPointF offset, QSize size)
+{
+    const QRgb background = qRgb(236, 239, 244);
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(background);
     const QList<Triangle> &triangles = model.triangles();
-    if (triangles.isEmpty())
-        return;
+    const int w = size.width();
+    const int h = size.height();
+    if (triangles.isEmpty() || w <= 0 || h <= 0)
+        return image;
+    // A depth buffer rather than triangles sorted by depth: long thin
+    // triangles (the wall of a bore) would otherwise paint over nearer ones.
+    std::vector<float> depth(size_t(w) * size_t(h), -std::numeric_limits<float>::infinity());
     const QVector3D centre = model.bounds().centre();
-    const double cx = size.width() / 2.0 + offset.x();
-    const double cy = size.height() / 2.0 + offset.y();
-    struct Item
-    {
-        float depth;
-        QPointF p[3];
-        int shade;
-    };
-    std::vector<Item> items;
-    items.reserve(size_t(triangles.size()));
+    const float cx = float(w / 2.0 + offset.x());
+    const float cy = float(h / 2.0 + offset.y());
+    const float s = float(scale);
+    // Light from the upper left, in front: the three sides seen in the
+    // isometric view come out in three shades.
+    const QVector3D light = QVector3D(-0.45f, 0.65f, 0.62f).normalized();
     for (const Triangle &t : triangles) {
-        Item item;
         const QVector3D q[3] = {r.map(t.a - centre), r.map(t.b - centre), r.map(t.c - centre)};
-        for (int i = 0; i < 3; ++i)
-            item.p[i] = QPointF(cx + q[i].x() * scale, cy - q[i].y() * scale);
-        item.depth = (q[0].z() + q[1].z() + q[2].z()) / 3.f;
-        // Lit from the viewer; a face seen from behind (an open surface) is lit alike.
-        const float facing = std::abs(r.mapVector(t.normal).z());
-        item.shade = int(60 + 180 * facing);
-        items.push_back(item);
+        float x[3], y[3];
+        for (int i = 0; i < 3; ++i) {
+            x[i] = cx + q[i].x() * s;
+            y[i] = cy - q[i].y() * s;
+        }
+        const float area = (x[1] - x[0]) * (y[2] - y[0]) - (x[2] - x[0]) * (y[1] - y[0]);
+        if (std::abs(area) < 1e-6f)
+            continue;
+        QVector3D n = r.mapVector(t.normal);
+        if (n.z() < 0)
+            n = -n; // an open surface seen from behind is lit like its front
+        const float lit = 0.3f + 0.7f * qMax(0.f, QVector3D::dotProduct(n, light));
+        const QRgb colour = qRgb(int(150 * lit), int(172 * lit), int(230 * lit));
+        const int x0 = qMax(0, int(std::floor(std::min({x[0], x[1], x[2]}))));
+        const int x1 = qMin(w - 1, int(std::ceil(std::max({x[0], x[1], x[2]}))));
+        const int y0 = qMax(0, int(std::floor(std::min({y[0], y[1], y[2]}))));
+        const int y1 = qMin(h - 1, int(std::ceil(std::max({y[0], y[1], y[2]}))));
+        const float inv = 1.f / area;
+        for (int py = y0; py <= y1; ++py) {
+            auto *line = reinterpret_cast<QRgb *>(image.scanLine(py));
+            float *zline = depth.data() + size_t(py) * size_t(w);
+            const float fy = float(py) + 0.5f;
+            for (int px = x0; px <= x1; ++px) {
+                const float fx = float(px) + 0.5f;
+                // Barycentric weights; a small tolerance closes the seams between neighbours.
+                const float b0 = ((x[1] - fx) * (y[2] - fy) - (x[2] - fx) * (y[1] - fy)) * inv;
+                const float b1 = ((x[2] - fx) * (y[0] - fy) - (x[0] - fx) * (y[2] - fy)) * inv;
+                const float b2 = 1.f - b0 - b1;
+                if (b0 < -1e-4f || b1 < -1e-4f || b2 < -1e-4f)
+                    continue;
+                const float z = b0 * q[0].z() + b1 * q[1].z() + b2 * q[2].z();
+                if (z <= zline[px])
+                    continue;
+                zline[px] = z;
+                line[px] = colour;
+            }
+        }
     }
-    std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.depth < b.depth; });
-    painter.setRenderHint(QPainter::Antialiasing, items.size() < 20000);
-    for (const Item &item : items) {
-        const QColor colour(item.shade * 150 / 255, item.shade * 170 / 255, item.shade);
-        painter.setPen(QPen(colour, 0));
-        painter.setBrush(colour);
-        painter.drawConvexPolygon(item.p, 3);
-    }
+    return image;
 }
 
 QImage renderShape(const ShapeModel &model, QSize size)
 {
-    QImage image(size, QImage::Format_RGB32);
-    QPainter painter(&image);
     const QMatrix4x4 r = rotationOf(kIsoYaw, kIsoPitch);
-    paintShape(painter, model, r, fitScale(model, r, size), {}, size);
-    return image;
+    return rasterShape(model, r, fitScale(model, r, size), {}, size);
 }
 
 void ShapeView::paintEvent(QPaintEvent *)

@@ -1,6 +1,6 @@
 #pragma once
-// A simple 3D view of a ShapeModel drawn with QPainter: the triangles shaded
-// by a light from the viewer, farthest first. The left mouse button turns the
+// A simple 3D view of a ShapeModel: the triangles shaded by a light from the
+// upper left and drawn through a depth buffer into a picture. The left mouse button turns the
 // model, the middle or right one moves it, the wheel zooms at the pointer; a
 // rectangle zoom takes the next drag of the left button. Reading a file runs
 // on a worker thread while the window keeps painting.
@@ -17,8 +17,10 @@ class QPainter;
 
 namespace zk::shape3d {
 
-// Draws the model turned by `rotation`, `scale` pixels per unit, its centre
-// at the size's centre moved by `offset`; farthest triangles first.
+// The model turned by `rotation`, `scale` pixels per unit, its centre at the
+// size's centre moved by `offset`, drawn through a depth buffer and lit from
+// the upper left.
+QImage rasterShape(const ShapeModel &model, const QMatrix4x4 &rotation, double scale, QPointF offset, QSize size);
 void paintShape(QPainter &painter, const ShapeModel &model, const QMatrix4x4 &rotation, double scale, QPointF offset,
                 QSize size);
 // The model seen from the isometric direction, fitted into the size (for
