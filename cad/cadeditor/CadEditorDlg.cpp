@@ -13,6 +13,8 @@ TfrmCadEditor::TfrmCadEditor(const CadViewRegistry &views, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("Zalkor CadEditor"));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
+    // the size it keeps where the window manager does not maximise
+    resize(1200, 850);
     setWindowState(Qt::WindowMaximized);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -59,15 +59,16 @@ const QString kWmf = QStringLiteral(".WMF");
 
 QString saveFilter()
 {
-    return QStringLiteral("JPEG (*.jpg *.jpeg);;GIF (*.gif);;TIFF (*.tif *.tiff);;PNG (*.png);;BMP (*.bmp);;"
-                          "TGA (*.tga);;PXM (*.pxm);;PPM (*.ppm);;PGM (*.pgm);;PBM (*.pbm);;JPEG 2000 (*.jp2);;J2K (*.j2k)");
+    return QStringLiteral("JPEG (*.jpg *.jpeg);;GIF (*.gif);;TIFF (*.tif *.tiff);;PCX (*.pcx);;PNG (*.png);;BMP (*.bmp);;"
+                          "TGA (*.tga);;PXM (*.pxm);;PPM (*.ppm);;PGM (*.pgm);;PBM (*.pbm);;JPEG 2000 (*.jp2);;J2K (*.j2k);;"
+                          "DCX (*.dcx)");
 }
 
 QString openFilter()
 {
-    return QStringLiteral("Allgemeine Bilddateien (*.jpg *.jpeg *.gif *.tif *.tiff *.png *.bmp *.pcx *.tga *.pxm *.ppm "
+    return QStringLiteral("Allgemeine Bilddateien (*.jpg *.jpeg *.gif *.tif *.tiff *.png *.bmp *.pcx *.dcx *.tga *.pxm *.ppm "
                           "*.pgm *.pbm *.jp2 *.j2k *.ico *.psd *.webp);;Alle Dateien (*.*);;JPEG (*.jpg *.jpeg);;"
-                          "TIFF (*.tif *.tiff);;PNG (*.png);;BMP (*.bmp);;GIF (*.gif);;PCX (*.pcx);;TGA (*.tga);;"
+                          "TIFF (*.tif *.tiff);;PNG (*.png);;BMP (*.bmp);;GIF (*.gif);;PCX (*.pcx);;DCX (*.dcx);;TGA (*.tga);;"
                           "JPEG 2000 (*.jp2 *.j2k)");
 }
 
