@@ -17,6 +17,7 @@
 #include "tests/support/testhome.h"
 
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QMouseEvent>
@@ -72,6 +73,40 @@ void doubleClick(QWidget *widget)
     QTest::mouseDClick(widget, Qt::LeftButton, {}, widget->rect().center());
 }
 
+// A parts mask window with its viewer area, on a table of one record. The
+// extensions get an entry each; `entries` gives some of them their own.
+struct PagesWindow
+{
+    TestHome home;
+    MaskFolders folders;
+    // The pages do not touch the database; the window only needs a table to open on.
+    TestDatabase db{QStringLiteral("sqlite")};
+    std::unique_ptr<zk::db::Connection> connection;
+    std::unique_ptr<MaskWindowHost> host;
+    QPointer<TfrmMaske> mask;
+    QString dir;
+
+    bool open(const QStringList &extensions, const QHash<QString, PExtList> &entries)
+    {
+        connection = db.connect();
+        if (!connection || !createParts(*connection, 1))
+            return false;
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
+        host = std::make_unique<MaskWindowHost>(connection.get(), folders.databaseFolder, folders.userFolder);
+        host->values.extensions = extensions;
+        for (const QString &ext : extensions)
+            host->values.extPrograms.append(entries.value(ext));
+        mask = buildMask(*host, writePartsMask(folders.maskFolder));
+        if (!mask)
+            return false;
+        mask->setPreview(true);
+        mask->resize(800, 600);
+        dir = folders.dir.path() + u'/';
+        return true;
+    }
+    ~PagesWindow() { closeMask(mask); }
+};
+
 } // namespace
 
 class TestViewerPages : public QObject
@@ -118,26 +153,14 @@ private slots:
 
     void pagesShowFiles()
     {
-        TestHome home;
-        MaskFolders folders;
-        // The pages do not touch the database; the window only needs a table to open on.
-        TestDatabase db(QStringLiteral("sqlite"));
-        auto c = db.connect();
-        QVERIFY(c);
-        QVERIFY(createParts(*c, 1));
-        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
-        MaskWindowHost host(c.get(), folders.databaseFolder, folders.userFolder);
-        host.values.extensions = {".PDF", ".PNG", ".DXF", ".TXT", ".XYZ"};
         PExtList extern_;
         extern_.UseIntern = false;
         extern_.PrgFile = QStringLiteral("/usr/bin/xyzview %FILE");
-        host.values.extPrograms = {PExtList{}, PExtList{}, PExtList{}, PExtList{}, extern_};
-        QPointer<TfrmMaske> mask = buildMask(host, writePartsMask(folders.maskFolder));
-        QVERIFY(mask);
-        mask->setPreview(true);
-        mask->resize(800, 600);
+        PagesWindow window;
+        QVERIFY(window.open({".PDF", ".PNG", ".DXF", ".TXT", ".XYZ"}, {{".XYZ", extern_}}));
+        QPointer<TfrmMaske> &mask = window.mask;
         auto *pages = new ViewerPages(*mask);
-        const QString dir = folders.dir.path() + u'/';
+        const QString &dir = window.dir;
 
         const QString pdf = dir + QStringLiteral("4711.PDF");
         {
@@ -218,7 +241,6 @@ private slots:
         // a missing file leaves the page on view
         pages->show(QStringLiteral(".PDF"), dir + QStringLiteral("missing.PDF"));
         QCOMPARE(pages->currentPage(), int(TextPage));
-        closeMask(mask);
     }
 
     // A click on the PDF page and double clicks on the picture, metafile and
@@ -227,22 +249,11 @@ private slots:
     // files load into the CAD editor page, another record's drawing closed first.
     void pagesOpenWindows()
     {
-        TestHome home;
-        MaskFolders folders;
-        TestDatabase db(QStringLiteral("sqlite"));
-        auto c = db.connect();
-        QVERIFY(c);
-        QVERIFY(createParts(*c, 1));
-        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
-        MaskWindowHost host(c.get(), folders.databaseFolder, folders.userFolder);
-        host.values.extensions = {".PDF", ".PNG", ".DXF", ".WMF", ".GIF", ".STP", ".SAT"};
         PExtList extern_;
         extern_.UseIntern = false;
-        host.values.extPrograms = {PExtList{}, PExtList{}, PExtList{}, PExtList{}, extern_, PExtList{}, PExtList{}};
-        QPointer<TfrmMaske> mask = buildMask(host, writePartsMask(folders.maskFolder));
-        QVERIFY(mask);
-        mask->setPreview(true);
-        mask->resize(800, 600);
+        PagesWindow window;
+        QVERIFY(window.open({".PDF", ".PNG", ".DXF", ".WMF", ".GIF", ".STP", ".SAT"}, {{".GIF", extern_}}));
+        QPointer<TfrmMaske> &mask = window.mask;
         mask->show();
         auto *pages = new ViewerPages(*mask);
         QStringList opened;
@@ -256,7 +267,7 @@ private slots:
         zk::cadeditor::CadViewRegistry views;
         views.add({QStringLiteral(".STP")}, [&](QWidget *parent) { return std::make_unique<NotingView>(viewLog, parent); });
         pages->setCadViews(&views);
-        const QString dir = folders.dir.path() + u'/';
+        const QString &dir = window.dir;
 
         const QString pdf = dir + QStringLiteral("4711.PDF");
         {
@@ -318,7 +329,6 @@ private slots:
         writeText(sat, QStringLiteral("x"));
         pages->show(QStringLiteral(".SAT"), sat);
         QCOMPARE(pages->currentPage(), int(OfficePage));
-        closeMask(mask);
     }
 
     // The DWG page as a record shows it: converted and drawn in full, or the
