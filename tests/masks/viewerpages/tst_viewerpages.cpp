@@ -201,9 +201,9 @@ private slots:
         QVERIFY(pages->textView()->toPlainText().contains(QStringLiteral("Maß 3")));
 
         // a TRUMPF file: its text on the user's GEO viewer background (a Windows colour value)
-        host.values.userFolder = folders.userFolder;
-        host.values.databaseUser = QStringLiteral("tester");
-        QVERIFY(zk::masks::UserMaskIni(folders.userFolder, QStringLiteral("tester")).setGeoViewerBackground(QStringLiteral("33023")));
+        window.host->values.userFolder = window.folders.userFolder;
+        window.host->values.databaseUser = QStringLiteral("tester");
+        QVERIFY(zk::masks::UserMaskIni(window.folders.userFolder, QStringLiteral("tester")).setGeoViewerBackground(QStringLiteral("33023")));
         const QString geo = dir + QStringLiteral("4711.geo");
         writeText(geo, QStringLiteral("#~1\nBLECH 2.0\n"));
         pages->show(QStringLiteral(".GEO"), geo);
