@@ -19,8 +19,10 @@
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QTextEdit>
+#include <QTreeWidget>
 #include <QFile>
 #include <QTest>
 #include <QUuid>
@@ -164,6 +166,8 @@ private slots:
     void recordMessageFirst();
     void drawingGlyph_data() { addEngineRows(); }
     void drawingGlyph();
+    void variantFromTheTree_data() { addEngineRows(); }
+    void variantFromTheTree();
 };
 
 void TestDrawingCommand::decisionTable_data()
@@ -445,6 +449,45 @@ void TestDrawingCommand::drawingGlyph()
     QVERIFY(s.mask->MainDataSource()->post());
     QFile::remove(s.drawing());
     QCOMPARE(state(), 0);
+}
+
+void TestDrawingCommand::variantFromTheTree()
+{
+    QFETCH(QString, engine);
+    DrawingScene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build(cadEntry(s.service)));
+    writeText(s.drawing(), QStringLiteral("0\nEOF\n"));
+    writeText(s.cadFolder + QStringLiteral("A-2_blech.DXF"), QStringLiteral("0\nEOF\n"));
+    writeText(s.cadFolder + QStringLiteral("A-2.PDF"), QStringLiteral("pdf"));
+    // The linked-files tree: the drawing with its variant, and a PDF.
+    QTreeWidget *tree = s.mask->filesTree();
+    QVERIFY(tree);
+    auto node = [&](QTreeWidgetItem *parent, const QString &name, const QString &ext) {
+        const QStringList columns{name, s.cadFolder + name, ext, s.cadFolder};
+        return parent ? new QTreeWidgetItem(parent, columns) : new QTreeWidgetItem(tree, columns);
+    };
+    QTreeWidgetItem *main = node(nullptr, QStringLiteral("A-2.DXF"), QStringLiteral(".DXF"));
+    QTreeWidgetItem *variant = node(main, QStringLiteral("A-2_blech.DXF"), QStringLiteral(".DXF"));
+    QTreeWidgetItem *pdf = node(nullptr, QStringLiteral("A-2.PDF"), QStringLiteral(".PDF"));
+    tree->expandAll();
+    s.mask->show();
+    QApplication::setActiveWindow(s.mask);
+    tree->setFocus();
+    QTRY_VERIFY(tree->hasFocus());
+    ScriptedDialogs dialogs;
+    // The variant chosen in the tree is the file opened.
+    tree->setCurrentItem(variant);
+    s.commands.BtnClick(*s.mask, MaskCommands::DrawingNewWindow, nullptr, Qt::NoModifier);
+    QCOMPARE(s.started.size(), 1);
+    QCOMPARE(s.started.last().arguments, QStringList{s.cadFolder + QStringLiteral("A-2_blech.DXF")});
+    // A node of another extension: the tree's first drawing is taken.
+    tree->setCurrentItem(pdf);
+    QVERIFY(tree->hasFocus());
+    s.commands.BtnClick(*s.mask, MaskCommands::DrawingNewWindow, nullptr, Qt::NoModifier);
+    QCOMPARE(s.started.size(), 2);
+    QCOMPARE(s.started.last().arguments, QStringList{s.drawing()});
+    QCOMPARE(dialogs.texts(), QStringList());
 }
 
 QTEST_MAIN(TestDrawingCommand)

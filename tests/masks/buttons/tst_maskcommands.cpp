@@ -185,6 +185,20 @@ void TestMaskCommands::runProgram()
     QCOMPARE(s.started.size(), 1);
     QCOMPARE(dialogs.texts().last(),
              QStringLiteral("Sie haben für die Option keine Berechtigung. Kontaktieren Sie Ihren Systemadministrator!"));
+    // The record's message comes first when its trigger names a program start
+    // (1 or 2), not for a refused start.
+    QStringList messages;
+    s.commands.setRecordMessage([&](TfrmMaske &m) { messages << QString::number(m.messageTrigger()); });
+    s.mask->setMessageTrigger(1);
+    s.button(6)->click();
+    QVERIFY(messages.isEmpty());
+    s.host->refusedRights.remove(11);
+    for (int trigger : {0, 1, 2, 3, -1}) {
+        s.mask->setMessageTrigger(trigger);
+        s.button(6)->click();
+    }
+    QCOMPARE(messages, (QStringList{"1", "2"}));
+    QCOMPARE(s.started.size(), 6);
 }
 
 void TestMaskCommands::noCommandAndNoTable()
