@@ -10,6 +10,7 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QTimer>
 
 namespace zk::erp {
 
@@ -61,7 +62,14 @@ ErpCommands::ErpCommands(MorrinMasks &masks)
         probe.setTimeout(300);
         return probe.connectTo(kConnectorService, kConnectorTopic);
     };
-    connect(main.MainAdvOfficeMDITabSet, &QMdiArea::subWindowActivated, this, &ErpCommands::updateResourceCommand);
+    m_mainAlive = &main;
+    // Checked once the activation is over: the main window may be closing.
+    connect(main.MainAdvOfficeMDITabSet, &QMdiArea::subWindowActivated, this, [this] {
+        QTimer::singleShot(0, this, [this] {
+            if (m_mainAlive)
+                updateResourceCommand();
+        });
+    });
 }
 
 void ErpCommands::updateResourceCommand()

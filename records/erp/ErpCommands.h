@@ -7,6 +7,7 @@
 // they are missing.
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -51,6 +52,7 @@ private:
     MorrinMasks &m_masks;
     Starter m_start;
     std::function<bool()> m_connectorRunning;
+    QPointer<QObject> m_mainAlive; // null once the main window is destroyed
 };
 
 } // namespace zk::erp

@@ -583,14 +583,14 @@ void TestDdeServer::erpCommands()
     QVERIFY(second && second->MainDataSource() && second->MainDataSource()->hasField(QStringLiteral("ArtikelNr")));
     QCOMPARE(s.masks->activeMask(), second.data());
     // Checked again when a mask window became active: the connector runs now.
-    QVERIFY(resource->isEnabled());
+    QTRY_VERIFY(resource->isEnabled());
     erp.QuorRessourceClick();
     QTRY_COMPARE(macros.size(), 1);
     QCOMPARE(macros.first(), QByteArray("SHOW\r\nR-4711\r\nR-4711\r\n"));
     connector.close();
     s.main->activateMask(s.mask.data());
     QCOMPARE(s.masks->activeMask(), s.mask.data());
-    QVERIFY(!resource->isEnabled());
+    QTRY_VERIFY(!resource->isEnabled());
 }
 
 void TestDdeServer::insertDrawing()
