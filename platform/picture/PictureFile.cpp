@@ -98,6 +98,46 @@ FIBITMAP *convertForFormat(FIBITMAP *bitmap, FREE_IMAGE_FORMAT fif)
         return nullptr;
     }
 }
+int tiffFlags(TiffCompression compression)
+{
+    switch (compression) {
+    case TiffCompression::CcittGroup4:
+        return TIFF_CCITTFAX4;
+    case TiffCompression::Jpeg:
+        return TIFF_JPEG;
+    case TiffCompression::PackBits:
+        return TIFF_PACKBITS;
+    case TiffCompression::Lzw:
+        break;
+    }
+    return TIFF_LZW;
+}
+
+// Saves the bitmap to a temporary file beside the target, which then
+// replaces it; nothing is left behind on failure.
+bool saveReplacing(FREE_IMAGE_FORMAT fif, FIBITMAP *bitmap, const QString &path, int flags)
+{
+    const QString temp = tempBeside(path);
+    bool ok = !temp.isEmpty() && FreeImage_Save(fif, bitmap, nativeName(temp).constData(), flags);
+    if (ok)
+        ok = replaceWith(temp, path);
+    if (!ok && !temp.isEmpty())
+        QFile::remove(temp);
+    return ok;
+}
+
+// The bitmap a TIFF page is written from: one bit for Group 4, 24 bits for
+// JPEG and PackBits; the caller frees it.
+FIBITMAP *tiffBitmap(const QImage &image, TiffCompression compression)
+{
+    FIBITMAP *bitmap = detail::toFreeImage(image.hasAlphaChannel() ? image.convertToFormat(QImage::Format_RGB32) : image);
+    if (!bitmap || compression == TiffCompression::Lzw)
+        return bitmap;
+    FIBITMAP *converted = compression == TiffCompression::CcittGroup4 ? FreeImage_Threshold(bitmap, 128)
+                                                                      : FreeImage_ConvertTo24Bits(bitmap);
+    FreeImage_Unload(bitmap);
+    return converted;
+}
 
 // A page of a DCX file: its PCX bytes decoded by FreeImage.
 QImage readDcxPage(const QByteArray &dcx, int page, int *pageCount)
@@ -231,7 +271,7 @@ QStringList writableExtensions()
     return list;
 }
 
-bool savePicture(const QImage &image, const QString &path, QString *error)
+bool savePicture(const QImage &image, const QString &path, QString *error, TiffCompression tiff)
 {
     const QString ext = QFileInfo(path).suffix().toLower();
     auto fail = [&](const QString &why) {
@@ -251,6 +291,15 @@ bool savePicture(const QImage &image, const QString &path, QString *error)
         if (!file.commit())
             return fail(file.errorString());
         return true;
+    }
+    const bool isTiff = ext == QLatin1String("tif") || ext == QLatin1String("tiff");
+    if (isTiff && tiff != TiffCompression::Lzw) {
+        FIBITMAP *bitmap = tiffBitmap(image, tiff);
+        if (!bitmap)
+            return fail({});
+        const bool ok = saveReplacing(FIF_TIFF, bitmap, path, tiffFlags(tiff));
+        FreeImage_Unload(bitmap);
+        return ok || fail({});
     }
     if (qtWrites(ext.toLatin1())) {
         QSaveFile file(path);
@@ -275,23 +324,15 @@ bool savePicture(const QImage &image, const QString &path, QString *error)
         return fail({});
     FIBITMAP *converted = convertForFormat(bitmap, fif);
     FIBITMAP *toWrite = converted ? converted : bitmap;
-    const QString temp = tempBeside(path);
-    bool ok = !temp.isEmpty() && FreeImage_Save(fif, toWrite, nativeName(temp).constData(), 0);
+    const bool ok = saveReplacing(fif, toWrite, path, 0);
     if (converted)
         FreeImage_Unload(converted);
     FreeImage_Unload(bitmap);
-    if (ok)
-        ok = replaceWith(temp, path);
-    if (!ok) {
-        if (!temp.isEmpty())
-            QFile::remove(temp);
-        return fail({});
-    }
-    return true;
+    return ok || fail({});
 }
 
-MultiPageTiffWriter::MultiPageTiffWriter(const QString &path)
-    : m_path(path)
+MultiPageTiffWriter::MultiPageTiffWriter(const QString &path, TiffCompression compression)
+    : m_path(path), m_compression(compression)
 {
     m_temp = tempBeside(path);
     if (m_temp.isEmpty()) {
@@ -319,7 +360,7 @@ bool MultiPageTiffWriter::append(const QImage &page)
 {
     if (!m_multi)
         return false;
-    FIBITMAP *bitmap = detail::toFreeImage(page.hasAlphaChannel() ? page.convertToFormat(QImage::Format_RGB32) : page);
+    FIBITMAP *bitmap = tiffBitmap(page, m_compression);
     if (!bitmap) {
         m_error = cannotWrite(m_path, {});
         return false;
@@ -333,7 +374,7 @@ bool MultiPageTiffWriter::commit()
 {
     if (!m_multi)
         return false;
-    const bool closed = FreeImage_CloseMultiBitmap(static_cast<FIMULTIBITMAP *>(m_multi), TIFF_LZW);
+    const bool closed = FreeImage_CloseMultiBitmap(static_cast<FIMULTIBITMAP *>(m_multi), tiffFlags(m_compression));
     m_multi = nullptr;
     if (!closed || !replaceWith(m_temp, m_path)) {
         m_error = cannotWrite(m_path, {});

@@ -29,10 +29,16 @@ QImage loadScaled(const QString &path, const QSize &bound);
 // The size in pixels without decoding the picture; invalid when unknown.
 QSize pictureSize(const QString &path);
 
+// How a TIFF file is compressed: LZW keeps every picture as it is; CCITT
+// Group 4 writes black and white, JPEG true colour (lossy), PackBits any.
+enum class TiffCompression { Lzw, CcittGroup4, Jpeg, PackBits };
+
 // Writes the picture in the format its extension names; false with a German
 // message naming the file when the extension names no format we can write or
-// the write fails. The target is replaced only by a complete file.
-bool savePicture(const QImage &image, const QString &path, QString *error);
+// the write fails. The target is replaced only by a complete file. A TIFF
+// file gets the compression asked for.
+bool savePicture(const QImage &image, const QString &path, QString *error,
+                 TiffCompression tiff = TiffCompression::Lzw);
 
 // The extensions savePicture() accepts, lower case without the dot.
 QStringList writableExtensions();
@@ -43,7 +49,7 @@ QStringList writableExtensions();
 class MultiPageTiffWriter
 {
 public:
-    explicit MultiPageTiffWriter(const QString &path);
+    explicit MultiPageTiffWriter(const QString &path, TiffCompression compression = TiffCompression::Lzw);
     ~MultiPageTiffWriter();
     MultiPageTiffWriter(const MultiPageTiffWriter &) = delete;
     MultiPageTiffWriter &operator=(const MultiPageTiffWriter &) = delete;
@@ -56,6 +62,7 @@ private:
     QString m_path;
     QString m_temp;
     QString m_error;
+    TiffCompression m_compression = TiffCompression::Lzw;
     void *m_multi = nullptr;
 };
 

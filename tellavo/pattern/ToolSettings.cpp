@@ -46,7 +46,9 @@ const QStringList &diameterItems(int band)
 
 QString bandCaption(int band)
 {
-    return QStringLiteral("Auflösung %1").arg(bandLevel(band), 3);
+    // Two blanks stand in for each missing digit, so the captions line up.
+    const QString level = QString::number(bandLevel(band));
+    return QStringLiteral("Auflösung ") + QString(2 * (3 - level.size()), QLatin1Char(' ')) + level;
 }
 
 QString spacingText(int pixels, double faktor)
