@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -43,6 +44,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -548,10 +550,20 @@ void TfrmPixelViewer::ScanMenuClick()
 
 void TfrmPixelViewer::btnHolvexClick()
 {
-    const QString program = QDir(m_context.commonFolder).filePath(QStringLiteral("Tellavo.exe"));
-    // Only a program is started; a file of that name that is none is left alone.
-    if (m_context.commonFolder.isEmpty() || !QFileInfo(program).isFile() || !QFileInfo(program).isExecutable())
+    // Tellavo lies in the common folder, or beside this program where the
+    // build and the installation put it. Only a program is started; a file
+    // of that name that is none is left alone.
+    QStringList candidates;
+    if (!m_context.commonFolder.isEmpty())
+        candidates << QDir(m_context.commonFolder).filePath(QStringLiteral("Tellavo.exe"))
+                   << QDir(m_context.commonFolder).filePath(QStringLiteral("Tellavo"));
+    candidates << QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Tellavo"));
+    const auto found = std::find_if(candidates.cbegin(), candidates.cend(), [](const QString &path) {
+        return QFileInfo(path).isFile() && QFileInfo(path).isExecutable();
+    });
+    if (found == candidates.cend())
         return;
+    const QString program = *found;
     // Tellavo reads the file from disk: it gets the picture as last saved.
     ExecCommand({program, FFileName}, QFileInfo(FFileName).absolutePath(), false, 3, this);
 }

@@ -238,8 +238,14 @@ void PictureView::scheduleSmooth()
     viewport()->update();
     if (m_navigator && m_navigator->isVisible())
         static_cast<Navigator *>(m_navigator)->follow();
-    if (!m_picture.isNull())
+    if (!m_picture.isNull() && m_smoothing)
         m_smoothTimer.start();
+}
+
+void PictureView::setSmoothing(bool on)
+{
+    m_smoothing = on;
+    scheduleSmooth();
 }
 
 void PictureView::drawSmooth()

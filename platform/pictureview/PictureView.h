@@ -49,6 +49,9 @@ public:
     QRectF pictureRect() const;
     // The picture has been drawn smoothly at the current zoom.
     bool smoothDrawn() const { return m_smoothDone; }
+    // Off: a reduced picture stays drawn with the nearest pixels (on by default).
+    void setSmoothing(bool on);
+    bool smoothing() const { return m_smoothing; }
 
     // The navigator: the whole picture small at (10, 10) inside the view, the
     // visible part framed red on yellow; a click or drag there moves the view.
@@ -94,6 +97,7 @@ private:
     QImage m_smooth;
     QRectF m_smoothTarget;
     bool m_smoothDone = false;
+    bool m_smoothing = true;
     QWidget *m_navigator = nullptr;
 };
 

@@ -281,6 +281,15 @@ void tst_PixelViewer::holvexStartsTellavo()
     exe.close();
     viewer.btnHolvexClick(); // a file that is no program: nothing
     QVERIFY(started.isEmpty());
+    // The name our build and installation give it, without ".exe".
+    QFile program(m_home->path() + "/common/Tellavo");
+    QVERIFY(program.open(QIODevice::WriteOnly));
+    program.close();
+    QVERIFY(program.setPermissions(program.permissions() | QFileDevice::ExeOwner));
+    viewer.btnHolvexClick();
+    QCOMPARE(started.size(), 1);
+    QCOMPARE(started[0].program, program.fileName());
+    started.clear();
     QVERIFY(exe.setPermissions(exe.permissions() | QFileDevice::ExeOwner));
     viewer.rotate(90); // not saved: Tellavo reads the file as it is on disk
     viewer.btnHolvexClick();

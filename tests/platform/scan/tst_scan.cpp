@@ -2,12 +2,10 @@
 // the test points SANE at a configuration folder that lists only it.
 
 #include "platform/scan/Scanner.h"
+#include "tests/support/sanetestbackend.h"
 
-#include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <dlfcn.h>
 
 class tst_Scan : public QObject
 {
@@ -25,26 +23,7 @@ private:
 
 void tst_Scan::initTestCase()
 {
-    QFile dll(m_config.filePath(QStringLiteral("dll.conf")));
-    QVERIFY(dll.open(QIODevice::WriteOnly));
-    dll.write("test\n");
-    dll.close();
-    // Without its own settings the backend scans a single pixel; a colour
-    // pattern of 80 x 100 mm at 50 dpi tests the RGB path.
-    QFile conf(m_config.filePath(QStringLiteral("test.conf")));
-    QVERIFY(conf.open(QIODevice::WriteOnly));
-    conf.write("number_of_devices 1\nmode Color\ndepth 8\nthree-pass false\nresolution_min 1.0\n"
-               "resolution_max 1200.0\nresolution_quant 1.0\nresolution 50.0\n"
-               "test-picture \"Color pattern\"\ngeometry_min 0.0\ngeometry_max 200.0\ngeometry_quant 1.0\n"
-               "tl_x 0.0\ntl_y 0.0\nbr_x 80.0\nbr_y 100.0\n");
-    conf.close();
-    // SANE unloads its test backend at exit, before the leak check runs; kept
-    // loaded, the backend's own leftovers are named and suppressed
-    // (scripts/lsan.supp) instead of showing as leaks of an unknown module.
-    QVERIFY(dlopen("libsane-test.so.1", RTLD_NOW | RTLD_NODELETE)
-            || dlopen("/usr/lib/x86_64-linux-gnu/sane/libsane-test.so.1", RTLD_NOW | RTLD_NODELETE));
-    // SANE reads the variable when it starts, on first use.
-    qputenv("SANE_CONFIG_DIR", m_config.path().toLocal8Bit());
+    QVERIFY(zk::test::useSaneTestBackend(m_config.path()));
 }
 
 void tst_Scan::testBackendIsListed()
