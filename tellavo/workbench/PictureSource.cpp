@@ -1,5 +1,6 @@
 #include "tellavo/workbench/PictureSource.h"
 
+#include "platform/pdf/PageGeometry.h"
 #include "platform/pdf/PdfPicture.h"
 #include "platform/picture/PictureFile.h"
 
@@ -55,7 +56,9 @@ PageResult loadPage(const QString &path, int page)
             return result;
         }
         result.pageCount = document.pageCount();
-        result.image = pdf::renderPage(document, qBound(0, page, result.pageCount - 1), PdfDpi / 72.0, 0);
+        // The render zoom counts from the screen's pixels per point.
+        result.image = pdf::renderPage(document, qBound(0, page, result.pageCount - 1),
+                                       PdfDpi / 72.0 / pdf::PageGeometry::kPixelsPerPoint, 0);
         result.image.setDotsPerMeterX(qRound(PdfDpi / 0.0254));
         result.image.setDotsPerMeterY(qRound(PdfDpi / 0.0254));
         if (result.image.isNull())

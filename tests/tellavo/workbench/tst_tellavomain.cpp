@@ -12,6 +12,9 @@
 #include <QAction>
 #include <QClipboard>
 #include <QLabel>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QToolButton>
 #include <QFile>
 #include <QSpinBox>
@@ -101,6 +104,7 @@ private slots:
     void closeWithUnsavedPicture();
     void commandLine();
     void multiPageFile();
+    void pdfPages();
     void undoAndRotations();
     void gammaPrompt();
     void quickSelectZoom();
@@ -314,6 +318,32 @@ void TestTellavoMain::multiPageFile()
     QCOMPARE(window.frameCount(), 3);
     window.dxPageUpDown->setValue(2);
     QCOMPARE(window.picture().width(), 11);
+}
+
+void TestTellavoMain::pdfPages()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("two.pdf"));
+    {
+        QPdfWriter writer(path);
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        writer.setResolution(72);
+        QPainter painter(&writer);
+        painter.fillRect(QRect(100, 100, 200, 200), Qt::black);
+        writer.newPage();
+        painter.drawText(100, 100, QStringLiteral("Seite 2"));
+    }
+    TMain window({}, folder());
+    ScriptedDialogs dialogs;
+    dialogs.answer(Button::No);
+    window.LoadFile(path);
+    QCOMPARE(window.dxPageUpDown->maximum(), 2);
+    QCOMPARE(window.FMultiPageFileName, path);
+    // A4 at 150 dpi, the square black.
+    QVERIFY(qAbs(window.picture().width() - 1240) <= 2);
+    QCOMPARE(window.picture().pixel(400, 400), qRgb(0, 0, 0));
+    window.dxPageUpDown->setValue(2);
+    QCOMPARE(window.picture().pixel(400, 400), qRgb(255, 255, 255));
 }
 
 void TestTellavoMain::undoAndRotations()
