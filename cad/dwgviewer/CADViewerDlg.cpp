@@ -646,10 +646,14 @@ void TfrmCADViewer::ShowDrawingInfo()
     if (fi.exists())
         created = (fi.birthTime().isValid() ? fi.birthTime() : fi.lastModified()).toLocalTime().date();
     dxCreateDate->setText(QStringLiteral("Erstellt am: %1").arg(text::formatDate(created)));
-    static const char *const names[] = {"2.5", "2.6", "9", "10", "11/12", "13", "14", "15"};
+    // Releases after 2000 by their year; an unknown one shows no version
+    // rather than that of the drawing before.
+    static const char *const names[] = {"2.5", "2.6", "9", "10", "11/12", "13", "14", "15", "2004", "2007", "2010", "2013", "2018"};
     const int v = DwgInfo->GetDWGVersion(DwgFile);
-    if (v >= 0 && v <= 7)
+    if (v >= 0 && v < int(std::size(names)))
         dxCadVersion->setText(QStringLiteral("AutoCAD ") + QLatin1String(names[v]));
+    else
+        dxCadVersion->setText(QStringLiteral("AutoCAD"));
     QString tile;
     DwgInfo->GetDWGSystemVariable(tile, QStringLiteral("TILEMODE"));
     dxModelspace->setChecked(tile.toDouble() != 0);
@@ -1012,9 +1016,13 @@ void TfrmCADViewer::PrintAllClick()
         const QString file = recordDrawing();
         if (!file.isEmpty() && fs::fileAccessCode(file) == 0) {
             OpenDrawing(file);
-            PrintColours colours(*this);
-            if (colours.apply())
-                DwgInfo->Print(PrintDialog->Rotate->itemIndex() == 1 ? 90 : 0, false);
+            // A printer that cannot be reached, or a pen table that does not
+            // apply, fails every drawing alike: said once, and the run ends.
+            if (DwgInfo->DBMOD() >= 0 && !printDrawing(false, true)) {
+                if (!DwgInfo->lastError().isEmpty())
+                    ui::error(this, QStringLiteral("Die Zeichnung %1 wurde nicht gedruckt: %2").arg(file, DwgInfo->lastError()));
+                break;
+            }
         }
         if (!rec->next())
             break;

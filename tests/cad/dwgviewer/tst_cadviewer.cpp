@@ -506,6 +506,26 @@ void TestCadViewer::printAllPrintsEveryRecordsDrawing()
     QString d;
     v.DwgInfo->GetLayerByIndex(d, 0);
     QCOMPARE(d, QStringLiteral("ROT,1,64"));
+
+    // A printer that cannot be reached stops the run at the first drawing, with one message.
+    printed.clear();
+    v.DwgInfo->printer().setOutputFileName(r.dir.filePath(QStringLiteral("fehlt/druck.pdf")));
+    zk::test::ScriptedDialogs dialogs;
+    v.dxBarPrintall->trigger();
+    QCOMPARE(dialogs.texts().size(), 1);
+    QVERIFY2(dialogs.texts().front().contains(QLatin1String("A.DXF")), qPrintable(dialogs.texts().front()));
+    QCOMPARE(r.records.at, 0);
+    QVERIFY(printed.isEmpty());
+
+    // The status bar names the release of a drawing newer than 2000, and no
+    // release of the drawing before for one it does not know.
+    v.OpenDrawing(fixture(QStringLiteral("2010_Leader.dxf")));
+    QCOMPARE(v.dxCadVersion->text(), QStringLiteral("AutoCAD 2010"));
+    const QString unknown = writeFile(r.dir.filePath(QStringLiteral("neu.dxf")),
+                                      QByteArray("  0\nSECTION\n  2\nHEADER\n  9\n$ACADVER\n  1\nAC1099\n  0\nENDSEC\n") + twoLayers());
+    v.OpenDrawing(unknown);
+    QCOMPARE(v.DwgFile, unknown);
+    QCOMPARE(v.dxCadVersion->text(), QStringLiteral("AutoCAD"));
     v.close();
 }
 
