@@ -124,7 +124,11 @@ int main(int argc, char **argv)
     host.values.extensions = {".PDF", ".DWG", ".TXT", ".PNG"};
     host.values.tickedExtensions = host.values.extensions;
     host.values.extPrograms = {PExtList{}, PExtList{}, PExtList{}, PExtList{}};
-    QPointer<TfrmMaske> mask = buildMask(host, writePartsMask(folders.maskFolder));
+    // the parts mask with a viewer area and its file tabs, as a user sees it
+    const QString maskFile = writePartsMask(folders.maskFolder);
+    writeText(maskFile, readText(maskFile) + QStringLiteral("\n[View]\nLeft=720\nTop=8\nHeight=420\nWidth=640\n"
+                                                            "[Tab]\nLeft=0\nHeight=22\n"));
+    QPointer<TfrmMaske> mask = buildMask(host, maskFile);
     if (!mask)
         return 1;
     mask->setPreview(true);
@@ -153,7 +157,8 @@ int main(int argc, char **argv)
         while (!shown()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (t.elapsed() > 60000) {
-                std::fprintf(stderr, "the page did not show\n");
+                std::fprintf(stderr, "the page did not show: %d tabs, %d nodes, page %d\n", mask->fileTabs()->count(),
+                             mask->filesTree()->topLevelItemCount(), mask->viewerPages()->currentIndex());
                 std::exit(1);
             }
         }

@@ -226,7 +226,12 @@ int main(int argc, char *argv[])
     });
     wiring.alsoWire([&recordFiles, &wiring, &viewers](TfrmMaske &mask) {
         auto *pages = new zk::masks::viewerpages::ViewerPages(mask);
-        pages->setOpener([&wiring](const QString &ext, const QString &file) { wiring.openWithExtension(ext, file); });
+        pages->setOpener([&wiring, &mask](const QString &ext, const QString &file) {
+            // a message left for whoever opens the drawing comes first
+            if (mask.messageTrigger() == 0 || mask.messageTrigger() == 2)
+                mask.OpenDataSetMessage();
+            wiring.openWithExtension(ext, file);
+        });
         // the pages' clicks open the viewer windows
         viewers.wire(mask);
         recordFiles.wire(mask);
@@ -235,6 +240,7 @@ int main(int argc, char *argv[])
     });
     // "Information erstellen": the record message's dialog.
     zk::records::messages::MessageCommands messageCommands(masks);
+    wiring.alsoWire([&messageCommands](TfrmMaske &mask) { messageCommands.wire(mask); });
     // "Externe Referenz": the record's references to files elsewhere.
     zk::references::ReferenceCommands references(masks);
     references.setOpener([&wiring](const QString &ext, const QString &file) { wiring.openWithExtension(ext, file); });

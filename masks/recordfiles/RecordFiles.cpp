@@ -72,20 +72,6 @@ QList<QTreeWidgetItem *> visibleNodes(QTreeWidget *tree)
     return out;
 }
 
-// The extension's icon as the settings' extension list shows it: the
-// desktop's icon of its file type.
-QIcon extensionIcon(const QString &ext)
-{
-    static QHash<QString, QIcon> icons;
-    auto it = icons.constFind(ext);
-    if (it != icons.constEnd())
-        return *it;
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + ext.toLower(), QMimeDatabase::MatchExtension);
-    const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
-    icons.insert(ext, icon);
-    return icon;
-}
-
 // The picture shown beside the cursor while files are dragged out: the
 // file's icon at 16 x 16 and the names, on a transparent ground.
 QPixmap dragPicture(const QString &text, const QIcon &icon, const QColor &textColour)
@@ -660,6 +646,18 @@ bool RecordFilesView::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+QIcon extensionIcon(const QString &ext)
+{
+    static QHash<QString, QIcon> icons;
+    auto it = icons.constFind(ext);
+    if (it != icons.constEnd())
+        return *it;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + ext.toLower(), QMimeDatabase::MatchExtension);
+    const QIcon icon = QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName()));
+    icons.insert(ext, icon);
+    return icon;
 }
 
 std::optional<QString> extensionFolder(const TfrmMaske &mask, const QString &prgPfad)

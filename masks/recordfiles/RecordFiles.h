@@ -16,6 +16,7 @@
 #include <optional>
 
 class QAction;
+class QIcon;
 class QMenu;
 class QTreeWidgetItem;
 class TfrmMaske;
@@ -126,6 +127,10 @@ private:
 // map and the case-insensitive lookup. Empty when the entry names none;
 // nullopt when a value put in would move the path elsewhere.
 std::optional<QString> extensionFolder(const TfrmMaske &mask, const QString &prgPfad);
+
+// The extension's icon as the settings' extension list and the linked-files
+// tree show it: the desktop's icon of its file type.
+QIcon extensionIcon(const QString &ext);
 
 // Wires every mask window it is given.
 class RecordFiles

@@ -1,4 +1,5 @@
 #include "masks/viewerpages/ViewerPages.h"
+#include "masks/viewerpages/DwgPreview.h"
 
 #include "masks/data/MaskDataSet.h"
 #include "masks/definition/UserMaskIni.h"
@@ -205,6 +206,11 @@ void ViewerPages::show(const QString &ext, const QString &file)
         break;
     }
     case Viewer::Drawing:
+        // the quick look: the picture the drawing was saved with, when it has one
+        if (settings.fastDwg && !settings.dwgViewer2002 && ext.compare(QLatin1String(".DWG"), Qt::CaseInsensitive) == 0) {
+            if (const QImage preview = dwgPreview(file); !preview.isNull() && showPicture(file, preview))
+                break;
+        }
         if (!m_drawing) {
             m_drawing = fill(view->widget(DwgPage), new zk::drawing::DWGinfo);
             m_drawing->installEventFilter(this);
@@ -260,7 +266,7 @@ void ViewerPages::show(const QString &ext, const QString &file)
     m_lastPage = view->currentIndex();
 }
 
-bool ViewerPages::showPicture(const QString &file)
+bool ViewerPages::showPicture(const QString &file, const QImage &given)
 {
     if (!QFileInfo::exists(file))
         return false;
@@ -269,16 +275,16 @@ bool ViewerPages::showPicture(const QString &file)
         m_picture = fill(view->widget(PixelPage), new zk::pictureview::PictureView);
         m_picture->viewport()->installEventFilter(this);
     }
-    const zk::picture::LoadResult r = zk::picture::loadPicture(file);
+    const QImage image = given.isNull() ? zk::picture::loadPicture(file).image : given;
     // fitted once the page is on view and has its size
     showPage(PixelPage);
-    m_picture->setPicture(r.image);
+    m_picture->setPicture(image);
     m_picture->fitWhole();
     QTimer::singleShot(0, m_picture, [view = m_picture] {
         if (view)
             view->fitWhole();
     });
-    return !r.image.isNull();
+    return !image.isNull();
 }
 
 void ViewerPages::showText(const QString &file, bool rich, QTextEdit *view)

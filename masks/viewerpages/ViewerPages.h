@@ -7,6 +7,7 @@
 
 #include "masks/viewerpages/PageChoice.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -109,7 +110,8 @@ private:
 
     void showPage(int page);
     void fillOfficePage(const QString &ext, const QString &file, const PExtList *entry);
-    bool showPicture(const QString &file);
+    // The file on the picture page; `given` in place of the file's own picture.
+    bool showPicture(const QString &file, const QImage &given = {});
     void showText(const QString &file, bool rich, QTextEdit *view);
     void openCurrent();
 };

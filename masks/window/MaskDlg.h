@@ -365,6 +365,15 @@ public:
     // program calls, 2 on both; -1 never.
     int messageTrigger() const { return DataSetMessage; }
     void setMessageTrigger(int trigger) { DataSetMessage = trigger; }
+    // `OpenDataSetMessage`: the record message in its dialog before the
+    // action its trigger names, then its delete option applied. The messages'
+    // room sets what does it; without one nothing is shown.
+    void setMessageOpener(std::function<void(TfrmMaske &)> opener) { m_messageOpener = std::move(opener); }
+    void OpenDataSetMessage()
+    {
+        if (m_messageOpener)
+            m_messageOpener(*this);
+    }
     // The base name of the record's files, as a variant file chosen in the
     // linked-files tree makes it.
     void setIndexDatei(const QString &name) { m_files.IndexDatei = name; }
@@ -561,6 +570,7 @@ private:
     QStringList TempField;
     bool FPreview = false;
     int DataSetMessage = -1;
+    std::function<void(TfrmMaske &)> m_messageOpener;
     int APrg = -1;
     QString AExt;
     QString LastReport;

@@ -123,6 +123,9 @@ bool TfrmMaske::nxCachedDataSetBeforeEdit()
         zk::ui::error(this, AccessDeniedText);
         return false;
     }
+    // a message left for whoever changes the record comes first
+    if (DataSetMessage == 5 || DataSetMessage == 6)
+        OpenDataSetMessage();
     return true;
 }
 
@@ -234,6 +237,9 @@ bool TfrmMaske::nxCachedDataSetBeforeDelete()
         zk::ui::error(this, QStringLiteral("Datensatz ist gesperrt! Löschen nicht möglich..."));
         return false;
     }
+    // a message left for whoever deletes the record comes first
+    if (DataSetMessage == 4 || DataSetMessage == 6)
+        OpenDataSetMessage();
     m_files.LastCadFile.clear();
     // An index value that is no plain file name (a path, "..", a wildcard) names no files.
     const QString cadFile = m_table.CadPath.isEmpty() ? QString() : zk::fs::safeChildPath(m_table.CadPath, m_files.IndexDatei);

@@ -31,6 +31,12 @@ public:
     void Informationerstellen1Click();
     // The same for a given window.
     void createMessage(TfrmMaske &mask);
+    // `OpenDataSetMessage`: the current record's message in the dialog (read
+    // only for a reader who is not its author), then its delete option:
+    // 0 deletes it, 1 and (for its author) 2 ask first, 3 keeps it.
+    void OpenDataSetMessage(TfrmMaske &mask);
+    // Gives every mask window of the program this as its message opener.
+    void wire(TfrmMaske &mask);
 
 private:
     MorrinMasks &m_masks;

@@ -111,9 +111,13 @@ TfrmDataMSG::TfrmDataMSG(QWidget *parent)
 
 void TfrmDataMSG::buildBars(QWidget *host)
 {
-    auto *row = new QHBoxLayout(host);
-    row->setContentsMargins(2, 2, 2, 2);
+    // editing and paragraph bars above, the font bar below: all of each in view
+    auto *rows = new QVBoxLayout(host);
+    rows->setContentsMargins(2, 2, 2, 2);
+    rows->setSpacing(0);
+    auto *row = new QHBoxLayout;
     row->setSpacing(2);
+    rows->addLayout(row);
     const auto add = [this](QToolBar *bar, const QString &name, const QString &icon, const QString &text,
                             bool checkable = false) {
         QAction *a = bar->addAction(QIcon::fromTheme(icon), text);
@@ -163,6 +167,7 @@ void TfrmDataMSG::buildBars(QWidget *host)
                 }
             });
     row->addWidget(para);
+    row->addStretch(1);
 
     auto *fontBar = new QToolBar(host);
     connect(add(fontBar, QStringLiteral("font"), QStringLiteral("preferences-desktop-font"), QStringLiteral("Schriftart...")),
@@ -205,7 +210,7 @@ void TfrmDataMSG::buildBars(QWidget *host)
                 f.setFontUnderline(on);
                 applyFormat(f);
             });
-    row->addWidget(fontBar, 1);
+    rows->addWidget(fontBar);
 }
 
 QAction *TfrmDataMSG::command(const QString &name) const

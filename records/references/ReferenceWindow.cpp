@@ -16,7 +16,6 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
-#include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHash>
@@ -143,19 +142,16 @@ void TfrmReferenz::fillTree()
     cxTreeListReferenz->clear();
     m_path->clear();
     QHash<QString, QTreeWidgetItem *> groups;
-    QHash<QString, QIcon> icons;
-    QFileIconProvider provider;
     for (const QString &path : std::as_const(LinkList)) {
         if (!referenceExists(path))
             continue;
         const QString ext = upperExtension(path);
-        if (!icons.contains(ext))
-            icons.insert(ext, provider.icon(QFileInfo(path)));
+        const QIcon icon = zk::masks::recordfiles::extensionIcon(ext);
         QTreeWidgetItem *group = groups.value(ext);
         if (!group) {
             group = new QTreeWidgetItem(cxTreeListReferenz);
             group->setText(NameColumn, ext);
-            group->setIcon(NameColumn, icons.value(ext));
+            group->setIcon(NameColumn, icon);
             groups.insert(ext, group);
         }
         const QFileInfo fi(path);
@@ -164,7 +160,7 @@ void TfrmReferenz::fillTree()
         node->setText(PathColumn, path);
         node->setText(ExtColumn, fi.suffix().isEmpty() ? QString() : u'.' + fi.suffix());
         node->setText(FolderColumn, fi.path() + u'/');
-        node->setIcon(NameColumn, icons.value(ext));
+        node->setIcon(NameColumn, icon);
     }
     cxTreeListReferenz->setUpdatesEnabled(true);
     cxTreeListReferenz->expandAll();

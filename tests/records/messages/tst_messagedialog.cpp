@@ -252,6 +252,75 @@ private slots:
         QCOMPARE(dialogs.calls().size(), 1);
         QCOMPARE(dialogs.calls().at(0).icon, zk::ui::Icon::Error);
     }
+
+    // The message before the action its trigger names, then its option:
+    // 0 deletes it and the tab "INFO", 1 asks, 3 keeps it; a reader who is
+    // not the author of an option-2 message is asked nothing.
+    void messageBeforeAction_data()
+    {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<int>("option");
+        QTest::addColumn<bool>("ownMessage");
+        QTest::addColumn<int>("answer"); // -1: no question expected
+        QTest::addColumn<bool>("deleted");
+        engineRows([](const QString &e) {
+            QTest::newRow(qPrintable(e + ": option 0")) << e << 0 << true << -1 << true;
+            QTest::newRow(qPrintable(e + ": option 1, yes")) << e << 1 << false << int(zk::ui::Button::Yes) << true;
+            QTest::newRow(qPrintable(e + ": option 1, no")) << e << 1 << false << int(zk::ui::Button::No) << false;
+            QTest::newRow(qPrintable(e + ": option 2, author")) << e << 2 << true << int(zk::ui::Button::Yes) << true;
+            QTest::newRow(qPrintable(e + ": option 2, other reader")) << e << 2 << false << -1 << false;
+            QTest::newRow(qPrintable(e + ": option 3")) << e << 3 << true << -1 << false;
+        });
+    }
+    void messageBeforeAction()
+    {
+        QFETCH(QString, engine);
+        QFETCH(int, option);
+        QFETCH(bool, ownMessage);
+        QFETCH(int, answer);
+        QFETCH(bool, deleted);
+        Scene s(engine);
+        QVERIFY(s.ok);
+        s.commands->wire(*s.mask);
+        RecordMessage m;
+        m.trigger = 5; // shown before the record is changed
+        m.option = option;
+        m.saved = QDateTime(QDate(2026, 12, 17), QTime(8, 0, 0));
+        m.author = ownMessage ? s.me : QStringLiteral("ANDERER");
+        m.rtf = QStringLiteral("{\\rtf1 Vorsicht}");
+        QVERIFY(writeMessageFile(s.file(), m));
+        s.mask->refreshRecordState();
+        QCOMPARE(s.mask->messageTrigger(), 5);
+        QTabBar *tab = s.mask->fileTabs();
+        QCOMPARE(tab->tabText(tab->count() - 1), QStringLiteral("INFO"));
+        int shown = 0;
+        s.commands->setRunner([&](TfrmDataMSG &d) {
+            ++shown;
+            QCOMPARE(d.editor()->toPlainText(), QStringLiteral("Vorsicht"));
+            QCOMPARE(d.editor()->isReadOnly(), !ownMessage);
+            d.reject();
+        });
+        {
+            ScriptedDialogs dialogs;
+            if (answer >= 0)
+                dialogs.answer(zk::ui::Button(answer));
+            // the edit of the record is the trigger's moment
+            QVERIFY(s.mask->nxCachedDataSetBeforeEdit());
+            QCOMPARE(dialogs.calls().size(), answer >= 0 ? 1 : 0);
+        }
+        QCOMPARE(shown, 1);
+        QCOMPARE(QFile::exists(s.file()), !deleted);
+        QCOMPARE(s.mask->messageTrigger(), deleted ? -1 : 5);
+        QCOMPARE(tab->tabText(tab->count() - 1) == QLatin1String("INFO"), !deleted);
+        // a message for another moment does not come up on an edit
+        if (!deleted) {
+            m.trigger = 0;
+            QVERIFY(writeMessageFile(s.file(), m));
+            s.mask->refreshRecordState();
+            QVERIFY(s.mask->nxCachedDataSetBeforeEdit());
+            QCOMPARE(shown, 1);
+        }
+    }
 };
 
 QTEST_MAIN(TestMessageDialog)
