@@ -166,9 +166,13 @@ void ViewerPages::show(const QString &ext, const QString &file)
                     m_windows.pdf(m_lastFile);
             });
         }
+        // the load draws the first page at the view's zoom: the mode is set
+        // before it, and only when it changes, so the page is drawn once
+        if (const auto mode = entry && entry->PrgZoomExt ? zk::pdf::PdfPageView::ZoomMode::PageWidth
+                                                         : zk::pdf::PdfPageView::ZoomMode::WholePage;
+            m_pdf->zoomMode() != mode)
+            m_pdf->setZoomMode(mode);
         m_pdfDocument->load(file);
-        m_pdf->setZoomMode(entry && entry->PrgZoomExt ? zk::pdf::PdfPageView::ZoomMode::PageWidth
-                                                      : zk::pdf::PdfPageView::ZoomMode::WholePage);
         m_pdf->setPage(0);
         showPage(PdfPage);
         break;

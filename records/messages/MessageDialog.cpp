@@ -292,7 +292,12 @@ int TfrmDataMSG::SmartRead(QString *error)
         CBOption->hide();
         BtnSave->hide();
         DataRichEdit->setReadOnly(true);
+        for (QAction *a : findChildren<QAction *>())
+            a->setEnabled(false);
+        m_fontName->setEnabled(false);
+        m_fontSize->setEnabled(false);
         CancelBtn->setText(QStringLiteral("&Schliessen"));
+        CancelBtn->setFixedWidth(CancelBtn->sizeHint().width() + 24);
         CancelBtn->parentWidget()->layout()->setContentsMargins(9, 15, 9, 0);
         m_footer->setFixedHeight(48);
     }

@@ -194,6 +194,9 @@ private slots:
             QVERIFY(d.actionBox()->isHidden());
             QVERIFY(d.optionBox()->isHidden());
             QCOMPARE(d.cancelButton()->text(), QStringLiteral("&Schliessen"));
+            // nothing of the text can be changed, not even its look
+            QVERIFY(!d.command(QStringLiteral("bold"))->isEnabled());
+            QVERIFY(!d.command(QStringLiteral("paste"))->isEnabled());
             QCOMPARE(d.footer()->height(), 48);
             QCOMPARE(d.editor()->toPlainText(), QStringLiteral("Nicht ändern"));
             QCOMPARE(d.windowTitle(), QStringLiteral("Nachricht von ANDERER erstellt am 17.12.26 08:15:00"));
