@@ -1,5 +1,4 @@
 #include "masks/viewerpages/ViewerPages.h"
-#include "masks/viewerpages/DwgPreview.h"
 
 #include "masks/data/MaskDataSet.h"
 #include "masks/definition/UserMaskIni.h"
@@ -210,11 +209,6 @@ void ViewerPages::show(const QString &ext, const QString &file)
         break;
     }
     case Viewer::Drawing:
-        // the quick look: the picture the drawing was saved with, when it has one
-        if (settings.fastDwg && !settings.dwgViewer2002 && ext.compare(QLatin1String(".DWG"), Qt::CaseInsensitive) == 0) {
-            if (const QImage preview = dwgPreview(file); !preview.isNull() && showPicture(file, preview))
-                break;
-        }
         if (!m_drawing) {
             m_drawing = fill(view->widget(DwgPage), new zk::drawing::DWGinfo);
             m_drawing->installEventFilter(this);
@@ -270,7 +264,7 @@ void ViewerPages::show(const QString &ext, const QString &file)
     m_lastPage = view->currentIndex();
 }
 
-bool ViewerPages::showPicture(const QString &file, const QImage &given)
+bool ViewerPages::showPicture(const QString &file)
 {
     if (!QFileInfo::exists(file))
         return false;
@@ -279,7 +273,7 @@ bool ViewerPages::showPicture(const QString &file, const QImage &given)
         m_picture = fill(view->widget(PixelPage), new zk::pictureview::PictureView);
         m_picture->viewport()->installEventFilter(this);
     }
-    const QImage image = given.isNull() ? zk::picture::loadPicture(file).image : given;
+    const QImage image = zk::picture::loadPicture(file).image;
     // fitted once the page is on view and has its size
     showPage(PixelPage);
     m_picture->setPicture(image);

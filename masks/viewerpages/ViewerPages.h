@@ -7,7 +7,6 @@
 
 #include "masks/viewerpages/PageChoice.h"
 
-#include <QImage>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -110,8 +109,7 @@ private:
 
     void showPage(int page);
     void fillOfficePage(const QString &ext, const QString &file, const PExtList *entry);
-    // The file on the picture page; `given` in place of the file's own picture.
-    bool showPicture(const QString &file, const QImage &given = {});
+    bool showPicture(const QString &file);
     void showText(const QString &file, bool rich, QTextEdit *view);
     void openCurrent();
 };

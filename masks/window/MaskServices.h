@@ -54,8 +54,6 @@ struct MaskSettings
     QString databaseUser;      // edDBUser: names the per-user settings file
     QList<PExtList> extPrograms; // ExtPrg, in the order of `extensions`
     int treeListExpand = 0;    // rgTreelist: 0 collapsed, 1 the record's own node, 2 every node
-    bool dwgViewer2002 = false; // DwgView2002: DWG files in the DWG viewer, no preview pictures
-    bool fastDwg = false;      // FastDWG: a DWG's own preview picture in place of the drawing
 };
 
 class MaskServices

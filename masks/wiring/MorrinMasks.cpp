@@ -263,8 +263,6 @@ MaskSettings MorrinMasks::settings() const
     s.sqlTimeoutMs = c.sqlTimeout;
     s.databaseUser = c.databaseUser;
     s.treeListExpand = c.treeListExpand;
-    s.dwgViewer2002 = c.dwg2002;
-    s.fastDwg = c.fastDwg;
     return s;
 }
 

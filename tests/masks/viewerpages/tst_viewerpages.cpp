@@ -3,7 +3,6 @@
 // text and the office page of a format without a viewer, loading a file once.
 
 #include "masks/data/MaskDataSet.h"
-#include "masks/viewerpages/DwgPreview.h"
 #include "masks/viewerpages/PageChoice.h"
 #include "masks/definition/UserMaskIni.h"
 #include "masks/viewerpages/ViewerPages.h"
@@ -154,39 +153,6 @@ private slots:
         QTEST(c.officePage, "office");
     }
 
-    // The picture a DWG file was saved with: a BMP of release 2000 and R14,
-    // none in a 2018 file without one, nothing from a file cut short or no DWG.
-    void dwgPreviewPicture_data()
-    {
-        QTest::addColumn<QString>("fixture");
-        QTest::addColumn<QSize>("size");
-        QTest::newRow("2000") << "2000_entities-2d.dwg" << QSize(180, 92);
-        QTest::newRow("R14") << "r14_v.dwg" << QSize();
-        QTest::newRow("2018 without picture") << "2018_Leader.dwg" << QSize(0, 0);
-    }
-    void dwgPreviewPicture()
-    {
-        QFETCH(QString, fixture);
-        QFETCH(QSize, size);
-        const QString path = QStringLiteral(ZALKOR_SOURCE_DIR "/tests/platform/drawing/fixtures/") + fixture;
-        const QImage picture = dwgPreview(path);
-        if (size == QSize(0, 0))
-            QVERIFY(picture.isNull());
-        else if (size.isValid())
-            QCOMPARE(picture.size(), size);
-        else
-            QVERIFY(!picture.isNull() && picture.width() > 16 && picture.height() > 16);
-        // cut short inside the picture, and a text file named .dwg
-        QTemporaryDir dir;
-        QFile in(path);
-        QVERIFY(in.open(QIODevice::ReadOnly));
-        const QByteArray bytes = in.readAll();
-        writeFile(dir.filePath(QStringLiteral("cut.dwg")), bytes.left(bytes.size() > 600 ? 600 : bytes.size() / 2));
-        QVERIFY(dwgPreview(dir.filePath(QStringLiteral("cut.dwg"))).isNull());
-        writeFile(dir.filePath(QStringLiteral("text.dwg")), "AC1015 kein DWG, nur Text");
-        QVERIFY(dwgPreview(dir.filePath(QStringLiteral("text.dwg"))).isNull());
-    }
-
     void pagesShowFiles()
     {
         PExtList extern_;
@@ -249,15 +215,6 @@ private slots:
         QVERIFY(geoText->isReadOnly());
         QVERIFY(geoText->toPlainText().contains(QStringLiteral("BLECH 2.0")));
         QCOMPARE(geoText->palette().color(QPalette::Base), QColor(255, 128, 0));
-
-        // with the quick DWG look a DWG shows the picture it was saved with
-        host.values.fastDwg = true;
-        const QString dwg = dir + QStringLiteral("4712.dwg");
-        QVERIFY(QFile::copy(QStringLiteral(ZALKOR_SOURCE_DIR "/tests/platform/drawing/fixtures/2000_entities-2d.dwg"), dwg));
-        pages->show(QStringLiteral(".DWG"), dwg);
-        QCOMPARE(pages->currentPage(), int(PixelPage));
-        QCOMPARE(pages->pictureView()->picture().size(), QSize(180, 92));
-        host.values.fastDwg = false;
 
         // a format without a viewer: program, folder and state on the office page
         const QString xyz = dir + QStringLiteral("4711.xyz");
