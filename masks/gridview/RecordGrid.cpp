@@ -215,7 +215,9 @@ private:
 
     void markCell(QLineEdit *c, bool valid, const QString &field)
     {
-        c->setStyleSheet(valid ? QString() : QStringLiteral("QLineEdit { background: #ffd0d0; }"));
+        // A light frame tells the cells from the rows under them; red: no value.
+        c->setStyleSheet(valid ? QStringLiteral("QLineEdit { background: #fbfbf3; border: 1px solid #c8c8c8; }")
+                               : QStringLiteral("QLineEdit { background: #ffd0d0; border: 1px solid #d04040; }"));
         c->setToolTip(valid ? kCellHint
                             : QStringLiteral("\"%1\" ist kein gültiger Filter für das Feld %2.").arg(c->text(), field));
     }
@@ -226,7 +228,7 @@ private:
             auto *c = new QLineEdit(viewport());
             c->setObjectName(QStringLiteral("FilterCell") + QString::number(m_cells.size()));
             c->setFrame(false);
-            c->setToolTip(kCellHint);
+            markCell(c, true, QString());
             c->setFont(font());
             connect(c, &QLineEdit::returnPressed, this, [this] { commit(); });
             connect(c, &QLineEdit::editingFinished, this, [this, c] {
@@ -350,7 +352,10 @@ RecordGrid::RecordGrid(QTableView *view, QWidget *container, QWidget *browserPan
     m_filterHeader->setFont(view->horizontalHeader()->font());
     m_filterHeader->setHighlightSections(true);
     m_filterHeader->setDefaultSectionSize(view->horizontalHeader()->defaultSectionSize());
+    const bool headerHidden = view->horizontalHeader()->isHidden();
     view->setHorizontalHeader(m_filterHeader);
+    // A widget made after its window was shown stays hidden until told.
+    m_filterHeader->setHidden(headerHidden);
     m_filterHeader->onChange = [this](const QList<FilterItem> &items) { return setFilter(items); };
     m_filterHeader->column = [this](int logical) {
         zk::db::RecordSet *rs = records();

@@ -236,6 +236,7 @@ void TestMaskGrid::groupByBoxAndColumnChooser()
     s.mask->show();
     QVERIFY(QTest::qWaitForWindowExposed(s.mask));
     QTableView *view = s.mask->recordGrid();
+    QVERIFY(view->horizontalHeader()->isVisible());
     QWidget *box = s.mask->findChild<QWidget *>(QStringLiteral("GroupByBox"));
     QVERIFY(box);
     QVERIFY(box->isHidden());
