@@ -9,7 +9,8 @@
 // Steps: open the grid (count and first page); first page after a sort on an
 // indexed and on an unindexed column; scroll to the middle and to the end; a
 // filter of typed values returning about 500 rows; group by a column of 30
-// values and open one group; the footer's sum over the whole table. "run"
+// values and open one group; the footer's sum over the whole table. The grid
+// reads through its reader thread (a second session), as in the mask. "run"
 // prints the median of each step and of its floor, their ratio, and the
 // process's peak memory.
 #include "bench/benchdata.h"
@@ -17,6 +18,7 @@
 #include "masks/gridview/GroupModel.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RecordSet.h"
+#include "platform/db/SelectionReader.h"
 
 #include <QCoreApplication>
 #include <QDate>
@@ -156,7 +158,10 @@ int runSteps(const bench::Options &o)
     const qint64 count = plain->exec(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t)).value(0, 0).toLongLong();
     const int page = 1000;
 
+    // The grid reads through its reader thread, as in the mask.
+    SelectionReader reader(*c);
     RecordSet rs(*c);
+    rs.setReader(&reader);
     if (!rs.open(kTable)) {
         err << rs.lastError().text << Qt::endl;
         return 1;

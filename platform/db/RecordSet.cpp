@@ -663,10 +663,11 @@ void RecordSet::dropWindows()
     m_windows.clear();
 }
 
-void RecordSet::storeWindow(int index, const QList<Row> &rows)
+void RecordSet::storeWindow(int index, const QList<Row> &rows, int first)
 {
     Window &w = m_windows[index];
     w.rows = rows;
+    w.first = first;
     w.used = ++m_clock;
     while (m_windows.size() > m_windowsKept) {
         auto oldest = m_windows.end();
@@ -699,7 +700,8 @@ bool RecordSet::fetchWindow(int index)
     } else if (m_keyset && m_windows.contains(index - 1) && !m_windows.value(index - 1).rows.isEmpty()) {
         const Predicate p = keysetPredicate(m_windows.value(index - 1).rows.last(), true);
         ok = selectRows(QLatin1String("SELECT *") + selection(p) + orderClause(false) + limit, bound(p.values), &rows);
-    } else if (m_keyset && m_windows.contains(index + 1) && !m_windows.value(index + 1).rows.isEmpty()) {
+    } else if (m_keyset && m_windows.contains(index + 1) && !m_windows.value(index + 1).rows.isEmpty()
+               && m_windows.value(index + 1).first == 0) {
         const Predicate p = keysetPredicate(m_windows.value(index + 1).rows.first(), false);
         ok = selectRows(QLatin1String("SELECT *") + selection(p) + orderClause(true) + limit, bound(p.values), &rows);
         reversed = true;
@@ -747,20 +749,14 @@ bool RecordSet::fetchWindowAround(int position, const Row &row)
     const int index = position / m_windowSize;
     if (!m_keyset)
         return fetchWindow(index);
+    // The row and those after it to the end of its window: one statement. The
+    // rows before it are read only when asked for (fetchHead), which spares a
+    // second pass over a table sorted by a column without index.
     const int start = index * m_windowSize;
     const int end = qMin(start + m_windowSize, m_count);
-    const int before = position - start;
     const int after = end - position - 1;
-    QList<Row> head, tail;
+    QList<Row> tail;
     ++m_stats.windows;
-    if (before > 0) {
-        const Predicate p = keysetPredicate(row, false);
-        if (!selectRows(QLatin1String("SELECT *") + selection(p) + orderClause(true) + QLatin1String(" LIMIT ")
-                            + QString::number(before),
-                        bound(p.values), &head))
-            return false;
-        std::reverse(head.begin(), head.end());
-    }
     if (after > 0) {
         const Predicate p = keysetPredicate(row, true);
         if (!selectRows(QLatin1String("SELECT *") + selection(p) + orderClause(false) + QLatin1String(" LIMIT ")
@@ -768,13 +764,41 @@ bool RecordSet::fetchWindowAround(int position, const Row &row)
                         bound(p.values), &tail))
             return false;
     }
-    if (head.size() != before || tail.size() != after) {
+    if (tail.size() != after) {
         dropWindows();
         return fetchWindow(index);
     }
-    head << row;
-    head += tail;
-    storeWindow(index, head);
+    tail.prepend(row);
+    storeWindow(index, tail, position - start);
+    return true;
+}
+
+bool RecordSet::fetchHead(int index)
+{
+    auto it = m_windows.find(index);
+    if (it == m_windows.end() || it->first == 0)
+        return true;
+    const ReadGuard guard(*this);
+    if (!guard.ok())
+        return false;
+    const int before = it->first;
+    const Predicate p = keysetPredicate(it->rows.first(), false);
+    QList<Row> head;
+    ++m_stats.windows;
+    if (!selectRows(QLatin1String("SELECT *") + selection(p) + orderClause(true) + QLatin1String(" LIMIT ")
+                        + QString::number(before),
+                    bound(p.values), &head))
+        return false;
+    if (head.size() != before) {
+        // The selection changed under us: read the window whole again.
+        m_windows.erase(m_windows.find(index));
+        return fetchWindow(index);
+    }
+    std::reverse(head.begin(), head.end());
+    it = m_windows.find(index);
+    head += it->rows;
+    it->rows = head;
+    it->first = 0;
     return true;
 }
 
@@ -792,10 +816,15 @@ const RecordSet::Row *RecordSet::rowAt(int row)
         return nullptr;
     if (row >= m_count) // the window found fewer rows
         return nullptr;
+    const int offset = row - index * m_windowSize;
+    if (offset < m_windows[index].first && (m_reading > 0 || !fetchHead(index) || !m_windows.contains(index)))
+        return nullptr;
+    if (row >= m_count)
+        return nullptr;
     Window &w = m_windows[index];
     w.used = ++m_clock;
-    const int offset = row - index * m_windowSize;
-    return offset < w.rows.size() ? &w.rows.at(offset) : nullptr;
+    const int at = offset - w.first;
+    return at >= 0 && at < w.rows.size() ? &w.rows.at(at) : nullptr;
 }
 
 bool RecordSet::setCurrent(int row)
@@ -809,7 +838,7 @@ bool RecordSet::setCurrent(int row)
     return true;
 }
 
-std::optional<RecordSet::Row> RecordSet::readRow(qint64 key, bool inSelection)
+std::optional<RecordSet::Row> RecordSet::readRow(qint64 key, bool inSelection, QStringList *names)
 {
     if (m_keyField < 0)
         return std::nullopt;
@@ -829,7 +858,7 @@ std::optional<RecordSet::Row> RecordSet::readRow(qint64 key, bool inSelection)
         sql = QLatin1String("SELECT * FROM ") + quotedTable() + QLatin1String(" WHERE ") + p.sql;
     }
     QList<Row> rows;
-    if (!selectRows(sql, values, &rows) || rows.isEmpty())
+    if (!selectRows(sql, values, &rows, names) || rows.isEmpty())
         return std::nullopt;
     return rows.first();
 }
@@ -952,12 +981,56 @@ void RecordSet::close()
     }
 }
 
+// The record kept over a new sort or filter, when it lies beyond the first
+// window: its position, the count and its window from it onwards, without
+// reading the first window, which on a column without index would cost a
+// pass over the table of its own. nullopt: not taken (the record is not
+// selected, lies in the first window, or the order allows no keyset); the
+// caller reads the first window as usual.
+std::optional<bool> RecordSet::requeryAtKept(qint64 key)
+{
+    if (!m_keyset || m_keyField < 0)
+        return std::nullopt;
+    const ReadGuard guard(*this);
+    if (!guard.ok())
+        return false;
+    QStringList names;
+    const std::optional<Row> row = readRow(key, true, &names);
+    if (!row)
+        return std::nullopt;
+    bool sameColumns = names.size() == m_fields.size();
+    for (int i = 0; sameColumns && i < names.size(); ++i)
+        sameColumns = names.at(i).compare(m_fields.at(i).name, Qt::CaseInsensitive) == 0;
+    if (!sameColumns)
+        return std::nullopt; // the usual read finds out and says so
+    const std::optional<int> pos = positionOf(*row);
+    if (!pos || *pos < m_windowSize)
+        return std::nullopt;
+    const std::optional<qint64> count = countRows({});
+    if (!count)
+        return false;
+    if (*pos >= *count)
+        return std::nullopt;
+    m_count = int(*count);
+    if (!fetchWindowAround(*pos, *row)) {
+        m_count = 0;
+        return false;
+    }
+    return setCurrent(*pos);
+}
+
 bool RecordSet::requery(std::optional<qint64> keepKey, int keepRow)
 {
     dropWindows();
     m_extra.clear();
     m_current.clear();
     m_row = -1;
+    if (keepKey) {
+        if (const std::optional<bool> done = requeryAtKept(*keepKey))
+            return *done;
+        dropWindows();
+        m_count = 0;
+    }
     QList<Row> rows;
     QStringList names;
     ++m_stats.windows;
@@ -1154,7 +1227,7 @@ bool RecordSet::locate(qint64 key)
         const QList<Row> &rows = it->rows;
         for (int i = 0; i < rows.size(); ++i) {
             if (rows.at(i).value(m_keyField).toLongLong() == key)
-                return setCurrent(it.key() * m_windowSize + i);
+                return setCurrent(it.key() * m_windowSize + it->first + i);
         }
     }
     for (int i = 0; i < m_extra.size(); ++i) {
@@ -1584,8 +1657,9 @@ bool RecordSet::postUpdate()
     } else if (m_row < m_count) {
         const int index = m_row / m_windowSize;
         auto it = m_windows.find(index);
-        if (it != m_windows.end() && m_row - index * m_windowSize < it->rows.size())
-            it->rows[m_row - index * m_windowSize] = m_current;
+        const int at = it == m_windows.end() ? -1 : m_row - index * m_windowSize - it->first;
+        if (at >= 0 && at < it->rows.size())
+            it->rows[at] = m_current;
     } else if (m_row - m_count < m_extra.size()) {
         m_extra[m_row - m_count] = m_current;
     }

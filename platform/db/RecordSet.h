@@ -295,6 +295,7 @@ private:
     struct Window
     {
         QList<Row> rows;
+        int first = 0; // position in its window of rows.first(); the rows before are read when asked for
         quint64 used = 0;
     };
     struct SortItem
@@ -345,12 +346,14 @@ private:
     const Row *rowAt(int row);
     bool fetchWindow(int index);
     bool fetchWindowAround(int position, const Row &row);
-    void storeWindow(int index, const QList<Row> &rows);
+    void storeWindow(int index, const QList<Row> &rows, int first = 0);
+    bool fetchHead(int index);
     void dropWindows();
     bool setCurrent(int row);
     bool checkBrowse();
     std::optional<int> positionOf(const Row &row);
-    std::optional<Row> readRow(qint64 key, bool inSelection);
+    std::optional<Row> readRow(qint64 key, bool inSelection, QStringList *names = nullptr);
+    std::optional<bool> requeryAtKept(qint64 key);
 
     QVariant typed(int field, const QVariant &raw) const;
     QVariant bindRaw(const QVariant &raw) const;

@@ -83,10 +83,24 @@ void TestSelectionReader::sameRowsAsReadingHere()
         QVERIFY(rs->locate(777));
         QVERIFY2(rs->setOrderLine(QStringLiteral("ORDER BY Preis DESC")), qPrintable(rs->lastError().text));
         QCOMPARE(rs->currentKey(), std::optional<qint64>(777));
+        QVERIFY(rs->currentRow() % 100 > 0 && rs->currentRow() >= 100); // inside a later window
         QVERIFY(rs->setFilter(QStringLiteral("Gruppe <> ?"), {QStringLiteral("G3")}));
         QVERIFY(rs->moveTo(rs->recordCount() / 2));
     }
     QVERIFY(reader.reads() > 0);
+    // Every row in the order the engine gives, also those before the record
+    // kept over the sort in its window, which are read only when asked for.
+    const Result truth = c->exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 <> 'G3' ORDER BY %4 DESC, %1")
+                                     .arg(c->dialect().quoteName(QStringLiteral("ZKID")), c->dialect().quoteName(QStringLiteral("Teile")),
+                                          c->dialect().quoteName(QStringLiteral("Gruppe")), c->dialect().quoteName(QStringLiteral("Preis"))));
+    QVERIFY(truth.ok);
+    QList<qint64> expected;
+    for (const QVariantList &r : truth.rows)
+        expected << r.value(0).toLongLong();
+    QList<qint64> got;
+    for (const QVariant &v : column(aside, QStringLiteral("ZKID")))
+        got << v.toLongLong();
+    QCOMPARE(got, expected);
     QCOMPARE(aside.recordCount(), here.recordCount());
     QCOMPARE(aside.currentRow(), here.currentRow());
     QCOMPARE(aside.currentKey(), here.currentKey());
