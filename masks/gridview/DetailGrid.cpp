@@ -7,8 +7,13 @@
 
 #include <QDate>
 #include <QHeaderView>
+#include <QTreeView>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocale>
 #include <QMimeData>
+
+#include <memory>
 
 namespace zk::masks::gridview {
 
@@ -35,11 +40,10 @@ const QString kTreeMime = QStringLiteral("application/x-zalkor-tree-key");
 
 } // namespace
 
-zk::masks::grid::GridLayout captureColumns(const QTableView *view, const QStringList &fields, const QString &viewName)
+zk::masks::grid::GridLayout captureColumns(const QHeaderView *h, const QStringList &fields, const QString &viewName)
 {
     zk::masks::grid::GridLayout l;
     l.viewName = viewName;
-    const QHeaderView *h = view->horizontalHeader();
     for (int visual = 0; visual < h->count(); ++visual) {
         const int logical = h->logicalIndex(visual);
         if (logical < 0 || logical >= fields.size())
@@ -53,11 +57,15 @@ zk::masks::grid::GridLayout captureColumns(const QTableView *view, const QString
     return l;
 }
 
-void applyColumns(QTableView *view, const zk::masks::grid::GridLayout &layout, const QStringList &fields)
+zk::masks::grid::GridLayout captureColumns(const QTableView *view, const QStringList &fields, const QString &viewName)
+{
+    return captureColumns(view->horizontalHeader(), fields, viewName);
+}
+
+void applyColumns(QHeaderView *h, const zk::masks::grid::GridLayout &layout, const QStringList &fields)
 {
     if (layout.columns.isEmpty())
         return;
-    QHeaderView *h = view->horizontalHeader();
     const QList<zk::masks::grid::ColumnLayout> cols = layout.arrange(fields);
     for (int visual = 0; visual < cols.size(); ++visual) {
         const int logical = fields.indexOf(cols.at(visual).field);
@@ -68,6 +76,44 @@ void applyColumns(QTableView *view, const zk::masks::grid::GridLayout &layout, c
         if (cols.at(visual).width > 0)
             h->resizeSection(logical, cols.at(visual).width);
     }
+}
+
+void applyColumns(QTableView *view, const zk::masks::grid::GridLayout &layout, const QStringList &fields)
+{
+    applyColumns(view->horizontalHeader(), layout, fields);
+}
+
+void keepTreeLayout(QTreeView *tree, const QStringList &fields, const QString &file, const QString &viewName, bool store)
+{
+    // Only the columns the file and the tree share: nothing is added or taken away.
+    auto kept = std::make_shared<zk::masks::grid::GridLayout>(zk::masks::grid::loadLayout(file, viewName));
+    QList<zk::masks::grid::ColumnLayout> known;
+    for (const zk::masks::grid::ColumnLayout &c : kept->columns) {
+        if (fields.contains(c.field, Qt::CaseInsensitive))
+            known << c;
+    }
+    kept->columns = known;
+    auto applying = std::make_shared<bool>(false);
+    const auto apply = [tree, fields, kept, applying] {
+        *applying = true;
+        applyColumns(tree->header(), *kept, fields);
+        *applying = false;
+    };
+    apply();
+    // The rows of another record come with new columns: the arrangement stays.
+    QObject::connect(tree->header(), &QHeaderView::sectionCountChanged, tree, [apply](int, int count) {
+        if (count > 0)
+            apply();
+    });
+    if (!store)
+        return;
+    QObject::connect(tree->header(), &QHeaderView::sectionResized, tree, [tree, fields, file, viewName, kept, applying] {
+        if (*applying)
+            return;
+        *kept = captureColumns(tree->header(), fields, viewName);
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        (void)zk::masks::grid::saveLayout(*kept, file);
+    });
 }
 
 DetailGridModel::DetailGridModel(zk::masks::grid::DetailQuery *query, bool readOnly, QObject *parent)

@@ -27,7 +27,13 @@ namespace zk::masks::gridview {
 // The columns of a plain grid view (order, visibility, width) as a layout
 // under `viewName`, and back: `fields` are the view's fields by column.
 zk::masks::grid::GridLayout captureColumns(const QTableView *view, const QStringList &fields, const QString &viewName);
+zk::masks::grid::GridLayout captureColumns(const QHeaderView *header, const QStringList &fields, const QString &viewName);
 void applyColumns(QTableView *view, const zk::masks::grid::GridLayout &layout, const QStringList &fields);
+void applyColumns(QHeaderView *header, const zk::masks::grid::GridLayout &layout, const QStringList &fields);
+// The tree list's columns from its layout file (only those the file and the
+// tree share), and with `store` written back whenever a column's width
+// changes (without a skin), the folder made when missing.
+void keepTreeLayout(QTreeView *tree, const QStringList &fields, const QString &file, const QString &viewName, bool store);
 
 class DetailGridModel : public QAbstractTableModel
 {

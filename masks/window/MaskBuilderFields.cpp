@@ -585,6 +585,14 @@ bool MaskBuilder::CreateMaskTreeList(const DBTreeListSection &s)
             tree->setCurrentIndex(i);
     };
     follow();
+    // The tree's columns as the user left them; written on every change of a
+    // width, unless a skin decides the look.
+    if (!m_settings.userFolder.isEmpty()) {
+        const QString cached = QStringLiteral("Cached_") + s.name;
+        zk::masks::gridview::keepTreeLayout(
+            tree, model->fields(), QDir(m_settings.userFolder).filePath(QStringLiteral("Grid/TreeDB_") + cached + QStringLiteral(".ini")),
+            cached, !m_settings.skinChosen);
+    }
     if (master) {
         QObject::connect(master, &DataSource::dataChanged, tree, [follow, master](const QString &field) {
             if (field.isEmpty() && !master->isEditing())

@@ -18,6 +18,7 @@
 
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QTreeView>
 #include <QDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -495,6 +496,21 @@ void TestMaskGrid::treeListMovesNodes()
     s.mask->nxCachedDataSet()->locate(2);
     QCOMPARE(model->rowCount(), 1);
     QVERIFY(model->indexOfKey(5).isValid());
+    // A column's width is written at once and stays over another record and
+    // over the next build of the mask.
+    auto *tree = qobject_cast<QTreeView *>(model->QObject::parent());
+    QVERIFY(tree);
+    tree->header()->resizeSection(0, 123);
+    const QString layoutFile = s.folders.userFolder + QStringLiteral("Grid/TreeDB_Cached_Baugruppe.ini");
+    QVERIFY(QFileInfo::exists(layoutFile));
+    s.mask->nxCachedDataSet()->locate(1);
+    QCOMPARE(tree->header()->sectionSize(0), 123);
+    closeMask(s.mask);
+    s.open();
+    QVERIFY(s.ok());
+    auto *again = qobject_cast<zk::masks::gridview::TreeListModel *>(s.mask->FindComponent(QStringLiteral("Query_Baugruppe")));
+    QVERIFY(again);
+    QCOMPARE(qobject_cast<QTreeView *>(again->QObject::parent())->header()->sectionSize(0), 123);
 }
 
 // A pick list writes the chosen row's PickField into the mask's field and
