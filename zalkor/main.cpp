@@ -146,6 +146,10 @@ int main(int argc, char *argv[])
         ddeCommands.CADDDEInsert(mask, command, machine.ddeService, machine.ddeEsc, machine.ddeReturn, machine.ddeItem,
                                  machine.ddeTopic);
     });
+    // The program menu's e-mail is the main window's; the side-file menu's
+    // "Info" the file information box of the record tools.
+    ncCommands.setMail([&mail](TfrmMaske &, const QString &) { mail.SendenanExecute(); });
+    ncCommands.setFileInfo([&recordTools](const QString &file) { recordTools.MSGFileInfo(file); });
     commands.setNcLink(&ncCommands);
     ncCommands.installMainWindowCommands();
     zk::masks::MaskCommandWiring wiring(*startup.mainWindow(), masks, commands);

@@ -125,6 +125,8 @@ zk::masks::NcLink::Outcome NcCommands::choose(TfrmMaske &mask, const QString &dw
         host.mail = [this, m](const QString &file) { m_mail(*m, file); };
     if (m_open)
         host.openFile = m_open;
+    if (m_fileInfo)
+        host.fileInfo = m_fileInfo;
     host.editText = [this, m](const QString &file, const QFont &font, bool rich) {
         return editText(QApplication::activeWindow(), file, font, rich, [m] {
             if (m->host().checkForAccess(m->tableName(), int(AccessRight::DeleteNcPrograms)))

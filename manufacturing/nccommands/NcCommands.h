@@ -33,6 +33,8 @@ public:
     void setInsert(Insert insert) { m_insert = std::move(insert); }
     // Opens a file in its extension's program or viewer.
     void setOpenFile(std::function<void(const QString &ext, const QString &file)> open) { m_open = std::move(open); }
+    // The file information box (`MSGFileInfo`); unset, the side-file menu offers none.
+    void setFileInfo(std::function<void(const QString &file)> info) { m_fileInfo = std::move(info); }
     // The e-mail of a file; unset, the program menu offers none.
     void setMail(std::function<void(TfrmMaske &mask, const QString &file)> mail) { m_mail = std::move(mail); }
     // Hands the main window its two commands.
@@ -58,6 +60,7 @@ private:
     Insert m_insert;
     std::function<void(const QString &, const QString &)> m_open;
     std::function<void(TfrmMaske &, const QString &)> m_mail;
+    std::function<void(const QString &)> m_fileInfo;
 };
 
 } // namespace zk::nc
