@@ -3,6 +3,7 @@
 //
 //   zalkor-admin init-server [-h HOST] [-p PORT] [-U LOGIN] [-d DATABASE] [--owner ROLE] [--group ROLE]
 //   zalkor-admin add-user NAME [-h HOST] [-p PORT] [-U LOGIN] [-d DATABASE] [--group ROLE]
+//   zalkor-admin add-audit TABLE [-h HOST] [-p PORT] [-U LOGIN] [-d DATABASE] | [--local FOLDER]
 //
 // Host, port, login and database follow libpq: the options, else PGHOST, PGPORT,
 // PGUSER and PGDATABASE, else the local server socket, the system login and the
@@ -10,7 +11,12 @@
 // ~/.pgpass, or is asked for on the terminal. The new user's password is asked for
 // twice on the terminal without echo, or read as one line from standard input; it
 // never appears on the command line, and only its SCRAM verifier reaches the server.
+// add-audit gives a table of the server's database, or with --local of the local
+// database in FOLDER, the program's audit log: the triggers and the table
+// "TABLE:Audit Log" that the audit view reads.
+#include "platform/auditlog/AuditLog.h"
 #include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
 #include "platform/db/Relay.h"
 #include "platform/db/Site.h"
 
@@ -290,6 +296,75 @@ int addUser(const Target &t, const SiteRoles &roles, const QString &login)
     return 0;
 }
 
+// The table's name as the database spells it, when the database has a table
+// of that name (table names are compared as the engine compares them).
+QString realTable(Connection &db, const QString &name)
+{
+    if (name.isEmpty())
+        return {};
+    const Dialect &d = db.dialect();
+    const QString wanted = d.foldName(name);
+    for (const QString &table : db.tables()) {
+        if (d.foldName(table).compare(wanted, Qt::CaseInsensitive) == 0)
+            return table;
+    }
+    return {};
+}
+
+int addAudit(const Target &t, const QString &localFolder, const QString &name)
+{
+    std::string adminPassword;
+    struct Wipe { std::string &s; ~Wipe() { wipe(s); } } wipeLater{adminPassword};
+    std::unique_ptr<Connection> db;
+    if (localFolder.isEmpty()) {
+        db = connectAs(t, t.database, adminPassword);
+        if (!db)
+            return 1;
+    } else {
+        ConnectionSettings s;
+        s.engine = Engine::SQLite;
+        s.folder = localFolder;
+        s.description = QStringLiteral("zalkor-admin");
+        db = Connection::create(s);
+        if (!db->open()) {
+            err << "Keine Verbindung zur Datenbank: " << db->lastError().text << Qt::endl;
+            return 1;
+        }
+    }
+    // The name goes into statements: only a table the database really has is taken.
+    const QString table = realTable(*db, name);
+    if (table.isEmpty()) {
+        err << "Die Tabelle \"" << name << "\" gibt es in der Datenbank nicht; es wurde nichts geändert." << Qt::endl;
+        return 1;
+    }
+    // All or nothing: a log table without its triggers would pass for an audited table.
+    Transaction tx(*db);
+    if (!tx.isActive()) {
+        err << db->lastError().text << Qt::endl;
+        return 1;
+    }
+    if (db->isServer()) {
+        // The log, its function and triggers belong to the table's owner, so the
+        // site's default rights reach the users and the trigger does not run
+        // with the administrator's rights.
+        const Result owner = db->exec(QStringLiteral("SELECT pg_catalog.pg_get_userbyid(c.relowner) FROM pg_catalog.pg_class c "
+                                                     "WHERE c.oid = pg_catalog.to_regclass(?)"),
+                                      {db->dialect().quoteName(table)});
+        if (!owner.ok || owner.rows.isEmpty()
+            || !run(*db, QLatin1String("SET LOCAL ROLE ") + site::ident(owner.value().toString())))
+            return 1;
+    }
+    QString error;
+    if (!zk::audit::createAuditLog(*db, table, &error) || !tx.commit()) {
+        if (error.isEmpty())
+            error = db->lastError().text;
+        err << "Das Audit-Protokoll der Tabelle \"" << table << "\" kann nicht angelegt werden: " << error << Qt::endl;
+        return 1;
+    }
+    out << "Audit-Protokoll der Tabelle " << table << " angelegt: " << zk::audit::auditTableName(table) << Qt::endl;
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -300,10 +375,12 @@ int main(int argc, char *argv[])
         "Richtet einen PostgreSQL-Server für Zalkor ein.\n\n"
         "  init-server       Datenbank, Rollen, Rechte, Benutzerdatenbank und Nachrichtendienst anlegen\n"
         "  add-user NAME     Anmeldung NAME in der Gruppe der Benutzer anlegen (Passwort ohne Anzeige\n"
-        "                    vom Terminal oder als eine Zeile von der Standardeingabe)"));
+        "                    vom Terminal oder als eine Zeile von der Standardeingabe)\n"
+        "  add-audit TABELLE Änderungen der Tabelle TABELLE im Audit-Protokoll aufzeichnen (Trigger und\n"
+        "                    Tabelle \"TABELLE:Audit Log\"; mit --local in der lokalen Datenbank)"));
     // -h is the host, as in psql; help is --help only.
     const QCommandLineOption help(QStringLiteral("help"), QStringLiteral("Diese Hilfe."));
-    parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("init-server oder add-user"));
+    parser.addPositionalArgument(QStringLiteral("befehl"), QStringLiteral("init-server, add-user oder add-audit"));
     const QCommandLineOption host({QStringLiteral("h"), QStringLiteral("host")},
                                   QStringLiteral("Server oder Socket-Ordner (sonst PGHOST)."), QStringLiteral("host"));
     const QCommandLineOption port({QStringLiteral("p"), QStringLiteral("port")}, QStringLiteral("Port (sonst PGPORT)."),
@@ -318,7 +395,9 @@ int main(int argc, char *argv[])
                                    QStringLiteral("rolle"), defaults.owner);
     const QCommandLineOption group(QStringLiteral("group"), QStringLiteral("Gruppe der Benutzer."),
                                    QStringLiteral("rolle"), defaults.group);
-    parser.addOptions({help, host, port, user, database, owner, group});
+    const QCommandLineOption local(QStringLiteral("local"), QStringLiteral("Ordner der lokalen Datenbank (nur add-audit)."),
+                                   QStringLiteral("ordner"));
+    parser.addOptions({help, host, port, user, database, owner, group, local});
     parser.process(app);
     if (parser.isSet(help))
         parser.showHelp(0);
@@ -337,10 +416,16 @@ int main(int argc, char *argv[])
         err << "Eigentümerrolle und Gruppe müssen zwei verschiedene Namen haben." << Qt::endl;
         return 2;
     }
+    if (parser.isSet(local) && args.value(0) != QLatin1String("add-audit")) {
+        err << "--local gilt nur für add-audit." << Qt::endl;
+        return 2;
+    }
     if (args.value(0) == QLatin1String("init-server") && args.size() == 1)
         return initServer(t, roles);
     if (args.value(0) == QLatin1String("add-user") && args.size() == 2)
         return addUser(t, roles, args.at(1));
-    err << "Aufruf: zalkor-admin init-server | add-user NAME [Optionen]; siehe --help" << Qt::endl;
+    if (args.value(0) == QLatin1String("add-audit") && args.size() == 2)
+        return addAudit(t, parser.value(local), args.at(1));
+    err << "Aufruf: zalkor-admin init-server | add-user NAME | add-audit TABELLE [Optionen]; siehe --help" << Qt::endl;
     return 2;
 }

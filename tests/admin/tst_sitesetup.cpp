@@ -12,20 +12,22 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Relay.h"
 #include "platform/db/Site.h"
+#include "tests/admin/runprogram.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/testhome.h"
 
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QTest>
 
 using zk::db::Connection;
 using zk::db::ConnectionSettings;
 using zk::db::Result;
+using zk::test::Run;
 using zk::test::ScriptedDialogs;
 using zk::test::TestDatabase;
 using zk::test::TestHome;
+using zk::test::runProgram;
 using namespace zk::data;
 
 // An open connection `var` to the test server with the given settings.
@@ -34,30 +36,6 @@ using namespace zk::data;
     QVERIFY2(var, qPrintable(m_scratch->error()))
 
 namespace {
-
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Run runProgram(const QString &program, const QStringList &arguments, const QByteArray &input = {})
-{
-    QProcess p;
-    p.start(program, arguments);
-    Run r;
-    if (!p.waitForStarted(10000))
-        return r;
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000))
-        p.kill();
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = QString::fromUtf8(p.readAllStandardOutput());
-    r.err = QString::fromUtf8(p.readAllStandardError());
-    return r;
-}
 
 bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000)
 {
