@@ -224,6 +224,7 @@ int main(int argc, char *argv[])
     // The viewer pages show the file a tab or node chose.
     zk::masks::recordfiles::RecordFiles recordFiles;
     recordFiles.setOpener([&wiring](const QString &ext, const QString &file) { wiring.openWithExtension(ext, file); });
+    recordFiles.setFileInfo([&recordTools](const QString &file) { recordTools.MSGFileInfo(file); });
     recordFiles.setViewer([](TfrmMaske &mask, const QString &ext, const QString &file) {
         if (auto *pages = zk::masks::viewerpages::ViewerPages::of(mask))
             pages->show(ext, file);

@@ -149,6 +149,9 @@ RecordFilesView::RecordFilesView(TfrmMaske &mask)
         ->setObjectName(QStringLiteral("dxBarTreeSendTo"));
 
     m_tabMenu = new QMenu(tab);
+    m_infoAction = m_tabMenu->addAction(QStringLiteral("Info"), this, &RecordFilesView::tabFileInfo);
+    m_infoAction->setObjectName(QStringLiteral("FileTabInfo"));
+    m_infoAction->setEnabled(false);
     m_tabMenu->addAction(QStringLiteral("Datei löschen"), this, &RecordFilesView::eraseTabFile)
         ->setObjectName(QStringLiteral("EraseTabFile"));
     m_markAction = m_tabMenu->addAction(QStringLiteral("Markieren"));
@@ -557,7 +560,24 @@ QString RecordFilesView::tabFile() const
     QTabBar *tab = m_mask.fileTabs();
     if (!tab || tab->currentIndex() < 0 || m_viewerHint.isEmpty())
         return {};
-    return withExtension(m_viewerHint, tab->tabText(tab->currentIndex()));
+    // the tab names the extension in capitals; the file on disk may differ in case
+    return zk::fs::resolveCase(withExtension(m_viewerHint, tab->tabText(tab->currentIndex())));
+}
+
+void RecordFilesView::setFileInfo(FileInfo fileInfo)
+{
+    m_fileInfo = std::move(fileInfo);
+    m_infoAction->setEnabled(bool(m_fileInfo));
+}
+
+void RecordFilesView::tabFileInfo()
+{
+    const QString file = tabFile();
+    if (!m_fileInfo || file.isEmpty())
+        return;
+    const int code = zk::fs::fileAccessCode(file);
+    if (code == zk::fs::AccessOk || code == zk::fs::FileInUse)
+        m_fileInfo(file);
 }
 
 void RecordFilesView::eraseTabFile()
@@ -691,6 +711,7 @@ void RecordFiles::wire(TfrmMaske &mask)
     auto *view = new RecordFilesView(mask);
     view->setViewer(m_viewer);
     view->setOpener(m_opener);
+    view->setFileInfo(m_fileInfo);
     view->rebuild();
 }
 

@@ -53,6 +53,10 @@ public:
     // without it the double click only expands a node.
     using Opener = std::function<void(const QString &extension, const QString &file)>;
     void setOpener(Opener opener) { m_opener = std::move(opener); }
+    // What shows the information box of a file (the tab menu's "Info");
+    // without it the entry is disabled.
+    using FileInfo = std::function<void(const QString &file)>;
+    void setFileInfo(FileInfo fileInfo);
 
     // Shows a file from outside the record (an external reference): its
     // upper-cased extension becomes the only tab when the settings list it,
@@ -78,6 +82,9 @@ public:
     void expandAll(bool expand);
     // The tab menu's "Datei löschen".
     void eraseTabFile();
+    // The tab menu's "Info": the information of the current tab's file, when
+    // the file is there (also when another program holds it).
+    void tabFileInfo();
     // The selected nodes' files.
     QStringList selectedFiles() const;
 
@@ -105,8 +112,10 @@ private:
     QMenu *m_treeMenu = nullptr;
     QMenu *m_tabMenu = nullptr;
     QAction *m_markAction = nullptr;
+    QAction *m_infoAction = nullptr;
     Viewer m_viewer;
     Opener m_opener;
+    FileInfo m_fileInfo;
     Scanner m_scanner;
     quint64 m_generation = 0;
 
@@ -141,10 +150,12 @@ public:
     void wire(TfrmMaske &mask);
     void setViewer(RecordFilesView::Viewer viewer) { m_viewer = std::move(viewer); }
     void setOpener(RecordFilesView::Opener opener) { m_opener = std::move(opener); }
+    void setFileInfo(RecordFilesView::FileInfo fileInfo) { m_fileInfo = std::move(fileInfo); }
 
 private:
     RecordFilesView::Viewer m_viewer;
     RecordFilesView::Opener m_opener;
+    RecordFilesView::FileInfo m_fileInfo;
 };
 
 } // namespace zk::masks::recordfiles

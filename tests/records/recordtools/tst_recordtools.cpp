@@ -4,6 +4,7 @@
 
 #include "masks/data/DataSource.h"
 #include "core/settings/SettingsStore.h"
+#include "masks/recordfiles/RecordFiles.h"
 #include "records/recordtools/MemoDlg.h"
 #include "records/recordtools/RecordTools.h"
 #include "tests/records/support/maskscene.h"
@@ -15,6 +16,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QTest>
@@ -50,6 +53,8 @@ private slots:
     void memoWindowAddsLinesAndPosts_data() { addEngineRows(); }
     void memoWindowAddsLinesAndPosts();
     void fileInformation();
+    void fileInformationFromTheFileTab_data() { addEngineRows(); }
+    void fileInformationFromTheFileTab();
     void deletingDrawingsKeepsSideFiles();
 };
 
@@ -151,6 +156,65 @@ void tst_RecordTools::fileInformation()
     QCOMPARE(lines.at(5), QStringLiteral("Letzter Zugriff\t = \t%1\t").arg(QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"))));
     QCOMPARE(lines.at(7), QStringLiteral("Dateigröße\t = \t2 KB "));
     QVERIFY(zk::recordtools::fileInfoText(dir.filePath(QStringLiteral("fehlt.dwg"))).endsWith(QStringLiteral("Datei im Zugriff")));
+}
+
+// The file tab's menu entry "Info" shows the box for the file of the tab
+// chosen, and nothing for a file that is gone.
+void tst_RecordTools::fileInformationFromTheFileTab()
+{
+    QFETCH(QString, engine);
+    QString cad;
+    MaskScene s(engine, 1, QString(), [&cad](zk::db::Connection &, const MaskFolders &folders) {
+        cad = folders.dir.path() + QStringLiteral("/cad/");
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
+                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(cad));
+        QDir().mkpath(cad);
+        QFile dwg(cad + QStringLiteral("A-1.dwg"));
+        QFile pdf(cad + QStringLiteral("A-1.pdf"));
+        return dwg.open(QIODevice::WriteOnly) && dwg.write(QByteArray(10, 'd')) == 10 && pdf.open(QIODevice::WriteOnly)
+            && pdf.write(QByteArray(5000, 'p')) == 5000;
+    });
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    const QString databaseFolder = s.folders.databaseFolder, userFolder = s.folders.userFolder;
+    s.masks->setSettingsSource([=] {
+        zk::masks::MaskSettings settings;
+        settings.databaseFolder = databaseFolder;
+        settings.userFolder = userFolder;
+        settings.extensions = {QStringLiteral(".DWG"), QStringLiteral(".PDF")};
+        settings.tickedExtensions = settings.extensions;
+        settings.extPrograms = {PExtList{}, PExtList{}};
+        return settings;
+    });
+    zk::recordtools::RecordTools tools(*s.main, *s.masks);
+    zk::masks::recordfiles::RecordFiles files;
+    files.setFileInfo([&tools](const QString &file) { tools.MSGFileInfo(file); });
+    s.mask->setPreview(true);
+    files.wire(*s.mask);
+    auto *view = zk::masks::recordfiles::RecordFilesView::of(*s.mask);
+    QVERIFY(view);
+    QTabBar *tab = s.mask->fileTabs();
+    QTRY_COMPARE(tab->count(), 2);
+    QAction *info = view->tabMenu()->findChild<QAction *>(QStringLiteral("FileTabInfo"));
+    QVERIFY(info && info->isEnabled());
+    QCOMPARE(info->text(), QStringLiteral("Info"));
+
+    const auto shown = [&](int tabIndex) {
+        tab->setCurrentIndex(tabIndex);
+        ScriptedDialogs dialogs;
+        info->trigger();
+        return dialogs.texts();
+    };
+    const QStringList pdf = shown(1);
+    QCOMPARE(pdf.size(), 1);
+    QVERIFY2(pdf.first().contains(QStringLiteral("Datei\t\t=\tA-1.pdf\t")), qPrintable(pdf.first()));
+    QVERIFY2(pdf.first().endsWith(QStringLiteral("Dateigröße\t = \t4 KB ")), qPrintable(pdf.first()));
+    const QStringList dwg = shown(0);
+    QCOMPARE(dwg.size(), 1);
+    QVERIFY2(dwg.first().contains(QStringLiteral("Datei\t\t=\tA-1.dwg\t")), qPrintable(dwg.first()));
+    QVERIFY2(dwg.first().endsWith(QStringLiteral("Dateigröße\t = \t0 KB ")), qPrintable(dwg.first()));
+
+    QVERIFY(QFile::remove(cad + QStringLiteral("A-1.pdf")));
+    QCOMPARE(shown(1), QStringList());
 }
 
 void tst_RecordTools::deletingDrawingsKeepsSideFiles()
