@@ -918,7 +918,7 @@ bool DWGinfo::RenameTableEntry(const QString &table, const QString &oldName, con
         const int i = m_doc->findLayer(oldName);
         if (i < 0 || (m_doc->findLayer(newName) >= 0 && m_doc->findLayer(newName) != i))
             return false;
-        m_doc->layers[std::size_t(i)].name = newName;
+        m_doc->renameLayer(i, newName);
     } else if (table.compare(QLatin1String("BLOCK"), Qt::CaseInsensitive) == 0) {
         const int i = m_doc->findBlock(oldName);
         if (i < 0 || m_doc->findBlock(newName) >= 0)

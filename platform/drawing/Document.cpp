@@ -86,6 +86,14 @@ int Document::layerIndex(const QString &name)
     return i;
 }
 
+void Document::renameLayer(int index, const QString &name)
+{
+    auto &layer = layers.at(std::size_t(index));
+    m_layerByName.remove(layer.name.toUpper());
+    layer.name = name;
+    m_layerByName.insert(name.toUpper(), index);
+}
+
 int Document::findBlock(const QString &name) const
 {
     for (int i = 0; i < int(blocks.size()); ++i)

@@ -180,6 +180,8 @@ public:
 
     int findLayer(const QString &name) const; // case-insensitive; -1 when missing
     int layerIndex(const QString &name);      // finds or adds a layer (colour 7)
+    // Renames a layer and keeps the lookup by name in step.
+    void renameLayer(int index, const QString &name);
     int findBlock(const QString &name) const;
     int findLinetype(const QString &name) const;
     int findTextStyle(const QString &name) const;
