@@ -146,18 +146,19 @@ bool applyLayerMapping(drawing::DWGinfo &control, const QStringList &mapping, co
     return true;
 }
 
+QString savedFileName(const QString &target, bool haveDwgWriter)
+{
+    if (haveDwgWriter)
+        return target;
+    const QFileInfo fi(target);
+    return fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".DXF");
+}
+
 QString saveDrawing(drawing::DWGinfo &control, const QString &target, int version, bool haveDwgWriter,
                     QString *error)
 {
-    QString file = target;
-    bool ok = false;
-    if (haveDwgWriter) {
-        ok = control.SaveDWG(file, version, true);
-    } else {
-        const QFileInfo fi(target);
-        file = fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral(".DXF");
-        ok = control.SaveDXF(file, version, 6);
-    }
+    const QString file = savedFileName(target, haveDwgWriter);
+    const bool ok = haveDwgWriter ? control.SaveDWG(file, version, true) : control.SaveDXF(file, version, 6);
     if (!ok) {
         if (error)
             *error = QStringLiteral("Datei \"%1\" konnte nicht erstellt werden!").arg(file);

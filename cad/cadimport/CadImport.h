@@ -49,6 +49,8 @@ QString targetFile(const QString &basePath, const QString &sourceFile, bool conv
 bool applyLayerMapping(drawing::DWGinfo &control, const QStringList &mapping, const TemplateLayers &tmpl,
                        QString *error);
 
+// The file saveDrawing writes for a target.
+QString savedFileName(const QString &target, bool haveDwgWriter);
 // Saves the open drawing as DWG through the control's converter; without a
 // converter command as DXF beside it: the target's base + ".DXF", in the
 // given version. Gives the file written (empty on failure, error set).
