@@ -128,10 +128,7 @@ int main(int argc, char *argv[])
     links.setBoostOrderKey([&startup] { return startup.mainWindow()->settings().settings().boost.orderNo; });
     links.setMarkSearchedColumns([&search] { search.searchDialog().ChangeBrowserTitel(); });
     commands.setLinks(&links);
-    commands.setRecordMessage([](TfrmMaske &mask) {
-        if (auto *page = zk::records::messages::MessagePage::of(mask))
-            page->OpenDataSetMessage();
-    });
+    commands.setRecordMessage([](TfrmMaske &mask) { mask.OpenDataSetMessage(); });
     // Reports and e-mail of the mask buttons.
     zk::masks::MaskReports maskReports([&startup] {
         const Settings &s = startup.mainWindow()->settings().settings();

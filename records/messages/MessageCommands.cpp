@@ -67,7 +67,7 @@ void MessageCommands::wire(TfrmMaske &mask)
     mask.setMessageOpener([this](TfrmMaske &m) { OpenDataSetMessage(m); });
 }
 
-void MessageCommands::OpenDataSetMessage(TfrmMaske &mask)
+void openRecordMessage(TfrmMaske &mask, const std::function<void(TfrmDataMSG &dialog)> &runner)
 {
     const QString index = mask.recordFiles().IndexDatei;
     const QString name = index + QStringLiteral(".ZKmsg");
@@ -87,8 +87,8 @@ void MessageCommands::OpenDataSetMessage(TfrmMaske &mask)
         mask.refreshRecordState();
         return;
     }
-    if (m_runner)
-        m_runner(dialog);
+    if (runner)
+        runner(dialog);
     else
         dialog.exec();
     int option = dialog.optionBox()->currentIndex();

@@ -17,6 +17,12 @@ class TfrmDataMSG;
 // server's login in server mode, else the database user name of the settings.
 QString messageAuthor(TfrmMaske &mask);
 
+// `OpenDataSetMessage`: the current record's message in the dialog (read
+// only for a reader who is not its author), then its delete option:
+// 0 deletes it, 1 and (for its author) 2 ask first, 3 keeps it. The runner
+// shows the dialog (modally when empty).
+void openRecordMessage(TfrmMaske &mask, const std::function<void(TfrmDataMSG &dialog)> &runner);
+
 class MessageCommands : public QObject
 {
     Q_OBJECT
@@ -31,10 +37,8 @@ public:
     void Informationerstellen1Click();
     // The same for a given window.
     void createMessage(TfrmMaske &mask);
-    // `OpenDataSetMessage`: the current record's message in the dialog (read
-    // only for a reader who is not its author), then its delete option:
-    // 0 deletes it, 1 and (for its author) 2 ask first, 3 keeps it.
-    void OpenDataSetMessage(TfrmMaske &mask);
+    // `OpenDataSetMessage` for the given window, through this runner.
+    void OpenDataSetMessage(TfrmMaske &mask) { openRecordMessage(mask, m_runner); }
     // Gives every mask window of the program this as its message opener.
     void wire(TfrmMaske &mask);
 

@@ -7,8 +7,6 @@
 #include "platform/ui/Dialogs.h"
 #include "records/messages/MessageCommands.h"
 
-#include <QCoreApplication>
-#include <QDialog>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,47 +23,6 @@ namespace {
 constexpr int kMessagePage = 11;
 const QString kInfo = QStringLiteral("INFO");
 
-std::function<void(QDialog &)> &dialogRunner()
-{
-    static std::function<void(QDialog &)> runner;
-    return runner;
-}
-
-// The message as its readers see it: header, text and the note on deleting.
-void showMessage(QWidget *parent, const QString &header, const RecordMessage &message)
-{
-    QDialog dialog(parent);
-    dialog.setObjectName(QStringLiteral("frmDataMSG"));
-    dialog.setWindowTitle(header);
-    dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    dialog.resize(520, 360);
-    auto *layout = new QVBoxLayout(&dialog);
-    auto *text = new QTextEdit(&dialog);
-    text->setObjectName(QStringLiteral("DataRichEdit"));
-    text->setReadOnly(true);
-    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    if (!zk::rtf::readRtf(message.rtf, text->document()))
-        text->setPlainText(message.rtf);
-    layout->addWidget(text, 1);
-    auto *footer = new QHBoxLayout;
-    auto *status = new QLabel(&dialog);
-    status->setObjectName(QStringLiteral("StatusLine"));
-    if (message.option == 0)
-        status->setText(QStringLiteral("Nachricht wird automatisch nach dem lesen gelöscht!"));
-    else if (message.option == 2)
-        status->setText(QStringLiteral("Nachricht kann nur vom Ersteller gelöscht werden!"));
-    footer->addWidget(status, 1);
-    auto *close = new QPushButton(QStringLiteral("&Schliessen"), &dialog);
-    close->setObjectName(QStringLiteral("CancelBtn"));
-    close->setDefault(true);
-    QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::reject);
-    footer->addWidget(close);
-    layout->addLayout(footer);
-    if (dialogRunner())
-        dialogRunner()(dialog);
-    else
-        dialog.exec();
-}
 } // namespace
 
 MessagePage::MessagePage(TfrmMaske &mask)
@@ -221,44 +178,6 @@ void MessagePage::deleteMessage()
 MessagePage *MessagePage::of(const TfrmMaske &mask)
 {
     return mask.findChild<MessagePage *>(QString(), Qt::FindDirectChildrenOnly);
-}
-
-void MessagePage::setDialogRunner(std::function<void(QDialog &)> runner)
-{
-    dialogRunner() = std::move(runner);
-}
-
-void MessagePage::OpenDataSetMessage()
-{
-    if (m_mask.recordFiles().IndexDatei.isEmpty()) {
-        m_mask.refreshRecordState();
-        return;
-    }
-    QCoreApplication::processEvents();
-    const QString file = messageFile();
-    QString error;
-    // Read anew: another user may have changed or deleted it meanwhile.
-    const std::optional<RecordMessage> message = readMessageFile(file, &error);
-    if (!message) {
-        zk::ui::error(&m_mask, QStringLiteral("Die Nachricht \"%1\" kann nicht gelesen werden: %2").arg(file, error));
-        return;
-    }
-    m_message = message;
-    showMessage(&m_mask, header(), *message);
-    int option = message->option;
-    const bool author = message->author == m_mask.host().settings().databaseUser;
-    if (option == 1 && zk::ui::question(&m_mask, QStringLiteral("Soll die Nachricht gelöscht werden?")) == zk::ui::Button::Yes)
-        option = 0;
-    else if (option == 2 && author
-             && zk::ui::question(&m_mask, QStringLiteral("Soll die Nachricht jetzt gelöscht werden?")) == zk::ui::Button::Yes)
-        option = 0;
-    if (option != 0 || !removeFile(file))
-        return;
-    m_message.reset();
-    if (QTabBar *tab = m_mask.fileTabs())
-        for (int i = tab->count() - 1; i >= 0; --i)
-            if (tab->tabText(i).compare(kInfo, Qt::CaseInsensitive) == 0)
-                tab->removeTab(i);
 }
 
 } // namespace zk::records::messages

@@ -44,14 +44,8 @@ public:
     void read();
     // "Nachricht löschen".
     void deleteMessage();
-    // `OpenDataSetMessage`: the current record's message in the message
-    // dialog (read only), then deleted as its option says: option 0 at once,
-    // option 1 when the reader agrees, option 2 when its author agrees.
-    void OpenDataSetMessage();
     // The window's message page; nullptr when it has none.
     static MessagePage *of(const TfrmMaske &mask);
-    // Runs the message dialog (modal unless set).
-    static void setDialogRunner(std::function<void(QDialog &)> runner);
 
 private:
     TfrmMaske &m_mask;

@@ -12,6 +12,8 @@
 #include "masks/buttons/MaskCommands.h"
 #include "platform/dde/Server.h"
 #include "platform/fs/FileLock.h"
+#include "records/messages/MessageCommands.h"
+#include "records/messages/MessageDialog.h"
 #include "records/messages/MessagePage.h"
 #include "tests/cad/support/testordertable.h"
 #include "tests/masks/window/maskfixture.h"
@@ -398,16 +400,16 @@ void TestDrawingCommand::recordMessageFirst()
     auto *page = new zk::records::messages::MessagePage(*s.mask);
     page->read();
     QCOMPARE(s.mask->messageTrigger(), trigger);
-    s.commands.setRecordMessage([](TfrmMaske &m) { zk::records::messages::MessagePage::of(m)->OpenDataSetMessage(); });
     QStringList seen;
-    zk::records::messages::MessagePage::setDialogRunner([&](QDialog &d) {
-        seen << d.windowTitle() + u'|' + d.findChild<QTextEdit *>()->toPlainText();
+    s.commands.setRecordMessage([&seen](TfrmMaske &m) {
+        zk::records::messages::openRecordMessage(m, [&seen](zk::records::messages::TfrmDataMSG &d) {
+            seen << d.windowTitle() + u'|' + d.editor()->toPlainText();
+        });
     });
     ScriptedDialogs dialogs;
     if (!answer.isEmpty())
         dialogs.answer(answer == QLatin1String("yes") ? zk::ui::Button::Yes : zk::ui::Button::No);
     s.commands.BtnClick(*s.mask, MaskCommands::Drawing, nullptr, Qt::NoModifier);
-    zk::records::messages::MessagePage::setDialogRunner({});
     // The message comes first; the drawing opens in every case.
     QCOMPARE(seen, shown ? QStringList{QStringLiteral("Nachricht von KOLLEGE erstellt am 18.12.26 07:05:00|Achtung: Rev. B")}
                          : QStringList());
