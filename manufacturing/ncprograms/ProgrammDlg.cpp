@@ -393,10 +393,8 @@ void TfrmProgramm::ButtonClick(QToolButton *button)
 
 void TfrmProgramm::choose(const QString &file, bool fromMenu)
 {
-    if (!m_host.hasRight || !m_host.hasRight(AccessRight::UseNcPrograms)) {
-        zk::ui::warning(this, AccessDeniedText);
+    if (!permitted(AccessRight::UseNcPrograms))
         return;
-    }
     ProgrammDatei = file;
     if (m_host.closeCadLink)
         m_host.closeCadLink(fromMenu);
@@ -405,10 +403,8 @@ void TfrmProgramm::choose(const QString &file, bool fromMenu)
 
 void TfrmProgramm::OKBtnClick()
 {
-    if (!m_host.hasRight || !m_host.hasRight(AccessRight::UseNcPrograms)) {
-        zk::ui::warning(this, AccessDeniedText);
+    if (!permitted(AccessRight::UseNcPrograms))
         return;
-    }
     const zk::nc::Machine *machine = machineAt(cbPMasch->currentIndex());
     if (!machine) {
         zk::ui::information(this, QStringLiteral("Bitte wählen Sie eine Maschine aus."));
@@ -449,10 +445,8 @@ QString TfrmProgramm::deleteAllCaption() const
 
 void TfrmProgramm::CopyProgram()
 {
-    if (!m_host.hasRight || !m_host.hasRight(AccessRight::UseNcPrograms)) {
-        zk::ui::warning(this, AccessDeniedText);
+    if (!permitted(AccessRight::UseNcPrograms))
         return;
-    }
     if (!machineAt(PrgIndex) || ProgrammDatei.isEmpty())
         return;
     TfrmPrgCopy copy(this);
@@ -461,12 +455,18 @@ void TfrmProgramm::CopyProgram()
         ListPrograms();
 }
 
+bool TfrmProgramm::permitted(AccessRight right)
+{
+    if (m_host.hasRight && m_host.hasRight(right))
+        return true;
+    zk::ui::warning(this, AccessDeniedText);
+    return false;
+}
+
 void TfrmProgramm::InsertProgram()
 {
-    if (!m_host.hasRight || !m_host.hasRight(AccessRight::UseNcPrograms)) {
-        zk::ui::warning(this, AccessDeniedText);
+    if (!permitted(AccessRight::UseNcPrograms))
         return;
-    }
     const zk::nc::Machine *machine = machineAt(PrgIndex);
     if (!machine || machine->settings.ddeInsert.isEmpty() || !m_host.insert)
         return;
@@ -482,10 +482,8 @@ void TfrmProgramm::MailProgram()
 
 void TfrmProgramm::DeleteProgram()
 {
-    if (!m_host.hasRight || !m_host.hasRight(AccessRight::DeleteNcPrograms)) {
-        zk::ui::warning(this, AccessDeniedText);
+    if (!permitted(AccessRight::DeleteNcPrograms))
         return;
-    }
     const zk::nc::Machine *machine = machineAt(PrgIndex);
     if (!machine || ProgrammDatei.isEmpty())
         return;
@@ -506,10 +504,8 @@ void TfrmProgramm::DeleteProgram()
 
 void TfrmProgramm::DeleteAllPrograms()
 {
-    if (!m_host.hasRight || !m_host.hasRight(AccessRight::DeleteNcPrograms)) {
-        zk::ui::warning(this, AccessDeniedText);
+    if (!permitted(AccessRight::DeleteNcPrograms))
         return;
-    }
     const zk::nc::Machine *machine = machineAt(PrgIndex);
     if (!machine || ProgrammDatei.isEmpty())
         return;

@@ -145,6 +145,12 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Warns with the refusal text when the user lacks the right.
+    bool permitted(AccessRight right);
+    // The right, a file not in use and the user's yes before a side file goes.
+    bool mayDeletePreview(AccessRight right);
+    // Deletes the previewed side file, saying so when it cannot.
+    bool deletePreviewFile();
     void addProgramButton(const zk::nc::Program &program);
     void choose(const QString &file, bool fromMenu);
     QToolButton *buttonOfMenu() const;

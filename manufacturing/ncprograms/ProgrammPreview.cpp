@@ -329,37 +329,34 @@ void TfrmProgramm::SideFileInfo()
 
 void TfrmProgramm::DeleteSideFile()
 {
-    if (!m_host.hasRight || !m_host.hasRight(AccessRight::UseNcPrograms)) {
-        zk::ui::warning(this, AccessDeniedText);
+    if (!mayDeletePreview(AccessRight::UseNcPrograms))
         return;
-    }
-    if (zk::fs::fileAccessCode(m_previewFile) != zk::fs::AccessOk)
-        return;
-    if (zk::ui::question(this, QStringLiteral("Datei %1 wirklich löschen").arg(QFileInfo(m_previewFile).fileName()))
-        != zk::ui::Button::Yes)
-        return;
-    if (!QFile::remove(m_previewFile))
-        zk::ui::error(this, QStringLiteral("Die Datei %1 konnte nicht gelöscht werden.").arg(m_previewFile));
+    deletePreviewFile();
     ListPrograms();
+}
+
+bool TfrmProgramm::mayDeletePreview(AccessRight right)
+{
+    if (!permitted(right) || zk::fs::fileAccessCode(m_previewFile) != zk::fs::AccessOk)
+        return false;
+    return zk::ui::question(this, QStringLiteral("Datei %1 wirklich löschen").arg(QFileInfo(m_previewFile).fileName()))
+           == zk::ui::Button::Yes;
+}
+
+bool TfrmProgramm::deletePreviewFile()
+{
+    if (QFile::remove(m_previewFile))
+        return true;
+    zk::ui::error(this, QStringLiteral("Die Datei %1 konnte nicht gelöscht werden.").arg(m_previewFile));
+    return false;
 }
 
 void TfrmProgramm::DeletePreviewText()
 {
     // Deleting a side file takes the delete right and a question, as every
     // other delete of this window does.
-    if (!m_host.hasRight || !m_host.hasRight(AccessRight::DeleteNcPrograms)) {
-        zk::ui::warning(this, AccessDeniedText);
-        return;
-    }
-    if (zk::fs::fileAccessCode(m_previewFile) != zk::fs::AccessOk)
-        return;
-    if (zk::ui::question(this, QStringLiteral("Datei %1 wirklich löschen").arg(QFileInfo(m_previewFile).fileName()))
-        != zk::ui::Button::Yes)
-        return;
-    if (QFile::remove(m_previewFile))
+    if (mayDeletePreview(AccessRight::DeleteNcPrograms) && deletePreviewFile())
         RTFBetrachter->clear();
-    else
-        zk::ui::error(this, QStringLiteral("Die Datei %1 konnte nicht gelöscht werden.").arg(m_previewFile));
 }
 
 void TfrmProgramm::PrintPreviewText()
