@@ -105,6 +105,8 @@ struct Settings
         QString partsServerFolder;  // TCBoostPartsServerPath
         QString sqlServer;          // TCBoostSQLServer
         QString sqlDatabase;        // TCBoostSQLDataBase
+        QString sqlUser;            // TCBoostSQLUser: the login on Boost's SQL Server
+        QString sqlPassword;        // TCBoostSQLPassword, clear here, sealed in the file
         bool useDatabase = true;    // TCBoost_UseDatabase
         bool checkMaterial = true;  // TCBoostParts_CheckMaterial
         QString partNoExt;          // TCBoostParts_PartNoExt

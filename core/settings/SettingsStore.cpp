@@ -25,6 +25,7 @@ using namespace zk::settings;
 
 const QString SettingsStore::LoginPasswordKey = QStringLiteral("Userpasswort");
 const QString SettingsStore::ErpPasswordKey = QStringLiteral("QuorPw");
+const QString SettingsStore::BoostPasswordKey = QStringLiteral("TCBoostSQLPassword");
 
 const QStringList SettingsStore::ReservedSections = {
     QStringLiteral("Configuration"), QStringLiteral("Inventor"), QStringLiteral("PrgExt"),
@@ -157,6 +158,7 @@ const QList<Key<S::Boost>> &boostKeys()
         {kConfiguration, "TCBoostPartsServerPath", Kind::Folder, &B::partsServerFolder},
         {kConfiguration, "TCBoostSQLServer", Kind::Text, &B::sqlServer},
         {kConfiguration, "TCBoostSQLDataBase", Kind::Text, &B::sqlDatabase},
+        {kConfiguration, "TCBoostSQLUser", Kind::Text, &B::sqlUser},
         {kConfiguration, "TCBoost_UseDatabase", Kind::Bool, &B::useDatabase},
         {kConfiguration, "TCBoostParts_CheckMaterial", Kind::Bool, &B::checkMaterial},
         {kConfiguration, "TCBoostParts_PartNoExt", Kind::Text, &B::partNoExt},
@@ -615,6 +617,7 @@ void SettingsStore::load()
     readEnvironment(s);
     readKeys(ini, truTopsKeys(), s.truTops);
     readKeys(ini, boostKeys(), s.boost);
+    readPassword(ini, BoostPasswordKey, s.boost.sqlPassword);
     readKeys(ini, wicamKeys(), s.wicam);
     readKeys(ini, serialKeys(), s.serial);
     readKeys(ini, inventorKeys(), s.inventor);
@@ -673,7 +676,7 @@ void SettingsStore::load()
     // anew by the first write-back, the ERP one too while its module is off
     // (its value stays the same password). A value that cannot be opened stays
     // as it is.
-    for (const QString &key : {LoginPasswordKey, ErpPasswordKey}) {
+    for (const QString &key : {LoginPasswordKey, ErpPasswordKey, BoostPasswordKey}) {
         const QString stored = ini.readString(kConfiguration, key);
         if (stored.isEmpty() || Secrets::isCurrent(stored))
             continue;
@@ -744,7 +747,8 @@ bool SettingsStore::save(const Settings &s, QString *error)
     if (m_erpRead)
         writeKeys(*ini, erpKeys(), s.erp);
 
-    QList<std::pair<QString, QString>> passwords = {{LoginPasswordKey, s.loginPassword}};
+    QList<std::pair<QString, QString>> passwords = {{LoginPasswordKey, s.loginPassword},
+                                                    {BoostPasswordKey, s.boost.sqlPassword}};
     if (m_erpRead)
         passwords.append({ErpPasswordKey, s.erp.password});
     QHash<QString, std::pair<QString, QString>> sealed;

@@ -70,6 +70,7 @@ public:
     // The keys of the passwords, which their sealed values are bound to.
     static const QString LoginPasswordKey; // "Userpasswort"
     static const QString ErpPasswordKey;   // "QuorPw"
+    static const QString BoostPasswordKey; // "TCBoostSQLPassword"
 
     // The thirteen values of the registry copy under "Ostrand"/"Zalkor"; the
     // password sealed for its key there, "LoginPass".

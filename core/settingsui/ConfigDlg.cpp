@@ -244,6 +244,8 @@ void TfrmConfig::bindAll()
     add(b, Kind::Text, TCBoostPartsServerPath, member(&S::boost, &B::partsServerFolder));
     add(b, Kind::Text, TCBoostSQLServer, member(&S::boost, &B::sqlServer));
     add(b, Kind::Text, TCBoostSQLDataBase, member(&S::boost, &B::sqlDatabase));
+    add(b, Kind::Text, TCBoostSQLUser, member(&S::boost, &B::sqlUser));
+    add(b, Kind::Text, TCBoostSQLPassword, member(&S::boost, &B::sqlPassword));
     add(b, Kind::Bool, TCBoost_UseDatabase, member(&S::boost, &B::useDatabase));
     add(b, Kind::Bool, TCBoostParts_CheckMaterial, member(&S::boost, &B::checkMaterial));
     add(b, Kind::Text, TCBoostParts_PartNoExt, member(&S::boost, &B::partNoExt));

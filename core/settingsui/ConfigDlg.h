@@ -239,7 +239,7 @@ public:
 
     // page "Boost"
     QLineEdit *TCBoostPartsImportPath, *TCBoostPartsImportName, *TCBoostPartsServerPath, *TCBoostSQLServer,
-        *TCBoostSQLDataBase;
+        *TCBoostSQLDataBase, *TCBoostSQLUser, *TCBoostSQLPassword;
     QCheckBox *TCBoost_UseDatabase, *TCBoostParts_CheckMaterial, *TCBoostParts_CadFileUNC,
         *TCBoostParts_isAutoRemoveable;
     QLineEdit *TCBoostParts_PartNoExt, *TCBoostParts_DrawingNo, *TCBoostParts_Description,

@@ -728,12 +728,17 @@ QWidget *TfrmConfig::buildBoostPage()
     TCBoostSQLServer->setText(QStringLiteral("BOOST\\TRUMPF"));
     TCBoostSQLDataBase = edit(this, "TCBoostSQLDataBase");
     TCBoostSQLDataBase->setText(QStringLiteral("T1000_V01_V001"));
+    TCBoostSQLUser = edit(this, "TCBoostSQLUser");
+    TCBoostSQLPassword = edit(this, "TCBoostSQLPassword");
+    TCBoostSQLPassword->setEchoMode(QLineEdit::Password);
     TCBoost_UseDatabase = check(this, "TCBoost_UseDatabase", QStringLiteral("Boost Datenbank benutzen"));
     TCBoost_UseDatabase->setChecked(true);
     TCBoostParts_CheckMaterial = check(this, "TCBoostParts_CheckMaterial", QStringLiteral(" Material in der Boost Datenbank prüfen"));
     TCBoostParts_CheckMaterial->setChecked(true);
     sf->addRow(QStringLiteral("SQL Server:"), TCBoostSQLServer);
     sf->addRow(QStringLiteral("Datenbank:"), TCBoostSQLDataBase);
+    sf->addRow(QStringLiteral("Benutzer:"), TCBoostSQLUser);
+    sf->addRow(QStringLiteral("Passwort:"), TCBoostSQLPassword);
     sf->addRow(QString(), TCBoost_UseDatabase);
     sf->addRow(QString(), TCBoostParts_CheckMaterial);
     v->addWidget(server);

@@ -159,6 +159,8 @@ void TestSettingsStore::everyKindRoundTrips()
     s.boost.sqlServer = QStringLiteral("BOOST2");
     s.boost.partsImportFolder = env.home.path() + QStringLiteral("/import/");
     s.boost.useDatabase = false;
+    s.boost.sqlUser = QStringLiteral("boostleser");
+    s.boost.sqlPassword = QStringLiteral("boost;geheim");
     s.wicam.archive = QStringLiteral("12 Blech");
     s.wicam.archiveNumber = 12;
     s.wicam.partMachine = 0;
@@ -295,9 +297,11 @@ void TestSettingsStore::changedValueIsWritten()
 void TestSettingsStore::passwordsAreSealed()
 {
     Env env;
-    zk::test::writeFile(env.iniPath(), "[Configuration]\r\nUserpasswort=geheim\r\nQuorPw=erp-geheim\r\nQuorCom=0\r\n");
+    zk::test::writeFile(env.iniPath(), "[Configuration]\r\nUserpasswort=geheim\r\nQuorPw=erp-geheim\r\nQuorCom=0\r\n"
+                                       "TCBoostSQLPassword=boost-geheim\r\n");
     auto store = env.open();
     QCOMPARE(store->settings().loginPassword, QStringLiteral("geheim"));
+    QCOMPARE(store->settings().boost.sqlPassword, QStringLiteral("boost-geheim"));
     QVERIFY(store->finishLoad());
 
     // The first write-back seals both, the ERP one although its module is off.
@@ -311,6 +315,10 @@ void TestSettingsStore::passwordsAreSealed()
                              SettingsStore::ErpPasswordKey)
                  .value_or(QString()),
              QStringLiteral("erp-geheim"));
+    QCOMPARE(Secrets::reveal(ini.readString(QStringLiteral("Configuration"), SettingsStore::BoostPasswordKey),
+                             SettingsStore::BoostPasswordKey)
+                 .value_or(QString()),
+             QStringLiteral("boost-geheim"));
     // Bound to its key: the same bytes do not open under the other one.
     QVERIFY(!Secrets::reveal(sealed, SettingsStore::ErpPasswordKey));
 
