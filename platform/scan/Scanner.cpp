@@ -119,13 +119,20 @@ ScanResult scan(const QString &deviceName, const std::atomic<bool> *cancel)
         std::vector<uchar> frame;
         frame.reserve(p.lines > 0 ? size_t(p.lines) * size_t(p.bytes_per_line) : 1 << 20);
         std::vector<SANE_Byte> buffer(64 * 1024);
+        // A cancel is honoured only once the frame's first data has arrived:
+        // right after the start some backends' reader threads are still
+        // setting up their buffers, and stopping such a thread there (they
+        // are cancelled at any instruction) can leave the allocator locked
+        // for good, so the whole program would hang on its next allocation.
+        bool dataArrived = false;
         for (;;) {
-            if (cancel && cancel->load()) {
+            if (dataArrived && cancel && cancel->load()) {
                 result.cancelled = true;
                 return result;
             }
             SANE_Int got = 0;
             status = sane_read(device.h, buffer.data(), SANE_Int(buffer.size()), &got);
+            dataArrived = dataArrived || got > 0;
             if (status == SANE_STATUS_EOF)
                 break;
             if (status != SANE_STATUS_GOOD) {
