@@ -51,7 +51,10 @@ QList<DemoTable> demoTables()
           col("Gewicht", "DECIMAL(10,3)"), col("Oberflaeche", "SHORTSTRING(30)"),
           col("Kunde", "SHORTSTRING(60)"), col("Zeichnungsnummer", "SHORTSTRING(30)"),
           col("Erstellt", "DATE"), col("Ersteller", "SHORTSTRING(30)"),
-          col("Bemerkung", "MEMO")},
+          col("Bemerkung", "MEMO"),
+          // The assembly a part is made for and how many of it: the CAM
+          // exports' order rows come from them.
+          col("ArtikelStammNr", "SHORTSTRING(30)"), col("Menge", "INTEGER")},
          {QStringLiteral("Artikelnummer")}},
         {QStringLiteral("Zeichnungen"),
          {col("ZKID", "AUTOINC"), col("ZKLock", "BOOLEAN"), col("ZKParent", "INTEGER"),
@@ -82,6 +85,18 @@ QList<DemoTable> demoTables()
           col("Position", "SHORTSTRING(10)"), col("Teil", "SHORTSTRING(30)"), col("Benennung", "SHORTSTRING(60)"),
           col("Menge", "INTEGER")},
          {QStringLiteral("Artikelnummer")}},
+        // Materials of the parts as the CAM exports propose them (quality,
+        // sheet thickness, nesting rotation).
+        {QStringLiteral("Werkstoff"),
+         {col("ZKID", "AUTOINC"), col("Werkstoff", "SHORTSTRING(30)"), col("Guete", "SHORTSTRING(30)"),
+          col("Material", "SHORTSTRING(30)"), col("Blechdicke", "DECIMAL(8,2)"), col("DrehID", "INTEGER")},
+         {QStringLiteral("Werkstoff")}},
+        // Sheets in stock per material (the WiCAM nesting's sheet table).
+        {QStringLiteral("QUORMat"),
+         {col("ZKID", "AUTOINC"), col("Material", "SHORTSTRING(30)"), col("Format", "SHORTSTRING(50)"),
+          col("XDIM", "SHORTSTRING(15)"), col("YDIM", "SHORTSTRING(15)"), col("Anzahl", "INTEGER"),
+          col("LagerOrt", "SHORTSTRING(15)")},
+         {QStringLiteral("Material")}},
     };
 }
 
@@ -146,6 +161,78 @@ bool insertRow(Connection &db, const QString &table, const QStringList &fields, 
     return r.ok;
 }
 
+// The assembly of the demo parts: six parts each.
+QString demoAssembly(int part)
+{
+    return QStringLiteral("BG-%1").arg(1000 + (part - 1) / 6);
+}
+
+// What the CAM exports work on: the demo order for the first assembly with an
+// order line per part (the parts whose drawings the demo home holds), the
+// materials and the sheets in stock.
+bool fillManufacturing(Connection &db, int parts)
+{
+    const QString order = QStringLiteral("A-24-1000");
+    const int lines = qMin(parts, 6);
+    for (int i = 1; i <= lines; ++i) {
+        const Result part = db.exec(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?")
+                                        .arg(db.dialect().quoteName(QStringLiteral("Benennung")),
+                                             db.dialect().quoteName(QStringLiteral("Menge")),
+                                             db.dialect().quoteName(QStringLiteral("Teile")),
+                                             db.dialect().quoteName(QStringLiteral("Artikelnummer"))),
+                                    {QStringLiteral("T-%1").arg(10000 + i)});
+        if (!part || part.rows.isEmpty())
+            return false;
+        if (!insertRow(db, QStringLiteral("Positionen"),
+                       {QStringLiteral("Auftragsnummer"), QStringLiteral("Pos"), QStringLiteral("Artikelnummer"),
+                        QStringLiteral("Benennung"), QStringLiteral("Menge"), QStringLiteral("Einzelpreis"),
+                        QStringLiteral("Bearbeiter")},
+                       {order, i * 10, QStringLiteral("T-%1").arg(10000 + i), part.rows.at(0).at(0),
+                        part.rows.at(0).at(1), 12.5 * i, kMitarbeiter.first()}))
+            return false;
+    }
+    if (!insertRow(db, QStringLiteral("Auftraege"),
+                   {QStringLiteral("ZKLock"), QStringLiteral("Auftragsnummer"), QStringLiteral("Kunde"),
+                    QStringLiteral("Projekt"), QStringLiteral("Artikelnummer"), QStringLiteral("Menge"),
+                    QStringLiteral("Termin"), QStringLiteral("Status"), QStringLiteral("Kostenstelle"),
+                    QStringLiteral("Bemerkung")},
+                   {false, order, kKunden.first(), QStringLiteral("Schaltschrank SK-12"), demoAssembly(1), 1,
+                    QDate(2024, 2, 15), kStatus.first(), QStringLiteral("KST-120"),
+                    QStringLiteral("Demo-Auftrag für die Fertigung: Teile T-10001 bis T-10006 der Baugruppe %1.")
+                        .arg(demoAssembly(1))}))
+        return false;
+    struct Material
+    {
+        const char *werkstoff, *guete;
+        double dicke;
+        int dreh;
+    };
+    const Material materials[] = {{"S235JR", "S235JR", 2.0, 4}, {"DC01", "DC01", 1.0, 4},
+                                  {"1.4301", "X5CrNi18-10", 1.5, 2}, {"AlMg3", "AlMg3", 2.0, 4},
+                                  {"S355J2", "S355J2", 3.0, 4}, {"1.4571", "X6CrNiMoTi17-12-2", 1.5, 2},
+                                  {"DX51D+Z275", "DX51D", 1.0, 4}};
+    for (const Material &m : materials) {
+        if (!insertRow(db, QStringLiteral("Werkstoff"),
+                       {QStringLiteral("Werkstoff"), QStringLiteral("Guete"), QStringLiteral("Material"),
+                        QStringLiteral("Blechdicke"), QStringLiteral("DrehID")},
+                       {QString::fromUtf8(m.werkstoff), QString::fromUtf8(m.guete), QString::fromUtf8(m.werkstoff),
+                        m.dicke, m.dreh}))
+            return false;
+        const QString name = QString::fromUtf8(m.werkstoff);
+        const QList<QList<int>> sheets = {{3000, 1500, 12}, {2500, 1250, 20}};
+        int place = 1;
+        for (const QList<int> &s : sheets) {
+            if (!insertRow(db, QStringLiteral("QUORMat"),
+                           {QStringLiteral("Material"), QStringLiteral("Format"), QStringLiteral("XDIM"),
+                            QStringLiteral("YDIM"), QStringLiteral("Anzahl"), QStringLiteral("LagerOrt")},
+                           {name, QStringLiteral("%1-%2-%3").arg(name).arg(s.at(0)).arg(s.at(1)), QString::number(s.at(0)),
+                            QString::number(s.at(1)), s.at(2), QStringLiteral("Regal %1").arg(place++)}))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool fill(Connection &db, int parts)
 {
     QRandomGenerator rng(4711);
@@ -181,13 +268,15 @@ bool fill(Connection &db, int parts)
                         QStringLiteral("Werkstoff"), QStringLiteral("Dicke"), QStringLiteral("Laenge"),
                         QStringLiteral("Breite"), QStringLiteral("Gewicht"), QStringLiteral("Oberflaeche"),
                         QStringLiteral("Kunde"), QStringLiteral("Zeichnungsnummer"), QStringLiteral("Erstellt"),
-                        QStringLiteral("Ersteller"), QStringLiteral("Bemerkung")},
+                        QStringLiteral("Ersteller"), QStringLiteral("Bemerkung"), QStringLiteral("ArtikelStammNr"),
+                        QStringLiteral("Menge")},
                        {locked, QStringLiteral("T-%1").arg(10000 + i), pick(rng, kBenennungen), werkstoff, dicke,
                         laenge, breite, gewicht, pick(rng, kOberflaechen), pick(rng, kKunden),
                         drawingNumbers.at(int(rng.bounded(quint32(drawingNumbers.size())))),
                         start.addDays(i * 5 % 700), pick(rng, kMitarbeiter),
                         locked ? QStringLiteral("Freigegeben, Änderungen nur über den Konstruktionsleiter.")
-                               : QString()}))
+                               : QString(),
+                        demoAssembly(i), 5 * (1 + i % 8)}))
             return false;
     }
     // Every part is an assembly of a few parts, some of them assemblies again.
@@ -248,7 +337,7 @@ bool fill(Connection &db, int parts)
                         QStringLiteral("KST-%1").arg(100 + int(rng.bounded(5)) * 10), QString()}))
             return false;
     }
-    return true;
+    return fillManufacturing(db, parts);
 }
 
 } // namespace

@@ -56,6 +56,31 @@ if [[ -d "$here/files" ]]; then
   [[ -f "$drawings/Z-2024-0001.PNG" ]] || install -m 0644 "$here/database/Bilder/S235JR.png" "$drawings/Z-2024-0001.PNG"
   [[ -f "$drawings/Z-2024-0001.ZKmsg" ]] || install -m 0644 "$here/files/Z-2024-0001.ZKmsg" "$drawings/Z-2024-0001.ZKmsg"
 fi
+# Drawings of the first demo parts (the demo order's lines) for the CAM
+# exports, two of them with variant files.
+if [[ -f "$here/files/Blechteil.dxf" ]]; then
+  parts="$dbdir/Ablage/Teile"
+  mkdir -p "$parts"
+  for f in T-10001 T-10002 T-10003 T-10004 T-10005 T-10006 T-10001_A T-10001_B T-10003_A; do
+    [[ -f "$parts/$f.DXF" ]] || install -m 0644 "$here/files/Blechteil.dxf" "$parts/$f.DXF"
+  done
+fi
+# The WiCAM drive of the demo ("W:\" through the settings' path map): its
+# material list, machines, sheet pool and archive list as Windows text files,
+# a stand-in for the WiCAM program and the WiCAM home folder.
+if [[ -d "$here/wicam" ]]; then
+  pndrive="$home/PNDrive"
+  (cd "$here/wicam" && find . -type f) | while read -r f; do
+    target="$pndrive/${f#./}"
+    [[ -f "$target" ]] && continue
+    mkdir -p "$(dirname "$target")"
+    case "$f" in
+      *.sh) install -m 0755 "$here/wicam/$f" "$target" ;;
+      *) sed -e 's/$/\r/' "$here/wicam/$f" > "$target" ;;
+    esac
+  done
+  mkdir -p "$pndrive/u/home"
+fi
 if [[ -d "$here/masks" ]]; then
   mkdir -p "$userdir/Masken"
   cp -rn "$here/masks/." "$userdir/Masken/"
@@ -76,5 +101,6 @@ if [[ -d "$here/grid" ]]; then
 fi
 # The settings file: local mode on the demo database folder.
 if [[ ! -f "$userdir/Zalkor.ini" && -f "$here/Zalkor.ini.in" ]]; then
-  sed -e "s|@DBDIR@|$dbdir/|g" -e "s|@USERDIR@|$userdir/|g" "$here/Zalkor.ini.in" > "$userdir/Zalkor.ini"
+  sed -e "s|@DBDIR@|$dbdir/|g" -e "s|@USERDIR@|$userdir/|g" -e "s|@HOME@|$(cd "$home" && pwd)/|g" \
+    "$here/Zalkor.ini.in" > "$userdir/Zalkor.ini"
 fi

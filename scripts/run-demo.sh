@@ -19,4 +19,7 @@ if [[ -f demo/setup-demo.sh ]]; then
   bash demo/setup-demo.sh "$build" "$home"
 fi
 export XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
+# WiCAM's drive, home and archive as WiCAM sets them on Windows; the demo's
+# path map puts "W:" into the demo home.
+export PNDRIVE='W:\' PNHOMEDRIVE='W:' PNHOMEPATH='\u\home\' ARDRIVE='W:\'
 exec "$build/zalkor/Zalkor"

@@ -148,6 +148,18 @@ struct Settings
         QString homeFolder;
         QStringList archives;
         bool operator==(const Wicam &) const = default;
+        // The WiCAM home folder: the home path on the home drive, as Windows
+        // joins its home drive and path. A home path that already names a
+        // folder on that drive (or with no drive set) stands alone.
+        QString home() const
+        {
+            if (homeDrive.isEmpty() || homeFolder.isEmpty() || homeFolder.startsWith(homeDrive))
+                return homeFolder.isEmpty() ? homeDrive : homeFolder;
+            QString path = homeFolder;
+            while (path.startsWith(QLatin1Char('/')))
+                path.remove(0, 1);
+            return homeDrive.endsWith(QLatin1Char('/')) ? homeDrive + path : homeDrive + QLatin1Char('/') + path;
+        }
     } wicam;
 
     struct Serial

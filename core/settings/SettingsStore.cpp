@@ -459,7 +459,8 @@ void readEnvironment(Settings &s)
         w.archiveDrive = ConfigLocalFolder(v);
     if (const QString v = qEnvironmentVariable("PNHOMEPATH"); !v.isEmpty()) {
         w.homeFolder = ConfigLocalFolder(v);
-        QDir().mkpath(w.homeFolder);
+        // The path lies on the home drive: created there, not at the root.
+        QDir().mkpath(w.home());
     }
     if (!w.drive.isEmpty())
         w.pnBin = w.drive + QStringLiteral("u/pn/bin/pn.bat -s %FILE");

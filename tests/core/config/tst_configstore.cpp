@@ -135,6 +135,7 @@ private slots:
     void erpKeysLoadWhenSwitchedOnLater();
     void environmentDefaults_data();
     void environmentDefaults();
+    void wicamHomeOnItsDrive();
     void serialOptionsThisSystemCannotUse();
     void skinAndBarStyle();
     void copyIntoStandardUserFolder();
@@ -566,6 +567,32 @@ void TestConfigStore::environmentDefaults()
     if (expectedArchives > 0)
         QCOMPARE(cfg->PNArCombo->itemText(0), QStringLiteral("12 Archiv"));
     QCOMPARE(env.host.bars.value(QStringLiteral("Wicam")), false); // the module switch decides last
+}
+
+void TestConfigStore::wicamHomeOnItsDrive()
+{
+    // As Windows joins HOMEDRIVE and HOMEPATH: "\\zalkor\\" lies on the home
+    // drive, which the path map puts into a folder; nothing lands at the root.
+    Env env;
+    const QByteArray root = QFile::encodeName(env.home.path());
+    zk::test::writeFile(env.iniPath(), "[Configuration]\r\n[PathMap]\r\nH:=" + root + "/mnt-h\r\n");
+    qputenv("PNHOMEDRIVE", "H:");
+    qputenv("PNHOMEPATH", "\\zk-home-test\\");
+    TfrmConfig *cfg = env.open();
+    qunsetenv("PNHOMEDRIVE");
+    qunsetenv("PNHOMEPATH");
+    QVERIFY(cfg);
+    QVERIFY(QFileInfo(env.home.path() + QStringLiteral("/mnt-h/zk-home-test")).isDir());
+    QVERIFY(!QFileInfo::exists(QStringLiteral("/zk-home-test")));
+    Settings::Wicam w;
+    w.homeDrive = env.home.path() + QStringLiteral("/mnt-h/");
+    w.homeFolder = QStringLiteral("/zk-home-test/");
+    QCOMPARE(w.home(), env.home.path() + QStringLiteral("/mnt-h/zk-home-test/"));
+    // A folder chosen in the dialog is whole already.
+    w.homeFolder = w.homeDrive + QStringLiteral("wicam/");
+    QCOMPARE(w.home(), w.homeFolder);
+    w.homeDrive.clear();
+    QCOMPARE(w.home(), w.homeFolder);
 }
 
 void TestConfigStore::serialOptionsThisSystemCannotUse()
