@@ -1,6 +1,7 @@
 // Zalkor: the single-instance guard, then the main block of the application
 // core, then the message loop.
 
+#include "cad/cadcommands/CadCommands.h"
 #include "cad/ddelink/MaskCadLink.h"
 #include "core/mainwindow/Morrin.h"
 #include "core/settings/SettingsStore.h"
@@ -208,6 +209,9 @@ int main(int argc, char *argv[])
     zk::cad::viewer::CadViewerCommands cadViewer(masks);
     ddeCommands.setMarkSearchedColumns([&search] { search.searchDialog().ChangeBrowserTitel(); });
     ddeCommands.setOpenDrawing([&cadViewer](const QString &file) { cadViewer.openDrawing(file); });
+    // The main window's CAD commands: "Zeichnung Importieren".
+    zk::cadcommands::CadCommands cadCommands(masks);
+    cadCommands.setViewer([&cadViewer](const QString &file) { cadViewer.openDrawing(file); });
     // A preview of the NC program window opens drawings in the DWG/DXF viewer,
     // other files in the program of their extension.
     ncCommands.setOpenFile([&wiring, &cadViewer](const QString &ext, const QString &file) {
