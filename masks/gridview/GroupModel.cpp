@@ -239,7 +239,7 @@ int GroupModel::rowCount(const QModelIndex &parent) const
 int GroupModel::columnCount(const QModelIndex &) const
 {
     zk::db::RecordSet *rs = m_records();
-    return rs ? rs->fieldCount() : 0;
+    return rs ? columnOfField(rs->fieldCount()) : 0;
 }
 
 bool GroupModel::hasChildren(const QModelIndex &parent) const
@@ -321,9 +321,10 @@ QVariant GroupModel::data(const QModelIndex &index, int role) const
                                        : m_fields.at(g->level);
         return QStringLiteral("%1: %2 (%3)").arg(caption, displayText(g->value)).arg(g->count);
     }
-    if (role != Qt::DisplayRole || !p->rows)
+    const int field = fieldColumn(index.column());
+    if (role != Qt::DisplayRole || !p->rows || field < 0 || field >= rs->fieldCount())
         return {};
-    const int column = p->rows->fieldIndex(rs->field(index.column()).name);
+    const int column = p->rows->fieldIndex(rs->field(field).name);
     if (column < 0)
         return {};
     const QVariant v = p->rows->rowValue(index.row(), column);
@@ -337,9 +338,13 @@ QVariant GroupModel::data(const QModelIndex &index, int role) const
 QVariant GroupModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
     zk::db::RecordSet *rs = m_records();
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !rs || section >= rs->fieldCount())
+    const int field = fieldColumn(section);
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || !rs || field >= rs->fieldCount())
         return {};
-    const zk::db::FieldInfo &f = rs->field(section);
+    // The group column has no caption of a field above the group rows.
+    if (field < 0)
+        return QString();
+    const zk::db::FieldInfo &f = rs->field(field);
     return f.displayLabel.isEmpty() ? f.name : f.displayLabel;
 }
 

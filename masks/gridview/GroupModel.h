@@ -4,6 +4,10 @@
 // mask's selection (its WHERE line and the grid's filter); a group's own
 // rows are read only when it is opened, through a record set of their own
 // that pages them like the grid does. Nothing is read for a closed group.
+//
+// Column 0 is the view's own: it carries the tree's indentation and the
+// group rows' text (caption, value, count), under an empty header; the
+// record set's field i is column i + 1.
 
 #include <QAbstractItemModel>
 #include <QStringList>
@@ -43,6 +47,9 @@ public:
     // The group's value and row count.
     QVariant groupValue(const QModelIndex &index) const;
     qint64 groupCount(const QModelIndex &index) const;
+    // The record set's field shown in a column (-1: the group column).
+    static int fieldColumn(int column) { return column - 1; }
+    static int columnOfField(int field) { return field + 1; }
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;

@@ -302,10 +302,12 @@ protected:
         const int offset = (!grouped && m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0)
             + m_view->frameWidth();
         for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-            if (header->isSectionHidden(it.key()))
+            // The group view has a column of its own in front of the fields.
+            const int section = grouped ? GroupModel::columnOfField(it.key()) : it.key();
+            if (header->isSectionHidden(section))
                 continue;
-            const int x = offset + header->sectionViewportPosition(it.key());
-            const int w = header->sectionSize(it.key());
+            const int x = offset + header->sectionViewportPosition(section);
+            const int w = header->sectionSize(section);
             p.drawText(QRect(x + 3, 0, w - 6, height()), Qt::AlignVCenter | Qt::AlignRight,
                        p.fontMetrics().elidedText(it.value(), Qt::ElideRight, w - 6));
         }
@@ -373,6 +375,11 @@ RecordGrid::RecordGrid(QTableView *view, QWidget *container, QWidget *browserPan
     m_groupView = new QTreeView(container);
     m_groupView->setObjectName(QStringLiteral("GroupView"));
     m_groupView->setModel(m_groupModel);
+    // A group row's text runs across the whole row.
+    connect(m_groupModel, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &parent, int first, int last) { spanGroupRows(parent, first, last); });
+    connect(m_groupModel, &QAbstractItemModel::modelReset, this,
+            [this] { spanGroupRows({}, 0, m_groupModel->rowCount() - 1); });
     m_groupView->setUniformRowHeights(true);
     m_groupView->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_groupView->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -441,8 +448,8 @@ RecordGrid::RecordGrid(QTableView *view, QWidget *container, QWidget *browserPan
     m_groupView->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_groupView->header(), &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         const int section = m_groupView->header()->logicalIndexAt(pos);
-        if (section >= 0)
-            popupHeaderMenu(fieldOf(section), m_groupView->header()->mapToGlobal(pos) + QPoint(5, 3));
+        if (section > 0)
+            popupHeaderMenu(fieldOf(GroupModel::fieldColumn(section)), m_groupView->header()->mapToGlobal(pos) + QPoint(5, 3));
     });
     connect(view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) { doubleClicked(i); });
     connect(m_groupView, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
@@ -451,7 +458,7 @@ RecordGrid::RecordGrid(QTableView *view, QWidget *container, QWidget *browserPan
         zk::db::RecordSet *rs = records();
         if (!key || !rs || !rs->locate(*key))
             return;
-        const QString field = fieldOf(i.column());
+        const QString field = fieldOf(GroupModel::fieldColumn(i.column()));
         if (isMemo(field)) {
             if (m_hooks.openMemo)
                 m_hooks.openMemo(field);
@@ -1190,22 +1197,24 @@ void RecordGrid::selectionChanged()
         m_view->hide();
         m_groupBox->show();
         showGroupButtons();
-        // The first column is wide enough for the group rows' text.
-        m_groupView->setColumnWidth(0, qMax(m_groupView->columnWidth(0), 220));
-        for (int c = 1; c < m_groupModel->columnCount(); ++c) {
-            m_groupView->setColumnHidden(c, m_view->isColumnHidden(c));
-            m_groupView->setColumnWidth(c, m_view->columnWidth(c));
-        }
-        // The grid's column order.
+        // The group column first, as wide as the indentation of every level
+        // and the branch mark; then the grid's columns in the grid's order,
+        // widths and visibility. A grouped column shows in its group rows.
         QHeaderView *from = m_view->horizontalHeader();
         QHeaderView *to = m_groupView->header();
+        if (to->visualIndex(0) != 0)
+            to->moveSection(to->visualIndex(0), 0);
+        m_groupView->setColumnWidth(0, m_groupView->indentation() * int(m_groups.size()) + 24);
         for (int visual = 0; visual < from->count(); ++visual) {
             const int logical = from->logicalIndex(visual);
-            if (logical < to->count() && to->visualIndex(logical) != visual)
-                to->moveSection(to->visualIndex(logical), visual);
+            const int section = GroupModel::columnOfField(logical);
+            if (section >= to->count())
+                continue;
+            if (to->visualIndex(section) != visual + 1)
+                to->moveSection(to->visualIndex(section), visual + 1);
+            m_groupView->setColumnHidden(section, from->isSectionHidden(logical) || m_groups.contains(fieldOf(logical), Qt::CaseInsensitive));
+            m_groupView->setColumnWidth(section, from->sectionSize(logical));
         }
-        // The first column carries the group rows' text.
-        to->moveSection(to->visualIndex(0), 0);
     } else {
         m_groupModel->setGroupFields({});
         m_groupView->hide();
@@ -1235,6 +1244,14 @@ void RecordGrid::doubleClicked(const QModelIndex &index)
         return;
     if (m_hooks.openSearch)
         m_hooks.openSearch(field, index.data().toString());
+}
+
+void RecordGrid::spanGroupRows(const QModelIndex &parent, int first, int last)
+{
+    for (int row = first; row <= last; ++row) {
+        if (m_groupModel->isGroupRow(m_groupModel->index(row, 0, parent)))
+            m_groupView->setFirstColumnSpanned(row, parent, true);
+    }
 }
 
 void RecordGrid::showGroupButtons()
@@ -1283,8 +1300,8 @@ void RecordGrid::showColumnChooser()
             const int c = item->data(Qt::UserRole).toInt();
             const bool hidden = item->checkState() != Qt::Checked;
             m_view->setColumnHidden(c, hidden);
-            if (c < m_groupModel->columnCount() && c > 0)
-                m_groupView->setColumnHidden(c, hidden);
+            if (GroupModel::columnOfField(c) < m_groupModel->columnCount())
+                m_groupView->setColumnHidden(GroupModel::columnOfField(c), hidden);
         });
         m_chooser->resize(240, 360);
     }
@@ -1342,7 +1359,8 @@ bool RecordGrid::eventFilter(QObject *watched, QEvent *event)
                 m_dragSection = -1;
                 const QPoint global = me->globalPosition().toPoint();
                 if (m_groupBox->isVisible() && m_groupBox->rect().contains(m_groupBox->mapFromGlobal(global))) {
-                    const QString field = fieldOf(section);
+                    const QString field =
+                        header == m_groupView->header() ? fieldOf(GroupModel::fieldColumn(section)) : fieldOf(section);
                     // The header's own move ends first; the column keeps its place.
                     QTimer::singleShot(0, this, [this, header, section, visual, field] {
                         if (header->visualIndex(section) != visual && visual >= 0)

@@ -201,6 +201,7 @@ private:
     void doubleClicked(const QModelIndex &index);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void showGroupButtons();
+    void spanGroupRows(const QModelIndex &parent, int first, int last);
 
     QPointer<QTableView> m_view;
     QPointer<QWidget> m_container;

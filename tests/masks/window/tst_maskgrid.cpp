@@ -326,6 +326,25 @@ void TestMaskGrid::groups()
     QList<qint64> keys{*m->keyOf(m->index(0, 0, second)), *m->keyOf(m->index(1, 0, second))};
     std::sort(keys.begin(), keys.end());
     QCOMPARE(keys, (QList<qint64>{3, 4}));
+    // The group rows stand in a column of their own with no field's caption
+    // above them, and their text runs across the row; a data row shows each
+    // field under that field's caption, the grouped field only in its group row.
+    auto *view = s.mask->findChild<QTreeView *>(QStringLiteral("GroupView"));
+    QVERIFY(view && view->isVisible());
+    QCOMPARE(view->header()->logicalIndex(0), 0);
+    QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QString());
+    QVERIFY(view->isFirstColumnSpanned(0, {}));
+    QVERIFY(!view->isFirstColumnSpanned(0, second));
+    const int menge = s.records().fieldIndex(QStringLiteral("Menge"));
+    const int dicke = s.records().fieldIndex(QStringLiteral("Dicke"));
+    const int mengeColumn = zk::masks::gridview::GroupModel::columnOfField(menge);
+    QCOMPARE(m->headerData(mengeColumn, Qt::Horizontal).toString(), s.records().field(menge).displayLabel.isEmpty()
+                 ? s.records().field(menge).name : s.records().field(menge).displayLabel);
+    QVERIFY(s.records().locate(*m->keyOf(m->index(0, 0, second))));
+    QCOMPARE(m->index(0, mengeColumn, second).data().toString(), s.records().value(QStringLiteral("Menge")).toString());
+    QCOMPARE(m->index(0, 0, second).data().toString(), QString());
+    QVERIFY(view->isColumnHidden(zk::masks::gridview::GroupModel::columnOfField(dicke)));
+    QVERIFY(!view->isColumnHidden(mengeColumn));
     // The groups follow the grid's filter.
     QVERIFY(s.grid()->setFilter({{QStringLiteral("Menge"), zk::db::ColumnKind::Integer, FilterOp::GreaterEqual, qint64(4)}}));
     QCOMPARE(m->rowCount(), 2);
