@@ -9,6 +9,7 @@
 #include "platform/fs/PathMap.h"
 #include "platform/text/Encoding.h"
 #include "platform/text/German.h"
+#include "platform/text/TextFile.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QFile>
@@ -155,6 +156,21 @@ QImage stampPicture(const std::optional<OrderValues> &order)
     p.setBackgroundMode(Qt::TransparentMode);
     p.drawRect(0, 0, 229, 99);
     return image;
+}
+
+std::optional<QList<QPair<QString, QString>>> readHandOverPairs(const QString &path, QString *error)
+{
+    const std::optional<QStringList> lines = zk::text::readTextLines(path, zk::text::Encoding::Windows1252, nullptr, error);
+    if (!lines)
+        return std::nullopt;
+    // Read as the add-ins read it: a pair first, then the test for the end.
+    QList<QPair<QString, QString>> pairs;
+    qsizetype i = 0;
+    do {
+        const QString key = lines->value(i++);
+        pairs.append({key, lines->value(i++)});
+    } while (i < lines->size());
+    return pairs;
 }
 
 QString handOverPath(const QString &userFolder, const QString &databaseUser)

@@ -66,6 +66,12 @@ QByteArray handOverBytes(const HandOverRecord &record);
 // The stamp picture, 230 by 100 pixels; only lines and frame without an order row.
 QImage stampPicture(const std::optional<OrderValues> &order);
 
+// The file as the CAD links read it back: a key line, then its value line,
+// until the end; a key on the last line gets an empty value, and an empty
+// file gives one pair of empty texts. nullopt when it cannot be read (the
+// reason in *error).
+std::optional<QList<QPair<QString, QString>>> readHandOverPairs(const QString &path, QString *error = nullptr);
+
 // The paths in the user folder.
 QString handOverPath(const QString &userFolder, const QString &databaseUser);
 QString stampPath(const QString &userFolder);
