@@ -48,6 +48,8 @@ if [[ -d "$fixtures" ]]; then
     [[ -f "$drawings/LASER/Z-2024-0001$v.DXF" ]] || install -m 0644 "$fixtures/sample_2000.dxf" "$drawings/LASER/Z-2024-0001$v.DXF"
   done
 fi
+# The import folders TRUMPF Boost would watch, and its part archive.
+mkdir -p "$dbdir/Boost/Import/Teile" "$dbdir/Boost/Import/Auftraege" "$dbdir/Boost/Server"
 # The first drawing record's other files: its PDF sheet, a picture and a
 # record message for the next user (made by hand for the demo).
 if [[ -d "$here/files" ]]; then

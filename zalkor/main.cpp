@@ -10,6 +10,7 @@
 #include "masks/buttons/LinkedMasks.h"
 #include "masks/buttons/MaskCommandWiring.h"
 #include "masks/buttons/MaskCommands.h"
+#include "manufacturing/boostexport/BoostCommands.h"
 #include "manufacturing/nccommands/NcCommands.h"
 #include "masks/lookup/FieldLookUp.h"
 #include "masks/lookup/LookUpListDialog.h"
@@ -150,6 +151,9 @@ int main(int argc, char *argv[])
     ncCommands.setFileInfo([&recordTools](const QString &file) { recordTools.MSGFileInfo(file); });
     commands.setNcLink(&ncCommands);
     ncCommands.installMainWindowCommands();
+    // "Boost - Teile" and "Boost - Auftrag" on the active mask.
+    zk::boost::BoostCommands boostCommands(*startup.mainWindow(), masks, orders);
+    boostCommands.installMainWindowCommands();
     zk::masks::MaskCommandWiring wiring(*startup.mainWindow(), masks, commands);
     // Field look-ups: EXEC, EXTDB and SHOW (in the record search's look-up list).
     zk::masks::lookup::LookUpListDialog lookUpList;

@@ -1,0 +1,320 @@
+#include "manufacturing/boostexport/BoostDialogs.h"
+
+#include "manufacturing/boostexport/BoostDatabase.h"
+#include "manufacturing/boostexport/BoostExport.h"
+#include "manufacturing/boostexport/BoostPanel.h"
+#include "manufacturing/boostexport/ScratchModel.h"
+#include "platform/db/Connection.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QSplitter>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace zk::boost {
+
+namespace {
+
+// The "Ext." cell: the part's own drawing extensions to choose from.
+class ExtensionDelegate : public QStyledItemDelegate
+{
+public:
+    ExtensionDelegate(std::function<QStringList(const QModelIndex &)> choices,
+                      std::function<void(const QModelIndex &, const QString &)> chosen, QObject *parent)
+        : QStyledItemDelegate(parent)
+        , m_choices(std::move(choices))
+        , m_chosen(std::move(chosen))
+    {
+    }
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        auto *box = new QComboBox(parent);
+        box->addItems(m_choices(index));
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        static_cast<QComboBox *>(editor)->setCurrentText(index.data(Qt::EditRole).toString());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
+    {
+        m_chosen(index, static_cast<QComboBox *>(editor)->currentText());
+    }
+
+private:
+    std::function<QStringList(const QModelIndex &)> m_choices;
+    std::function<void(const QModelIndex &, const QString &)> m_chosen;
+};
+
+} // namespace
+
+// --- shared ---------------------------------------------------------------------------------
+
+BoostReviewDialog::BoostReviewDialog(BoostEnv &env, ScratchModel *model, bool pngBeside, QWidget *parent)
+    : QDialog(parent)
+    , m_env(env)
+    , m_model(model)
+    , m_pngBeside(pngBeside)
+{
+    model->setParent(this);
+    resize(1300, 700);
+    auto *v = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    NewBtn = new QPushButton(QStringLiteral("Neuer Eintrag"));
+    DeleteBtn = new QPushButton(QStringLiteral("Löschen"));
+    SearchEdit = new QLineEdit;
+    SearchEdit->setPlaceholderText(QStringLiteral("Suchen..."));
+    SearchEdit->setClearButtonEnabled(true);
+    bar->addWidget(NewBtn);
+    bar->addWidget(DeleteBtn);
+    bar->addStretch();
+    bar->addWidget(SearchEdit, 1);
+    v->addLayout(bar);
+
+    auto *split = new QSplitter;
+    cxDBGridPart = new QTableView;
+    cxDBGridPart->setObjectName(QStringLiteral("cxDBGridPart"));
+    m_proxy = new QSortFilterProxyModel(this);
+    m_proxy->setSourceModel(model);
+    m_proxy->setFilterKeyColumn(-1);
+    m_proxy->setFilterCaseSensitivity(Qt::CaseInsensitive);
+    cxDBGridPart->setModel(m_proxy);
+    cxDBGridPart->setSelectionBehavior(QAbstractItemView::SelectItems);
+    cxDBGridPart->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    cxDBGridPart->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed
+                                  | QAbstractItemView::SelectedClicked);
+    cxDBGridPart->verticalHeader()->setDefaultSectionSize(22);
+    split->addWidget(cxDBGridPart);
+    plBoost = new BoostPanel;
+    split->addWidget(plBoost);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 1);
+    v->addWidget(split, 1);
+    // The panel only while Boost's database answers.
+    plBoost->setVisible(env.boost && env.boost->isOpen());
+
+    auto *buttons = new QHBoxLayout;
+    OkBtn = new QPushButton(QStringLiteral("OK"));
+    CancelBtn = new QPushButton(QStringLiteral("Abbruch"));
+    OkBtn->setDefault(true);
+    buttons->addStretch();
+    buttons->addWidget(OkBtn);
+    buttons->addWidget(CancelBtn);
+    v->addLayout(buttons);
+
+    connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
+    connect(SearchEdit, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
+    connect(NewBtn, &QPushButton::clicked, this, [this] {
+        const int row = m_model->appendRow();
+        if (row >= 0)
+            setCurrentRow(row);
+    });
+    connect(DeleteBtn, &QPushButton::clicked, this, [this] {
+        QList<int> rows = selectedRows();
+        std::sort(rows.begin(), rows.end(), std::greater<int>());
+        for (int r : rows)
+            m_model->removeRowAt(r);
+    });
+    connect(m_model, &ScratchModel::failed, this, &BoostReviewDialog::showError);
+    connect(cxDBGridPart->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
+        if (!fAufbau)
+            showCurrentPart();
+    });
+}
+
+int BoostReviewDialog::currentRow() const
+{
+    const QModelIndex i = cxDBGridPart->currentIndex();
+    return i.isValid() ? m_proxy->mapToSource(i).row() : -1;
+}
+
+QList<int> BoostReviewDialog::selectedRows() const
+{
+    QList<int> rows;
+    for (const QModelIndex &i : cxDBGridPart->selectionModel()->selectedIndexes()) {
+        const int r = m_proxy->mapToSource(i).row();
+        if (!rows.contains(r))
+            rows << r;
+    }
+    if (rows.isEmpty() && currentRow() >= 0)
+        rows << currentRow();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+void BoostReviewDialog::setCurrentRow(int row)
+{
+    const QModelIndex i = m_proxy->mapFromSource(m_model->index(row, 0));
+    cxDBGridPart->setCurrentIndex(i);
+    cxDBGridPart->scrollTo(i);
+}
+
+void BoostReviewDialog::fitColumns()
+{
+    cxDBGridPart->resizeColumnsToContents();
+    // Text columns keep room for what the user types.
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (m_model->data(m_model->index(0, c), Qt::CheckStateRole).isNull())
+            cxDBGridPart->setColumnWidth(c, std::max(cxDBGridPart->columnWidth(c), 90));
+}
+
+void BoostReviewDialog::showCurrentPart()
+{
+    if (!plBoost->isVisible() && !(m_env.boost && m_env.boost->isOpen()))
+        return;
+    const int row = currentRow();
+    if (row < 0 || !m_env.boost || !m_env.boost->isOpen()) {
+        plBoost->clear();
+        return;
+    }
+    plBoost->showArticle(m_env.boost->article(cellText(m_model->value(row, QStringLiteral("PartNo")))),
+                         m_env.settings.partsServerFolder, m_pngBeside);
+}
+
+void BoostReviewDialog::showError(const QString &text)
+{
+    zk::ui::error(this, text);
+}
+
+// --- parts ----------------------------------------------------------------------------------
+
+TfrmBoostPart::TfrmBoostPart(BoostEnv &env, BoostPartsExport &work, QWidget *parent)
+    : BoostReviewDialog(env, new ScratchModel(*env.data, work.parts()), false, parent)
+    , m_work(work)
+{
+    setObjectName(QStringLiteral("frmBoostPart"));
+    setWindowTitle(QStringLiteral("Boost Teile"));
+    model()->setRedRow([](const QVariantMap &r) {
+        return cellText(r.value(QStringLiteral("Version"))) != cellText(r.value(QStringLiteral("BoostVersion")));
+    });
+    model()->reload();
+    const int extColumn = model()->columnOf(QStringLiteral("FileExt"));
+    auto choices = [this](const QModelIndex &index) {
+        QStringList out;
+        const qint64 parent = model()->zkid(static_cast<const QSortFilterProxyModel *>(grid()->model())->mapToSource(index).row());
+        const zk::db::Result r = m_env.data->exec(
+            QLatin1String("SELECT ") + m_env.data->dialect().quoteName(QStringLiteral("FExt")) + QLatin1String(" FROM ")
+                + m_work.extensions().quoted(*m_env.data) + QLatin1String(" WHERE ")
+                + m_env.data->dialect().quoteName(QStringLiteral("ZKParent")) + QLatin1String(" = ? ORDER BY ")
+                + m_env.data->dialect().quoteName(QStringLiteral("ZKID")),
+            {parent});
+        for (const QVariantList &row : r.rows)
+            out << row.value(0).toString();
+        return out;
+    };
+    auto chosen = [this](const QModelIndex &index, const QString &ext) {
+        FileExtChanged(static_cast<const QSortFilterProxyModel *>(grid()->model())->mapToSource(index).row(), ext);
+    };
+    grid()->setItemDelegateForColumn(extColumn, new ExtensionDelegate(choices, chosen, this));
+    connect(grid()->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
+        if (model()->columnName(section) == QLatin1String("BendPart"))
+            cxDBGridPartBendHeaderClick();
+    });
+    connect(grid(), &QTableView::doubleClicked, this, [this](const QModelIndex &) { cxDBGridPartCellDblClick(currentRow()); });
+    connect(OkBtn, &QPushButton::clicked, this, &TfrmBoostPart::OkBtnClick);
+    fitColumns();
+    if (model()->rowCount() > 0)
+        setCurrentRow(0);
+    showCurrentPart();
+}
+
+void TfrmBoostPart::OkBtnClick()
+{
+    QString error;
+    m_written = m_work.write(&error);
+    // A file that could not be written is said; the dialog closes all the same.
+    if (!error.isEmpty())
+        showError(error);
+    accept();
+}
+
+void TfrmBoostPart::cxDBGridPartBendHeaderClick()
+{
+    const int row = currentRow();
+    const bool current = row >= 0 && model()->value(row, QStringLiteral("BendPart")).toBool();
+    QString error;
+    if (!m_work.setAllBendParts(!current, &error))
+        showError(error);
+    model()->reload();
+    if (row >= 0)
+        setCurrentRow(row);
+}
+
+void TfrmBoostPart::cxDBGridPartCellDblClick(int row)
+{
+    if (row >= 0 && m_locate)
+        m_locate(model()->value(row, QStringLiteral("DBRecID")).toLongLong());
+}
+
+void TfrmBoostPart::FileExtChanged(int row, const QString &ext)
+{
+    const QString e = ext.toLower();
+    if (!model()->setValue(row, QStringLiteral("FileExt"), ext))
+        return;
+    model()->setValue(row, QStringLiteral("BendPart"), e != QLatin1String(".dxf") && e != QLatin1String(".dwg"));
+}
+
+// --- production orders ------------------------------------------------------------------------
+
+TfrmBoostOrder::TfrmBoostOrder(BoostEnv &env, BoostOrderExport &work, QWidget *parent)
+    : BoostReviewDialog(env, new ScratchModel(*env.data, work.orders()), true, parent)
+    , m_work(work)
+{
+    setObjectName(QStringLiteral("frmBoostOrder"));
+    setWindowTitle(QStringLiteral("Boost Auftrag"));
+    model()->setRedRow([](const QVariantMap &r) { return !r.value(QStringLiteral("PartNoInDB")).toBool(); });
+    model()->reload();
+    connect(grid(), &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
+        cxDBGridPartCellDblClick(static_cast<const QSortFilterProxyModel *>(grid()->model())->mapToSource(i).row(),
+                                 i.column());
+    });
+    connect(OkBtn, &QPushButton::clicked, this, &TfrmBoostOrder::OkBtnClick);
+    fitColumns();
+    if (model()->rowCount() > 0)
+        setCurrentRow(0);
+    showCurrentPart();
+}
+
+void TfrmBoostOrder::OkBtnClick()
+{
+    QString error;
+    const qint64 missing = m_work.activeRowWithoutOrderNo(&error);
+    if (missing >= 0) {
+        model()->reload();
+        model()->markRow(missing);
+        for (int r = 0; r < model()->rowCount(); ++r)
+            if (model()->zkid(r) == missing) {
+                setCurrentRow(r);
+                grid()->setCurrentIndex(grid()->model()->index(grid()->currentIndex().row(),
+                                                               model()->columnOf(QStringLiteral("OrderNo"))));
+            }
+        zk::ui::error(this, QStringLiteral("Bitte OrderNo eintragen!"));
+        return;
+    }
+    m_written = m_work.write([this](const QString &) { zk::ui::information(this, QStringLiteral("Auftrag wurde an Boost übergeben!")); },
+                             &error);
+    if (!error.isEmpty())
+        showError(error);
+    accept();
+}
+
+void TfrmBoostOrder::cxDBGridPartCellDblClick(int row, int column)
+{
+    const QString name = model()->columnName(column);
+    if (row < 0 || name.isEmpty())
+        return;
+    const QVariant value = model()->value(row, name);
+    for (int r : selectedRows())
+        if (r != row)
+            model()->setValue(r, name, value);
+}
+
+} // namespace zk::boost
