@@ -60,6 +60,7 @@ public:
         return {integer("Left", def.left), integer("Top", def.top), integer("Height", def.height),
                 integer("Width", def.width)};
     }
+    zk::ini::FontStyle fontStyle(const char *key) const { return m_file.fontStyle(m_name, QLatin1String(key)); }
     // The control the section's control sits on; the mask itself by default.
     QString parent() const { return text("Parent", QStringLiteral("Maske")); }
 
@@ -240,6 +241,16 @@ void readDBBrowser(const Section &s, DBBrowserSection &x)
     readPlace(s, x, {});
     // Older files spell the key with one "l".
     x.scrollBars = s.integer("Scrolbars", s.integer("Scrollbars", 3));
+    x.rowFont.name = s.text("FName");
+    x.rowFont.size = s.integer("FSize", 0);
+    if (s.has("FColor"))
+        x.rowFont.color = s.color("FColor", "0");
+    x.rowFont.style = s.fontStyle("FStyle");
+    x.headerFont.name = s.text("HFName");
+    x.headerFont.size = s.integer("HFSize", 0);
+    if (s.has("HFColor"))
+        x.headerFont.color = s.color("HFColor", "0");
+    x.headerFont.style = s.fontStyle("HFStyle");
 }
 
 void readStringGrid(const Section &s, StringGridSection &x)

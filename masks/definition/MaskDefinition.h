@@ -309,6 +309,11 @@ struct DBBrowserSection
     QString parent = QStringLiteral("Maske");
     MaskGeometry geometry;
     int scrollBars = 3; // Scrolbars, default Scrollbars, default 3
+    // FName, FColor, FSize, FStyle and HFName, HFColor, HFSize, HFStyle; an
+    // empty name, a size of 0 or clDefault: the key is missing and
+    // the default (the table's settings file, the mask's fonts) counts.
+    MaskFont rowFont{QString(), MaskColor(MaskColor::kDefault), 0, {}};
+    MaskFont headerFont{QString(), MaskColor(MaskColor::kDefault), 0, {}};
     friend bool operator==(const DBBrowserSection &, const DBBrowserSection &) = default;
 };
 

@@ -85,6 +85,8 @@ DetailDb readDetailDb(const zk::ini::IniFile &ini, const QString &path, const QS
     d.defHeight = ini.readInteger(s, QStringLiteral("DefHeight"), pickList ? 50 : 150);
     d.defWidth = ini.readInteger(s, QStringLiteral("DefWidth"), pickList ? 200 : 350);
     d.findPanel = ini.readBool(QStringLiteral("DB"), QStringLiteral("FindPanel"), false);
+    d.fontName = ini.readString(s, QStringLiteral("FName")).trimmed();
+    d.fontSize = qMax(0, ini.readInteger(s, QStringLiteral("FSize"), 0));
     return d;
 }
 

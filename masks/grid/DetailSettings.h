@@ -46,6 +46,10 @@ struct DetailDb
     int defHeight = 150;
     int defWidth = 350;
     bool findPanel = false;
+    // FName, FSize: the detail grid's row font when its section has none;
+    // empty / 0 when the file has no such key.
+    QString fontName;
+    int fontSize = 0;
     QStringList errors; // German, one per refused name
 };
 

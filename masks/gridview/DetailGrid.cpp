@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/RecordSet.h"
 
+#include <QColor>
 #include <QDate>
 #include <QHeaderView>
 #include <QTreeView>
@@ -136,9 +137,21 @@ QString DetailGridModel::fieldAt(int column) const
     return column >= 0 && column < rs.fieldCount() ? rs.field(column).name : QString();
 }
 
+void DetailGridModel::setNewItemRow(bool on)
+{
+    beginResetModel();
+    m_newRow = on && !m_readOnly ? 1 : 0;
+    endResetModel();
+}
+
+int DetailGridModel::recordCount() const
+{
+    return m_query->records().isOpen() ? m_query->records().recordCount() : 0;
+}
+
 int DetailGridModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() || !m_query->records().isOpen() ? 0 : m_query->records().recordCount();
+    return parent.isValid() ? 0 : recordCount() + m_newRow;
 }
 
 int DetailGridModel::columnCount(const QModelIndex &parent) const
@@ -148,14 +161,25 @@ int DetailGridModel::columnCount(const QModelIndex &parent) const
 
 QVariant DetailGridModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+    if (!index.isValid())
         return {};
-    return cellText(m_query->records().rowValue(index.row(), index.column()));
+    if (isNewItemRow(index.row())) {
+        if (role == Qt::BackgroundRole)
+            return QColor(0xFF, 0xFB, 0xE6);
+        if (role == Qt::ToolTipRole)
+            return QStringLiteral("Neuer Datensatz: einen Wert eingeben");
+        return {};
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole)
+        return {};
+    return cellText(m_query->records().rowValue(recordRow(index.row()), index.column()));
 }
 
 QVariant DetailGridModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+    if (orientation == Qt::Vertical)
+        return role == Qt::DisplayRole && isNewItemRow(section) ? QStringLiteral("*") : QVariant();
+    if (role != Qt::DisplayRole)
         return {};
     const QString field = fieldAt(section);
     const QString title = m_titles.value(field.toLower());
@@ -169,6 +193,9 @@ Qt::ItemFlags DetailGridModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index);
     const QString field = fieldAt(index.column());
+    // The new-item row takes every field but the key and the index.
+    if (isNewItemRow(index.row()) && field.compare(m_query->settings().index, Qt::CaseInsensitive) == 0)
+        return f & ~Qt::ItemIsEditable;
     if (m_notEdit.contains(field, Qt::CaseInsensitive))
         return f & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     if (!m_readOnly && field.compare(QLatin1String("ZKID"), Qt::CaseInsensitive) != 0)
@@ -201,7 +228,10 @@ bool DetailGridModel::setData(const QModelIndex &index, const QVariant &value, i
             showError(QStringLiteral("\"%1\" ist kein gültiger Wert für das Feld %2.").arg(value.toString(), f.name));
         return false;
     }
-    if (!rs.moveTo(index.row()) || !rs.edit() || !rs.setValue(index.column(), *typed)) {
+    // Typing into the new-item row adds a record; nothing typed adds none.
+    if (isNewItemRow(index.row()))
+        return value.toString().trimmed().isEmpty() || appendRow(f.name, *typed) >= 0;
+    if (!rs.moveTo(recordRow(index.row())) || !rs.edit() || !rs.setValue(index.column(), *typed)) {
         rs.cancel();
         if (showError)
             showError(rs.lastError().text);
@@ -212,26 +242,39 @@ bool DetailGridModel::setData(const QModelIndex &index, const QVariant &value, i
     return ok;
 }
 
-bool DetailGridModel::appendRow()
+int DetailGridModel::appendRow(const QString &field, const QVariant &value)
 {
     zk::db::RecordSet &rs = m_query->records();
     if (m_readOnly || !rs.isOpen() || !rs.insert())
-        return false;
+        return -1;
     const zk::masks::grid::DetailDb &s = m_query->settings();
     if (!s.index.isEmpty())
         rs.setValue(s.index, m_query->masterValue());
+    if (!field.isEmpty())
+        rs.setValue(field, value);
     const bool ok = post(rs);
     beginResetModel();
     if (ok)
         rs.refresh();
     endResetModel();
+    return ok ? viewRow(rs.currentRow()) : -1;
+}
+
+bool DetailGridModel::refresh()
+{
+    zk::db::RecordSet &rs = m_query->records();
+    beginResetModel();
+    const bool ok = !rs.isOpen() || rs.refresh();
+    endResetModel();
+    if (!ok && showError)
+        showError(rs.lastError().text);
     return ok;
 }
 
 bool DetailGridModel::removeRow(int row)
 {
     zk::db::RecordSet &rs = m_query->records();
-    if (m_readOnly || !rs.moveTo(row))
+    if (m_readOnly || isNewItemRow(row) || !rs.moveTo(recordRow(row)))
         return false;
     beginResetModel();
     const bool ok = rs.remove();

@@ -48,10 +48,23 @@ public:
     std::function<void(zk::db::RecordSet &rows)> beforePost;
     std::function<void(const QString &text)> showError;
 
-    // Appends a row for the master's record and posts it; false with showError.
-    bool appendRow();
+    // Appends a row for the master's record and posts it (`field` set to
+    // `value` when given); the view row of the new record, -1 with showError.
+    int appendRow(const QString &field = {}, const QVariant &value = {});
     bool removeRow(int row);
+    // Reads the rows again.
+    bool refresh();
     QString fieldAt(int column) const;
+
+    // "Kopfzeile": a first row where typing a value adds a record.
+    void setNewItemRow(bool on);
+    bool hasNewItemRow() const { return m_newRow != 0; }
+    bool isNewItemRow(int row) const { return m_newRow != 0 && row == 0; }
+    // The record set's row of a view row (-1 for the new-item row), and back.
+    int recordRow(int row) const { return row - m_newRow; }
+    int viewRow(int recordRow) const { return recordRow < 0 ? -1 : recordRow + m_newRow; }
+    int recordCount() const;
+    zk::masks::grid::DetailQuery *query() const { return m_query; }
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     int columnCount(const QModelIndex &parent = QModelIndex()) const override;
@@ -68,6 +81,7 @@ private:
     bool m_readOnly;
     QHash<QString, QString> m_titles; // folded field name
     QStringList m_notEdit;
+    int m_newRow = 0; // 1 with a new-item row in front
 };
 
 // The rows of a tree-list field: those of the detail table whose DBIndex

@@ -1,5 +1,6 @@
 #include "masks/gridview/RecordGrid.h"
 
+#include "masks/gridview/FooterBar.h"
 #include "masks/gridview/GroupModel.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RecordSet.h"
@@ -267,55 +268,6 @@ private:
                                              "\"=\" allein: leer, \"<>\" allein: nicht leer");
     QList<QLineEdit *> m_cells;
     bool m_on = false;
-};
-
-// The footer: one summary text under each column that has one.
-class FooterBar : public QWidget
-{
-public:
-    // `grouped` says whether the group view stands in for the grid, whose
-    // columns the texts then follow.
-    FooterBar(QTableView *view, QTreeView *groupView, QWidget *parent) : QWidget(parent), m_view(view), m_groupView(groupView)
-    {
-        setObjectName(QStringLiteral("GridFooter"));
-        setFixedHeight(fontMetrics().height() + 8);
-        setAutoFillBackground(true);
-        connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, [this] { update(); });
-        connect(view->horizontalHeader(), &QHeaderView::sectionMoved, this, [this] { update(); });
-        connect(view->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
-        connect(groupView->header(), &QHeaderView::sectionResized, this, [this] { update(); });
-        connect(groupView->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { update(); });
-    }
-
-    QHash<int, QString> texts; // logical column
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), palette().window());
-        p.setPen(palette().color(QPalette::Mid));
-        p.drawLine(0, 0, width(), 0);
-        p.setPen(palette().color(QPalette::WindowText));
-        const bool grouped = m_groupView->isVisible();
-        QHeaderView *header = grouped ? m_groupView->header() : m_view->horizontalHeader();
-        const int offset = (!grouped && m_view->verticalHeader()->isVisible() ? m_view->verticalHeader()->width() : 0)
-            + m_view->frameWidth();
-        for (auto it = texts.cbegin(); it != texts.cend(); ++it) {
-            // The group view has a column of its own in front of the fields.
-            const int section = grouped ? GroupModel::columnOfField(it.key()) : it.key();
-            if (header->isSectionHidden(section))
-                continue;
-            const int x = offset + header->sectionViewportPosition(section);
-            const int w = header->sectionSize(section);
-            p.drawText(QRect(x + 3, 0, w - 6, height()), Qt::AlignVCenter | Qt::AlignRight,
-                       p.fontMetrics().elidedText(it.value(), Qt::ElideRight, w - 6));
-        }
-    }
-
-private:
-    QTableView *m_view;
-    QTreeView *m_groupView;
 };
 
 namespace {
@@ -730,41 +682,8 @@ Summary RecordGrid::summaryOf(const QString &field) const { return m_summaries.v
 
 void RecordGrid::updateFooter()
 {
-    m_footer->texts.clear();
     zk::db::RecordSet *rs = records();
-    if (!rs || !rs->isOpen() || m_footer->isHidden() || m_summaries.isEmpty()) {
-        m_footer->update();
-        return;
-    }
-    // All summaries in one statement over the selection.
-    QStringList columns;
-    QList<QPair<int, Summary>> order;
-    for (auto it = m_summaries.cbegin(); it != m_summaries.cend(); ++it) {
-        const int c = rs->fieldIndex(it.key());
-        if (c < 0)
-            continue;
-        const QString name = sqlName(rs->connection().dialect(), rs->field(c).name);
-        columns << summaryName(it.value()) + u'(' + name + u')';
-        order.append({c, it.value()});
-    }
-    if (columns.isEmpty())
-        return;
-    const auto rows = rs->summarize(columns.join(QStringLiteral(", ")));
-    if (!rows || rows->isEmpty()) {
-        m_footer->update();
-        return;
-    }
-    const QLocale german(QLocale::German);
-    for (int i = 0; i < order.size(); ++i) {
-        const QVariant v = rows->first().value(i);
-        QString text;
-        if (v.isValid() && !v.isNull()) {
-            bool isNumber = false;
-            const double d = v.toDouble(&isNumber);
-            text = isNumber ? german.toString(d, 'f', d == qint64(d) ? 0 : 2) : v.toString();
-        }
-        m_footer->texts.insert(order.at(i).first, summaryCaption(order.at(i).second) + QStringLiteral(": ") + text);
-    }
+    m_footer->texts = rs && !m_footer->isHidden() ? summaryTexts(*rs, m_summaries) : QHash<int, QString>();
     m_footer->update();
 }
 

@@ -141,6 +141,9 @@ TfrmMaske *MaskBuilder::CreateMDIChild(const QString &maskFile, const QString &t
         return nullptr;
     }
     const MaskDefinition d = MaskDefinition::read(m_file);
+    // The record grid's fonts are the mask's content and header fonts that
+    // detail grids and tree lists start from.
+    m_gridFonts = d.browser;
 
     // the table must exist
     const QString table = d.datenBank.tabelle;

@@ -104,6 +104,7 @@ private:
     QPointer<TfrmMaske> m_mask;
     DbmFile m_file;
     MaskSettings m_settings;
+    BrowserSection m_gridFonts;
 };
 
 } // namespace zk::masks

@@ -22,6 +22,7 @@
 #include "masks/grid/DetailQuery.h"
 #include "masks/grid/GridFilter.h"
 #include "masks/gridview/DetailGrid.h"
+#include "masks/gridview/DetailGridView.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RecordSet.h"
 #include "platform/ini/IniFile.h"
@@ -55,14 +56,27 @@ public:
     using QTreeView::QTreeView;
 };
 
-// The grid of DBBrowser_n sections.
-class DetailGrid : public QTableView
+// The focused row keeps its colours when the grid loses the focus.
+void keepSelectionColours(QWidget *w)
 {
-    Q_OBJECT
-    Q_CLASSINFO("VclClass", "TcxGrid")
-public:
-    using QTableView::QTableView;
-};
+    QPalette p = w->palette();
+    p.setColor(QPalette::Inactive, QPalette::Highlight, p.color(QPalette::Active, QPalette::Highlight));
+    p.setColor(QPalette::Inactive, QPalette::HighlightedText, p.color(QPalette::Active, QPalette::HighlightedText));
+    w->setPalette(p);
+}
+
+// A font of a section whose missing keys (empty name, size 0, clDefault)
+// take those of `fallback`.
+MaskFont withDefaults(MaskFont font, const MaskFont &fallback)
+{
+    if (font.name.trimmed().isEmpty())
+        font.name = fallback.name;
+    if (font.size <= 0)
+        font.size = fallback.size;
+    if (font.color.isDefault())
+        font.color = fallback.color;
+    return font;
+}
 
 void setHint(QWidget *w, const QString &hint)
 {
@@ -398,14 +412,14 @@ void MaskBuilder::CreateMaskMemo(const MemoSection &s)
 void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
 {
     const QString table = withoutExtension(s.database);
-    QWidget *created = new DetailGrid;
+    QWidget *created = new zk::masks::gridview::DetailGridView;
     place(created, s.parent, s.geometry);
     // The grid's name holds the table's name; a table name that cannot be
     // part of a component name leaves the grid unnamed.
     const QString gridName = QStringLiteral("DBGrid_") + table + QString::number(s.number);
     if (isValidComponentName(gridName) && !name(created, gridName))
         return;
-    auto *control = static_cast<DetailGrid *>(created);
+    auto *control = static_cast<zk::masks::gridview::DetailGridView *>(created);
     const QString path = settingsPath(m_settings.databaseFolder, s.database);
     setHint(control, path);
     control->setEditTriggers(s.readOnly ? QAbstractItemView::NoEditTriggers
@@ -417,6 +431,8 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
     control->verticalHeader()->setFixedWidth(18);
     control->setHorizontalScrollBarPolicy(s.scrollBars & 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     control->setVerticalScrollBarPolicy(s.scrollBars & 2 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    control->setShowGrid(true);
+    keepSelectionColours(control);
     finish(control);
     if (!m_host.database() || !m_host.tableExists(table))
         return;
@@ -426,7 +442,22 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
     if (!query)
         return;
     const zk::masks::grid::DetailDb &db = query->settings();
-    auto *model = new zk::masks::gridview::DetailGridModel(query, s.readOnly || db.readOnly, control);
+    // The look, unless a skin decides it: the rows' font from the section,
+    // else the table's settings file, else the mask's; odd rows light grey.
+    if (!m_settings.skinChosen) {
+        MaskFont rowFont = s.rowFont;
+        if (rowFont.name.trimmed().isEmpty())
+            rowFont.name = db.fontName;
+        if (rowFont.size <= 0)
+            rowFont.size = db.fontSize;
+        applyFont(control, withDefaults(rowFont, m_gridFonts.rowFont));
+        control->horizontalHeader()->setFont(toQFont(withDefaults(s.headerFont, m_gridFonts.headerFont)));
+        QPalette p = control->palette();
+        p.setColor(QPalette::AlternateBase, QColor(0xF2, 0xF2, 0xF2));
+        control->setPalette(p);
+    }
+    const bool editable = !(s.readOnly || db.readOnly);
+    auto *model = new zk::masks::gridview::DetailGridModel(query, !editable, control);
     QHash<QString, QString> titles;
     const zk::db::RecordSet &rows = query->records();
     for (int i = 0; i < rows.fieldCount(); ++i) {
@@ -466,7 +497,8 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
                     rs.setValue(i, *typed);
             });
     };
-    control->setModel(model);
+    model->setNewItemRow(db.newItemRow);
+    control->setDetailModel(model);
     for (const QString &f : db.notShow) {
         const int i = rows.fieldIndex(f);
         if (i >= 0)
@@ -478,8 +510,23 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
         const QString layoutFile = QDir(m_settings.userFolder).filePath(QStringLiteral("Grid/DB_") + table + QStringLiteral(".ini"));
         control->setProperty("detailLayoutFile", layoutFile);
         control->setProperty("detailTable", table);
-        zk::masks::gridview::applyColumns(control, zk::masks::grid::loadLayout(layoutFile, table), rows.fieldNames());
+        const zk::masks::grid::GridLayout layout = zk::masks::grid::loadLayout(layoutFile, table);
+        zk::masks::gridview::applyColumns(control, layout, rows.fieldNames());
+        // The window's style may give the grid its font only when it shows:
+        // the widths are fitted again then, the user's own arrangement kept.
+        const QStringList fields = rows.fieldNames();
+        control->onFirstShow = [control, layout, fields] {
+            control->resizeColumnsToContents();
+            zk::masks::gridview::applyColumns(control, layout, fields);
+        };
+        QHash<QString, zk::masks::grid::Summary> summaries;
+        for (const zk::masks::grid::ColumnLayout &c : layout.columns) {
+            if (c.summary != zk::masks::grid::Summary::None)
+                summaries.insert(c.field.toLower(), c.summary);
+        }
+        control->setSummaries(summaries);
     }
+    control->setFooterVisible(db.footer);
     // A double click searches the mask's table for the cell's value at once.
     QObject::connect(control, &QAbstractItemView::doubleClicked, mask, [mask, model](const QModelIndex &i) {
         const QString text = i.data().toString();
@@ -487,19 +534,11 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
             return;
         mask->searchFromGrid(model->fieldAt(i.column()), text, true);
     });
-    if (!(s.readOnly || db.readOnly)) {
-        // The navigator's two commands that a grid cell cannot give.
-        control->setContextMenuPolicy(Qt::ActionsContextMenu);
-        auto *add = new QAction(QStringLiteral("Datensatz Einfügen"), control);
-        auto *remove = new QAction(QStringLiteral("Datensatz Löschen"), control);
-        control->addAction(add);
-        control->addAction(remove);
-        QObject::connect(add, &QAction::triggered, control, [model] { model->appendRow(); });
-        QObject::connect(remove, &QAction::triggered, control, [control, model] {
-            const QModelIndex i = control->currentIndex();
-            if (i.isValid() && zk::ui::question(control, QStringLiteral("Datensatz löschen?")) == zk::ui::Button::Yes)
-                model->removeRow(i.row());
-        });
+    if (editable) {
+        control->confirm = [control](const QString &question) {
+            return zk::ui::question(control, question) == zk::ui::Button::Yes;
+        };
+        control->setNavigatorVisible(true);
     }
 }
 
@@ -557,6 +596,19 @@ bool MaskBuilder::CreateMaskTreeList(const DBTreeListSection &s)
     tree->setUniformRowHeights(true);
     tree->setSelectionMode(QAbstractItemView::SingleSelection);
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The mask's styles for rows, headers and the selection, unless a skin
+    // decides the look.
+    if (!m_settings.skinChosen) {
+        applyFont(tree, m_gridFonts.rowFont);
+        tree->header()->setFont(toQFont(m_gridFonts.headerFont));
+        keepSelectionColours(tree);
+        if (m_mask->evenRowColor().isValid()) {
+            tree->setAlternatingRowColors(true);
+            QPalette p = tree->palette();
+            p.setColor(QPalette::AlternateBase, m_mask->evenRowColor());
+            tree->setPalette(p);
+        }
+    }
     finish(tree);
     setAlign(tree, s.align);
     zk::db::Connection *db = m_host.database();

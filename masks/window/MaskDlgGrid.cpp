@@ -5,6 +5,7 @@
 
 #include "masks/data/MaskDataSet.h"
 #include "masks/gridview/DetailGrid.h"
+#include "masks/gridview/DetailGridView.h"
 #include "masks/gridview/RecordGrid.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RecordSet.h"
@@ -174,7 +175,13 @@ void TfrmMaske::saveGridLayouts()
         QStringList fields;
         for (int i = 0; i < model->columnCount(); ++i)
             fields << model->fieldAt(i);
-        zk::masks::grid::saveLayout(zk::masks::gridview::captureColumns(view, fields, view->property("detailTable").toString()), file);
+        zk::masks::grid::GridLayout layout = zk::masks::gridview::captureColumns(view, fields, view->property("detailTable").toString());
+        if (auto *detail = qobject_cast<zk::masks::gridview::DetailGridView *>(view)) {
+            layout.footer = detail->footerVisible();
+            for (zk::masks::grid::ColumnLayout &c : layout.columns)
+                c.summary = detail->summaries().value(c.field.toLower(), zk::masks::grid::Summary::None);
+        }
+        zk::masks::grid::saveLayout(layout, file);
     }
     if (!m_gridBehaviour || m_table.Tabelle.isEmpty())
         return;

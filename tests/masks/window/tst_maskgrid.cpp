@@ -8,6 +8,7 @@
 #include "masks/controls/LookupListField.h"
 #include "masks/data/MaskDataSet.h"
 #include "masks/gridview/DetailGrid.h"
+#include "masks/gridview/DetailGridView.h"
 #include "masks/gridview/GroupModel.h"
 #include "masks/gridview/RecordGrid.h"
 #include "masks/window/MaskDlg.h"
@@ -119,6 +120,8 @@ private slots:
     void layoutAndRulesAcrossClose();
     void detailGridFollowsMaster_data() { addEngineRows(); }
     void detailGridFollowsMaster();
+    void detailGridNavigatorRowsAndLook_data() { addEngineRows(); }
+    void detailGridNavigatorRowsAndLook();
     void treeListMovesNodes_data() { addEngineRows(); }
     void treeListMovesNodes();
     void pickListChoice_data() { addEngineRows(); }
@@ -445,7 +448,7 @@ void TestMaskGrid::detailGridFollowsMaster()
     QCOMPARE(dbValue(*s.c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 3").arg(s.c->dialect().quoteName("Menge"), s.c->dialect().quoteName("Positionen"), s.c->dialect().quoteName("ZKID"))).toInt(), 9);
     auto *model = qobject_cast<zk::masks::gridview::DetailGridModel *>(m);
     QVERIFY(model);
-    QVERIFY(model->appendRow());
+    QVERIFY(model->appendRow() >= 0);
     QCOMPARE(m->rowCount(), 2);
     const QString q = QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %5 IS NULL")
                           .arg(s.c->dialect().quoteName("Menge"), s.c->dialect().quoteName("Bearbeiter"),
@@ -472,6 +475,86 @@ void TestMaskGrid::detailGridFollowsMaster()
     QVERIFY(grid->isColumnHidden(menge));
     QCOMPARE(grid->columnWidth(pos), 77);
     QCOMPARE(dialogs.texts(), QStringList());
+}
+
+// The navigator walks the detail rows with its record panel, adds a row
+// and deletes one only after the question; the new-item row adds a record
+// from the value typed; the footer counts; fonts come from the section,
+// else the table's settings file. A read-only grid has neither navigator nor
+// new-item row.
+void TestMaskGrid::detailGridNavigatorRowsAndLook()
+{
+    QFETCH(QString, engine);
+    GridScene s(engine,
+                QStringLiteral("[DBBrowser_1]\nDataBase=Positionen\nLeft=0\nTop=300\nWidth=500\nHeight=160\nHFStyle=B\nFSize=11\n"
+                               "[DBBrowser_2]\nDataBase=Positionen\nReadOnly=1\nLeft=0\nTop=470\nWidth=500\nHeight=100\n"),
+                [](zk::db::Connection &c) {
+                    return c.createTable(QStringLiteral("Positionen"), {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"),
+                                                                        col("Pos", "INTEGER"), col("Menge", "INTEGER")})
+                        && insertRows(c, QStringLiteral("Positionen"), {"Artikelnummer", "Pos", "Menge"}, {{"A-1", 10, 3}, {"A-1", 20, 2}});
+                });
+    writeText(s.folders.databaseFolder + QStringLiteral("Positionen.ini"),
+              QStringLiteral("[DB]\nIndex=Artikelnummer\nSorted=Pos\nKopfzeile=1\nFussZeile=1\nFName=Courier New\n"
+                             "[onPOST]\nMenge=1\n"));
+    closeMask(s.mask);
+    s.open();
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    auto *grid = qobject_cast<zk::masks::gridview::DetailGridView *>(s.mask->FindComponent(QStringLiteral("DBGrid_Positionen1")));
+    auto *readOnly = qobject_cast<zk::masks::gridview::DetailGridView *>(s.mask->FindComponent(QStringLiteral("DBGrid_Positionen2")));
+    QVERIFY(grid && readOnly);
+    QCOMPARE(grid->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(grid->font().pointSize(), 11);
+    QVERIFY(grid->horizontalHeader()->font().bold());
+    QCOMPARE(grid->palette().color(QPalette::AlternateBase), QColor(0xF2, 0xF2, 0xF2));
+    QVERIFY(grid->navigatorVisible() && !readOnly->navigatorVisible());
+    zk::masks::gridview::DetailGridModel *m = grid->detailModel();
+    QVERIFY(m->hasNewItemRow() && !readOnly->detailModel()->hasNewItemRow());
+    QCOMPARE(m->headerData(0, Qt::Vertical).toString(), QStringLiteral("*"));
+    s.mask->nxCachedDataSet()->locate(1);
+    QCOMPARE(m->rowCount(), 3);
+
+    // The navigator and its record panel.
+    const int pos = m->query()->records().fieldIndex(QStringLiteral("Pos"));
+    grid->navigatorButton(QStringLiteral("First"))->click();
+    QCOMPARE(grid->recordPanelText(), QStringLiteral("1 von 2"));
+    QCOMPARE(m->index(grid->currentIndex().row(), pos).data().toString(), QStringLiteral("10"));
+    QVERIFY(!grid->navigatorButton(QStringLiteral("Prior"))->isEnabled());
+    grid->navigatorButton(QStringLiteral("Next"))->click();
+    QCOMPARE(grid->recordPanelText(), QStringLiteral("2 von 2"));
+    QVERIFY(!grid->navigatorButton(QStringLiteral("Next"))->isEnabled());
+    QCOMPARE(grid->footerTexts(), QStringList{QStringLiteral("Anzahl: 2")});
+
+    // Insert posts a row with the defaults; the panel counts it.
+    grid->navigatorButton(QStringLiteral("Insert"))->click();
+    QCOMPARE(grid->recordPanelText().section(u' ', 1), QStringLiteral("von 3"));
+    QVERIFY(m->index(grid->currentIndex().row(), pos).data().toString().isEmpty());
+    const zk::db::Dialect &d = s.c->dialect();
+    const QString count = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = 'A-1'").arg(d.quoteName("Positionen"), d.quoteName("Artikelnummer"));
+    QCOMPARE(dbValue(*s.c, count).toInt(), 3);
+    QCOMPARE(grid->footerTexts(), QStringList{QStringLiteral("Anzahl: 3")});
+
+    // Delete asks; No keeps the row, Yes deletes it.
+    dialogs.answer(zk::ui::Button::No);
+    grid->navigatorButton(QStringLiteral("Delete"))->click();
+    QCOMPARE(dbValue(*s.c, count).toInt(), 3);
+    dialogs.answer(zk::ui::Button::Yes);
+    grid->navigatorButton(QStringLiteral("Delete"))->click();
+    QCOMPARE(dbValue(*s.c, count).toInt(), 2);
+    QCOMPARE(grid->recordPanelText().section(u' ', 1), QStringLiteral("von 2"));
+
+    // A value typed into the new-item row adds a record with the defaults;
+    // a wrong value adds none and names the field.
+    QVERIFY(m->setData(m->index(0, pos), QStringLiteral("30")));
+    QCOMPARE(dbValue(*s.c, count).toInt(), 3);
+    const zk::db::Result added = s.c->exec(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 30")
+                                               .arg(d.quoteName("Menge"), d.quoteName("Positionen"), d.quoteName("Pos")));
+    QVERIFY(added.ok && added.rows.size() == 1);
+    QCOMPARE(added.value(0, 0).toInt(), 1);
+    QCOMPARE(m->rowCount(), 4);
+    QVERIFY(!m->setData(m->index(0, pos), QStringLiteral("drei")));
+    QCOMPARE(dbValue(*s.c, count).toInt(), 3);
+    QVERIFY(dialogs.texts().join(u'\n').contains(QStringLiteral("\"drei\" ist kein gültiger Wert für das Feld Pos"), Qt::CaseInsensitive));
 }
 
 // The parts of an assembly as a tree: a node dragged under another one is

@@ -1,0 +1,86 @@
+#pragma once
+// The grid of a DBBrowser_n section over a detail table's rows: under the
+// rows an optional footer (summaries by aggregate queries; without any, the
+// row count under the first visible column) and, when the grid is editable,
+// the navigator: first, prior, next, last, insert, delete (asked first),
+// edit, post, cancel and refresh, with the main window's hints, and the
+// record panel "[RecordIndex] von [RecordCount]".
+
+#include "masks/grid/GridLayout.h"
+
+#include <QHash>
+#include <QTableView>
+
+#include <functional>
+
+class QLabel;
+class QToolButton;
+
+namespace zk::masks::gridview {
+
+class DetailGridModel;
+class FooterBar;
+
+class DetailGridView : public QTableView
+{
+    Q_OBJECT
+    Q_CLASSINFO("VclClass", "TcxGrid")
+public:
+    explicit DetailGridView(QWidget *parent = nullptr);
+
+    void setDetailModel(DetailGridModel *model);
+    DetailGridModel *detailModel() const { return m_model; }
+
+    void setNavigatorVisible(bool on);
+    bool navigatorVisible() const;
+    QWidget *navigator() const { return m_navigator; }
+    // The navigator's button of a command ("First", "Prior", "Next", "Last",
+    // "Insert", "Delete", "Edit", "Post", "Cancel", "Refresh").
+    QToolButton *navigatorButton(const QString &command) const;
+    QString recordPanelText() const;
+
+    void setFooterVisible(bool on);
+    bool footerVisible() const;
+    // Summaries by folded field name (from the saved layout).
+    void setSummaries(const QHash<QString, zk::masks::grid::Summary> &summaries);
+    const QHash<QString, zk::masks::grid::Summary> &summaries() const { return m_summaries; }
+    QStringList footerTexts() const;
+
+    // The delete question; answers true to go on. Without it nothing is deleted.
+    std::function<bool(const QString &question)> confirm;
+    // Runs once, when the grid is first shown.
+    std::function<void()> onFirstShow;
+
+    // The navigator's commands.
+    void first();
+    void prior();
+    void next();
+    void last();
+    void insertRecord();
+    void deleteRecord();
+    void editRecord();
+    void postRecord();
+    void cancelRecord();
+    void refreshRecords();
+
+protected:
+    void updateGeometries() override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void goTo(int recordRow);
+    void rowsChanged();
+    void updatePanel();
+    void updateFooter();
+    void placeBars();
+    int barsHeight() const;
+
+    DetailGridModel *m_model = nullptr;
+    QWidget *m_navigator = nullptr;
+    QLabel *m_panel = nullptr;
+    QHash<QString, QToolButton *> m_buttons;
+    FooterBar *m_footer = nullptr;
+    QHash<QString, zk::masks::grid::Summary> m_summaries;
+};
+
+} // namespace zk::masks::gridview
