@@ -12,6 +12,7 @@
 #include "masks/buttons/MaskCommands.h"
 #include "manufacturing/boostexport/BoostCommands.h"
 #include "manufacturing/nccommands/NcCommands.h"
+#include "manufacturing/wicam/WicamCommands.h"
 #include "masks/lookup/FieldLookUp.h"
 #include "masks/lookup/LookUpListDialog.h"
 #include "masks/recordcopy/RecordCopy.h"
@@ -154,6 +155,9 @@ int main(int argc, char *argv[])
     // "Boost - Teile" and "Boost - Auftrag" on the active mask.
     zk::boost::BoostCommands boostCommands(*startup.mainWindow(), masks, orders);
     boostCommands.installMainWindowCommands();
+    // The WiCAM PN4000 part and nesting exports and the program start.
+    zk::wicam::WicamCommands wicam(*startup.mainWindow(), masks, orders);
+    wicam.installMainWindowCommands();
     zk::masks::MaskCommandWiring wiring(*startup.mainWindow(), masks, commands);
     // Field look-ups: EXEC, EXTDB and SHOW (in the record search's look-up list).
     zk::masks::lookup::LookUpListDialog lookUpList;

@@ -80,7 +80,8 @@ QString fitted(const QString &column, const QString &value)
 
 } // namespace
 
-bool CreateUserOrder(TfrmMaske &mask, OrderTable &orders, bool fOrderNr, QString *error)
+bool CreateUserOrder(TfrmMaske &mask, OrderTable &orders, bool fOrderNr, QString *error,
+                     const std::function<QDateTime()> &clock)
 {
     auto fail = [error](const QString &text) {
         if (error)
@@ -124,7 +125,7 @@ bool CreateUserOrder(TfrmMaske &mask, OrderTable &orders, bool fOrderNr, QString
         put(QStringLiteral("CadID"),
             indexField >= 0 ? DataSource::valueToText(data->field(indexField).type, data->rowValue(row, indexField))
                             : QString());
-        const QDateTime now = QDateTime::currentDateTime();
+        const QDateTime now = clock ? clock() : QDateTime::currentDateTime();
         put(QStringLiteral("Termin"), zk::text::formatDateTime(now));
         put(QStringLiteral("AuftragsMenge"), 1);
         if (auto v = gridValue(row, QStringLiteral("Menge")))
@@ -151,7 +152,8 @@ bool CreateUserOrder(TfrmMaske &mask, OrderTable &orders, bool fOrderNr, QString
         if (!r)
             return fail(r.error.text);
         // Row numbers come from the clock: the next row gets a later one.
-        QThread::msleep(1);
+        if (!clock)
+            QThread::msleep(1);
     }
     return true;
 }

@@ -4,10 +4,13 @@
 // which fills it with one order row per marked record of a mask when the user
 // has no order of his own loaded.
 
+#include <QDateTime>
 #include <QString>
 
+#include <functional>
+
 class OrderQuery;
-class QDateTime;
+
 class TDataM1;
 class TfrmMaske;
 
@@ -61,8 +64,10 @@ private:
 // `CreateUserOrder`: re-creates the order table and writes one row per marked
 // data row of the mask's grid, in selection order, from the row's own fields;
 // `fOrderNr` puts "1000" into `Auftrag`. False (reason in *error) when the
-// table could not be made or a row not written.
-bool CreateUserOrder(TfrmMaske &mask, OrderTable &orders, bool fOrderNr, QString *error = nullptr);
+// table could not be made or a row not written. `now` gives the time of each
+// row (`Termin`, `RNR`); unset, the clock.
+bool CreateUserOrder(TfrmMaske &mask, OrderTable &orders, bool fOrderNr, QString *error = nullptr,
+                     const std::function<QDateTime()> &now = {});
 
 // The row number `RNR` of an order row made at `when`: the date as the number
 // yyyymmdd plus the time as the number hhnnsszzz.
