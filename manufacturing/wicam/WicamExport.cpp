@@ -38,6 +38,10 @@ const QStringList kExtensions = {QStringLiteral("DWG"), QStringLiteral("DXF"),  
                                  QStringLiteral("PSM"), QStringLiteral("PAR"),    QStringLiteral("ASM"),
                                  QStringLiteral("SAT"), QStringLiteral("STL"),    QStringLiteral("X_T")};
 
+// Without a home folder the files would land wherever the program runs.
+const QString kNoHome = QStringLiteral("Kein WiCAM-Homeverzeichnis eingestellt (Einstellungen, Seite \"Wicam\", "
+                                       "\"Home\" und \"Homedir\").");
+
 void notify(WicamContext &c, const QString &text)
 {
     if (c.notice)
@@ -225,6 +229,10 @@ void CreateWicamPartLoop(TfrmMaske &mask, WicamContext &c)
         return;
     }
     const QString home = c.settings.home();
+    if (home.isEmpty()) {
+        zk::ui::error(c.parent, kNoHome);
+        return;
+    }
     const QString extension = extensionText(c.settings.extFormat);
     notify(c, QStringLiteral("Erzeuge Wicam Part Autoloopdatei."));
     const auto clearNotice = qScopeGuard([&c] {
@@ -351,6 +359,10 @@ void CreateWicamNestingLoop(TfrmMaske &mask, WicamContext &c)
     }
     const QList<int> rows = mask.selectedRows();
     const QString home = c.settings.home();
+    if (home.isEmpty()) {
+        zk::ui::error(c.parent, kNoHome);
+        return;
+    }
     const QString extension = extensionText(c.settings.extFormat);
     notify(c, QStringLiteral("Erzeuge Wicam Nesting Autoloop Datei."));
 

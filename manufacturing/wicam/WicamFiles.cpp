@@ -12,6 +12,8 @@ namespace {
 
 QStringList linesOf(const QString &path)
 {
+    if (path.isEmpty())
+        return {};
     return zk::text::readTextLines(zk::fs::resolveCase(path)).value_or(QStringList());
 }
 
@@ -21,21 +23,28 @@ QString columns(const QString &line, int from, int to)
     return (to < 0 ? line.mid(from - 1) : line.mid(from - 1, to - from + 1)).trimmed();
 }
 
+// Without a WiCAM drive there are no files: a path of its own would be
+// looked for wherever the program runs.
+QString onDrive(const QString &drive, const char *path)
+{
+    return drive.isEmpty() ? QString() : drive + QLatin1String(path);
+}
+
 } // namespace
 
 QString materialFile(const QString &drive)
 {
-    return drive + QStringLiteral("u/pn/gfiles/Matcfg");
+    return onDrive(drive, "u/pn/gfiles/Matcfg");
 }
 
 QString machineFolder(const QString &drive)
 {
-    return drive + QStringLiteral("u/pn/Machine/");
+    return onDrive(drive, "u/pn/Machine/");
 }
 
 QString sheetPoolFile(const QString &drive)
 {
-    return drive + QStringLiteral("u/pn/gfiles/GMPool");
+    return onDrive(drive, "u/pn/gfiles/GMPool");
 }
 
 MaterialList readMaterialFile(const QString &path)
@@ -97,6 +106,8 @@ int proposedMaterial(const QStringList &entries, const QString &material)
 QStringList readMachines(const QString &folder)
 {
     QStringList machines;
+    if (folder.isEmpty())
+        return machines;
     const QDir dir(zk::fs::resolveCase(folder));
     const QStringList names = dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
     for (const QString &name : names) {

@@ -118,6 +118,8 @@ private slots:
     void nestingLoopFromOrderRows();
     void scratchTableKeepsWholeValues_data() { addEngineRows(); }
     void scratchTableKeepsWholeValues();
+    void filesThatCannotBeWritten_data() { addEngineRows(); }
+    void filesThatCannotBeWritten();
     void startOnTheRecordsDrawing_data() { addEngineRows(); }
     void startOnTheRecordsDrawing();
 };
@@ -282,6 +284,36 @@ void tst_WicamExport::scratchTableKeepsWholeValues()
     QCOMPARE(table.rows()->first().values.at(table.columnIndex(QStringLiteral("APos"))).toString(), QStringLiteral("12345"));
     QVERIFY(table.drop(&error));
     QVERIFY(!table.exists());
+}
+
+void tst_WicamExport::filesThatCannotBeWritten()
+{
+    QFETCH(QString, engine);
+    MaskScene s(engine, 1, QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    WicamStage stage(s.folders.dir.path());
+    TestOrderTable orders(*s.c, QStringLiteral("tester"));
+    zk::wicam::WicamContext c = stage.context(&orders, s.folders.userFolder);
+    int reviews = 0;
+    c.review = [&reviews](QDialog &) { return ++reviews > 0; };
+    ScriptedDialogs dialogs;
+    // No home folder: nothing is asked or written.
+    c.settings.homeFolder.clear();
+    zk::wicam::CreateWicamPartLoop(*s.mask, c);
+    QCOMPARE(reviews, 0);
+    QCOMPARE(dialogs.texts().size(), 1);
+    QVERIFY(dialogs.texts().first().startsWith(QStringLiteral("Kein WiCAM-Homeverzeichnis eingestellt")));
+    // A home folder that is missing: the file's error, and WiCAM is not started.
+    c.settings.homeFolder = stage.root + QStringLiteral("/fehlt/");
+    dialogs.clear();
+    zk::wicam::CreateWicamPartLoop(*s.mask, c);
+    QCOMPARE(reviews, 1);
+    QCOMPARE(dialogs.texts().size(), 1);
+    QVERIFY2(dialogs.texts().first().startsWith(QStringLiteral("Die Datei ") + stage.root
+                                                + QStringLiteral("/fehlt/Zalkor_Parts.lop kann nicht geschrieben werden")),
+             qPrintable(dialogs.texts().first()));
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(stage.program + QStringLiteral(".args")));
 }
 
 void tst_WicamExport::startOnTheRecordsDrawing()
