@@ -2,6 +2,7 @@
 // core, then the message loop.
 
 #include "cad/cadcommands/CadCommands.h"
+#include "cad/cadcommands/MaskCad.h"
 #include "cad/ddelink/MaskCadLink.h"
 #include "core/mainwindow/Morrin.h"
 #include "core/settings/SettingsStore.h"
@@ -52,6 +53,7 @@
 #include <QLabel>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QTimer>
 #include <QTranslator>
 
 int main(int argc, char *argv[])
@@ -217,8 +219,18 @@ int main(int argc, char *argv[])
     zk::cad::viewer::CadViewerCommands cadViewer(masks);
     ddeCommands.setMarkSearchedColumns([&search] { search.searchDialog().ChangeBrowserTitel(); });
     ddeCommands.setOpenDrawing([&cadViewer](const QString &file) { cadViewer.openDrawing(file); });
-    // The main window's CAD commands: "Zeichnung Importieren".
-    zk::cadcommands::CadCommands cadCommands(masks);
+    // The main window's CAD commands: "Zeichnung Importieren", the mask's
+    // insert, replace and print in Inventor, SolidWorks and Solid Edge and the
+    // Inventor commands; "Datensatz suchen" goes to the command server.
+    zk::cadcommands::MaskCad maskCad(cadLink);
+    maskCad.setSettings([&startup] {
+        const auto &inventor = startup.mainWindow()->settings().settings().inventor;
+        return zk::cadcommands::MaskCadSettings{inventor.fillAttributes, inventor.weightField};
+    });
+    maskCad.setFindRecord([&ddeCommands, &startup](const QStringList &lines) {
+        QTimer::singleShot(0, startup.mainWindow(), [&ddeCommands, lines] { ddeCommands.execute(lines); });
+    });
+    zk::cadcommands::CadCommands cadCommands(masks, maskCad);
     cadCommands.setViewer([&cadViewer](const QString &file) { cadViewer.openDrawing(file); });
     // A preview of the NC program window opens drawings in the DWG/DXF viewer,
     // other files in the program of their extension.

@@ -210,6 +210,25 @@ const QHash<QString, QString> kTemplateButtons = {
     {QStringLiteral(".DFT"), QStringLiteral("SolidEdgeLoadDft")},
 };
 
+// What the CAD buttons hand their handler: the extension as the action's
+// data (its Description), an empty key tip, and the SolidWorks document type
+// of the insert buttons as "Tag". Template entries of the load buttons carry
+// their own data and key tip.
+const struct
+{
+    const char *name;
+    const char *description;
+    int tag;
+} kCadButtonValues[] = {
+    {"InventorLoadIPT", ".ipt", 0},     {"InventorLoadiam", ".iam", 0},      {"InventorLoadidw", ".idw", 0},
+    {"InventorLoadIPN", ".ipn", 0},     {"InventorAddIPTtoIam", ".ipt", 0},  {"InventorAddIamtoIam", ".iam", 0},
+    {"ExportASMBtn", ".iam", 0},        {"InventorReplaceIDWReferenzBtn", ".idw", 0},
+    {"SWLoadSLDPRT", ".sldprt", 0},     {"SWLoadSldAsm", ".sldasm", 0},      {"SWLoadSlddrw", ".slddrw", 0},
+    {"SWsldprtInsrt", ".sldprt", 1},    {"SWSldasmInsert", ".sldasm", 2},    {"SolidEdgeLoadPart", ".par", 0},
+    {"SolidEdgeLoadAsm", ".asm", 0},    {"SolidEdgeLoadDft", ".dft", 0},     {"SolidEdgeLoadPsm", ".psm", 0},
+    {"SolidEdgeInsertPar", ".par", 0},  {"SolidEdgeInsertAsm", ".asm", 0},   {"SolidEdgeInsertPsm", ".psm", 0},
+};
+
 // Menus and items that stay enabled without a mask window.
 const char *const kAlwaysEnabled[] = {
     "DateiMenu", "HilfeMenu", "OptionenMenu", "DBVerwaltungMenu", "Open", "OpenMaske", "HelpItem",
@@ -258,6 +277,12 @@ void TMorrin::buildActions()
         // Every command belongs to the window, so its shortcut works wherever
         // (or whether) it is placed.
         QWidget::addAction(a);
+    }
+    for (const auto &v : kCadButtonValues) {
+        QAction *a = action(QLatin1String(v.name));
+        a->setData(QLatin1String(v.description));
+        a->setProperty("KeyTip", QString());
+        a->setProperty("Tag", v.tag);
     }
     // "Ctrl+X" and "Ctrl+A" must not take cut and select-all from the editors.
     for (QAction *a : m_actionOrder)
