@@ -5,15 +5,19 @@
 #include "manufacturing/boostexport/BoostPanel.h"
 #include "manufacturing/boostexport/ScratchModel.h"
 #include "platform/db/Connection.h"
+#include "platform/text/German.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -23,35 +27,35 @@ namespace zk::boost {
 
 namespace {
 
-// The "Ext." cell: the part's own drawing extensions to choose from.
-class ExtensionDelegate : public QStyledItemDelegate
+// A cell editor made, filled and read by the dialog's own functions.
+class CellDelegate : public QStyledItemDelegate
 {
 public:
-    ExtensionDelegate(std::function<QStringList(const QModelIndex &)> choices,
-                      std::function<void(const QModelIndex &, const QString &)> chosen, QObject *parent)
+    using Make = std::function<QWidget *(QWidget *parent, const QModelIndex &index)>;
+    using Fill = std::function<void(QWidget *editor, const QModelIndex &index)>;
+    using Take = std::function<void(QWidget *editor, const QModelIndex &index)>;
+
+    CellDelegate(Make make, Fill fill, Take take, QObject *parent)
         : QStyledItemDelegate(parent)
-        , m_choices(std::move(choices))
-        , m_chosen(std::move(chosen))
+        , m_make(std::move(make))
+        , m_fill(std::move(fill))
+        , m_take(std::move(take))
     {
     }
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
     {
-        auto *box = new QComboBox(parent);
-        box->addItems(m_choices(index));
-        return box;
+        return m_make(parent, index);
     }
-    void setEditorData(QWidget *editor, const QModelIndex &index) const override
-    {
-        static_cast<QComboBox *>(editor)->setCurrentText(index.data(Qt::EditRole).toString());
-    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override { m_fill(editor, index); }
     void setModelData(QWidget *editor, QAbstractItemModel *, const QModelIndex &index) const override
     {
-        m_chosen(index, static_cast<QComboBox *>(editor)->currentText());
+        m_take(editor, index);
     }
 
 private:
-    std::function<QStringList(const QModelIndex &)> m_choices;
-    std::function<void(const QModelIndex &, const QString &)> m_chosen;
+    Make m_make;
+    Fill m_fill;
+    Take m_take;
 };
 
 } // namespace
@@ -130,6 +134,11 @@ BoostReviewDialog::BoostReviewDialog(BoostEnv &env, ScratchModel *model, bool pn
     });
 }
 
+int BoostReviewDialog::sourceRow(const QModelIndex &gridIndex) const
+{
+    return m_proxy->mapToSource(gridIndex).row();
+}
+
 int BoostReviewDialog::currentRow() const
 {
     const QModelIndex i = cxDBGridPart->currentIndex();
@@ -199,7 +208,7 @@ TfrmBoostPart::TfrmBoostPart(BoostEnv &env, BoostPartsExport &work, QWidget *par
     const int extColumn = model()->columnOf(QStringLiteral("FileExt"));
     auto choices = [this](const QModelIndex &index) {
         QStringList out;
-        const qint64 parent = model()->zkid(static_cast<const QSortFilterProxyModel *>(grid()->model())->mapToSource(index).row());
+        const qint64 parent = model()->zkid(sourceRow(index));
         const zk::db::Result r = m_env.data->exec(
             QLatin1String("SELECT ") + m_env.data->dialect().quoteName(QStringLiteral("FExt")) + QLatin1String(" FROM ")
                 + m_work.extensions().quoted(*m_env.data) + QLatin1String(" WHERE ")
@@ -210,10 +219,22 @@ TfrmBoostPart::TfrmBoostPart(BoostEnv &env, BoostPartsExport &work, QWidget *par
             out << row.value(0).toString();
         return out;
     };
-    auto chosen = [this](const QModelIndex &index, const QString &ext) {
-        FileExtChanged(static_cast<const QSortFilterProxyModel *>(grid()->model())->mapToSource(index).row(), ext);
-    };
-    grid()->setItemDelegateForColumn(extColumn, new ExtensionDelegate(choices, chosen, this));
+    // "Ext.": the part's own drawing extensions to choose from.
+    grid()->setItemDelegateForColumn(
+        extColumn,
+        new CellDelegate(
+            [choices](QWidget *parent, const QModelIndex &index) {
+                auto *box = new QComboBox(parent);
+                box->addItems(choices(index));
+                return box;
+            },
+            [](QWidget *editor, const QModelIndex &index) {
+                static_cast<QComboBox *>(editor)->setCurrentText(index.data(Qt::EditRole).toString());
+            },
+            [this](QWidget *editor, const QModelIndex &index) {
+                FileExtChanged(sourceRow(index), static_cast<QComboBox *>(editor)->currentText());
+            },
+            this));
     connect(grid()->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
         if (model()->columnName(section) == QLatin1String("BendPart"))
             cxDBGridPartBendHeaderClick();
@@ -272,10 +293,45 @@ TfrmBoostOrder::TfrmBoostOrder(BoostEnv &env, BoostOrderExport &work, QWidget *p
     setWindowTitle(QStringLiteral("Boost Auftrag"));
     model()->setRedRow([](const QVariantMap &r) { return !r.value(QStringLiteral("PartNoInDB")).toBool(); });
     model()->reload();
-    connect(grid(), &QTableView::doubleClicked, this, [this](const QModelIndex &i) {
-        cxDBGridPartCellDblClick(static_cast<const QSortFilterProxyModel *>(grid()->model())->mapToSource(i).row(),
-                                 i.column());
-    });
+    connect(grid(), &QTableView::doubleClicked, this,
+            [this](const QModelIndex &i) { cxDBGridPartCellDblClick(sourceRow(i), i.column()); });
+    // "Prio": 1 to 9.
+    grid()->setItemDelegateForColumn(
+        model()->columnOf(QStringLiteral("Priority")),
+        new CellDelegate(
+            [](QWidget *parent, const QModelIndex &) {
+                auto *box = new QSpinBox(parent);
+                box->setRange(1, 9);
+                return box;
+            },
+            [](QWidget *editor, const QModelIndex &index) {
+                static_cast<QSpinBox *>(editor)->setValue(index.data(Qt::EditRole).toInt());
+            },
+            [this](QWidget *editor, const QModelIndex &index) {
+                model()->setValue(sourceRow(index), QStringLiteral("Priority"), static_cast<QSpinBox *>(editor)->value());
+            },
+            this));
+    // "Endtermin": a date without time, the calendar with week numbers.
+    grid()->setItemDelegateForColumn(
+        model()->columnOf(QStringLiteral("DueDate")),
+        new CellDelegate(
+            [](QWidget *parent, const QModelIndex &) {
+                auto *edit = new QDateEdit(parent);
+                edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+                edit->setCalendarPopup(true);
+                edit->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
+                return edit;
+            },
+            [](QWidget *editor, const QModelIndex &index) {
+                const QString text = index.data(Qt::EditRole).toString();
+                const QDate date = zk::text::parseDate(QStringView(text).left(text.indexOf(u' ') < 0 ? text.size() : text.indexOf(u' ')));
+                static_cast<QDateEdit *>(editor)->setDate(date.isValid() ? date : QDate::currentDate());
+            },
+            [this](QWidget *editor, const QModelIndex &index) {
+                model()->setValue(sourceRow(index), QStringLiteral("DueDate"),
+                                  zk::text::formatDate(static_cast<QDateEdit *>(editor)->date()));
+            },
+            this));
     connect(OkBtn, &QPushButton::clicked, this, &TfrmBoostOrder::OkBtnClick);
     fitColumns();
     if (model()->rowCount() > 0)

@@ -8,6 +8,7 @@
 #include <functional>
 
 class QLineEdit;
+class QModelIndex;
 class QPushButton;
 class QSortFilterProxyModel;
 class QTableView;
@@ -32,6 +33,8 @@ public:
     BoostPanel *panel() const { return plBoost; }
     // The grid row (model row) of the current cell; -1 without one.
     int currentRow() const;
+    // The model row of a grid cell (the search line filters the grid).
+    int sourceRow(const QModelIndex &gridIndex) const;
     // The model rows of the selected cells, in grid order.
     QList<int> selectedRows() const;
     void setCurrentRow(int row);

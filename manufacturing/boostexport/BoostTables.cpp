@@ -23,6 +23,13 @@ ScratchColumn flag(const char *name, bool initial, const QString &caption = {}, 
     return {QLatin1String(name), ColumnUse::Flag, 0, caption, hint, initial};
 }
 
+ScratchColumn yesNo(const char *name, bool initial, const QString &caption, const QString &hint = {})
+{
+    ScratchColumn c = flag(name, initial, caption, hint);
+    c.yesNo = true;
+    return c;
+}
+
 ScratchColumn number(const char *name, const QVariant &initial, const QString &caption = {}, const QString &hint = {})
 {
     return {QLatin1String(name), ColumnUse::Number, 0, caption, hint, initial};
@@ -126,8 +133,8 @@ ScratchTable boostOrderTable(const zk::db::Connection &c, const QString &user)
                   number("Status", 30),
                   text("Material", 35),
                   flag("PartNoInDB", true),
-                  flag("RotationPermissionF", true, QStringLiteral("Drehbar")),
-                  flag("RollingDirection", false, QStringLiteral("Walz"), QStringLiteral("Walzrichtung beachten")),
+                  yesNo("RotationPermissionF", true, QStringLiteral("Drehbar")),
+                  yesNo("RollingDirection", false, QStringLiteral("Walz"), QStringLiteral("Walzrichtung beachten")),
                   flag("Active", true, QStringLiteral("->")),
                   key()});
 }

@@ -27,6 +27,7 @@ struct ScratchColumn
     QString caption;     // grid header; empty: hidden column
     QString hint;
     QVariant initial;    // value of a new row
+    bool yesNo = false;  // Flag: shown "Ja"/"Nein" beside its box
 };
 
 struct ScratchTable

@@ -85,7 +85,8 @@ QVariant ScratchModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         if (c.use == ColumnUse::Flag)
-            return {};
+            return c.yesNo && role == Qt::DisplayRole ? QVariant(v.toBool() ? QStringLiteral("Ja") : QStringLiteral("Nein"))
+                                                      : QVariant();
         return c.use == ColumnUse::Number && role == Qt::EditRole ? v : QVariant(cellText(v));
     case Qt::CheckStateRole:
         if (c.use == ColumnUse::Flag)

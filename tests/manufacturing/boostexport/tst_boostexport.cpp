@@ -188,6 +188,34 @@ struct BoostServer
     bool ok = false;
 };
 
+// The mask over the fixture's records, the Boost settings in the main
+// window's store, and the commands on the main window with the fixed clock.
+struct Stage
+{
+    explicit Stage(const QString &engine, int parts = 4, const MaskScene::Prepare &extra = {})
+        : s(engine, parts, QString(), [extra](zk::db::Connection &c, const MaskFolders &f) {
+            writeText(f.databaseFolder + QStringLiteral("Teile.ini"), tableIni(f));
+            return prepareRecords(c, f) && (!extra || extra(c, f));
+        })
+    {
+    }
+    bool start(const Settings::Boost &b)
+    {
+        if (!s.ok() || !useSettings(s, b))
+            return false;
+        orders = std::make_unique<TestOrderTable>(*s.c, QStringLiteral("tester"));
+        commands = std::make_unique<BoostCommands>(*s.main, *s.masks, *orders);
+        commands->installMainWindowCommands();
+        commands->setClock([] { return kClock; });
+        return true;
+    }
+    QString root() const { return s.folders.dir.path(); }
+
+    MaskScene s;
+    std::unique_ptr<TestOrderTable> orders;
+    std::unique_ptr<BoostCommands> commands;
+};
+
 } // namespace
 
 class TestBoostExport : public QObject
@@ -213,6 +241,8 @@ private slots:
     void ordersFiles();
     void okNeedsOrderNumbers_data() { addEngineRows(); }
     void okNeedsOrderNumbers();
+    void dialogHandlers_data() { addEngineRows(); }
+    void dialogHandlers();
     void boostDatabase();
     void againstBoost_data() { addEngineRows(); }
     void againstBoost();
@@ -224,19 +254,14 @@ private:
 void TestBoostExport::partsFile()
 {
     QFETCH(QString, engine);
-    MaskScene s(engine, 4, QString(), [](zk::db::Connection &c, const MaskFolders &f) {
-        writeText(f.databaseFolder + QStringLiteral("Teile.ini"), tableIni(f));
-        return prepareRecords(c, f);
-    });
-    QVERIFY2(s.ok(), qPrintable(s.db.error()));
-    const QString root = s.folders.dir.path();
+    Stage st(engine);
+    const QString root = st.root();
     QVERIFY(zk::fs::pathMap().add(QStringLiteral("\\\\BOOST\\cad"), root + QStringLiteral("/cad")));
     const Settings::Boost b = boostSettings(root);
-    QVERIFY(useSettings(s, b));
-    TestOrderTable orders(*s.c, QStringLiteral("tester"));
-    BoostCommands commands(*s.main, *s.masks, orders);
-    commands.installMainWindowCommands();
-    commands.setClock([] { return kClock; });
+    QVERIFY2(st.start(b), qPrintable(st.s.db.error()));
+    MaskScene &s = st.s;
+    TestOrderTable &orders = *st.orders;
+    BoostCommands &commands = *st.commands;
     QStringList partNos;
     bool tooLongMarked = false;
     QStringList bendParts;
@@ -284,20 +309,18 @@ void TestBoostExport::partsFile()
 void TestBoostExport::partsEachRecordsFolder()
 {
     QFETCH(QString, engine);
-    MaskScene s(engine, 4, QString(), [](zk::db::Connection &c, const MaskFolders &f) {
+    Stage st(engine, 4, [](zk::db::Connection &, const MaskFolders &f) {
         const QString cad = f.dir.filePath(QStringLiteral("cad"));
         writeText(f.databaseFolder + QStringLiteral("Teile.ini"),
                   QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1/\n[MULTIPFAD]\nFELD=Kunde\n"
                                  "Kunde 3=%1/drei/\nKunde 4=%1/vier/\n")
                       .arg(cad));
-        return prepareRecords(c, f) && createEntries(cad, QStringLiteral("drei/A-3.dxf vier/A-4-EIN-SEHR-LANGER-NAME.ipt"));
+        return createEntries(cad, QStringLiteral("drei/A-3.dxf vier/A-4-EIN-SEHR-LANGER-NAME.ipt"));
     });
-    QVERIFY2(s.ok(), qPrintable(s.db.error()));
-    const QString root = s.folders.dir.path();
-    QVERIFY(useSettings(s, boostSettings(root)));
-    TestOrderTable orders(*s.c, QStringLiteral("tester"));
-    BoostCommands commands(*s.main, *s.masks, orders);
-    commands.installMainWindowCommands();
+    const QString root = st.root();
+    QVERIFY2(st.start(boostSettings(root)), qPrintable(st.s.db.error()));
+    MaskScene &s = st.s;
+    BoostCommands &commands = *st.commands;
     QStringList rows;
     commands.setDialogRunner([&](BoostReviewDialog &d) {
         for (int r = 0; r < d.model()->rowCount(); ++r)
@@ -319,21 +342,15 @@ void TestBoostExport::partsEachRecordsFolder()
 void TestBoostExport::ordersFiles()
 {
     QFETCH(QString, engine);
-    MaskScene s(engine, 4, QString(), [](zk::db::Connection &c, const MaskFolders &f) {
-        writeText(f.databaseFolder + QStringLiteral("Teile.ini"), tableIni(f));
-        return prepareRecords(c, f);
-    });
-    QVERIFY2(s.ok(), qPrintable(s.db.error()));
-    const QString root = s.folders.dir.path();
-    const Settings::Boost b = boostSettings(root);
-    QVERIFY(useSettings(s, b));
-    TestOrderTable orders(*s.c, QStringLiteral("tester"));
+    Stage st(engine);
+    const Settings::Boost b = boostSettings(st.root());
+    QVERIFY2(st.start(b), qPrintable(st.s.db.error()));
+    MaskScene &s = st.s;
+    TestOrderTable &orders = *st.orders;
+    BoostCommands &commands = *st.commands;
     QVERIFY(fillOrders(*s.c, orders));
     // An earlier file Boost has not taken yet keeps its name.
     writeFile(b.orderImportFolder + QStringLiteral("ProdOrderImp043.xml"), "earlier");
-    BoostCommands commands(*s.main, *s.masks, orders);
-    commands.installMainWindowCommands();
-    commands.setClock([] { return kClock; });
     QStringList shown;
     commands.setDialogRunner([&](BoostReviewDialog &d) {
         ScratchModel *m = d.model();
@@ -371,16 +388,12 @@ void TestBoostExport::ordersFiles()
 void TestBoostExport::okNeedsOrderNumbers()
 {
     QFETCH(QString, engine);
-    MaskScene s(engine, 2, QString(), [](zk::db::Connection &c, const MaskFolders &f) {
-        writeText(f.databaseFolder + QStringLiteral("Teile.ini"), tableIni(f));
-        return prepareRecords(c, f);
-    });
-    QVERIFY2(s.ok(), qPrintable(s.db.error()));
-    const Settings::Boost b = boostSettings(s.folders.dir.path());
-    QVERIFY(useSettings(s, b));
-    TestOrderTable orders(*s.c, QStringLiteral("tester"));
-    BoostCommands commands(*s.main, *s.masks, orders);
-    commands.installMainWindowCommands();
+    Stage st(engine, 2);
+    const Settings::Boost b = boostSettings(st.root());
+    QVERIFY2(st.start(b), qPrintable(st.s.db.error()));
+    MaskScene &s = st.s;
+    TestOrderTable &orders = *st.orders;
+    BoostCommands &commands = *st.commands;
     ScriptedDialogs dialogs;
     int firstResult = -1;
     bool marked = false;
@@ -408,6 +421,69 @@ void TestBoostExport::okNeedsOrderNumbers()
     QCOMPARE(files(b.orderImportFolder).size(), 1);
     // The order rows this export made are dropped again.
     QVERIFY(!orders.exists());
+}
+
+// What the grids' clicks do: the drawing's extension decides the bend part,
+// the header ticks or clears all, a double click shows the record or copies
+// a value into the selected rows.
+void TestBoostExport::dialogHandlers()
+{
+    QFETCH(QString, engine);
+    Stage st(engine);
+    QVERIFY2(st.start(boostSettings(st.root())), qPrintable(st.s.db.error()));
+    MaskScene &s = st.s;
+    QStringList seen;
+    auto bends = [](ScratchModel *m) {
+        QString out;
+        for (int r = 0; r < m->rowCount(); ++r)
+            out += m->value(r, QStringLiteral("BendPart")).toBool() ? u'1' : u'0';
+        return out;
+    };
+    st.commands->setDialogRunner([&](BoostReviewDialog &d) {
+        auto &dlg = static_cast<TfrmBoostPart &>(d);
+        ScratchModel *m = d.model();
+        // A-1 is an Inventor part, A-2 a flat DXF.
+        seen << bends(m);
+        dlg.FileExtChanged(1, QStringLiteral(".ipt"));
+        seen << bends(m) + cellText(m->value(1, QStringLiteral("FileExt")));
+        dlg.FileExtChanged(1, QStringLiteral(".DWG"));
+        seen << bends(m);
+        d.setCurrentRow(1); // not a bend part: the header ticks all
+        dlg.cxDBGridPartBendHeaderClick();
+        seen << bends(m);
+        dlg.cxDBGridPartBendHeaderClick();
+        seen << bends(m);
+        dlg.cxDBGridPartCellDblClick(1);
+        seen << s.mask->MainDataSource()->text(QStringLiteral("Artikelnummer"));
+        return int(QDialog::Rejected);
+    });
+    ScriptedDialogs dialogs;
+    s.mark({0, 1});
+    st.commands->CreateBoostParts(*s.mask);
+    QCOMPARE(seen, (QStringList{"10", "11.ipt", "10", "11", "00", "A-2"}));
+
+    QVERIFY(fillOrders(*s.c, *st.orders));
+    QStringList jobs;
+    QString shown;
+    st.commands->setDialogRunner([&](BoostReviewDialog &d) {
+        auto &dlg = static_cast<TfrmBoostOrder &>(d);
+        ScratchModel *m = d.model();
+        const int job = m->columnOf(QStringLiteral("JobName"));
+        m->setValue(0, QStringLiteral("JobName"), QStringLiteral("J1"));
+        QItemSelectionModel *sel = d.grid()->selectionModel();
+        sel->select(d.grid()->model()->index(0, job), QItemSelectionModel::ClearAndSelect);
+        sel->select(d.grid()->model()->index(2, job), QItemSelectionModel::Select);
+        dlg.cxDBGridPartCellDblClick(0, job);
+        for (int r = 0; r < m->rowCount(); ++r)
+            jobs << cellText(m->value(r, QStringLiteral("JobName")));
+        shown = m->data(m->index(0, m->columnOf(QStringLiteral("RotationPermissionF"))), Qt::DisplayRole).toString()
+            + u'/' + m->data(m->index(0, m->columnOf(QStringLiteral("RollingDirection"))), Qt::DisplayRole).toString();
+        return int(QDialog::Rejected);
+    });
+    s.mark({0, 1});
+    st.commands->CreateBoostNesting(*s.mask);
+    QCOMPARE(jobs, (QStringList{"J1", "", "J1"}));
+    QCOMPARE(shown, QStringLiteral("Ja/Nein"));
 }
 
 void TestBoostExport::boostDatabase()
@@ -449,13 +525,10 @@ void TestBoostExport::againstBoost()
     QFETCH(QString, engine);
     BoostServer server;
     QVERIFY2(server.ok, qPrintable(server.db.error()));
-    MaskScene s(engine, 4, QString(), [](zk::db::Connection &c, const MaskFolders &f) {
-        writeText(f.databaseFolder + QStringLiteral("Teile.ini"), tableIni(f));
-        return prepareRecords(c, f) && createEntries(f.dir.filePath(QStringLiteral("server")),
-                                                     QStringLiteral("geo/A-1.geo geo/Thumbnail.png"));
+    Stage st(engine, 4, [](zk::db::Connection &, const MaskFolders &f) {
+        return createEntries(f.dir.filePath(QStringLiteral("server")), QStringLiteral("geo/A-1.geo geo/Thumbnail.png"));
     });
-    QVERIFY2(s.ok(), qPrintable(s.db.error()));
-    const QString root = s.folders.dir.path();
+    const QString root = st.root();
     QImage thumb(8, 8, QImage::Format_RGB32);
     thumb.fill(Qt::blue);
     QVERIFY(thumb.save(root + QStringLiteral("/server/geo/Thumbnail.png")));
@@ -467,10 +540,10 @@ void TestBoostExport::againstBoost()
     b.sqlPassword = server.login.password;
     b.version = QStringLiteral("<Benennung>");
     b.partsServerFolder = root + QStringLiteral("/server/");
-    QVERIFY(useSettings(s, b));
-    TestOrderTable orders(*s.c, QStringLiteral("tester"));
-    BoostCommands commands(*s.main, *s.masks, orders);
-    commands.installMainWindowCommands();
+    QVERIFY2(st.start(b), qPrintable(st.s.db.error()));
+    MaskScene &s = st.s;
+    TestOrderTable &orders = *st.orders;
+    BoostCommands &commands = *st.commands;
     QStringList rows;
     QStringList panel;
     QString geoText;
