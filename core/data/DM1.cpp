@@ -16,6 +16,7 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QHash>
+#include <QTimer>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <QStandardItemModel>
@@ -112,6 +113,7 @@ void TDataM1::deactivate()
     }
     m_orderQuery.setConnection(nullptr);
     m_userDatabase = false;
+    m_watched = nullptr;
     if (m_connection) {
         m_connection->close();
         m_retired.push_back(std::move(m_connection));
@@ -126,6 +128,18 @@ void TDataM1::setOffline()
         m_host->setMessageButtonsVisible(false);
         m_host->setStartFailed();
     }
+}
+
+void TDataM1::connectionLost(const QString &reason)
+{
+    deactivate();
+    if (m_host) {
+        m_host->setConnectionPanel(QStringLiteral("OFFLINE"), false);
+        m_host->setMessageButtonsVisible(false);
+    }
+    zk::ui::error(dialogParent(), QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen.\n%1\n\n"
+                                                 "Mit \"Datenbank verbinden\" wird sie wieder hergestellt.")
+                                      .arg(reason));
 }
 
 void TDataM1::StartConnection()
@@ -154,12 +168,25 @@ void TDataM1::StartConnection()
 
     // Open; a failure is shown and the program goes on without a database.
     m_connection = zk::db::Connection::create(cs);
-    m_connection->setErrorSink([this](const zk::db::DbError &error) { m_eventLog.append(error); });
+    zk::db::Connection *opened = m_connection.get();
+    m_connection->setErrorSink([this, opened](const zk::db::DbError &error) {
+        m_eventLog.append(error);
+        // Reported after the statement that met it has returned: its caller
+        // still works on the connection.
+        if (error.kind == zk::db::ErrorKind::ConnectionFailed && m_watched == opened) {
+            m_watched = nullptr;
+            QTimer::singleShot(0, this, [this, opened, text = error.text] {
+                if (m_connection.get() == opened)
+                    connectionLost(text);
+            });
+        }
+    });
     if (!m_connection->open()) {
         setOffline();
         zk::ui::error(dialogParent(), kConnectFailed + QLatin1Char('\n') + QLatin1String("Server: ") + s.serverName);
         return;
     }
+    m_watched = opened;
     m_orderQuery.setConnection(m_connection.get());
 
     // Server mode: message buttons, relay client and user table. Their

@@ -176,6 +176,10 @@ public:
 private:
     void deactivate();
     void setOffline();
+    // The server went away while the program worked on it: the panels say
+    // "OFFLINE", the connection is retired and the user is told once how to
+    // come back ("Datenbank verbinden").
+    void connectionLost(const QString &reason);
     bool startRelay(QString *error);
     // Shows the failures of the server set-up at connect in one German notice,
     // each distinct notice once per run.
@@ -196,6 +200,8 @@ private:
     // and a closed connection answers with errors where a freed one would crash.
     std::vector<std::unique_ptr<zk::db::Connection>> m_retired;
     std::unique_ptr<zk::db::Relay> m_relay;
+    // The open connection whose loss has not been reported yet.
+    zk::db::Connection *m_watched = nullptr;
     OrderQuery m_orderQuery;
     bool m_userDatabase = false;
     QString m_userDatabaseError;

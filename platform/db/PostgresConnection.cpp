@@ -638,8 +638,13 @@ private:
         const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
         error->nativeCode = state ? QString::fromLatin1(state) : QString();
         error->text = text;
-        error->kind = PQstatus(conn) == CONNECTION_BAD ? ErrorKind::ConnectionFailed
-                                                       : Connection::postgresKind(error->nativeCode);
+        error->kind = Connection::postgresKind(error->nativeCode);
+        if (PQstatus(conn) == CONNECTION_BAD) {
+            // The server went away (restart, network): the user must learn that
+            // the link is gone, not read libpq's English diagnosis alone.
+            error->kind = ErrorKind::ConnectionFailed;
+            error->text = QStringLiteral("Die Verbindung zum Datenbankserver %1 ist unterbrochen: %2").arg(m_connection->target(), text);
+        }
         PQclear(r);
         m_connection->collectNotifications();
         return false;

@@ -51,6 +51,7 @@ private slots:
     void connectShowsWhereItGoes();
     void refusedConnectionGoesOn_data() { zk::test::addEngineRows(); }
     void refusedConnectionGoesOn();
+    void lostServerGoesOffline();
     void connectionSettings_data();
     void connectionSettings();
     void loginFallsBackToDatabaseUser();
@@ -181,6 +182,53 @@ void TestDataModule::refusedConnectionGoesOn()
     QVERIFY(dm.isConnected());
     QVERIFY(host.connected);
     QVERIFY(dm.isZKOrderActive(true));
+}
+
+// The server ends the session while the program works (restart, network): the
+// program says so once, in German, shows "OFFLINE" and comes back by
+// connecting again.
+void TestDataModule::lostServerGoesOffline()
+{
+    TestHome home;
+    ScriptedDialogs dialogs;
+    ZK_TEST_DATABASE(db, QStringLiteral("postgresql"));
+    QVERIFY2(db.setUpSite(), qPrintable(db.error()));
+    FakeMainWindow host;
+    TDataM1 dm(&host);
+    const DatabaseSettings s = databaseSettings(db.settings(), userFolder(home), home.path());
+    dm.setSettings(s);
+    dm.StartConnection();
+    QVERIFY2(dm.isConnected(), qPrintable(readFile(dm.eventLog().file())));
+    zk::db::Connection *lost = dm.nxDatabase();
+    const zk::db::Result pid = lost->exec(QStringLiteral("SELECT pg_backend_pid()"));
+    QVERIFY(pid.ok);
+    ZK_CONNECT(admin, db);
+    QVERIFY(admin->exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid.value()}).ok);
+
+    // Two statements fail before the event loop runs: one message.
+    QVERIFY(!lost->exec(QStringLiteral("SELECT 1")).ok);
+    QCOMPARE(lost->lastError().kind, zk::db::ErrorKind::ConnectionFailed);
+    QVERIFY2(lost->lastError().text.startsWith(QStringLiteral("Die Verbindung zum Datenbankserver ")), qPrintable(lost->lastError().text));
+    QVERIFY(!lost->exec(QStringLiteral("SELECT 2")).ok);
+    QVERIFY(dialogs.calls().isEmpty()); // not from inside the failing statement
+    QTRY_COMPARE(host.panel, QStringLiteral("OFFLINE"));
+    QVERIFY(!host.connected);
+    QVERIFY(!host.messageButtons);
+    QVERIFY(!dm.isConnected());
+    QTest::qWait(50);
+    QCOMPARE(dialogs.calls().size(), 1);
+    QCOMPARE(dialogs.calls().first().icon, zk::ui::Icon::Error);
+    QVERIFY2(dialogs.calls().first().text.startsWith(QStringLiteral("Die Verbindung zum Datenbankserver ist unterbrochen.")),
+             qPrintable(dialogs.calls().first().text));
+    QVERIFY(dialogs.calls().first().text.contains(QStringLiteral("\"Datenbank verbinden\"")));
+    QVERIFY(readFile(dm.eventLog().file()).contains(QStringLiteral("ist unterbrochen")));
+
+    dm.StartConnection();
+    QVERIFY(dm.isConnected());
+    QVERIFY(host.connected);
+    QCOMPARE(host.panel, s.serverName + QLatin1String(" (") + db.databaseName() + QLatin1Char(')'));
+    QVERIFY(dm.nxDatabase()->exec(QStringLiteral("SELECT 1")).ok);
+    QCOMPARE(dialogs.calls().size(), 1);
 }
 
 void TestDataModule::connectionSettings_data()
