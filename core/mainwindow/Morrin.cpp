@@ -766,12 +766,6 @@ bool TMorrin::clearHistory(History which, QString *error)
     return m_dataModule && m_dataModule->clearHistory(dataModuleHistory(which), error);
 }
 
-// The NC program window comes with the NC subsystem; until then the NC
-// machine list keeps what the settings file holds and nothing is created here.
-void TMorrin::createProgramWindow() {}
-
-void TMorrin::releaseProgramWindow() {}
-
 bool TMorrin::windowExists(const QString &title) const
 {
     return zk::shell::findTopLevelWindow(title) != 0;

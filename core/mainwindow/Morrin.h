@@ -228,8 +228,6 @@ public:
     QAbstractItemModel *historyModel(History which) override;
     void closeHistories() override;
     bool clearHistory(History which, QString *error) override;
-    void createProgramWindow() override;
-    void releaseProgramWindow() override;
     bool windowExists(const QString &title) const override;
     void startProgram(const QString &program, const QString &workingFolder) override;
 

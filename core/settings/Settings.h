@@ -185,6 +185,11 @@ struct Settings
         bool ctsState = true;       // CTSState
         bool dsrState = true;       // DSRState
         bool rlsdState = true;      // RLSDState
+        // The device each of "COM 1" to "COM 8" stands for (CNCDevice1 to
+        // CNCDevice8); an empty entry is /dev/ttyS0 to /dev/ttyS7.
+        QStringList devices = QStringList(8, QString());
+        // The device of the port position (0 for "COM 1"); empty outside 0 to 7.
+        QString device(int port) const;
         bool operator==(const Serial &) const = default;
     } serial;
 

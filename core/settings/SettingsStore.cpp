@@ -372,6 +372,12 @@ QString computerName()
     return GetComputerNameText();
 }
 
+// The serial device of port position i ("COM 1" is 0).
+QString deviceKey(int i)
+{
+    return QStringLiteral("CNCDevice%1").arg(i + 1);
+}
+
 QString itemKey(int i)
 {
     return QStringLiteral("Maschine-%1").arg(i);
@@ -519,6 +525,14 @@ Settings defaults(const SettingsLocation &where)
 
 // ---------------------------------------------------------------------------
 
+QString Settings::Serial::device(int port) const
+{
+    if (port < 0 || port > 7)
+        return QString();
+    const QString chosen = port < devices.size() ? devices.at(port).trimmed() : QString();
+    return chosen.isEmpty() ? QStringLiteral("/dev/ttyS%1").arg(port) : chosen;
+}
+
 int Settings::extIndex(const QString &extension) const
 {
     for (int i = 0; i < extPrograms.size(); ++i)
@@ -621,6 +635,8 @@ void SettingsStore::load()
     readPassword(ini, BoostPasswordKey, s.boost.sqlPassword);
     readKeys(ini, wicamKeys(), s.wicam);
     readKeys(ini, serialKeys(), s.serial);
+    for (int i = 0; i < s.serial.devices.size(); ++i)
+        s.serial.devices[i] = ini.readString(kConfiguration, deviceKey(i)).trimmed();
     readKeys(ini, inventorKeys(), s.inventor);
     s.autoVue = ConfigLocalFile(ini.readString(kConfiguration, QStringLiteral("AutoVue")));
     s.ncMachines = readMachineList(ini, kPrgMasch);
@@ -741,6 +757,14 @@ bool SettingsStore::save(const Settings &s, QString *error)
     writeKeys(*ini, boostKeys(), s.boost);
     writeKeys(*ini, wicamKeys(), s.wicam);
     writeKeys(*ini, serialKeys(), s.serial);
+    // A port left at its default keeps no key.
+    for (int i = 0; i < s.serial.devices.size(); ++i) {
+        const QString device = s.serial.devices.at(i).trimmed();
+        if (device.isEmpty())
+            ini->deleteKey(kConfiguration, deviceKey(i));
+        else
+            ini->writeString(kConfiguration, deviceKey(i), device);
+    }
     writeKeys(*ini, inventorKeys(), s.inventor);
     ini->writeString(kConfiguration, QStringLiteral("AutoVue"), s.autoVue);
     ini->writeBool(kConfiguration, QStringLiteral("QuorModul"), s.erpModule);
@@ -893,6 +917,14 @@ bool SettingsStore::removeExtProgram(const QList<ExtListItem> &remaining, const 
 
 // ---------------------------------------------------------------------------
 // Machines
+
+std::optional<QStringList> SettingsStore::ncMachineList() const
+{
+    std::unique_ptr<zk::ini::IniFile> ini = open();
+    if (!ini->valueExists(kPrgMasch, kMaxMasch))
+        return std::nullopt;
+    return readMachineList(*ini, kPrgMasch);
+}
 
 std::pair<QString, NcMachine> SettingsStore::ncMachineAt(int index) const
 {

@@ -100,6 +100,9 @@ public:
     static bool isReservedSection(const QString &name);
 
     // --- NC machines (section "PrgMasch") ------------------------------------
+    // The machine list as the file holds it now (blank names left out);
+    // nullopt when the file keeps no list ("MaxMasch" missing).
+    std::optional<QStringList> ncMachineList() const;
     // The name at the list position as the file holds it, and its section.
     std::pair<QString, NcMachine> ncMachineAt(int index) const;
     // The section of a listed machine as the file holds it now.

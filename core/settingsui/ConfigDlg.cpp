@@ -457,6 +457,8 @@ void TfrmConfig::showSettings(const Settings &values)
         showErpKeys(values.erp);
     fillMachineList(TCMaschList, values.truTopsMachines);
     fillMachineList(PrgList, values.ncMachines);
+    m_comDevices = values.serial.devices;
+    showComDevice();
     showExtList(values);
     m_loading = loading;
 }
@@ -473,6 +475,7 @@ Settings TfrmConfig::editedSettings() const
     for (int i = 0; i < PNArCombo->count(); ++i)
         values.wicam.archives << PNArCombo->itemText(i);
     values.ncMachines = machineNames(PrgList);
+    values.serial.devices = m_comDevices;
     values.truTopsMachines = machineNames(TCMaschList);
     QList<Settings::ExtProgram> programs;
     for (const SettingsStore::ExtListItem &item : extListItems()) {
@@ -605,10 +608,7 @@ void TfrmConfig::OkBtnClick()
     if (!writeSettings(editedSettings()))
         return;
     m_store->copyToStandardFolder();
-    if (ProgFormLoad) {
-        host().releaseProgramWindow();
-        ProgFormLoad = false;
-    }
+    ProgFormLoad = false;
     QString error;
     if (!WriteRegistrySettings(&error))
         zk::ui::error(this, error);
@@ -640,7 +640,7 @@ void TfrmConfig::snapshot()
     }
     m_snapshot.insert(PNArCombo, PNArCombo->currentText());
     m_snapshot.insert(this, QVariantList{PNArCombo->property("Tag"), m_skinName, TCMaschList->currentRow(),
-                                         PrgList->currentRow()});
+                                         PrgList->currentRow(), m_comDevices});
     m_extChecksSnapshot.clear();
     for (int i = 0; i < PrgExtBox->count(); ++i)
         m_extChecksSnapshot.insert(PrgExtBox->item(i)->text(), PrgExtBox->item(i)->checkState() == Qt::Checked);
@@ -685,6 +685,8 @@ void TfrmConfig::restoreSnapshot()
         TCMaschList->setCurrentRow(extra.value(2).toInt());
     if (extra.value(3).toInt() < PrgList->count())
         PrgList->setCurrentRow(extra.value(3).toInt());
+    m_comDevices = extra.value(4).toStringList();
+    showComDevice();
     CNCChange = m_snapshotFlags[0];
     ExtChange = m_snapshotFlags[1];
     m_loading = false;
@@ -857,6 +859,13 @@ void TfrmConfig::updateSerialNotice()
     lbSerialNotice->setText(text);
 }
 
+void TfrmConfig::showComDevice()
+{
+    const int port = ComPort->currentIndex();
+    ComDevice->setText(port >= 0 && port < m_comDevices.size() ? m_comDevices.at(port) : QString());
+    ComDevice->setPlaceholderText(port >= 0 ? QStringLiteral("/dev/ttyS%1").arg(port) : QString());
+}
+
 void TfrmConfig::NCEinlesenClick()
 {
     CNCPfad->setEnabled(NCEinlesen->isChecked());
@@ -864,7 +873,7 @@ void TfrmConfig::NCEinlesenClick()
     const bool port = NCPort->isChecked();
     for (QWidget *w : {static_cast<QWidget *>(ComPort), static_cast<QWidget *>(Baudrate), static_cast<QWidget *>(StopBits),
                        static_cast<QWidget *>(DataBits), static_cast<QWidget *>(Parity), static_cast<QWidget *>(RTSInput),
-                       static_cast<QWidget *>(DTRInput)})
+                       static_cast<QWidget *>(DTRInput), static_cast<QWidget *>(ComDevice)})
         w->setEnabled(port);
 }
 

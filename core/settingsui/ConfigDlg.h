@@ -257,6 +257,8 @@ public:
     QRadioButton *NCEinlesen, *NCProg, *NCPort;
     QLineEdit *CNCPfad, *CNCPrg;
     QComboBox *ComPort, *Baudrate, *StopBits, *DataBits, *Parity, *RTSInput, *DTRInput;
+    // The device the chosen "COM n" stands for on this system.
+    QLineEdit *ComDevice;
     QCheckBox *DSRSensitivity, *OutCTSFlow, *OutDSRFlow, *TxContinueOnXoff, *XonXoffIn, *XonXoffOut,
         *CTSState, *DSRState, *RLSDState;
     QLabel *lbSerialNotice;
@@ -341,6 +343,8 @@ private:
     void snapshot();
     void restoreSnapshot();
     void updateSerialNotice();
+    // The device field shows the chosen port's device.
+    void showComDevice();
     // Shows a store's failure to the user; false when there was one.
     bool reportStoreError(bool ok, const QString &error);
 
@@ -377,6 +381,8 @@ private:
     QHash<QObject *, QVariant> m_snapshot;
     QHash<QString, bool> m_extChecksSnapshot;
     bool m_snapshotFlags[2] = {false, false};
+    // One device per "COM n", as the device field edits them.
+    QStringList m_comDevices;
     bool m_programWindowCreated = false;
     QPointer<QObject> m_aliasScan; // the database scan under way (zk::db::DatabaseScan)
 };

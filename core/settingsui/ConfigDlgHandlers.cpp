@@ -145,6 +145,11 @@ void TfrmConfig::connectHandlers()
     // Serial port
     for (QRadioButton *r : {NCEinlesen, NCProg, NCPort})
         connect(r, &QRadioButton::toggled, this, &TfrmConfig::NCEinlesenClick);
+    connect(ComPort, &QComboBox::currentIndexChanged, this, &TfrmConfig::showComDevice);
+    connect(ComDevice, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (const int port = ComPort->currentIndex(); port >= 0 && port < m_comDevices.size())
+            m_comDevices[port] = text.trimmed();
+    });
     for (QComboBox *c : {DataBits, StopBits, RTSInput, DTRInput})
         connect(c, &QComboBox::currentIndexChanged, this, &TfrmConfig::updateSerialNotice);
     for (QCheckBox *c : {DSRSensitivity, OutDSRFlow, TxContinueOnXoff, XonXoffIn, XonXoffOut})
@@ -245,9 +250,14 @@ void TfrmConfig::setActivePage(int index)
         return;
     const QString caption = PageCaptions.at(index);
     if (caption == QLatin1String("NC Programme") && !m_programWindowCreated) {
+        // The first showing takes the machine list from the file, as the NC
+        // program window reads it.
         m_programWindowCreated = true;
         ProgFormLoad = true;
-        host().createProgramWindow();
+        if (const std::optional<QStringList> machines = m_store->ncMachineList()) {
+            const QSignalBlocker block(PrgList);
+            fillMachineList(PrgList, *machines);
+        }
     }
     NCEinlesenClick();
     if (caption == QStringLiteral("Persönliche Daten")) {

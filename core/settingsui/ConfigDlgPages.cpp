@@ -910,6 +910,12 @@ QWidget *TfrmConfig::buildSerialPage()
     for (QCheckBox *c : {CTSState, DSRState, RLSDState})
         sl->addWidget(c);
     pg->addWidget(start, r, 2, 2, 1);
+    // "COM 1" to "COM 8" name no device here: each stands for the one given.
+    ComDevice = edit(this, "ComDevice");
+    ComDevice->setToolTip(QStringLiteral("Gerätedatei der gewählten Schnittstelle; leer: /dev/ttyS0 für COM 1 bis "
+                                         "/dev/ttyS7 für COM 8"));
+    pg->addWidget(new QLabel(QStringLiteral("Gerät:")), int(combos.size()), 0, Qt::AlignRight);
+    pg->addWidget(ComDevice, int(combos.size()), 1);
     pg->setColumnStretch(3, 1);
     v->addWidget(port);
 

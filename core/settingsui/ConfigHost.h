@@ -81,11 +81,6 @@ public:
     virtual void closeHistories() = 0;
     virtual bool clearHistory(History, QString *error) = 0;
 
-    // The NC program window that refills the NC machine list; created the first
-    // time the page "NC Programme" is shown and released by OK.
-    virtual void createProgramWindow() = 0;
-    virtual void releaseProgramWindow() = 0;
-
     // The ERP connector: whether its window exists, and its start (hidden, in
     // the given working folder).
     virtual bool windowExists(const QString &title) const = 0;
@@ -117,8 +112,6 @@ public:
     // Without a data module there is no history to clear; the grids are
     // not filled either.
     bool clearHistory(History, QString *) override { return false; }
-    void createProgramWindow() override {}
-    void releaseProgramWindow() override {}
     bool windowExists(const QString &title) const override;
     void startProgram(const QString &program, const QString &workingFolder) override;
 

@@ -1,26 +1,15 @@
 #include "manufacturing/dnc/DncCommand.h"
 
-#include "core/settings/SettingsStore.h"
 #include "manufacturing/dnc/TerminalDlg.h"
-#include "platform/ini/IniFile.h"
 #include "platform/ui/Dialogs.h"
+
+#include <QApplication>
 
 namespace zk::dnc {
 
 QString comPortName(int comPort)
 {
     return QStringLiteral("COM %1").arg(comPort + 1);
-}
-
-QString serialDevice(const QString &settingsFile, int comPort)
-{
-    const QString fallback = QStringLiteral("/dev/ttyS%1").arg(comPort);
-    if (comPort < 0 || comPort > 7)
-        return QString();
-    zk::ini::IniFile ini(settingsFile);
-    const QString device =
-        ini.readString(QStringLiteral("Configuration"), QStringLiteral("CNCDevice%1").arg(comPort + 1)).trimmed();
-    return device.isEmpty() ? fallback : device;
 }
 
 zk::serial::PortSetup portSetup(const Settings::Serial &serial, const QString &device)
@@ -44,30 +33,45 @@ RequiredLines requiredLines(const Settings::Serial &serial)
     return {serial.ctsState, serial.dsrState, serial.rlsdState};
 }
 
-bool transferFile(QWidget *parent, const SettingsStore &store, const QString &file, PortMessage message,
-                  const std::function<void(TfrmTerminal &)> &prepare)
+TransferOutcome transferFile(QWidget *parent, const Settings::Serial &serial, const QString &file, PortMessage message,
+                             const std::function<void(TfrmTerminal &)> &prepare)
 {
-    const Settings::Serial &serial = store.settings().serial;
     TfrmTerminal window(parent);
-    window.SetComProbs(portSetup(serial, serialDevice(store.filePath(), serial.comPort)), requiredLines(serial));
+    window.SetComProbs(portSetup(serial, serial.device(serial.comPort)), requiredLines(serial));
     if (!window.openPort()) {
         const QString name = comPortName(serial.comPort);
         zk::ui::error(parent, message == PortMessage::Quoted
                                   ? QStringLiteral("Schnittstelle \"%1\" kann nicht geöffnet werden").arg(name)
                                   : QStringLiteral("Schnittstelle %1 kann nicht geöffnet werden.").arg(name));
-        return false;
+        return TransferOutcome::PortNotOpened;
     }
     QString error;
     if (!window.loadFile(file, &error)) {
         window.closePort();
         zk::ui::error(parent, error);
-        return false;
+        return TransferOutcome::NotLoaded;
     }
     if (prepare)
         prepare(window);
     window.exec();
     window.closePort();
-    return true;
+    return TransferOutcome::Shown;
+}
+
+TransferOutcome transferForMask(QWidget *parent, const Settings::Serial &serial, const QString &file,
+                                const std::function<void(const QString &text)> &panel,
+                                const std::function<void(TfrmTerminal &)> &prepare)
+{
+    const TransferOutcome outcome = transferFile(parent, serial, file, PortMessage::Plain, prepare);
+    if (outcome == TransferOutcome::PortNotOpened)
+        return outcome;
+    // Each step is shown before the next: the panel is painted in between.
+    for (const QString &text : {QStringLiteral("Schnittstelle ") + comPortName(serial.comPort) + QStringLiteral(" wird geschlossen."),
+                                QStringLiteral("frmTerminal wird geschlossen"), QString()}) {
+        panel(text);
+        QApplication::processEvents();
+    }
+    return outcome;
 }
 
 } // namespace zk::dnc

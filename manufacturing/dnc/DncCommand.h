@@ -12,17 +12,12 @@
 #include <functional>
 
 class QWidget;
-class SettingsStore;
 class TfrmTerminal;
 
 namespace zk::dnc {
 
 // "COM 1" for port position 0, as the settings list shows it.
 QString comPortName(int comPort);
-
-// The device "COM n" stands for: key "CNCDevice<n>" of section
-// "Configuration" in the settings file, by default /dev/ttyS<n-1>.
-QString serialDevice(const QString &settingsFile, int comPort);
 
 zk::serial::PortSetup portSetup(const Settings::Serial &serial, const QString &device);
 RequiredLines requiredLines(const Settings::Serial &serial);
@@ -33,11 +28,24 @@ enum class PortMessage {
     Plain,  // Schnittstelle COM 1 kann nicht geöffnet werden.
 };
 
-// Creates the transfer window, opens the port, loads the file, shows the
-// window modally, closes the port and frees the window. `prepare` (may be
-// empty) sees the window before it is shown. False when the port could not
-// be opened or the file not read (both said to the user).
-bool transferFile(QWidget *parent, const SettingsStore &store, const QString &file, PortMessage message,
-                  const std::function<void(TfrmTerminal &)> &prepare = {});
+enum class TransferOutcome {
+    PortNotOpened, // said to the user; no window was shown
+    NotLoaded,     // the port opened but the file could not be read (said to the user)
+    Shown,         // the window was shown and closed
+};
+
+// Creates the transfer window, opens the port of the settings' "COM n",
+// loads the file, shows the window modally, closes the port and frees the
+// window. `prepare` (may be empty) sees the window before it is shown.
+TransferOutcome transferFile(QWidget *parent, const Settings::Serial &serial, const QString &file, PortMessage message,
+                             const std::function<void(TfrmTerminal &)> &prepare = {});
+
+// The mask's NC command: transferFile(), then the closing of port and
+// window told in the status panel (`panel` gets each text, the last one
+// empty), also when the window could not load the file; nothing is told
+// when the port did not open.
+TransferOutcome transferForMask(QWidget *parent, const Settings::Serial &serial, const QString &file,
+                                const std::function<void(const QString &text)> &panel,
+                                const std::function<void(TfrmTerminal &)> &prepare = {});
 
 } // namespace zk::dnc

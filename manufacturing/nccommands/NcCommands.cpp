@@ -83,7 +83,7 @@ void NcCommands::installMainWindowCommands()
 
 void NcCommands::transferFile(const QString &file)
 {
-    zk::dnc::transferFile(&m_main, m_main.settings(), file, zk::dnc::PortMessage::Quoted);
+    zk::dnc::transferFile(&m_main, m_main.settings().settings().serial, file, zk::dnc::PortMessage::Quoted);
 }
 
 bool NcCommands::editText(QWidget *parent, const QString &file, const QFont &font, bool richText,
@@ -125,6 +125,16 @@ zk::masks::NcLink::Outcome NcCommands::choose(TfrmMaske &mask, const QString &dw
         host.mail = [this, m](const QString &file) { m_mail(*m, file); };
     if (m_open)
         host.openFile = m_open;
+    if (m_windows.pdf)
+        host.openPdf = [this](const QString &file) { m_windows.pdf(file, QApplication::activeWindow()); };
+    if (m_windows.picture)
+        host.openPicture = [this](const QString &ext, const QString &file) {
+            m_windows.picture(ext, file, QApplication::activeWindow());
+        };
+    if (m_windows.drawing)
+        host.openDrawing = [this](const QString &file) { m_windows.drawing(file, QApplication::activeWindow()); };
+    if (m_windows.cadEditor)
+        host.openCadEditor = [this](const QString &file) { m_windows.cadEditor(file, QApplication::activeWindow()); };
     if (m_fileInfo)
         host.fileInfo = m_fileInfo;
     host.editText = [this, m](const QString &file, const QFont &font, bool rich) {
@@ -179,14 +189,7 @@ void NcCommands::transfer(TfrmMaske &mask, const Choice &choice)
     }
     if (serial.port) {
         zk::masks::MaskFrame &frame = mask.frame();
-        zk::dnc::transferFile(&mask, m_main.settings(), local, zk::dnc::PortMessage::Plain);
-        const QString name = zk::dnc::comPortName(serial.comPort);
-        frame.setPanelText(6, QStringLiteral("Schnittstelle ") + name + QStringLiteral(" wird geschlossen."));
-        QApplication::processEvents();
-        frame.setPanelText(6, QStringLiteral("frmTerminal wird geschlossen"));
-        QApplication::processEvents();
-        frame.setPanelText(6, QString());
-        QApplication::processEvents();
+        zk::dnc::transferForMask(&mask, serial, local, [&frame](const QString &text) { frame.setPanelText(6, text); });
     }
 }
 

@@ -98,6 +98,8 @@ void MaskCommands::loadNcProgram(TfrmMaske &mask)
     const QString cadFile = withSlash(folder) + dwg + mask.cadExtension();
     NcLink::Choice choice;
     const NcLink::Outcome outcome = m_nc->choose(mask, dwg, folder, cadFile, [&] {
+        // a message left for whoever calls the record's programs comes first
+        showRecordMessage(mask, {1, 2});
         QApplication::setOverrideCursor(Qt::WaitCursor);
         if (m_cad && zk::fs::isSafeFileNameComponent(dwg))
             m_cad->WriteCADFile(mask, QString(), cadFile);

@@ -3,6 +3,7 @@
 #include "RecordingHost.h"
 
 #include "core/settingsui/BoostPartsExtDlg.h"
+#include "core/settings/SettingsStore.h"
 #include "core/settingsui/ConfigDlg.h"
 #include "core/widgets/ListBoxMoves.h"
 #include "core/widgets/ReorderList.h"
@@ -132,6 +133,8 @@ private slots:
     void desktopExecToCommand();
     void defaultProgramFromDesktop();
     void activeMaskPage();
+    void ncPageTakesTheFilesMachineList();
+    void deviceOfEachComPort();
 };
 
 void TestConfigLists::ncDeleteMiddleMachine()
@@ -562,6 +565,78 @@ void TestConfigLists::activeMaskPage()
     cfg->setActivePage(12);
     QCOMPARE(cfg->AktiveMaske->text(), QStringLiteral("Keine Maske geladen"));
     QCOMPARE(cfg->lbEingabeFokus->text(), QStringLiteral("Benennung")); // an earlier visit's labels stay
+}
+
+void TestConfigLists::ncPageTakesTheFilesMachineList()
+{
+    const QString prg = QStringLiteral("PrgMasch");
+    {
+        Env env;
+        TfrmConfig *cfg = env.dlg.get();
+        // Another program changed the list after the dialog read the file;
+        // a blank name is no machine.
+        zk::ini::IniFile ini = env.file();
+        ini.writeString(prg, QStringLiteral("MaxMasch"), QStringLiteral("3"));
+        ini.writeString(prg, QStringLiteral("Maschine-1"), QStringLiteral("  "));
+        ini.writeString(prg, QStringLiteral("Maschine-3"), QStringLiteral(" LASER "));
+        QVERIFY(ini.save());
+        QCOMPARE(items(cfg->PrgList), (QStringList{"TRUMPF1", "AMADA", "FINN"}));
+        cfg->setActivePage(5);
+        QCOMPARE(cfg->SectionCaption->text(), QStringLiteral("NC Programme"));
+        QCOMPARE(items(cfg->PrgList), (QStringList{"TRUMPF1", "FINN", "LASER"}));
+        // Only the first showing reads it.
+        ini.writeString(prg, QStringLiteral("MaxMasch"), QStringLiteral("0"));
+        QVERIFY(ini.save());
+        cfg->setActivePage(0);
+        cfg->setActivePage(5);
+        QCOMPARE(items(cfg->PrgList), (QStringList{"TRUMPF1", "FINN", "LASER"}));
+    }
+    {
+        // A file that keeps no list leaves the dialog's as it was.
+        Env env;
+        TfrmConfig *cfg = env.dlg.get();
+        zk::ini::IniFile ini = env.file();
+        ini.deleteKey(prg, QStringLiteral("MaxMasch"));
+        QVERIFY(ini.save());
+        cfg->setActivePage(5);
+        QCOMPARE(items(cfg->PrgList), (QStringList{"TRUMPF1", "AMADA", "FINN"}));
+    }
+}
+
+void TestConfigLists::deviceOfEachComPort()
+{
+    Env env(QByteArray(kLists).replace("DatenbankUser=TEST\r\n",
+                                       "DatenbankUser=TEST\r\nCNCPort=1\r\nCNCComport=1\r\nCNCDevice2= /dev/ttyUSB0 \r\n"));
+    TfrmConfig *cfg = env.dlg.get();
+    // "COM 2" shows its own device, "COM 1" none and the default in grey.
+    QCOMPARE(cfg->ComPort->currentText(), QStringLiteral("COM 2"));
+    QCOMPARE(cfg->ComDevice->text(), QStringLiteral("/dev/ttyUSB0"));
+    QVERIFY(cfg->ComDevice->isEnabled());
+    cfg->ComPort->setCurrentIndex(0);
+    QCOMPARE(cfg->ComDevice->text(), QString());
+    QCOMPARE(cfg->ComDevice->placeholderText(), QStringLiteral("/dev/ttyS0"));
+    QTest::keyClicks(cfg->ComDevice, QStringLiteral("/dev/pts/7"));
+    // Going to another port and back keeps what was typed for each.
+    cfg->ComPort->setCurrentIndex(1);
+    QCOMPARE(cfg->ComDevice->text(), QStringLiteral("/dev/ttyUSB0"));
+    cfg->ComDevice->selectAll();
+    QTest::keyClick(cfg->ComDevice, Qt::Key_Delete);
+    cfg->ComPort->setCurrentIndex(0);
+    QCOMPARE(cfg->ComDevice->text(), QStringLiteral("/dev/pts/7"));
+    cfg->Okbtn->click();
+
+    // COM 1 got its key; COM 2 is back at its default and keeps none.
+    const zk::ini::IniFile ini = env.file();
+    QCOMPARE(ini.readString(kCfg, QStringLiteral("CNCDevice1")), QStringLiteral("/dev/pts/7"));
+    QVERIFY(!ini.valueExists(kCfg, QStringLiteral("CNCDevice2")));
+    SettingsLocation where;
+    where.userFolder = env.userFolder;
+    SettingsStore store(where);
+    store.load();
+    QCOMPARE(store.settings().serial.device(0), QStringLiteral("/dev/pts/7"));
+    QCOMPARE(store.settings().serial.device(1), QStringLiteral("/dev/ttyS1"));
+    QCOMPARE(store.settings().serial.device(7), QStringLiteral("/dev/ttyS7"));
+    QCOMPARE(store.settings().serial.device(8), QString());
 }
 
 QTEST_MAIN(TestConfigLists)

@@ -107,6 +107,7 @@ private slots:
     void requiredLinesStartTheTransferByThemselves();
     void closingStopsTheTransfer();
     void portThatCannotOpenIsNamed();
+    void maskTransferTellsTheClosing();
     void findAndReplace();
 };
 
@@ -293,18 +294,58 @@ void TestDnc::closingStopsTheTransfer()
 
 void TestDnc::portThatCannotOpenIsNamed()
 {
-    QTemporaryDir tmp;
-    const QString ini = tmp.path() + QStringLiteral("/Zalkor.ini");
-    zk::test::writeFile(ini, "[Configuration]\r\nCNCDevice2=/nowhere/tty\r\n");
-    QCOMPARE(zk::dnc::serialDevice(ini, 1), QStringLiteral("/nowhere/tty"));
-    QCOMPARE(zk::dnc::serialDevice(ini, 0), QStringLiteral("/dev/ttyS0"));
     QCOMPARE(zk::dnc::comPortName(1), QStringLiteral("COM 2"));
     TfrmTerminal window;
-    window.SetComProbs(setupFor(zk::dnc::serialDevice(ini, 1)), kNone);
+    window.SetComProbs(setupFor(QStringLiteral("/nowhere/tty")), kNone);
     QString why;
     QVERIFY(!window.openPort(&why));
     QVERIFY(!why.isEmpty());
     QVERIFY(!window.isPortOpen());
+}
+
+void TestDnc::maskTransferTellsTheClosing()
+{
+    PtyPair pty;
+    QTemporaryDir tmp;
+    const QString program = tmp.path() + QStringLiteral("/A-1.LST");
+    zk::test::writeFile(program, "N10 G00 X0\r\n");
+    Settings::Serial serial;
+    serial.port = true;
+    serial.comPort = 1;
+    serial.devices[1] = pty.nearEnd();
+    const QStringList closing{QStringLiteral("Schnittstelle COM 2 wird geschlossen."),
+                              QStringLiteral("frmTerminal wird geschlossen"), QString()};
+    QStringList panel;
+    const auto record = [&panel](const QString &text) { panel << text; };
+    const auto closeAtOnce = [](TfrmTerminal &w) { QTimer::singleShot(0, &w, [&w] { w.close(); }); };
+
+    // The window was shown: the port and the window close in the panel.
+    {
+        zk::test::ScriptedDialogs dialogs;
+        QCOMPARE(zk::dnc::transferForMask(nullptr, serial, program, record, closeAtOnce),
+                 zk::dnc::TransferOutcome::Shown);
+        QCOMPARE(panel, closing);
+        QVERIFY(dialogs.texts().isEmpty());
+    }
+    // The window could not load the program: the same closing steps.
+    panel.clear();
+    {
+        zk::test::ScriptedDialogs dialogs;
+        QCOMPARE(zk::dnc::transferForMask(nullptr, serial, tmp.path() + QStringLiteral("/fehlt.LST"), record, closeAtOnce),
+                 zk::dnc::TransferOutcome::NotLoaded);
+        QCOMPARE(dialogs.texts().size(), 1);
+        QCOMPARE(panel, closing);
+    }
+    // The port did not open: said, and nothing closes.
+    panel.clear();
+    serial.devices[1] = QStringLiteral("/nowhere/tty");
+    {
+        zk::test::ScriptedDialogs dialogs;
+        QCOMPARE(zk::dnc::transferForMask(nullptr, serial, program, record, closeAtOnce),
+                 zk::dnc::TransferOutcome::PortNotOpened);
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Schnittstelle COM 2 kann nicht geöffnet werden.")});
+        QVERIFY(panel.isEmpty());
+    }
 }
 
 void TestDnc::findAndReplace()

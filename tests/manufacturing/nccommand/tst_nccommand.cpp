@@ -35,6 +35,7 @@ public:
     int shown = 0;
     QStringList transferred;
     QString dwg;
+    std::function<void()> onShow;
 
     Outcome choose(TfrmMaske &, const QString &base, const QString &, const QString &,
                    const std::function<void()> &beforeShow, Choice &out) override
@@ -44,6 +45,8 @@ public:
             return outcome;
         beforeShow();
         ++shown;
+        if (onShow)
+            onShow();
         out = choice;
         return outcome;
     }
@@ -127,6 +130,8 @@ private slots:
     void newProgramIsACopyOfTheDrawing();
     void missingNcSystemIsSaid_data() { addEngineRows(); }
     void missingNcSystemIsSaid();
+    void recordMessageBeforeTheWindow_data() { addEngineRows(); }
+    void recordMessageBeforeTheWindow();
 };
 
 void TestNcCommand::servedOnceHandedIn()
@@ -210,6 +215,32 @@ void TestNcCommand::missingNcSystemIsSaid()
     s.run();
     QCOMPARE(dialogs.texts(), QStringList{"Es wurde keine CAD-Programm Konfiguriert"});
     QVERIFY(s.started.isEmpty());
+}
+
+void TestNcCommand::recordMessageBeforeTheWindow()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    writeFile(s.link.choice.program, "N10\r\n");
+    // What happened in which order: the message, then the window.
+    QStringList events;
+    s.commands.setRecordMessage([&](TfrmMaske &m) { events << QStringLiteral("message %1").arg(m.messageTrigger()); });
+    s.link.onShow = [&] { events << QStringLiteral("window"); };
+    ScriptedDialogs dialogs;
+    // Trigger 1 (program calls) and 2 (every call) show it; 0 (drawings only) does not.
+    for (int trigger : {0, 1, 2, 3}) {
+        s.mask->setMessageTrigger(trigger);
+        s.run();
+    }
+    QCOMPARE(events, (QStringList{"window", "message 1", "window", "message 2", "window", "window"}));
+    // Without machines no window comes, and no message either.
+    events.clear();
+    s.mask->setMessageTrigger(1);
+    s.link.outcome = NcLink::Outcome::NoMachines;
+    s.run();
+    QVERIFY(events.isEmpty());
 }
 
 QTEST_MAIN(TestNcCommand)
