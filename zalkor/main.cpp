@@ -232,15 +232,18 @@ int main(int argc, char *argv[])
     });
     zk::cadcommands::CadCommands cadCommands(masks, maskCad);
     cadCommands.setViewer([&cadViewer](const QString &file) { cadViewer.openDrawing(file); });
-    // A preview of the NC program window opens drawings in the DWG/DXF viewer,
-    // other files in the program of their extension.
-    ncCommands.setOpenFile([&wiring, &cadViewer](const QString &ext, const QString &file) {
-        if (ext.compare(QLatin1String(".DWG"), Qt::CaseInsensitive) == 0
-            || ext.compare(QLatin1String(".DXF"), Qt::CaseInsensitive) == 0)
-            cadViewer.openDrawing(file);
-        else
-            wiring.openWithExtension(ext, file);
-    });
+    // A preview of the NC program window opens its file in the viewer window
+    // of its kind (the drawing viewer, the PDF, picture and metafile windows,
+    // the CAD editor), other files in the program of their extension.
+    ncCommands.setOpenFile([&wiring](const QString &ext, const QString &file) { wiring.openWithExtension(ext, file); });
+    zk::nc::NcCommands::ViewerWindows ncViewers;
+    ncViewers.pdf = [&viewers](const QString &file, QWidget *parent) { viewers.openPdf(file, parent); };
+    ncViewers.picture = [&viewers](const QString &ext, const QString &file, QWidget *parent) {
+        viewers.openPicture(ext, file, parent);
+    };
+    ncViewers.drawing = [&cadViewer](const QString &file, QWidget *) { cadViewer.openDrawing(file); };
+    ncViewers.cadEditor = [&viewers](const QString &file, QWidget *parent) { viewers.openCadEditor(file, parent); };
+    ncCommands.setViewerWindows(std::move(ncViewers));
     // The record's files in the file tabs and the linked-files tree.
     // The viewer pages show the file a tab or node chose.
     zk::masks::recordfiles::RecordFiles recordFiles;
@@ -249,6 +252,11 @@ int main(int argc, char *argv[])
     recordFiles.setViewer([](TfrmMaske &mask, const QString &ext, const QString &file) {
         if (auto *pages = zk::masks::viewerpages::ViewerPages::of(mask))
             pages->show(ext, file);
+    });
+    // The tab menu's "Export" writes the drawing of the CAD editor page.
+    recordFiles.setExporter([](TfrmMaske &mask, const QString &format) {
+        auto *pages = zk::masks::viewerpages::ViewerPages::of(mask);
+        return pages ? pages->exportDrawing(format) : QString();
     });
     wiring.alsoWire([&recordFiles, &wiring, &viewers](TfrmMaske &mask) {
         auto *pages = new zk::masks::viewerpages::ViewerPages(mask);

@@ -122,13 +122,22 @@ void ViewerCommands::WmfImageClick(TfrmMaske &mask, const QString &ext, const QS
     // A file named in a memo field is no record's picture: the window does not walk the records.
     if (!mask.recordFiles().MemoObject)
         c.records = &records;
+    // The mask's data controls stay still while the window walks its records.
+    records.disableControls();
+    const auto enable = qScopeGuard([&records] { records.enableControls(); });
+    showPictureWindow(ext, file, c, &mask);
+}
+
+void ViewerCommands::showPictureWindow(const QString &ext, const QString &file, zk::viewers::ViewerContext c,
+                                       QWidget *parent)
+{
     std::unique_ptr<QDialog> window;
     if (ext.compare(QLatin1String(".WMF"), Qt::CaseInsensitive) == 0) {
-        auto *viewer = new zk::viewers::TfrmVectorViewer(c, &mask);
+        auto *viewer = new zk::viewers::TfrmVectorViewer(c, parent);
         window.reset(viewer);
         viewer->loadFile(file);
     } else {
-        auto *viewer = new zk::viewers::TfrmPixelViewer(c, &mask);
+        auto *viewer = new zk::viewers::TfrmPixelViewer(c, parent);
         window.reset(viewer);
         static const QStringList partFormats = {".IPT", ".IAM", ".IPN", ".IDE", ".IDW", ".SLDPRT", ".SLDASM", ".SLDDRW"};
         if (partFormats.contains(ext, Qt::CaseInsensitive)) {
@@ -141,17 +150,32 @@ void ViewerCommands::WmfImageClick(TfrmMaske &mask, const QString &ext, const QS
         }
     }
     window->setWindowState(Qt::WindowMaximized);
-    // The mask's data controls stay still while the window walks its records.
-    records.disableControls();
-    const auto enable = qScopeGuard([&records] { records.enableControls(); });
     window->exec();
 }
 
 void ViewerCommands::DwginfoClick(TfrmMaske &mask, const QString &file)
 {
+    openCadEditor(file, &mask);
+}
+
+void ViewerCommands::openPdf(const QString &file, QWidget *parent)
+{
+    zk::viewers::TfrmPDFViewer viewer(context(), parent);
+    viewer.FFileName = file;
+    viewer.hideDiasBar();
+    viewer.exec();
+}
+
+void ViewerCommands::openPicture(const QString &ext, const QString &file, QWidget *parent)
+{
+    showPictureWindow(ext, file, context(), parent);
+}
+
+void ViewerCommands::openCadEditor(const QString &file, QWidget *parent)
+{
     if (file.isEmpty())
         return;
-    zk::cadeditor::TfrmCadEditor editor(m_views, &mask);
+    zk::cadeditor::TfrmCadEditor editor(m_views, parent);
     editor.fCadFile = file;
     editor.exec();
 }

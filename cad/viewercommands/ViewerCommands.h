@@ -35,10 +35,20 @@ public:
     void WmfImageClick(TfrmMaske &mask, const QString &ext, const QString &file);
     void DwginfoClick(TfrmMaske &mask, const QString &file);
 
+    // The viewer windows for one file, walking no records (the NC program
+    // window's previews): the PDF window without its "Dias" bar, the
+    // picture window or, for ".WMF", the metafile window, and the CAD editor.
+    void openPdf(const QString &file, QWidget *parent);
+    void openPicture(const QString &ext, const QString &file, QWidget *parent);
+    void openCadEditor(const QString &file, QWidget *parent);
+
     const zk::cadeditor::CadViewRegistry &views() const { return m_views; }
 
 private:
     zk::viewers::ViewerContext context() const;
+    // The picture or metafile window; `records` may be nullptr.
+    void showPictureWindow(const QString &ext, const QString &file, zk::viewers::ViewerContext context,
+                           QWidget *parent);
 
     MorrinMasks &m_masks;
     zk::cadeditor::CadViewRegistry m_views;

@@ -1,6 +1,6 @@
 #include "cad/viewers/PixelViewerDlg.h"
 
-#include "cad/viewers/BarLayout.h"
+#include "core/widgets/BarLayout.h"
 #include "cad/viewers/EffectsDlg.h"
 #include "cad/viewers/RotateDlg.h"
 #include "cad/viewers/SlidePage.h"
@@ -117,7 +117,7 @@ TfrmPixelViewer::TfrmPixelViewer(const ViewerContext &context, QWidget *parent)
     acquire = scanOffThread;
     runDialog = [](QDialog &dialog) { return dialog.exec() == QDialog::Accepted; };
     buildUi();
-    detail::loadBarLayout(*m_frame, m_context.menuIniFile(), kLayoutSection);
+    zk::widgets::loadBarLayout(*m_frame, m_context.menuIniFile(), kLayoutSection);
     // Once after creation the picture is fitted to the view's width.
     QTimer::singleShot(100, this, [this] { ImageENVect1->fitWidth(); });
 }
@@ -777,7 +777,7 @@ void TfrmPixelViewer::FormClose()
     }
     if (records && refresh)
         records->refreshMask();
-    detail::saveBarLayout(*m_frame, m_context.menuIniFile(), kLayoutSection);
+    zk::widgets::saveBarLayout(*m_frame, m_context.menuIniFile(), kLayoutSection);
     if (!m_context.userFolder.isEmpty() && m_multiWidth > 30) {
         zk::ini::IniFile ini(m_context.userIniFile());
         ini.writeInteger(kOwnSection, QStringLiteral("MultiWidth"), m_multiWidth);

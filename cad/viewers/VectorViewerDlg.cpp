@@ -1,6 +1,6 @@
 #include "cad/viewers/VectorViewerDlg.h"
 
-#include "cad/viewers/BarLayout.h"
+#include "core/widgets/BarLayout.h"
 #include "cad/viewers/SlidePage.h"
 #include "cad/viewers/ViewerBars.h"
 #include "cad/viewers/ViewerRecords.h"
@@ -131,7 +131,7 @@ TfrmVectorViewer::TfrmVectorViewer(const ViewerContext &context, QWidget *parent
         ShowViewerFileInfo();
     });
 
-    detail::loadBarLayout(*m_frame, m_context.menuIniFile(), kLayoutSection);
+    zk::widgets::loadBarLayout(*m_frame, m_context.menuIniFile(), kLayoutSection);
 }
 
 TfrmVectorViewer::~TfrmVectorViewer() = default;
@@ -411,7 +411,7 @@ void TfrmVectorViewer::FormClose()
         records->refreshMask();
     setAllBarsVisible(true);
     DiaNoteBook->setCurrentIndex(SavePage);
-    detail::saveBarLayout(*m_frame, m_context.menuIniFile(), kLayoutSection);
+    zk::widgets::saveBarLayout(*m_frame, m_context.menuIniFile(), kLayoutSection);
 }
 
 } // namespace zk::viewers

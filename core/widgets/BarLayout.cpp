@@ -1,11 +1,11 @@
-#include "cad/viewers/BarLayout.h"
+#include "core/widgets/BarLayout.h"
 
 #include "platform/ini/IniFile.h"
 
 #include <QFileInfo>
 #include <QMainWindow>
 
-namespace zk::viewers::detail {
+namespace zk::widgets {
 
 namespace {
 constexpr int kLayoutVersion = 1;
@@ -28,7 +28,7 @@ void saveBarLayout(const QMainWindow &window, const QString &menuIni, const QStr
     zk::ini::IniFile ini(menuIni);
     ini.writeString(section, QStringLiteral("State"), QString::fromLatin1(window.saveState(kLayoutVersion).toBase64()));
     if (!ini.save())
-        qWarning("Zalkor: the viewer's bar layout could not be saved: %s", qPrintable(ini.errorString()));
+        qWarning("Zalkor: a bar layout could not be saved: %s", qPrintable(ini.errorString()));
 }
 
-} // namespace zk::viewers::detail
+} // namespace zk::widgets

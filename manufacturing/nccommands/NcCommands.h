@@ -31,8 +31,18 @@ public:
     // `CADDDEInsert` of the command server: the NC system's insert command.
     using Insert = std::function<void(TfrmMaske &mask, const QString &command, const NcMachine &machine)>;
     void setInsert(Insert insert) { m_insert = std::move(insert); }
-    // Opens a file in its extension's program or viewer.
+    // Opens a file in its extension's program.
     void setOpenFile(std::function<void(const QString &ext, const QString &file)> open) { m_open = std::move(open); }
+    // The viewer windows of the program window's previews, each over the
+    // window active then; an unset one leaves its files to their program.
+    struct ViewerWindows
+    {
+        std::function<void(const QString &file, QWidget *parent)> pdf;
+        std::function<void(const QString &ext, const QString &file, QWidget *parent)> picture;
+        std::function<void(const QString &file, QWidget *parent)> drawing;
+        std::function<void(const QString &file, QWidget *parent)> cadEditor;
+    };
+    void setViewerWindows(ViewerWindows windows) { m_windows = std::move(windows); }
     // The file information box (`MSGFileInfo`); unset, the side-file menu offers none.
     void setFileInfo(std::function<void(const QString &file)> info) { m_fileInfo = std::move(info); }
     // The e-mail of a file; unset, the program menu offers none.
@@ -61,6 +71,7 @@ private:
     std::function<void(const QString &, const QString &)> m_open;
     std::function<void(TfrmMaske &, const QString &)> m_mail;
     std::function<void(const QString &)> m_fileInfo;
+    ViewerWindows m_windows;
 };
 
 } // namespace zk::nc

@@ -1,5 +1,6 @@
 #include "manufacturing/nceditor/EditorDlg.h"
 
+#include "core/widgets/BarLayout.h"
 #include "manufacturing/textfind/TextFind.h"
 #include "platform/ini/IniFile.h"
 #include "platform/rtf/Rtf.h"
@@ -15,9 +16,11 @@
 #include <QFileInfo>
 #include <QFontComboBox>
 #include <QFontDialog>
+#include <QMainWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPageSetupDialog>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTextBlock>
@@ -125,6 +128,8 @@ namespace {
 
 const QString kCaption = QStringLiteral("Zalkor Editor");
 const QString kSection = QStringLiteral("RTFEditor");
+// The editor's section of Menu.ini.
+const QString kLayoutSection = QStringLiteral("Editor");
 
 QToolButton *toolButton(const QString &text, bool checkable, QWidget *parent)
 {
@@ -152,6 +157,7 @@ TfrmEditor::TfrmEditor(const QString &userIni, QWidget *parent)
     , RightAlign(toolButton(QStringLiteral("Rechts Ausrichten"), true, this))
     , BulletsButton(toolButton(QStringLiteral("Bullets"), true, this))
     , m_userIni(userIni)
+    , m_printer(std::make_unique<QPrinter>())
 {
     setObjectName(QStringLiteral("frmEditor"));
     setWindowTitle(kCaption);
@@ -171,8 +177,7 @@ TfrmEditor::TfrmEditor(const QString &userIni, QWidget *parent)
     file->addAction(QStringLiteral("&Löschen"), this, &TfrmEditor::FileDelete);
     QAction *saveAct = file->addAction(QStringLiteral("&Speichern"), this, [this] { FileSave(); });
     saveAct->setStatusTip(QStringLiteral("Datei speichern"));
-    QAction *pageSetup = file->addAction(QStringLiteral("Seite einrichten"));
-    pageSetup->setEnabled(false);
+    QAction *pageSetup = file->addAction(QStringLiteral("Seite einrichten"), this, &TfrmEditor::PageSetup);
     QAction *printAct = file->addAction(QStringLiteral("&Drucken"), this, &TfrmEditor::FilePrint);
     printAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
     QAction *quit = file->addAction(QStringLiteral("&Beenden"), this, &QDialog::close);
@@ -190,7 +195,11 @@ TfrmEditor::TfrmEditor(const QString &userIni, QWidget *parent)
     });
     findAct->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
 
-    auto *fileBar = new QToolBar(this);
+    // The bars sit in a frame that can keep their layout in Menu.ini.
+    m_frame = new QMainWindow(this);
+    m_frame->setWindowFlags(Qt::Widget);
+    auto *fileBar = new QToolBar(QStringLiteral("Datei"), m_frame);
+    fileBar->setObjectName(QStringLiteral("FileBar"));
     fileBar->addAction(openAct);
     fileBar->addAction(saveAct);
     fileBar->addAction(printAct);
@@ -202,7 +211,8 @@ TfrmEditor::TfrmEditor(const QString &userIni, QWidget *parent)
     fileBar->addAction(QStringLiteral("Kopieren"), RichEdit1, &QTextEdit::copy);
     fileBar->addAction(QStringLiteral("Einfügen"), RichEdit1, &QTextEdit::paste);
 
-    auto *formatBar = new QToolBar(this);
+    auto *formatBar = new QToolBar(QStringLiteral("Format"), m_frame);
+    formatBar->setObjectName(QStringLiteral("FormatBar"));
     FontName->setCurrentFont(QFont(QStringLiteral("Arial")));
     FontName->setToolTip(QStringLiteral("Schriftart:"));
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
@@ -224,12 +234,19 @@ TfrmEditor::TfrmEditor(const QString &userIni, QWidget *parent)
     formatBar->addSeparator();
     formatBar->addAction(QStringLiteral("Beenden"), this, &QDialog::close);
 
+    m_frame->addToolBar(fileBar);
+    m_frame->addToolBarBreak();
+    m_frame->addToolBar(formatBar);
+    auto *page = new QWidget(m_frame);
+    auto *pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    pageLayout->addWidget(Ruler);
+    pageLayout->addWidget(RichEdit1, 1);
+    m_frame->setCentralWidget(page);
     auto *layout = new QVBoxLayout(this);
     layout->setMenuBar(menuBar);
-    layout->addWidget(fileBar);
-    layout->addWidget(formatBar);
-    layout->addWidget(Ruler);
-    layout->addWidget(RichEdit1, 1);
+    layout->addWidget(m_frame, 1);
+    zk::widgets::loadBarLayout(*m_frame, menuIniFile(), kLayoutSection);
 
     connect(FontName, &QFontComboBox::currentFontChanged, this, [this](const QFont &font) {
         QTextCharFormat f;
@@ -480,10 +497,23 @@ bool TfrmEditor::FileSave()
 
 void TfrmEditor::FilePrint()
 {
-    QPrinter printer;
-    QPrintDialog dialog(&printer, this);
+    QPrintDialog dialog(m_printer.get(), this);
     if (dialog.exec() == QDialog::Accepted)
-        RichEdit1->print(&printer);
+        RichEdit1->print(m_printer.get());
+}
+
+void TfrmEditor::PageSetup()
+{
+    // Paper, orientation and margins chosen here are what "&Drucken" prints on.
+    if (pageSetupDialog)
+        pageSetupDialog(*m_printer, this);
+    else
+        QPageSetupDialog(m_printer.get(), this).exec();
+}
+
+QString TfrmEditor::menuIniFile() const
+{
+    return m_userIni.isEmpty() ? QString() : QFileInfo(m_userIni).absolutePath() + QStringLiteral("/Menu.ini");
 }
 
 void TfrmEditor::EditFont()
@@ -536,5 +566,6 @@ void TfrmEditor::done(int result)
     if (!askToSave())
         return;
     saveFont();
+    zk::widgets::saveBarLayout(*m_frame, menuIniFile(), kLayoutSection);
     QDialog::done(result);
 }

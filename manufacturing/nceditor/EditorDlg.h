@@ -8,8 +8,11 @@
 #include <QDialog>
 
 #include <functional>
+#include <memory>
 
 class QAction;
+class QMainWindow;
+class QPrinter;
 class QComboBox;
 class QFontComboBox;
 class QTextCharFormat;
@@ -93,6 +96,14 @@ public:
     void FileDelete();
     bool FileSave();
     void FilePrint();
+    // "Seite einrichten": the page "&Drucken" prints on.
+    void PageSetup();
+    // The page setup dialog; tests answer it. Unset: Qt's own.
+    std::function<void(QPrinter &printer, QWidget *parent)> pageSetupDialog;
+    QPrinter &printer() { return *m_printer; }
+    // Menu.ini beside the per-user settings file: the bars' layout.
+    QString menuIniFile() const;
+    QMainWindow *frame() const { return m_frame; }
     void EditFont();
     void FindNext();
     zk::textfind::FindDialog *findDialog();
@@ -118,4 +129,6 @@ private:
     bool m_updating = false;
     std::function<bool()> m_deleteAllowed;
     zk::textfind::FindDialog *m_find = nullptr;
+    QMainWindow *m_frame = nullptr;
+    std::unique_ptr<QPrinter> m_printer;
 };

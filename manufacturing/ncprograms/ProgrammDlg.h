@@ -51,9 +51,14 @@ struct ProgrammHost
     std::function<void(const QString &file)> mail;
     // Closes the mask's CAD DDE link when a choice needs a new connection.
     std::function<void(bool newWindow)> closeCadLink;
-    // Opens a file in a viewer window or its extension's program.
+    // Opens a file in its extension's program.
     std::function<void(const QString &ext, const QString &file)> openFile;
-    // Opens a drawing in the CAD editor window; empty: not offered.
+    // The viewer windows a click on a preview opens, walking no records; an
+    // empty one leaves the file to its extension's program. The CAD editor
+    // has no such stand-in: without it its button is disabled.
+    std::function<void(const QString &file)> openPdf;             // without its "Dias" bar
+    std::function<void(const QString &ext, const QString &file)> openPicture; // pictures and ".WMF"
+    std::function<void(const QString &file)> openDrawing;         // DWG and DXF
     std::function<void(const QString &file)> openCadEditor;
     // Shows the information box of a file (`MSGFileInfo`); empty: not offered.
     std::function<void(const QString &file)> fileInfo;
@@ -130,6 +135,8 @@ public:
     void PreviewFont();
     void OpenPreviewText();
     void TabSetChange(int index);
+    // A click on the PDF, picture or drawing preview: its viewer window.
+    void openPreviewWindow();
 
     // The file of the side-file tab on view.
     QString previewFile() const { return m_previewFile; }

@@ -147,10 +147,7 @@ void TfrmProgramm::buildPreviewPages()
     View->addWidget(dwgPage);
     // Page 1: pictures, fitted.
     PixelImage->setAlignment(Qt::AlignCenter);
-    PixelImage->installEventFilter(new PressFilter(PixelImage, [this] {
-        if (!m_previewFile.isEmpty() && m_host.openFile)
-            m_host.openFile(QFileInfo(m_previewFile).suffix().prepend(QLatin1Char('.')).toUpper(), m_previewFile);
-    }));
+    PixelImage->installEventFilter(new PressFilter(PixelImage, [this] { openPreviewWindow(); }));
     View->addWidget(PixelImage);
     // Page 2: text and rich text, read only; a press opens the editor.
     RTFBetrachter->setReadOnly(true);
@@ -181,10 +178,7 @@ void TfrmProgramm::buildPreviewPages()
     PdfView->setDocument(m_pdf);
     PdfView->setZoomMode(zk::pdf::PdfPageView::ZoomMode::PageWidth);
     PdfView->setTool(zk::pdf::PdfPageView::Tool::Hand);
-    connect(PdfView, &zk::pdf::PdfPageView::clicked, this, [this] {
-        if (!m_previewFile.isEmpty() && m_host.openFile)
-            m_host.openFile(QStringLiteral(".PDF"), m_previewFile);
-    });
+    connect(PdfView, &zk::pdf::PdfPageView::clicked, this, &TfrmProgramm::openPreviewWindow);
     View->addWidget(PdfView);
     View->setCurrentIndex(EmptyPage);
 
@@ -275,11 +269,7 @@ void TfrmProgramm::TabClick(int index)
         if (!DwgInfo) {
             DwgInfo = new zk::drawing::DWGinfo(View->widget(DwgPage));
             static_cast<QVBoxLayout *>(View->widget(DwgPage)->layout())->insertWidget(1, DwgInfo, 1);
-            connect(DwgInfo, &zk::drawing::DWGinfo::OnClick, this, [this] {
-                if (!m_previewFile.isEmpty() && m_host.openFile)
-                    m_host.openFile(QFileInfo(m_previewFile).suffix().prepend(QLatin1Char('.')).toUpper(),
-                                    m_previewFile);
-            });
+            connect(DwgInfo, &zk::drawing::DWGinfo::OnClick, this, &TfrmProgramm::openPreviewWindow);
         }
         if (DwgInfo->toolTip() != file) {
             DwgInfo->setVectorList(false);
@@ -287,7 +277,10 @@ void TfrmProgramm::TabClick(int index)
             DwgInfo->setMaximumCircleSegments(0);
             DwgInfo->setDisplayLinetypes(0);
             DwgInfo->setRightMouseMenu(false);
-            if (DwgInfo->Open(file, true))
+            // The quick view shows the picture stored in the DWG; a drawing
+            // without one is read in full.
+            const bool quick = settings.fastDwg && ext == QLatin1String(".DWG") && DwgInfo->ShowThumbnailInDWG(file, 0);
+            if (!quick && DwgInfo->Open(file, true))
                 DwgInfo->Display();
             DwgInfo->setToolTip(file);
         }
@@ -318,6 +311,21 @@ void TfrmProgramm::TabClick(int index)
         RTFBetrachter->setFont(m_previewFont);
         showPage(TextPage);
     }
+}
+
+void TfrmProgramm::openPreviewWindow()
+{
+    if (m_previewFile.isEmpty())
+        return;
+    const QString ext = QFileInfo(m_previewFile).suffix().prepend(QLatin1Char('.')).toUpper();
+    if (ext == QLatin1String(".PDF") && m_host.openPdf)
+        m_host.openPdf(m_previewFile);
+    else if ((oneOf(ext, kPictureExtensions) || ext == QLatin1String(".WMF")) && m_host.openPicture)
+        m_host.openPicture(ext, m_previewFile);
+    else if ((ext == QLatin1String(".DWG") || ext == QLatin1String(".DXF")) && m_host.openDrawing)
+        m_host.openDrawing(m_previewFile);
+    else if (m_host.openFile)
+        m_host.openFile(ext, m_previewFile);
 }
 
 void TfrmProgramm::SideFileInfo()

@@ -12,6 +12,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QToolBar>
 #include <QFontComboBox>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -32,6 +36,7 @@ private slots:
     void findHonoursMatchCase();
     void fontIsKeptPerUser();
     void deleteAsksAndNeedsItsRight();
+    void barsAndPageAreKept();
 };
 
 void TestNcEditor::plainTextRoundTrip()
@@ -172,6 +177,41 @@ void TestNcEditor::deleteAsksAndNeedsItsRight()
     QVERIFY(!QFile::exists(file));
     QVERIFY(!editor.isVisible());
     QCOMPARE(dialogs.texts(), (QStringList{"Dokument wirklich löschen?", "Dokument wirklich löschen?"}));
+}
+
+// The bars' layout is kept in Menu.ini beside the user's settings file, and
+// "Seite einrichten" chooses the page "&Drucken" prints on.
+void TestNcEditor::barsAndPageAreKept()
+{
+    QTemporaryDir tmp;
+    const QString ini = tmp.path() + QStringLiteral("/USER.Ini");
+    zk::test::ScriptedDialogs dialogs;
+    {
+        TfrmEditor editor(ini);
+        QCOMPARE(editor.menuIniFile(), tmp.path() + QStringLiteral("/Menu.ini"));
+        editor.show();
+        auto *format = editor.frame()->findChild<QToolBar *>(QStringLiteral("FormatBar"));
+        QVERIFY(format);
+        QCOMPARE(editor.frame()->toolBarArea(format), Qt::TopToolBarArea);
+        editor.frame()->addToolBar(Qt::LeftToolBarArea, format);
+        QAction *pageSetup = nullptr;
+        for (QAction *menu : editor.findChild<QMenuBar *>()->actions())
+            for (QAction *a : menu->menu()->actions())
+                if (a->text() == QStringLiteral("Seite einrichten"))
+                    pageSetup = a;
+        QVERIFY(pageSetup && pageSetup->isEnabled());
+        editor.pageSetupDialog = [](QPrinter &printer, QWidget *) { printer.setPageOrientation(QPageLayout::Landscape); };
+        QCOMPARE(editor.printer().pageLayout().orientation(), QPageLayout::Portrait);
+        pageSetup->trigger();
+        QCOMPARE(editor.printer().pageLayout().orientation(), QPageLayout::Landscape);
+        editor.close();
+    }
+    QVERIFY(QFile::exists(tmp.path() + QStringLiteral("/Menu.ini")));
+    TfrmEditor next(ini);
+    next.show();
+    auto *format = next.frame()->findChild<QToolBar *>(QStringLiteral("FormatBar"));
+    QCOMPARE(next.frame()->toolBarArea(format), Qt::LeftToolBarArea);
+    next.close();
 }
 
 QTEST_MAIN(TestNcEditor)

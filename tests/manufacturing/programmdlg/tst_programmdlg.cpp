@@ -5,6 +5,7 @@
 #include "manufacturing/ncprograms/ProgrammDlg.h"
 
 #include "core/settings/SettingsStore.h"
+#include "platform/drawing/DWGinfo.h"
 #include "platform/fs/PathMap.h"
 
 #include "tests/support/scripteddialogs.h"
@@ -16,6 +17,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QPushButton>
 #include <QSettings>
 #include <QStackedWidget>
@@ -48,14 +51,15 @@ struct Fixture
     std::unique_ptr<SettingsStore> store;
     bool right = true;
 
-    Fixture()
+    // `configuration`: more lines of section "Configuration".
+    explicit Fixture(const QByteArray &configuration = {})
     {
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, home.configHome());
         zk::fs::pathMap().clear();
         user = home.dataHome() + QStringLiteral("/Zalkor/");
         rec = home.path() + QStringLiteral("/zeich/");
         zk::test::writeFile(user + QStringLiteral("Zalkor.ini"),
-                            "[PrgExt]\r\nMaxExt=1\r\nExt-0=.PDF\r\nOn-0=1\r\nExt-1=.DXF\r\nOn-1=1\r\n"
+                            "[Configuration]\r\n" + configuration + "[PrgExt]\r\nMaxExt=1\r\nExt-0=.PDF\r\nOn-0=1\r\nExt-1=.DXF\r\nOn-1=1\r\n"
                             "[PrgMasch]\r\nMaxMasch=1\r\nMaschine-0=TRUMPF\r\nMaschine-1=FINN\r\n"
                             "[TRUMPF]\r\nPrgExt=.LST\r\nErpExt=.ERP\r\nAutoPfad=1\r\nWarnMsg=1\r\nProgramm=/bin/true\r\n"
                             "[FINN]\r\nPrgExt=.DXF\r\nAutoPfad=0\r\nNCPfad=%REC\\finn\r\n");
@@ -118,6 +122,9 @@ private slots:
     void deleteAllTakesEveryVariant();
     void sideFileTabs();
     void thumbnailsComeFromWorkers();
+    void previewsOpenTheirViewerWindows_data();
+    void previewsOpenTheirViewerWindows();
+    void quickViewShowsTheStoredPicture();
 };
 
 void TestProgrammDlg::buttonsFollowMachinesAndVariants()
@@ -285,6 +292,82 @@ void TestProgrammDlg::thumbnailsComeFromWorkers()
     QCOMPARE(w->ProgrammDatei, f.rec + QStringLiteral("finn/ABCB.DXF"));
     QCOMPARE(w->PrgIndex, 1);
     QCOMPARE(w->result(), int(QDialog::Accepted));
+}
+
+void TestProgrammDlg::previewsOpenTheirViewerWindows_data()
+{
+    QTest::addColumn<QString>("ext");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("pdf") << ".PDF" << "pdf";
+    QTest::newRow("picture") << ".PNG" << "picture .PNG";
+    QTest::newRow("metafile") << ".WMF" << "picture .WMF";
+    QTest::newRow("drawing") << ".DXF" << "drawing";
+    QTest::newRow("no viewer window") << ".XYZ" << "program .XYZ";
+}
+
+void TestProgrammDlg::previewsOpenTheirViewerWindows()
+{
+    QFETCH(QString, ext);
+    QFETCH(QString, opened);
+    Fixture f;
+    const QString file = f.rec + QStringLiteral("TRUMPF/ABC") + ext;
+    if (ext == QLatin1String(".PDF")) {
+        QPdfWriter writer(file);
+        QPainter p(&writer);
+        p.drawText(QPointF(100, 100), QStringLiteral("ABC"));
+    } else {
+        zk::test::writeFile(file, "x");
+    }
+    QStringList calls;
+    ProgrammHost h = f.host();
+    h.openPdf = [&](const QString &path) { calls << QStringLiteral("pdf ") + path; };
+    h.openPicture = [&](const QString &e, const QString &path) { calls << QStringLiteral("picture %1 %2").arg(e, path); };
+    h.openDrawing = [&](const QString &path) { calls << QStringLiteral("drawing ") + path; };
+    h.openFile = [&](const QString &e, const QString &path) { calls << QStringLiteral("program %1 %2").arg(e, path); };
+    TfrmProgramm w(*f.store, h);
+    w.PrgDWG = QStringLiteral("ABC");
+    w.PrgPfad = f.rec;
+    w.show();
+    w.ButtonEnter(w.Die_PButton.at(0));
+    w.BuildSideFileTabs();
+    w.Tab->setCurrentIndex(w.Tab->addTab(ext));
+    QCOMPARE(w.previewFile(), file);
+    w.openPreviewWindow();
+    QCOMPARE(calls, QStringList{opened + u' ' + file});
+}
+
+void TestProgrammDlg::quickViewShowsTheStoredPicture()
+{
+    Fixture f("FastDWG=1\r\n");
+    const QString dwg = f.rec + QStringLiteral("TRUMPF/ABC.DWG");
+    QVERIFY(QFile::copy(QStringLiteral(ZALKOR_SOURCE_DIR "/tests/platform/drawing/fixtures/sample_2000.dwg"), dwg));
+    QStringList editor;
+    ProgrammHost h = f.host();
+    h.openCadEditor = [&](const QString &path) { editor << path; };
+    TfrmProgramm w(*f.store, h);
+    w.PrgDWG = QStringLiteral("ABC");
+    w.PrgPfad = f.rec;
+    w.show();
+    w.ButtonEnter(w.Die_PButton.at(0));
+    w.BuildSideFileTabs();
+    // The DWG shows only the picture stored in it; the DXF is read.
+    w.Tab->setCurrentIndex(w.Tab->addTab(QStringLiteral(".DWG")));
+    QCOMPARE(w.View->currentIndex(), 0);
+    QVERIFY(w.DwgInfo);
+    QVERIFY(!w.DwgInfo->thumbnail().isNull());
+    QCOMPARE(w.DwgInfo->DBMOD(), -1);
+    // "Vorschau im CADEditor öffnen" takes the file on view.
+    QPushButton *toEditor = nullptr;
+    for (QPushButton *b : w.findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("Vorschau im CADEditor öffnen"))
+            toEditor = b;
+    QVERIFY(toEditor && toEditor->isEnabled());
+    toEditor->click();
+    QCOMPARE(editor, QStringList{dwg});
+    w.Tab->setCurrentIndex(0);
+    QCOMPARE(w.Tab->tabText(0), QStringLiteral(".DXF"));
+    QVERIFY(w.DwgInfo->DBMOD() >= 0);
+    QVERIFY(w.DwgInfo->thumbnail().isNull());
 }
 
 QTEST_MAIN(TestProgrammDlg)
