@@ -4,6 +4,7 @@
 // properties carry the settings the commands read.
 
 #include <QPushButton>
+#include <QRect>
 
 class TMaskBtn : public QPushButton
 {
@@ -30,4 +31,22 @@ public:
     // left, 1 right, 2 top, 3 bottom.
     int Margin = -1;
     int Layout = 0;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
 };
+
+namespace zk::masks {
+
+// Where a button's glyph and caption go inside its face: the glyph `margin`
+// pixels from the edge `layout` names (0 left, 1 right, 2 top, 3 bottom) and
+// the caption `spacing` pixels beyond it; a margin of -1 centres glyph and
+// caption together. Across that direction both are centred.
+struct GlyphPlacement
+{
+    QRect glyph;
+    QRect text;
+};
+GlyphPlacement placeGlyph(const QRect &face, QSize glyph, QSize text, int margin, int layout, int spacing = 4);
+
+} // namespace zk::masks
