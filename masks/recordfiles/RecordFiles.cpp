@@ -26,6 +26,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QSemaphore>
 #include <QThreadPool>
@@ -55,6 +57,44 @@ QTreeWidgetItem *makeItem(const FileNode &n)
     item->setText(FolderColumn, n.folder);
     item->setFlags(item->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled);
     return item;
+}
+
+// Draws a node's state image in front of its own: the marker of the file on view.
+class StateImageDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    static constexpr int kWidth = 18;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (index.data(StateImageRole).toInt() != 191) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget *view = option.widget;
+        const QIcon marker = (view ? view->style() : QApplication::style())->standardIcon(QStyle::SP_MediaPlay);
+        marker.paint(painter, QRect(option.rect.left() + 1, option.rect.top() + (option.rect.height() - 16) / 2, 16, 16));
+        QStyleOptionViewItem rest = option;
+        rest.rect.setLeft(option.rect.left() + kWidth);
+        QStyledItemDelegate::paint(painter, rest, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        if (index.data(StateImageRole).toInt() == 191)
+            size.rwidth() += kWidth;
+        return size;
+    }
+};
+
+// The extensions whose drawing the CAD editor page can write anew.
+bool canExport(const QString &ext, bool dwgView2002)
+{
+    static const QStringList drawings = {".DWG", ".DXF"};
+    static const QStringList others = {".DWF", ".IGES", ".IGS", ".STP", ".STEP", ".SAT"};
+    return others.contains(ext) || (dwgView2002 && drawings.contains(ext));
 }
 
 // The nodes in the order the tree shows them, descending only into expanded nodes.
@@ -120,6 +160,7 @@ RecordFilesView::RecordFilesView(TfrmMaske &mask)
     m_treeWidget = tree;
     m_treeViewport = tree->viewport();
     tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tree->setItemDelegateForColumn(NameColumn, new StateImageDelegate(tree));
     tree->viewport()->installEventFilter(this);
     tree->installEventFilter(this);
     connect(tree, &QTreeWidget::itemSelectionChanged, this, &RecordFilesView::treeSelectionChanged);
@@ -154,6 +195,17 @@ RecordFilesView::RecordFilesView(TfrmMaske &mask)
     m_infoAction->setEnabled(false);
     m_tabMenu->addAction(QStringLiteral("Datei löschen"), this, &RecordFilesView::eraseTabFile)
         ->setObjectName(QStringLiteral("EraseTabFile"));
+    m_exportMenu = m_tabMenu->addMenu(QStringLiteral("Export"));
+    m_exportMenu->setObjectName(QStringLiteral("dxBarSubItemExport"));
+    for (const auto &[name, format] : {std::pair{"dxBarBtnExportSTL", ".STL"}, std::pair{"dxBarBtnExportDXF", ".DXF"},
+                                       std::pair{"dxBarBtnExportDwg", ".DWG"}, std::pair{"dxBarBtnExportPDF", ".PDF"}}) {
+        QAction *a = m_exportMenu->addAction(QLatin1String(format), this,
+                                             [this, f = QString::fromLatin1(format)] { exportTabFile(f); });
+        a->setObjectName(QLatin1String(name));
+    }
+    // No writer of DWG exists here; the PDF export is not offered at all.
+    m_exportMenu->actions().at(2)->setEnabled(false);
+    m_exportMenu->actions().at(3)->setVisible(false);
     m_markAction = m_tabMenu->addAction(QStringLiteral("Markieren"));
     m_markAction->setObjectName(QStringLiteral("Mark"));
     m_markAction->setCheckable(true);
@@ -273,20 +325,63 @@ void RecordFilesView::fillTree(const RecordFileSet &set)
 {
     QTreeWidget *tree = m_mask.filesTree();
     const bool expandAll = m_mask.host().settings().treeListExpand == 2;
+    for (const FileNode &n : set.nodes)
+        addNode(n, expandAll);
+}
+
+void RecordFilesView::addNode(const FileNode &n, bool expanded)
+{
+    QTreeWidget *tree = m_mask.filesTree();
     m_filling = true;
-    for (const FileNode &n : set.nodes) {
-        QTreeWidgetItem *item = makeItem(n);
-        const QIcon icon = extensionIcon(n.extension);
-        item->setIcon(NameColumn, icon);
-        for (const FileNode &v : n.variants) {
-            QTreeWidgetItem *child = makeItem(v);
-            child->setIcon(NameColumn, icon);
-            item->addChild(child);
-        }
-        tree->addTopLevelItem(item);
-        item->setExpanded(expandAll);
+    QTreeWidgetItem *item = makeItem(n);
+    const QIcon icon = extensionIcon(n.extension);
+    item->setIcon(NameColumn, icon);
+    for (const FileNode &v : n.variants) {
+        QTreeWidgetItem *child = makeItem(v);
+        child->setIcon(NameColumn, icon);
+        item->addChild(child);
     }
+    tree->addTopLevelItem(item);
+    item->setExpanded(expanded);
     m_filling = false;
+}
+
+void RecordFilesView::updateTabMenu()
+{
+    QTabBar *tab = m_mask.fileTabs();
+    const QString current = tab && tab->currentIndex() >= 0 ? tab->tabText(tab->currentIndex()) : QString();
+    m_markAction->setChecked(!current.isEmpty() && m_marked == current);
+    m_exportMenu->menuAction()->setEnabled(m_exporter && !current.isEmpty()
+                                           && canExport(current, m_mask.host().settings().dwgView2002));
+}
+
+void RecordFilesView::exportTabFile(const QString &format)
+{
+    QTabBar *tab = m_mask.fileTabs();
+    if (!m_exporter || !tab)
+        return;
+    const QString written = m_exporter(m_mask, format);
+    if (written.isEmpty())
+        return;
+    int at = -1;
+    for (int i = 0; i < tab->count(); ++i)
+        if (tab->tabText(i) == format)
+            at = i;
+    if (at < 0) {
+        {
+            const QSignalBlocker block(tab);
+            at = tab->addTab(format);
+        }
+        const QString folder = QFileInfo(written).absolutePath() + u'/';
+        addNode(fileNode(FolderListing(folder), folder, m_mask.recordFiles().IndexDatei, format,
+                         int(m_mask.host().settings().extensions.indexOf(format))),
+                m_mask.host().settings().treeListExpand == 2);
+    }
+    // the same file again is shown anew: it was just written
+    if (tab->currentIndex() == at)
+        TabClick(false);
+    else
+        tab->setCurrentIndex(at);
 }
 
 void RecordFilesView::selectRecordNode()
@@ -383,12 +478,9 @@ void RecordFilesView::TabClick(bool fromTree)
                                          ext);
         }
     }
-    // the node of the file on view stands out
-    for (QTreeWidgetItem *n : visibleNodes(tree)) {
-        QFont f = n->font(NameColumn);
-        f.setBold(n->text(PathColumn) == m_viewerHint);
-        n->setFont(NameColumn, f);
-    }
+    // the node of the file on view gets the state image that marks it
+    for (QTreeWidgetItem *n : visibleNodes(tree))
+        n->setData(NameColumn, StateImageRole, n->text(PathColumn) == m_viewerHint ? 191 : -1);
     // the main window's commands read the file on view from the notebook's hint
     if (QStackedWidget *view = m_mask.viewerPages())
         view->setProperty("hint", m_viewerHint);
@@ -650,8 +742,7 @@ bool RecordFilesView::eventFilter(QObject *watched, QEvent *event)
         }
     } else if (tab && watched == tab) {
         if (event->type() == QEvent::ContextMenu) {
-            m_markAction->setChecked(tab->count() > 0 && tab->currentIndex() >= 0
-                                     && m_marked == tab->tabText(tab->currentIndex()));
+            updateTabMenu();
             m_tabMenu->exec(static_cast<QContextMenuEvent *>(event)->globalPos());
             return true;
         }
@@ -712,6 +803,7 @@ void RecordFiles::wire(TfrmMaske &mask)
     view->setViewer(m_viewer);
     view->setOpener(m_opener);
     view->setFileInfo(m_fileInfo);
+    view->setExporter(m_exporter);
     view->rebuild();
 }
 

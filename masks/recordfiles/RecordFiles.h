@@ -64,6 +64,17 @@ public:
     // empty, viewer unchanged) when the extension is not in the list.
     bool showOutsideFile(const QString &path);
 
+    // The tab menu's "Export": writes the drawing on view as the record's
+    // file of the format and gives its path (empty when nothing was written).
+    // Unset, the submenu is disabled.
+    using Exporter = std::function<QString(TfrmMaske &, const QString &format)>;
+    void setExporter(Exporter exporter) { m_exporter = std::move(exporter); }
+    // The export of the tab menu: the written file gets its tab and node
+    // and is shown.
+    void exportTabFile(const QString &format);
+    // The tab menu brought in line with the current tab, as it opens.
+    void updateTabMenu();
+
     // The full path of the file chosen for the viewer (the viewer hint).
     QString viewerHint() const { return m_viewerHint; }
     // The extension whose tab every record shows first; empty: none.
@@ -90,6 +101,7 @@ public:
 
     QMenu *treeMenu() const { return m_treeMenu; }
     QMenu *tabMenu() const { return m_tabMenu; }
+    QMenu *exportMenu() const { return m_exportMenu; }
 
 signals:
     void rebuilt();
@@ -113,7 +125,9 @@ private:
     QMenu *m_tabMenu = nullptr;
     QAction *m_markAction = nullptr;
     QAction *m_infoAction = nullptr;
+    QMenu *m_exportMenu = nullptr;
     Viewer m_viewer;
+    Exporter m_exporter;
     Opener m_opener;
     FileInfo m_fileInfo;
     Scanner m_scanner;
@@ -121,6 +135,7 @@ private:
 
     void applyListing(const RecordFileSet &set);
     void fillTree(const RecordFileSet &set);
+    void addNode(const FileNode &node, bool expanded);
     void selectRecordNode();
     void treeSelectionChanged();
     void treeDoubleClick(QTreeWidgetItem *node);
@@ -141,6 +156,10 @@ std::optional<QString> extensionFolder(const TfrmMaske &mask, const QString &prg
 // tree show it: the desktop's icon of its file type.
 QIcon extensionIcon(const QString &ext);
 
+// The data role of a tree node's state image: 191 marks the node of the file
+// on view, -1 every other.
+inline constexpr int StateImageRole = Qt::UserRole + 1;
+
 // Wires every mask window it is given.
 class RecordFiles
 {
@@ -151,11 +170,13 @@ public:
     void setViewer(RecordFilesView::Viewer viewer) { m_viewer = std::move(viewer); }
     void setOpener(RecordFilesView::Opener opener) { m_opener = std::move(opener); }
     void setFileInfo(RecordFilesView::FileInfo fileInfo) { m_fileInfo = std::move(fileInfo); }
+    void setExporter(RecordFilesView::Exporter exporter) { m_exporter = std::move(exporter); }
 
 private:
     RecordFilesView::Viewer m_viewer;
     RecordFilesView::Opener m_opener;
     RecordFilesView::FileInfo m_fileInfo;
+    RecordFilesView::Exporter m_exporter;
 };
 
 } // namespace zk::masks::recordfiles

@@ -15,6 +15,7 @@
 #include "platform/rtf/Rtf.h"
 #include "platform/shell/FileIcon.h"
 #include "platform/text/Encoding.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QApplication>
 #include <QFile>
@@ -209,6 +210,14 @@ void ViewerPages::show(const QString &ext, const QString &file)
         break;
     }
     case Viewer::Drawing:
+        // "DwgViewer > 2002" asks for a viewer control this system does not
+        // have: the drawing goes to the CAD editor page, as it does wherever
+        // that control is missing.
+        if (settings.dwgView2002) {
+            if (!showInCadEditor(file))
+                fillOfficePage(ext, file, entry);
+            break;
+        }
         if (!m_drawing) {
             m_drawing = fill(view->widget(DwgPage), new zk::drawing::DWGinfo);
             m_drawing->installEventFilter(this);
@@ -358,6 +367,33 @@ bool ViewerPages::showInCadEditor(const QString &file)
     send(commandListBody(QStringLiteral("RechteckZoom")));
     send(commandListBody(QStringLiteral("Explorer, off")));
     return true;
+}
+
+QString ViewerPages::exportDrawing(const QString &format)
+{
+    using namespace zk::cadeditor;
+    if (!m_cad)
+        return QString();
+    const QString base = m_mask.cadFolder() + m_mask.recordFiles().IndexDatei;
+    const QString target = base + format;
+    if (QFileInfo::exists(target)
+        && zk::ui::question(&m_mask, QStringLiteral("Datei %1\nüberschreiben?").arg(target)) != zk::ui::Button::Yes)
+        return QString();
+    QString parameters;
+    if (format == QLatin1String(".DXF") || format == QLatin1String(".DWG"))
+        parameters = QStringLiteral("<Version>acR2004</Version>");
+    else if (format == QLatin1String(".PDF"))
+        parameters = QStringLiteral("<PageWidth>1024</PageWidth> <PageHeight>1024</PageHeight> "
+                                    "<LayoutExportMode>1</LayoutExportMode> <LayoutNameExportMode></LayoutNameExportMode>");
+    // The control says itself why it could not write the file.
+    if (!m_cad->ProcessXML(commandDocument(QStringLiteral("<save> <ExportParams FileName=\"") + escapeAttribute(base)
+                                           + QStringLiteral("\" Format=\"") + escapeAttribute(format) + QStringLiteral("\"> ")
+                                           + parameters + QStringLiteral(" </ExportParams> </save>"))))
+        return QString();
+    if (!QFileInfo::exists(target))
+        return QString();
+    m_cad->ProcessXML(commandDocument(loadBody(target)));
+    return target;
 }
 
 bool ViewerPages::eventFilter(QObject *watched, QEvent *event)

@@ -76,6 +76,12 @@ public:
     // gets the office page with the open button.
     void setCadViews(const zk::cadeditor::CadViewRegistry *views) { m_cadViews = views; }
 
+    // The tab menu's "Export": the drawing on the CAD editor page written as
+    // the record's file of the format (".STL", ".DXF", ".DWG", ".PDF") and
+    // loaded there. Without that page nothing happens; an existing file is
+    // replaced only when the user says so. The written file's path, or empty.
+    QString exportDrawing(const QString &format);
+
     // The pages' widgets, for the tests and the main window's commands.
     zk::pdf::PdfPageView *pdfView() const;
     zk::pictureview::PictureView *pictureView() const;

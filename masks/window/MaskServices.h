@@ -47,6 +47,7 @@ struct MaskSettings
     bool editPreview = false;  // EditPreview: no reference preview while editing
     bool drawingBackgroundBlack = true; // cbDWGPreviewBlack
     bool fastDwg = false;      // FastDWG: a DWG's stored preview in place of the drawing
+    bool dwgView2002 = false;  // DwgView2002: drawings in the CAD editor page
     QString dwgReadCommand;    // [DWG] DWGLesen; empty: the program's own converter
     bool showCheckBoxes = false; // cbShowCheckBoxes
     int sqlTimeoutMs = 0;      // spNXSQLTimeout

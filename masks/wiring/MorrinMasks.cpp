@@ -254,6 +254,7 @@ MaskSettings MorrinMasks::settings() const
     s.editPreview = c.noPreviewOnEdit;
     s.drawingBackgroundBlack = c.dwgPreviewBlack;
     s.fastDwg = c.fastDwg;
+    s.dwgView2002 = c.dwg2002;
     s.dwgReadCommand = c.dwgReadCommand;
     s.fieldColor = ColorBox::fromWindows(c.fieldColor);
     s.hotTextBold = c.fieldBold;

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QSignalSpy>
@@ -303,6 +304,84 @@ private slots:
         QVERIFY(view->renameNode(variant, QStringLiteral("A-1_b.dwg")));
         QCOMPARE(variant->text(1), cad + QStringLiteral("A-1_b.dwg"));
         QVERIFY(QFile::exists(cad + QStringLiteral("A-1_b.dwg")));
+        closeMask(mask);
+    }
+
+    // The node of the file on view carries state image 191, every other -1.
+    // The tab menu's export is offered for neutral formats and, with
+    // "DwgViewer > 2002", for drawings; a written file gets its tab and node
+    // and is shown.
+    void markedNodeAndExport()
+    {
+        TestHome home;
+        MaskFolders folders;
+        TestDatabase db(QStringLiteral("sqlite"));
+        auto c = db.connect();
+        QVERIFY(c);
+        QVERIFY(createParts(*c, 1));
+        const QString cad = folders.dir.path() + QStringLiteral("/cad/");
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
+                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(cad));
+        for (const char *n : {"A-1.dwg", "A-1_a.dwg", "A-1.stp"})
+            touch(cad + QLatin1String(n));
+        MaskWindowHost host(c.get(), folders.databaseFolder, folders.userFolder);
+        host.values.extensions = {".DWG", ".STP", ".STL"};
+        host.values.tickedExtensions = {".DWG", ".STP"};
+        host.values.extPrograms = {PExtList{}, PExtList{}, PExtList{}};
+        host.values.treeListExpand = 2;
+        QPointer<TfrmMaske> mask = buildMask(host, writePartsMask(folders.maskFolder));
+        QVERIFY(mask);
+        mask->setPreview(true);
+        RecordFiles files;
+        files.wire(*mask);
+        RecordFilesView *view = RecordFilesView::of(*mask);
+        QStringList shown;
+        view->setViewer([&](TfrmMaske &, const QString &ext, const QString &file) { shown << ext + u' ' + QFileInfo(file).fileName(); });
+        QVERIFY(mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
+        mask->nxCachedDataSet()->first();
+        mask->refreshRecordState();
+        QTabBar *tab = mask->fileTabs();
+        QTreeWidget *tree = mask->filesTree();
+        const auto states = [tree] {
+            QStringList out;
+            for (QTreeWidgetItem *top : tree->findItems(QStringLiteral("*"), Qt::MatchWildcard | Qt::MatchRecursive))
+                out << top->text(0) + u':' + QString::number(top->data(0, StateImageRole).toInt());
+            return out.join(u' ');
+        };
+        QCOMPARE(states(), QStringLiteral("A-1.dwg:191 A-1_a.dwg:-1 A-1.stp:-1"));
+        tab->setCurrentIndex(1);
+        QCOMPARE(states(), QStringLiteral("A-1.dwg:-1 A-1_a.dwg:-1 A-1.stp:191"));
+
+        // Without an exporter, or on a drawing without "DwgViewer > 2002", no export.
+        QMenu *exportMenu = view->exportMenu();
+        view->updateTabMenu();
+        QVERIFY(!exportMenu->menuAction()->isEnabled());
+        QStringList exported;
+        view->setExporter([&](TfrmMaske &, const QString &format) {
+            exported << format;
+            touch(cad + QStringLiteral("A-1") + format);
+            return cad + QStringLiteral("A-1") + format;
+        });
+        view->updateTabMenu();
+        QVERIFY(exportMenu->menuAction()->isEnabled());
+        tab->setCurrentIndex(0);
+        view->updateTabMenu();
+        QVERIFY(!exportMenu->menuAction()->isEnabled());
+        host.values.dwgView2002 = true;
+        view->updateTabMenu();
+        QVERIFY(exportMenu->menuAction()->isEnabled());
+        QStringList offered;
+        for (QAction *a : exportMenu->actions())
+            if (a->isVisible() && a->isEnabled())
+                offered << a->text();
+        QCOMPARE(offered, (QStringList{".STL", ".DXF"}));
+
+        exportMenu->actions().at(0)->trigger();
+        QCOMPARE(exported, QStringList{".STL"});
+        QCOMPARE(tab->count(), 3);
+        QCOMPARE(tab->tabText(tab->currentIndex()), QStringLiteral(".STL"));
+        QCOMPARE(shown.constLast(), QStringLiteral(".STL A-1.STL"));
+        QCOMPARE(states(), QStringLiteral("A-1.dwg:-1 A-1_a.dwg:-1 A-1.stp:-1 A-1.STL:191"));
         closeMask(mask);
     }
 

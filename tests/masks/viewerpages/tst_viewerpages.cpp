@@ -333,6 +333,34 @@ private slots:
         QCOMPARE(pages->currentPage(), int(OfficePage));
     }
 
+    // With "DwgViewer > 2002" a drawing goes to the CAD editor page (the
+    // viewer control that setting asks for does not exist here); without a
+    // view for it, to the office page with its open button.
+    void drawingsInTheCadEditorWithDwgView2002()
+    {
+        PagesWindow window;
+        QVERIFY(window.open({".DWG", ".DXF"}, {}));
+        window.host->values.dwgView2002 = true;
+        window.mask->show();
+        auto *pages = new ViewerPages(*window.mask);
+        QStringList viewLog;
+        zk::cadeditor::CadViewRegistry views;
+        views.add({QStringLiteral(".DWG")}, [&](QWidget *parent) { return std::make_unique<NotingView>(viewLog, parent); });
+        pages->setCadViews(&views);
+        const QString dwg = window.dir + QStringLiteral("4711.DWG");
+        writeText(dwg, QStringLiteral("AC1015"));
+        pages->show(QStringLiteral(".DWG"), dwg);
+        QCOMPARE(pages->currentPage(), int(CadEditorPage));
+        QCOMPARE(pages->cadEditor()->loadedFile(), dwg);
+        QCOMPARE(viewLog, (QStringList{QStringLiteral("load ") + dwg, QStringLiteral("fit")}));
+        QVERIFY(!pages->drawingView());
+        const QString dxf = window.dir + QStringLiteral("4711.DXF");
+        writeText(dxf, QStringLiteral("0\nEOF\n"));
+        pages->show(QStringLiteral(".DXF"), dxf);
+        QCOMPARE(pages->currentPage(), int(OfficePage));
+        QVERIFY(pages->officeFileText().contains(QStringLiteral("vorhanden")));
+    }
+
     // The DWG page as a record shows it: converted and drawn in full, or the
     // picture stored in the DWG with the quick view on (falling back to the
     // full drawing when there is none); a file that cannot be read shows
