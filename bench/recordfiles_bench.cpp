@@ -2,7 +2,8 @@
 //  - a record folder of 2,000 files whose record's first tab is a one-page
 //    PDF: moving the window to that record until its tabs, its tree and the
 //    PDF page are shown, beside listing the folder and QPdfDocument loading
-//    and rendering that page at the same size;
+//    and rendering that page at the same size (once with QDir's listing,
+//    once with the folder's bare entries read by readdir);
 //  - a record whose first tab is a 20-megapixel PNG: moving to it until the
 //    picture page shows it, beside QImage loading the file alone.
 // Each figure is the median of the repeats; the ratio is printed beside it.
@@ -34,6 +35,8 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTreeWidget>
+
+#include <dirent.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -166,7 +169,7 @@ int main(int argc, char **argv)
         return double(t.nsecsElapsed()) / 1e6;
     };
 
-    QList<double> pdfChange, pdfFloor, pngChange, pngFloor;
+    QList<double> pdfChange, pdfFloor, pdfRawFloor, pngChange, pngFloor;
     QSize pageSize;
     for (int r = 0; r < repeat; ++r) {
         pdfChange << change(false, [&] {
@@ -185,6 +188,24 @@ int main(int argc, char **argv)
             if (names.isEmpty() || img.isNull())
                 return 1;
         }
+        {
+            // the barest listing there is: the folder's entries as it holds
+            // them, neither sorted nor asked about
+            QElapsedTimer t;
+            t.start();
+            QStringList names;
+            if (DIR *dir = ::opendir(QFile::encodeName(cad).constData())) {
+                while (const dirent *entry = ::readdir(dir))
+                    names << QFile::decodeName(entry->d_name);
+                ::closedir(dir);
+            }
+            QPdfDocument doc;
+            doc.load(cad + QStringLiteral("A-1.pdf"));
+            const QImage img = doc.render(0, pageSize);
+            pdfRawFloor << double(t.nsecsElapsed()) / 1e6;
+            if (names.isEmpty() || img.isNull())
+                return 1;
+        }
         pngChange << change(true, [&] { return pages->pictureView() && mask->fileTabs()->count() == 1 && pages->lastFile().endsWith(QLatin1String("A-3.png")); });
         {
             QElapsedTimer t;
@@ -197,7 +218,9 @@ int main(int argc, char **argv)
     }
     std::printf("page picture %dx%d, %d repeats (medians)\n", pageSize.width(), pageSize.height(), repeat);
     line("record change, 2,000 files, PDF page shown", median(pdfChange), median(pdfFloor));
-    std::printf("%-58s (listing + QPdfDocument load + render)\n", "");
+    std::printf("%-58s (QDir listing + QPdfDocument load + render)\n", "");
+    line("record change, 2,000 files, PDF page shown", median(pdfChange), median(pdfRawFloor));
+    std::printf("%-58s (readdir listing + QPdfDocument load + render)\n", "");
     line("record change, 20-megapixel PNG on the picture page", median(pngChange), median(pngFloor));
     std::printf("%-58s (QImage load)\n", "");
     closeMask(mask);

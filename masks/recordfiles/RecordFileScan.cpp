@@ -1,8 +1,7 @@
 #include "masks/recordfiles/RecordFileScan.h"
 
 #include "platform/fs/CaseLookup.h"
-
-#include <QDir>
+#include "platform/fs/FileMask.h"
 
 #include <map>
 
@@ -12,7 +11,7 @@ FolderListing::FolderListing(const QString &folder)
 {
     if (folder.isEmpty())
         return;
-    m_names = QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+    m_names = zk::fs::fileNamesIn(folder);
     m_folded.reserve(m_names.size());
     for (const QString &n : std::as_const(m_names)) {
         m_folded << n.toCaseFolded();

@@ -1,6 +1,13 @@
 #include "platform/fs/FileMask.h"
 
 #include <QDir>
+#include <QFile>
+
+#include <algorithm>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 
 #include <vector>
 
@@ -69,6 +76,29 @@ QStringList entriesMatching(const QString &folder, const QString &mask)
             result.append(name);
     }
     return result;
+}
+
+QStringList fileNamesIn(const QString &folder)
+{
+    QStringList names;
+    const QByteArray local = QFile::encodeName(folder);
+    DIR *dir = ::opendir(local.constData());
+    if (!dir)
+        return names;
+    const int fd = ::dirfd(dir);
+    while (const dirent *entry = ::readdir(dir)) {
+        bool file = entry->d_type == DT_REG;
+        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+            // what the entry stands for: a link is a file when its target is
+            struct stat info;
+            file = ::fstatat(fd, entry->d_name, &info, 0) == 0 && S_ISREG(info.st_mode);
+        }
+        if (file)
+            names << QFile::decodeName(entry->d_name);
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace zk::fs

@@ -18,4 +18,12 @@ bool hasWildcards(const QString &text);
 // not "." and "..") that match `mask`, in name order.
 QStringList entriesMatching(const QString &folder, const QString &mask);
 
+// The names of the files in `folder` (regular files and links to them, hidden
+// ones included), in name order (case-sensitive, as QDir::Name sorts). One
+// pass over the folder that asks the file system about an entry only when the
+// folder does not say what it is (a link, or a file system without entry
+// types): a record folder of thousands of files is read at the speed of the
+// folder itself. Empty when the folder cannot be read.
+QStringList fileNamesIn(const QString &folder);
+
 } // namespace zk::fs

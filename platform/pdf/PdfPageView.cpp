@@ -39,7 +39,10 @@ void PdfPageView::setDocument(QPdfDocument *document)
     m_document = document;
     if (m_document) {
         connect(m_document, &QPdfDocument::statusChanged, this, [this] { documentChanged(); });
-        connect(m_document, &QObject::destroyed, this, [this] { documentChanged(); });
+        connect(m_document, &QObject::destroyed, this, [this] {
+            m_document = nullptr;
+            documentChanged();
+        });
     }
     documentChanged();
 }
@@ -49,8 +52,16 @@ void PdfPageView::documentChanged()
     m_page = 0;
     m_selection.reset();
     m_currentResult = -1;
-    applyZoomMode();
-    render();
+    // A document being closed or loaded still answers with its old pages:
+    // drawing them would cost a whole render that nobody sees.
+    if (m_document && m_document->status() != QPdfDocument::Status::Ready) {
+        m_picture = QImage();
+        updateScrollBars();
+        viewport()->update();
+    } else {
+        applyZoomMode();
+        render();
+    }
     emit currentPageChanged(m_page);
 }
 

@@ -76,6 +76,7 @@ private slots:
     void resolveCase();
     void fileMask_data();
     void fileMask();
+    void fileNamesOfAFolder();
     void safeComponent_data();
     void safeComponent();
     void accessCodes();
@@ -304,6 +305,26 @@ void TestFs::fileMask()
     QFETCH(QString, mask);
     QFETCH(bool, matches);
     QCOMPARE(matchesFileMask(name, mask), matches);
+}
+
+// Files and links to files, hidden ones too, in QDir::Name's order; not
+// folders, links to folders or broken links.
+void TestFs::fileNamesOfAFolder()
+{
+    QTemporaryDir dir;
+    const QString d = dir.path() + u'/';
+    for (const char *name : {"b.dwg", "A.DWG", ".versteckt", "a_1.dwg"}) {
+        QFile f(d + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    }
+    QVERIFY(QDir().mkdir(d + QStringLiteral("Unterordner")));
+    QVERIFY(QFile::link(d + QStringLiteral("b.dwg"), d + QStringLiteral("verweis.dwg")));
+    QVERIFY(QFile::link(d + QStringLiteral("Unterordner"), d + QStringLiteral("ordnerverweis")));
+    QVERIFY(QFile::link(d + QStringLiteral("fehlt.dwg"), d + QStringLiteral("kaputt.dwg")));
+    const QStringList expected = QDir(d).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    QCOMPARE(zk::fs::fileNamesIn(d), expected);
+    QCOMPARE(zk::fs::fileNamesIn(d), (QStringList{".versteckt", "A.DWG", "a_1.dwg", "b.dwg", "verweis.dwg"}));
+    QVERIFY(zk::fs::fileNamesIn(d + QStringLiteral("gibtsnicht")).isEmpty());
 }
 
 void TestFs::safeComponent_data()
