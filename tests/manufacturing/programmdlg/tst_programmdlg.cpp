@@ -90,12 +90,22 @@ struct Fixture
         return h;
     }
 
-    std::unique_ptr<TfrmProgramm> window()
+    std::unique_ptr<TfrmProgramm> window() { return window(host()); }
+    std::unique_ptr<TfrmProgramm> window(ProgrammHost h)
     {
-        auto w = std::make_unique<TfrmProgramm>(*store, host());
+        auto w = std::make_unique<TfrmProgramm>(*store, std::move(h));
         w->PrgDWG = QStringLiteral("ABC");
         w->PrgPfad = rec;
         w->CadDatei = rec + QStringLiteral("ABC.DWG");
+        return w;
+    }
+    // The window shown with the side files of its first program.
+    std::unique_ptr<TfrmProgramm> previewingFirst(ProgrammHost h)
+    {
+        auto w = window(std::move(h));
+        w->show();
+        w->ButtonEnter(w->Die_PButton.at(0));
+        w->BuildSideFileTabs();
         return w;
     }
 };
@@ -324,15 +334,10 @@ void TestProgrammDlg::previewsOpenTheirViewerWindows()
     h.openPicture = [&](const QString &e, const QString &path) { calls << QStringLiteral("picture %1 %2").arg(e, path); };
     h.openDrawing = [&](const QString &path) { calls << QStringLiteral("drawing ") + path; };
     h.openFile = [&](const QString &e, const QString &path) { calls << QStringLiteral("program %1 %2").arg(e, path); };
-    TfrmProgramm w(*f.store, h);
-    w.PrgDWG = QStringLiteral("ABC");
-    w.PrgPfad = f.rec;
-    w.show();
-    w.ButtonEnter(w.Die_PButton.at(0));
-    w.BuildSideFileTabs();
-    w.Tab->setCurrentIndex(w.Tab->addTab(ext));
-    QCOMPARE(w.previewFile(), file);
-    w.openPreviewWindow();
+    const auto w = f.previewingFirst(h);
+    w->Tab->setCurrentIndex(w->Tab->addTab(ext));
+    QCOMPARE(w->previewFile(), file);
+    w->openPreviewWindow();
     QCOMPARE(calls, QStringList{opened + u' ' + file});
 }
 
@@ -344,30 +349,25 @@ void TestProgrammDlg::quickViewShowsTheStoredPicture()
     QStringList editor;
     ProgrammHost h = f.host();
     h.openCadEditor = [&](const QString &path) { editor << path; };
-    TfrmProgramm w(*f.store, h);
-    w.PrgDWG = QStringLiteral("ABC");
-    w.PrgPfad = f.rec;
-    w.show();
-    w.ButtonEnter(w.Die_PButton.at(0));
-    w.BuildSideFileTabs();
+    const auto w = f.previewingFirst(h);
     // The DWG shows only the picture stored in it; the DXF is read.
-    w.Tab->setCurrentIndex(w.Tab->addTab(QStringLiteral(".DWG")));
-    QCOMPARE(w.View->currentIndex(), 0);
-    QVERIFY(w.DwgInfo);
-    QVERIFY(!w.DwgInfo->thumbnail().isNull());
-    QCOMPARE(w.DwgInfo->DBMOD(), -1);
+    w->Tab->setCurrentIndex(w->Tab->addTab(QStringLiteral(".DWG")));
+    QCOMPARE(w->View->currentIndex(), 0);
+    QVERIFY(w->DwgInfo);
+    QVERIFY(!w->DwgInfo->thumbnail().isNull());
+    QCOMPARE(w->DwgInfo->DBMOD(), -1);
     // "Vorschau im CADEditor öffnen" takes the file on view.
     QPushButton *toEditor = nullptr;
-    for (QPushButton *b : w.findChildren<QPushButton *>())
+    for (QPushButton *b : w->findChildren<QPushButton *>())
         if (b->text() == QStringLiteral("Vorschau im CADEditor öffnen"))
             toEditor = b;
     QVERIFY(toEditor && toEditor->isEnabled());
     toEditor->click();
     QCOMPARE(editor, QStringList{dwg});
-    w.Tab->setCurrentIndex(0);
-    QCOMPARE(w.Tab->tabText(0), QStringLiteral(".DXF"));
-    QVERIFY(w.DwgInfo->DBMOD() >= 0);
-    QVERIFY(w.DwgInfo->thumbnail().isNull());
+    w->Tab->setCurrentIndex(0);
+    QCOMPARE(w->Tab->tabText(0), QStringLiteral(".DXF"));
+    QVERIFY(w->DwgInfo->DBMOD() >= 0);
+    QVERIFY(w->DwgInfo->thumbnail().isNull());
 }
 
 QTEST_MAIN(TestProgrammDlg)

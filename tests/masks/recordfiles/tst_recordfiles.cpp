@@ -55,6 +55,64 @@ QString shape(const QList<FileNode> &nodes)
     return out.join(u' ');
 }
 
+// A parts mask with its viewer area on its first record, wired to its files:
+// the record folder (`cad`) holds the given files, the settings list the
+// extensions (the ticked ones on), and what the viewer is asked to show is
+// noted in `shown`.
+struct RecordWindow
+{
+    TestHome home;
+    MaskFolders folders;
+    TestDatabase db;
+    std::unique_ptr<zk::db::Connection> c;
+    std::unique_ptr<MaskWindowHost> host;
+    QPointer<TfrmMaske> mask;
+    RecordFiles files;
+    RecordFilesView *view = nullptr;
+    QString cad;
+    QStringList shown;
+
+    explicit RecordWindow(const QString &engine)
+        : db(engine)
+    {
+    }
+    ~RecordWindow() { closeMask(mask); }
+
+    bool open(int records, std::initializer_list<const char *> names, const QStringList &extensions,
+              const QStringList &ticked, int treeListExpand = 0)
+    {
+        c = db.connect();
+        if (!c || !createParts(*c, records))
+            return false;
+        cad = folders.dir.path() + QStringLiteral("/cad/");
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
+                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(cad));
+        for (const char *n : names)
+            touch(cad + QLatin1String(n));
+        host = std::make_unique<MaskWindowHost>(c.get(), folders.databaseFolder, folders.userFolder);
+        host->values.extensions = extensions;
+        host->values.tickedExtensions = ticked;
+        host->values.extPrograms = QList<PExtList>(extensions.size());
+        host->values.treeListExpand = treeListExpand;
+        mask = buildMask(*host, writePartsMask(folders.maskFolder));
+        if (!mask)
+            return false;
+        mask->setPreview(true);
+        files.wire(*mask);
+        view = RecordFilesView::of(*mask);
+        if (!view)
+            return false;
+        view->setViewer([this](TfrmMaske &, const QString &ext, const QString &file) {
+            shown << ext + u' ' + QFileInfo(file).fileName();
+        });
+        if (!mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()))
+            return false;
+        mask->nxCachedDataSet()->first();
+        mask->refreshRecordState();
+        return true;
+    }
+};
+
 } // namespace
 
 class TestRecordFiles : public QObject
@@ -208,33 +266,15 @@ private slots:
     void windowFollowsRecord()
     {
         QFETCH(QString, engine);
-        TestHome home;
-        MaskFolders folders;
-        TestDatabase db(engine);
-        auto c = db.connect();
-        QVERIFY(c);
-        QVERIFY(createParts(*c, 3));
-        const QString cad = folders.dir.path() + QStringLiteral("/cad/");
-        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
-                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(cad));
-        for (const char *n : {"A-1.dwg", "A-1_a.dwg", "A-1.pdf", "A-2.pdf", "A-2.dwg"})
-            touch(cad + QLatin1String(n));
-        MaskWindowHost host(c.get(), folders.databaseFolder, folders.userFolder);
-        host.values.extensions = {".DWG", ".PDF", ".TXT"};
-        host.values.tickedExtensions = {".DWG", ".PDF"};
-        host.values.extPrograms = {PExtList{}, PExtList{}, PExtList{}};
-        QPointer<TfrmMaske> mask = buildMask(host, writePartsMask(folders.maskFolder));
-        QVERIFY(mask);
-        mask->setPreview(true);
-        RecordFiles files;
-        files.wire(*mask);
-        RecordFilesView *view = RecordFilesView::of(*mask);
-        QVERIFY(view);
-        QStringList shown;
-        view->setViewer([&](TfrmMaske &, const QString &ext, const QString &file) { shown << ext + u' ' + QFileInfo(file).fileName(); });
-        QVERIFY(mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
-        mask->nxCachedDataSet()->first();
-        mask->refreshRecordState();
+        RecordWindow w(engine);
+        QVERIFY2(w.db.isValid(), qPrintable(w.db.error()));
+        QVERIFY(w.open(3, {"A-1.dwg", "A-1_a.dwg", "A-1.pdf", "A-2.pdf", "A-2.dwg"}, {".DWG", ".PDF", ".TXT"},
+                       {".DWG", ".PDF"}));
+        QPointer<TfrmMaske> &mask = w.mask;
+        RecordFilesView *view = w.view;
+        MaskWindowHost &host = *w.host;
+        QStringList &shown = w.shown;
+        const QString &cad = w.cad;
         QTabBar *tab = mask->fileTabs();
         QTreeWidget *tree = mask->filesTree();
         const auto tabs = [&] {
@@ -304,7 +344,6 @@ private slots:
         QVERIFY(view->renameNode(variant, QStringLiteral("A-1_b.dwg")));
         QCOMPARE(variant->text(1), cad + QStringLiteral("A-1_b.dwg"));
         QVERIFY(QFile::exists(cad + QStringLiteral("A-1_b.dwg")));
-        closeMask(mask);
     }
 
     // The node of the file on view carries state image 191, every other -1.
@@ -313,33 +352,11 @@ private slots:
     // and is shown.
     void markedNodeAndExport()
     {
-        TestHome home;
-        MaskFolders folders;
-        TestDatabase db(QStringLiteral("sqlite"));
-        auto c = db.connect();
-        QVERIFY(c);
-        QVERIFY(createParts(*c, 1));
-        const QString cad = folders.dir.path() + QStringLiteral("/cad/");
-        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
-                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(cad));
-        for (const char *n : {"A-1.dwg", "A-1_a.dwg", "A-1.stp"})
-            touch(cad + QLatin1String(n));
-        MaskWindowHost host(c.get(), folders.databaseFolder, folders.userFolder);
-        host.values.extensions = {".DWG", ".STP", ".STL"};
-        host.values.tickedExtensions = {".DWG", ".STP"};
-        host.values.extPrograms = {PExtList{}, PExtList{}, PExtList{}};
-        host.values.treeListExpand = 2;
-        QPointer<TfrmMaske> mask = buildMask(host, writePartsMask(folders.maskFolder));
-        QVERIFY(mask);
-        mask->setPreview(true);
-        RecordFiles files;
-        files.wire(*mask);
-        RecordFilesView *view = RecordFilesView::of(*mask);
-        QStringList shown;
-        view->setViewer([&](TfrmMaske &, const QString &ext, const QString &file) { shown << ext + u' ' + QFileInfo(file).fileName(); });
-        QVERIFY(mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
-        mask->nxCachedDataSet()->first();
-        mask->refreshRecordState();
+        RecordWindow w(QStringLiteral("sqlite"));
+        QVERIFY(w.open(1, {"A-1.dwg", "A-1_a.dwg", "A-1.stp"}, {".DWG", ".STP", ".STL"}, {".DWG", ".STP"}, 2));
+        QPointer<TfrmMaske> &mask = w.mask;
+        RecordFilesView *view = w.view;
+        const QString &cad = w.cad;
         QTabBar *tab = mask->fileTabs();
         QTreeWidget *tree = mask->filesTree();
         const auto states = [tree] {
@@ -367,7 +384,7 @@ private slots:
         tab->setCurrentIndex(0);
         view->updateTabMenu();
         QVERIFY(!exportMenu->menuAction()->isEnabled());
-        host.values.dwgView2002 = true;
+        w.host->values.dwgView2002 = true;
         view->updateTabMenu();
         QVERIFY(exportMenu->menuAction()->isEnabled());
         QStringList offered;
@@ -380,9 +397,8 @@ private slots:
         QCOMPARE(exported, QStringList{".STL"});
         QCOMPARE(tab->count(), 3);
         QCOMPARE(tab->tabText(tab->currentIndex()), QStringLiteral(".STL"));
-        QCOMPARE(shown.constLast(), QStringLiteral(".STL A-1.STL"));
+        QCOMPARE(w.shown.constLast(), QStringLiteral(".STL A-1.STL"));
         QCOMPARE(states(), QStringLiteral("A-1.dwg:-1 A-1_a.dwg:-1 A-1.stp:-1 A-1.STL:191"));
-        closeMask(mask);
     }
 
     // A slow folder does not hold the record change: the window goes on with
