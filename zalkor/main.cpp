@@ -284,6 +284,8 @@ int main(int argc, char *argv[])
     wiring.alsoWire([&linkCommands](TfrmMaske &mask) {
         mask.setLinkFileWriter([&linkCommands](TfrmMaske &m) { return linkCommands.writeLinkFile(m); });
     });
+    // The neutral-format buttons follow the record's file tabs, so after them.
+    wiring.alsoWire([&cadCommands](TfrmMaske &mask) { cadCommands.wireNeutralButtons(mask); });
     startup.presentIntro();
     startup.finish();
     return app.exec();

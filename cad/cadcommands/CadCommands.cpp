@@ -2,6 +2,7 @@
 
 #include "cad/cadcommands/MaskCad.h"
 #include "cad/cadcommands/MaskImport.h"
+#include "cad/cadcommands/NeutralButtons.h"
 #include "cad/inventor/ZKInventor.h"
 #include "core/mainwindow/Morrin.h"
 #include "core/rights/Rights.h"
@@ -15,6 +16,8 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 
 namespace zk::cadcommands {
 
@@ -64,6 +67,18 @@ CadCommands::CadCommands(MorrinMasks &masks, MaskCad &cad)
     for (const char *name : {"SolidEdgeInsertPar", "SolidEdgeInsertAsm", "SolidEdgeInsertPsm"})
         serve(name, [this](TfrmMaske &, const QAction *sender) { SolidEdgeInsertParClick(sender); });
     serve("SolidEdgePrintDft", [this](TfrmMaske &mask, const QAction *) { m_cad.PrintSolidEdgeDraw(mask); });
+    // Another mask window becomes the active one: the load buttons offer its menus.
+    connect(m_masks.main().MainAdvOfficeMDITabSet, &QMdiArea::subWindowActivated, this, [this] {
+        if (TfrmMaske *mask = m_masks.activeMask())
+            applyNeutralButtons(m_masks.main(), *mask, true);
+    });
+}
+
+void CadCommands::wireNeutralButtons(TfrmMaske &mask)
+{
+    TfrmMaske *window = &mask;
+    connect(window, &TfrmMaske::recordChanged, this,
+            [this, window] { applyNeutralButtons(m_masks.main(), *window, m_masks.activeMask() == window); });
 }
 
 void CadCommands::serve(const char *name, std::function<void(TfrmMaske &, const QAction *)> command)

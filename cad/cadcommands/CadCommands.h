@@ -35,6 +35,10 @@ public:
     // modally; "Baugruppe exportieren" is served once it is set.
     void setAssemblyExport(std::function<void(TfrmMaske &mask, const QString &assemblyFile)> run);
 
+    // The mask's neutral-format buttons follow its record; the main window's
+    // load buttons follow the active mask.
+    void wireNeutralButtons(TfrmMaske &mask);
+
     void ZeichnungImportieren1Click();
     void InventorAddIPTtoIamClick(const QAction *sender);
     void InventorBatchClick();

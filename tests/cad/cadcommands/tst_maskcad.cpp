@@ -4,6 +4,7 @@
 // and what each command does where no CAD program can be reached.
 
 #include "cad/cadcommands/MaskCad.h"
+#include "cad/cadcommands/NeutralButtons.h"
 #include "cad/ddelink/MaskCadLink.h"
 #include "cad/solidworks/RADududidoze.h"
 #include "masks/data/MaskDataSet.h"
@@ -121,6 +122,8 @@ private slots:
     void weightOnlyWhenConfirmed();
     void withoutProvider_data();
     void withoutProvider();
+    void neutralButtons_data();
+    void neutralButtons();
 };
 
 void TestMaskCad::fileFromTreeOrRecord_data()
@@ -389,6 +392,37 @@ void TestMaskCad::withoutProvider()
     QVERIFY(found.isEmpty());
     QVERIFY(!progressWindow());
     QCOMPARE(s.mask->recordFiles().IndexDatei, QStringLiteral("A-1"));
+}
+
+void TestMaskCad::neutralButtons_data()
+{
+    QTest::addColumn<QStringList>("tabs");
+    QTest::addColumn<bool>("inventor");
+    QTest::addColumn<bool>("solidEdge");
+    QTest::addColumn<QStringList>("shown");
+    QTest::newRow("no neutral file") << QStringList{".DWG", ".PDF"} << false << false << QStringList();
+    QTest::newRow("STEP") << QStringList{".DWG", ".stp"} << true << true
+                          << QStringList{"dxBarASM_STP", "dxBarIPT_STP", "dxBarPar_STP", "dxBarPsm_STP"};
+    QTest::newRow("JT: no Inventor") << QStringList{".JT"} << false << true
+                                     << QStringList{"dxBarASM_JT", "dxBarPar_JT", "dxBarPsm_JT"};
+    QTest::newRow("STL: no Solid Edge") << QStringList{".STL"} << true << false << QStringList{"dxBarIPT_STL"};
+    QTest::newRow("SAT and IGS") << QStringList{".SAT", ".IGS"} << true << true
+                                 << QStringList{"dxBarIPT_IGS", "dxBarIPT_SAT", "dxBarPar_IGS", "dxBarPar_SAT",
+                                                "dxBarPsm_IGS", "dxBarPsm_SAT"};
+}
+
+void TestMaskCad::neutralButtons()
+{
+    QFETCH(QStringList, tabs);
+    QFETCH(bool, inventor);
+    QFETCH(bool, solidEdge);
+    QFETCH(QStringList, shown);
+    const zk::cadcommands::NeutralButtonState state = zk::cadcommands::neutralButtons(tabs);
+    QCOMPARE(state.inventorMenu, inventor);
+    QCOMPARE(state.solidEdgeMenus, solidEdge);
+    QStringList names = state.shown.values();
+    names.sort();
+    QCOMPARE(names, shown);
 }
 
 QTEST_MAIN(TestMaskCad)
