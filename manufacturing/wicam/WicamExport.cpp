@@ -440,6 +440,19 @@ void CreateWicamNestingLoop(TfrmMaske &mask, WicamContext &c)
     const int indexField = data->fieldIndex(mask.recordFiles().IndexFeld);
     const bool hasMaterial = data->hasField(QStringLiteral("Werkstoff"));
     auto rotation = [&dialog]() { return dialog.FRotate.isEmpty() ? QVariant() : QVariant(dialog.FRotate.toInt()); };
+    // Length and width of an order row go in only together.
+    auto withMeasures = [&orderValue](QList<QPair<QString, QVariant>> &r, int o) {
+        const QVariant l = orderValue(o, "Laenge"), b = orderValue(o, "Breite");
+        if (!l.isNull() && !b.isNull())
+            r << qMakePair(QStringLiteral("Laenge"), l) << qMakePair(QStringLiteral("Breite"), b);
+    };
+    auto addRow = [&](const QList<QPair<QString, QVariant>> &r) {
+        QString error;
+        if (dialog.nestTable().insert(TfrmPNNest::newRow(r), &error))
+            return true;
+        zk::ui::error(c.parent, error);
+        return false;
+    };
     for (int row : rows) {
         const QString index = indexField < 0 ? QString()
             : zk::masks::DataSource::valueToText(data->field(indexField).type, data->rowValue(row, indexField));
@@ -470,18 +483,13 @@ void CreateWicamNestingLoop(TfrmMaske &mask, WicamContext &c)
                 {QStringLiteral("Anzahl"), orderValue(o, "Menge")},
                 {QStringLiteral("Mirror"), 0},
             };
-            const QVariant l = orderValue(o, "Laenge"), b = orderValue(o, "Breite");
-            if (!l.isNull() && !b.isNull())
-                r << qMakePair(QStringLiteral("Laenge"), l) << qMakePair(QStringLiteral("Breite"), b);
+            withMeasures(r, o);
             if (!dialog.FRotate.isEmpty())
                 r << qMakePair(QStringLiteral("Rotation"), rotation());
             if (hasMaterial)
                 r << qMakePair(QStringLiteral("Werkstoff"), QVariant(material));
-            QString error;
-            if (!dialog.nestTable().insert(TfrmPNNest::newRow(r), &error)) {
-                zk::ui::error(c.parent, error);
+            if (!addRow(r))
                 return;
-            }
         }
         if (last < 0)
             continue;
@@ -500,14 +508,9 @@ void CreateWicamNestingLoop(TfrmMaske &mask, WicamContext &c)
                 {QStringLiteral("Rotation"), rotation()},
                 {QStringLiteral("Mirror"), 0},
             };
-            const QVariant l = orderValue(last, "Laenge"), b = orderValue(last, "Breite");
-            if (!l.isNull() && !b.isNull())
-                r << qMakePair(QStringLiteral("Laenge"), l) << qMakePair(QStringLiteral("Breite"), b);
-            QString error;
-            if (!dialog.nestTable().insert(TfrmPNNest::newRow(r), &error)) {
-                zk::ui::error(c.parent, error);
+            withMeasures(r, last);
+            if (!addRow(r))
                 return;
-            }
         }
     }
     keep.reset();

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableView>
 #include <QTest>
 
 using namespace zk::test;
@@ -118,6 +119,8 @@ private slots:
     void nestingLoopFromOrderRows();
     void scratchTableKeepsWholeValues_data() { addEngineRows(); }
     void scratchTableKeepsWholeValues();
+    void enterFillsTheSelectedRows_data() { addEngineRows(); }
+    void enterFillsTheSelectedRows();
     void filesThatCannotBeWritten_data() { addEngineRows(); }
     void filesThatCannotBeWritten();
     void startOnTheRecordsDrawing_data() { addEngineRows(); }
@@ -284,6 +287,41 @@ void tst_WicamExport::scratchTableKeepsWholeValues()
     QCOMPARE(table.rows()->first().values.at(table.columnIndex(QStringLiteral("APos"))).toString(), QStringLiteral("12345"));
     QVERIFY(table.drop(&error));
     QVERIFY(!table.exists());
+}
+
+void tst_WicamExport::enterFillsTheSelectedRows()
+{
+    QFETCH(QString, engine);
+    ZK_TEST_DATABASE(db, engine);
+    ZK_CONNECT(c, db);
+    TestOrderTable orders(*c, QStringLiteral("tester"));
+    zk::cam::ScratchTable table(*c, QStringLiteral("##PNParts_tester"), zk::wicam::partTableColumns());
+    QVERIFY(table.recreate());
+    using zk::cam::GridColumn;
+    zk::cam::ScratchModel model(table, {GridColumn::text(QStringLiteral("Datei"), QStringLiteral("Datei")),
+                                        GridColumn::text(QStringLiteral("Layer"), QStringLiteral("Layer"))});
+    for (const char *name : {"A", "B", "C"})
+        QVERIFY(model.appendRow({{QStringLiteral("Datei"), QLatin1String(name)}, {QStringLiteral("Layer"), QStringLiteral("0")}}) >= 0);
+    QTableView view;
+    zk::cam::setUpGrid(view, model, {QStringLiteral("Layer")});
+    // Rows A and C selected, the layer of A typed and confirmed with Enter.
+    view.setCurrentIndex(model.index(0, 1));
+    view.selectionModel()->select(model.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view.selectionModel()->select(model.index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QVERIFY(model.setData(model.index(0, 1), QStringLiteral("CUT"), Qt::EditRole));
+    QTest::keyRelease(&view, Qt::Key_Return);
+    QCOMPARE(column(model, "Layer"), (QStringList{"CUT", "0", "CUT"}));
+    // A column outside the fill list is left alone; so is a single row.
+    view.setCurrentIndex(model.index(0, 0));
+    view.selectionModel()->select(model.index(0, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    view.selectionModel()->select(model.index(1, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::keyRelease(&view, Qt::Key_Return);
+    QCOMPARE(column(model, "Datei"), (QStringList{"A", "B", "C"}));
+    // What the grid shows is what the table holds.
+    QString error;
+    const std::optional<QList<zk::cam::ScratchRow>> rows = table.rows(&error);
+    QVERIFY2(rows, qPrintable(error));
+    QCOMPARE(rows->at(2).values.at(table.columnIndex(QStringLiteral("Layer"))).toString(), QStringLiteral("CUT"));
 }
 
 void tst_WicamExport::filesThatCannotBeWritten()
