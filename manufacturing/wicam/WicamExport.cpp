@@ -273,9 +273,9 @@ void CreateWicamPartLoop(TfrmMaske &mask, WicamContext &c)
                 continue;
             mask.refreshRecordState();
             mask.CheckMultiPfad();
+            // A part already in the table (as a record or a variant) comes once.
             if (done.contains(index) || index.isEmpty())
                 continue;
-            done.insert(index);
             const QString folder = mask.cadFolder();
             const QString main = folder + index + u'.' + extension;
             const QString mainLocal = zk::fs::resolveCase(main);
@@ -289,6 +289,7 @@ void CreateWicamPartLoop(TfrmMaske &mask, WicamContext &c)
                 QString error;
                 if (!dialog.table().insert(r, &error))
                     zk::ui::error(c.parent, error);
+                done.insert(datei);
             };
             if (QFileInfo(mainLocal).isFile())
                 add(index, mainLocal);
@@ -415,12 +416,12 @@ void CreateWicamNestingLoop(TfrmMaske &mask, WicamContext &c)
                 return orderRows.rows.at(row).value(i);
         return QVariant();
     };
+    // The head fields come from the current order row; without one the job
+    // number is made from the clock when the dialog shows.
     if (!orderRows.rows.isEmpty()) {
         dialog.PNJobNr->setText(text(orderValue(0, "Auftrag")));
         dialog.PNKunde->setText(text(orderValue(0, "Kunde")));
         dialog.PNProject->setText(text(orderValue(0, "Projekt")));
-    } else {
-        dialog.PNJobNr->setText(QStringLiteral("1000"));
     }
     QVariantList values;
     if (const std::optional<QSqlRecord> m = materialRecord(mask, &values)) {

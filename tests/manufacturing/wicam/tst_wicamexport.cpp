@@ -117,6 +117,8 @@ private slots:
     void partLoopOnEachRecordsFolder();
     void nestingLoopFromOrderRows_data() { addEngineRows(); }
     void nestingLoopFromOrderRows();
+    void ownOrderStaysAndJobNumberFromClock_data() { addEngineRows(); }
+    void ownOrderStaysAndJobNumberFromClock();
     void scratchTableKeepsWholeValues_data() { addEngineRows(); }
     void scratchTableKeepsWholeValues();
     void enterFillsTheSelectedRows_data() { addEngineRows(); }
@@ -251,6 +253,56 @@ void tst_WicamExport::nestingLoopFromOrderRows()
     QCOMPARE(stage.started(3), (QStringList{QDir(stage.home).canonicalPath(), "-s", "W:\\home\\Zalkor.scr"}));
     // The rows made for the export went with it.
     QVERIFY(!orders.exists());
+}
+
+void tst_WicamExport::ownOrderStaysAndJobNumberFromClock()
+{
+    QFETCH(QString, engine);
+    MaskScene s(engine, 2, QString(), [](zk::db::Connection &c, const MaskFolders &folders) {
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
+                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1/cad/\n").arg(folders.dir.path()));
+        const zk::db::Dialect &d = c.dialect();
+        return bool(c.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 VARCHAR(30)")
+                               .arg(d.quoteName(QStringLiteral("Teile")), d.quoteName(QStringLiteral("ArtikelStammNr")))));
+    });
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    WicamStage stage(s.folders.dir.path());
+    TestOrderTable orders(*s.c, QStringLiteral("tester"));
+    // The user's own order (loaded through a mask): one row for A-2, no order number.
+    QVERIFY(orders.CreateZKOrder(false));
+    const zk::db::Dialect &d = s.c->dialect();
+    const QString table = orders.schema().isEmpty() ? d.quoteName(orders.tableName())
+                                                    : d.quoteName(orders.schema(), orders.tableName());
+    QVERIFY(s.c->exec(QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5, %6) VALUES (?, ?, ?, ?, ?)")
+                          .arg(table, d.quoteName(QStringLiteral("CadID")), d.quoteName(QStringLiteral("HArtikel")),
+                               d.quoteName(QStringLiteral("Kunde")), d.quoteName(QStringLiteral("Menge")),
+                               d.quoteName(QStringLiteral("Pos"))),
+                      {QStringLiteral("A-2"), QString(), QStringLiteral("Keller"), 12, QStringLiteral("30")}));
+    orders.query.tag = OrderQuery::kTagFilled;
+    zk::wicam::WicamContext c = stage.context(&orders, s.folders.userFolder);
+    s.mark({0, 1});
+    QString job, customer;
+    QStringList datei, amounts;
+    c.review = [&](QDialog &dialog) {
+        auto &nest = static_cast<TfrmPNNest &>(dialog);
+        job = nest.PNJobNr->text();
+        customer = nest.PNKunde->text();
+        datei = column(nest.nestModel(), "Datei");
+        amounts = column(nest.nestModel(), "Anzahl");
+        return false;
+    };
+    ScriptedDialogs dialogs;
+    zk::wicam::CreateWicamNestingLoop(*s.mask, c);
+    // Hours and minutes with two digits, the seconds without a leading zero.
+    QCOMPARE(job, QStringLiteral("08076"));
+    QCOMPARE(customer, QStringLiteral("Keller"));
+    QCOMPARE(datei, QStringList{QStringLiteral("A-2")});
+    QCOMPARE(amounts, QStringList{QStringLiteral("12")});
+    // Cancelled: nothing written; the user's order stays, only closed.
+    QVERIFY(!QFile::exists(stage.home + QStringLiteral("Zalkor_Nest.lop")));
+    QVERIFY(orders.exists());
+    QVERIFY(!orders.query.isOpen());
+    QCOMPARE(dialogs.texts(), QStringList());
 }
 
 void tst_WicamExport::scratchTableKeepsWholeValues()
