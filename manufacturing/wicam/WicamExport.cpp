@@ -301,7 +301,7 @@ void CreateWicamPartLoop(TfrmMaske &mask, WicamContext &c)
     dialog.FormShow();
     if (!review(c, dialog))
         return;
-    const QString lastFolder = mask.cadFolder();
+    const QString currentFolder = mask.cadFolder();
     const LoopSettings settings = loopSettings(c, dialog.PNMaschine->currentText(), dialog.materialNumber(),
                                                dialog.PNBlechdicke->text());
     QStringList loop = partLoopHeader();
@@ -312,8 +312,8 @@ void CreateWicamPartLoop(TfrmMaske &mask, WicamContext &c)
         const QString source = model.value(r, QStringLiteral("SRC_File")).toString();
         PartBlock p;
         // Each row's geometry lies in its own record's folder (MULTIPFAD);
-        // a row the user added lies in the folder of the record seen last.
-        p.geometryFolder = windowsPath(source.isEmpty() ? lastFolder : folderOf(source));
+        // a row the user added lies in the current record's folder.
+        p.geometryFolder = windowsPath(source.isEmpty() ? currentFolder : folderOf(source));
         p.partName = model.value(r, QStringLiteral("Datei")).toString();
         p.machineNumber = settings.machineEntry.left(4);
         p.fileFormat = model.value(r, QStringLiteral("Fileformat")).toString();
