@@ -101,8 +101,39 @@ if [[ -d "$here/grid" ]]; then
   mkdir -p "$userdir/Grid"
   cp -rn "$here/grid/." "$userdir/Grid/"
 fi
+# TruTops: the folders of the demo laser, the GEO line template, the
+# administrator's material names and a stand-in for TRUMPF's converter under
+# its usual name below TOPS_DRIVE (run-demo.sh points it here). The stand-in
+# reads the file list and writes for each drawing a GEO text whose 6th line
+# holds length, width and 0.0, with an empty TruTops information block.
+tops="$home/tops"
+homeabs=$(cd "$home" && pwd)
+mkdir -p "$tops/geo" "$tops/gmt" "$tops/job" "$tops/lcc"
+[[ -f "$tops/geo/ZKGeo.dat" ]] || printf '2=<Datei>\r\n3=<Artikelnummer> %%DATE\r\n' > "$tops/geo/ZKGeo.dat"
+[[ -f "$dbdir/TrumpfMaterial.dat" ]] || printf '[Global]\r\nDC01=1.0330\r\nS235JR=1.0038\r\n' > "$dbdir/TrumpfMaterial.dat"
+converter="$tops/TRUMPF.NET/Applications/ToPsCADConverter/Bin/tc_conv.exe"
+if [[ ! -f "$converter" ]]; then
+  mkdir -p "$(dirname "$converter")"
+  cat > "$converter" <<CONVERTER
+#!/bin/sh
+# Stand-in for the TruTops DXF/DWG-to-GEO converter of the Zalkor demo.
+tolocal() { printf '%s' "\$1" | sed -e 's|^[Tt]:|$homeabs/|' -e 's|\\\\|/|g'; }
+geo=''; list=''
+while [ \$# -gt 0 ]; do
+  case "\$1" in -x) geo=\$(tolocal "\$2"); shift;; @*) list=\$(tolocal "\${1#@}");; esac; shift
+done
+[ -n "\$list" ] && [ -n "\$geo" ] || exit 1
+tr -d '\r' < "\$list" | while IFS= read -r f; do
+  src=\$(tolocal "\$f"); name=\$(basename "\$src"); name=\${name%.*}
+  size=\$(wc -c < "\$src" 2>/dev/null || echo 0)
+  printf '#~1\r\n1.03\r\n1\r\n%s\r\n0.000000000 0.000000000 0.000000000\r\n%d.125 %d.5 0.0\r\n1\r\n0.001000000\r\n#~30\r\n#~TTINFO_END\r\n#~31\r\n#~EOF\r\n' \\
+    "\$(date +%d.%m.%Y)" \$((100 + size % 400)) \$((50 + size % 200)) > "\$geo\$name.geo"
+done
+CONVERTER
+  chmod 0755 "$converter"
+fi
 # The settings file: local mode on the demo database folder.
 if [[ ! -f "$userdir/Zalkor.ini" && -f "$here/Zalkor.ini.in" ]]; then
   sed -e "s|@DBDIR@|$dbdir/|g" -e "s|@USERDIR@|$userdir/|g" -e "s|@HOME@|$(cd "$home" && pwd)/|g" \
-    "$here/Zalkor.ini.in" > "$userdir/Zalkor.ini"
+    -e "s|@TOPSDIR@|$(cd "$tops" && pwd)/|g" "$here/Zalkor.ini.in" > "$userdir/Zalkor.ini"
 fi

@@ -22,4 +22,6 @@ export XDG_DATA_HOME="$home/data" XDG_CONFIG_HOME="$home/config"
 # WiCAM's drive, home and archive as WiCAM sets them on Windows; the demo's
 # path map puts "W:" into the demo home.
 export PNDRIVE='W:\' PNHOMEDRIVE='W:' PNHOMEPATH='\u\home\' ARDRIVE='W:\'
+# The TruTops drive: the demo's stand-in converter lies below it.
+export TOPS_DRIVE="${TOPS_DRIVE:-$home/tops/}"
 exec "$build/zalkor/Zalkor"

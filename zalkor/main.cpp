@@ -14,6 +14,7 @@
 #include "manufacturing/boostexport/BoostCommands.h"
 #include "manufacturing/nccommands/NcCommands.h"
 #include "manufacturing/wicam/WicamCommands.h"
+#include "manufacturing/trutopsexport/TruTopsCommands.h"
 #include "masks/lookup/FieldLookUp.h"
 #include "masks/lookup/LookUpListDialog.h"
 #include "masks/recordcopy/RecordCopy.h"
@@ -160,6 +161,9 @@ int main(int argc, char *argv[])
     // The WiCAM PN4000 part and nesting exports and the program start.
     zk::wicam::WicamCommands wicam(*startup.mainWindow(), masks, orders);
     wicam.installMainWindowCommands();
+    // The TruTops GEO and nesting exports of the menu "TruTops".
+    zk::trutops::TruTopsCommands truTops(*startup.mainWindow(), masks, orders);
+    truTops.installMainWindowCommands();
     zk::masks::MaskCommandWiring wiring(*startup.mainWindow(), masks, commands);
     // Field look-ups: EXEC, EXTDB and SHOW (in the record search's look-up list).
     zk::masks::lookup::LookUpListDialog lookUpList;

@@ -68,7 +68,11 @@ ConverterCommand converterCommand(const QString &converter, const QStringList &p
         command.error = FileMissingText;
         return command;
     }
-    if (info.suffix().compare(QLatin1String("exe"), Qt::CaseInsensitive) == 0) {
+    command.folder = info.absolutePath();
+    // A program of this system named like a Windows one (a stand-in for the
+    // converter) runs as it is.
+    if (info.suffix().compare(QLatin1String("exe"), Qt::CaseInsensitive) == 0
+        && !zk::shell::isProgramFile(info.absoluteFilePath())) {
         const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
         if (wine.isEmpty()) {
             command.error = WineMissingText;
@@ -83,11 +87,11 @@ ConverterCommand converterCommand(const QString &converter, const QStringList &p
     return command;
 }
 
-ConverterRun::Outcome ConverterRun::run(const ConverterCommand &command, const QString &workingFolder, int timeoutMs)
+ConverterRun::Outcome ConverterRun::run(const ConverterCommand &command, int timeoutMs)
 {
     m_error.clear();
     zk::shell::ChildProcess process;
-    const int code = process.start(command.program, command.arguments, workingFolder, zk::shell::ShowMode::ShowNormal);
+    const int code = process.start(command.program, command.arguments, command.folder, zk::shell::ShowMode::ShowNormal);
     if (code != zk::shell::Started) {
         const QString text = ExecErrorText(code);
         m_error = text.isEmpty() ? process.errorString() : text + QLatin1Char('\n') + command.program;

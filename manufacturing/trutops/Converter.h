@@ -33,13 +33,15 @@ bool isBatchTemplate(const QString &parameterTemplate);
 [[nodiscard]] bool writeFileList(const QString &path, const QStringList &files, QString *error = nullptr);
 
 // The program and arguments that start the converter: a Windows program
-// (".exe") runs as "wine <program> ..." when Wine is installed. An empty
+// (".exe" that is no program of this system) runs as "wine <program> ..."
+// when Wine is installed. An empty
 // setting gives an empty program (nothing is started); `error` holds the
 // German text when the converter cannot be started.
 struct ConverterCommand
 {
     QString program;
     QStringList arguments;
+    QString folder; // the converter's own folder, its working folder
     QString error;
 };
 ConverterCommand converterCommand(const QString &converter, const QStringList &parameters);
@@ -59,7 +61,7 @@ public:
     std::function<void()> overdue;
     std::function<bool()> abortRequested;
 
-    Outcome run(const ConverterCommand &command, const QString &workingFolder, int timeoutMs);
+    Outcome run(const ConverterCommand &command, int timeoutMs);
     QString errorString() const { return m_error; }
 
 private:

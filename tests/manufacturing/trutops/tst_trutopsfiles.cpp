@@ -300,7 +300,7 @@ void TstTruTopsFiles::recordedArguments()
     QVERIFY2(command.error.isEmpty(), qPrintable(command.error));
     QCOMPARE(command.program, QFileInfo(script).absoluteFilePath());
     ConverterRun run;
-    QCOMPARE(run.run(command, folder, 5000), ConverterRun::Outcome::Finished);
+    QCOMPARE(run.run(command, 5000), ConverterRun::Outcome::Finished);
     QCOMPARE(zk::test::recorded(script),
              (QStringList{folder, "-x", "T:\\Geo Ordner\\", "@T:\\tmp\\FileList.dat"}));
 }
@@ -325,6 +325,12 @@ void TstTruTopsFiles::converterMissing()
         QCOMPARE(QFileInfo(c.program).fileName(), QStringLiteral("wine"));
         QCOMPARE(c.arguments, (QStringList{QFileInfo(exe).absoluteFilePath(), "-x"}));
     }
+    // A stand-in script under the converter's Windows name runs as it is.
+    const QString script = zk::test::writeRecorder(dir.path(), QStringLiteral("tc_conv.exe"));
+    c = converterCommand(script, {QStringLiteral("-x")});
+    QVERIFY(c.error.isEmpty());
+    QCOMPARE(c.program, QFileInfo(script).absoluteFilePath());
+    QCOMPARE(c.arguments, QStringList{"-x"});
 }
 
 void TstTruTopsFiles::converterOutlivesTimeout()
@@ -344,7 +350,7 @@ void TstTruTopsFiles::converterOutlivesTimeout()
     run.abortRequested = [&] { return clock.elapsed() > 600; };
     clock.start();
     const ConverterCommand command = converterCommand(script, {});
-    QCOMPARE(run.run(command, dir.path(), 150), ConverterRun::Outcome::Aborted);
+    QCOMPARE(run.run(command, 150), ConverterRun::Outcome::Aborted);
     QVERIFY(clock.elapsed() >= 600); // it was waited for past the time-out
     QCOMPARE(overdue, 1);
     const QList<QByteArray> ids = readFile(pids).trimmed().split(' ');
@@ -357,7 +363,7 @@ void TstTruTopsFiles::converterOutlivesTimeout()
     ConverterRun patient;
     overdue = 0;
     patient.overdue = [&] { ++overdue; };
-    QCOMPARE(patient.run(converterCommand(script, {}), dir.path(), 100), ConverterRun::Outcome::Finished);
+    QCOMPARE(patient.run(converterCommand(script, {}), 100), ConverterRun::Outcome::Finished);
     QCOMPARE(overdue, 1);
     QCOMPARE(readFile(geo), QByteArray("done\n"));
 }

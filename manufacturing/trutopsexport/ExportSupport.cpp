@@ -1,0 +1,77 @@
+#include "manufacturing/trutopsexport/ExportSupport.h"
+
+#include "masks/data/DataSource.h"
+#include "masks/window/MaskDlg.h"
+#include "masks/window/MaskServices.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dialect.h"
+#include "platform/fs/PathMap.h"
+
+#include <QSqlField>
+
+namespace zk::trutops {
+
+std::optional<QVariantMap> materialRow(TfrmMaske &mask)
+{
+    const zk::masks::DataSource *data = mask.MainDataSource();
+    zk::db::Connection *db = mask.host().database();
+    if (!data || !db || !mask.FindComponent(QStringLiteral("Query_Werkstoff"))
+        || data->fieldIndex(QStringLiteral("Werkstoff")) < 0)
+        return std::nullopt;
+    const zk::db::Dialect &d = db->dialect();
+    const QString column = d.quoteName(QStringLiteral("Werkstoff"));
+    const zk::db::Result r = db->exec(QStringLiteral("SELECT * FROM ") + d.quoteName(QStringLiteral("Werkstoff"))
+                                          + QStringLiteral(" WHERE ") + column + QStringLiteral(" = ?"),
+                                      {data->value(QStringLiteral("Werkstoff"))});
+    if (!r || r.rows.isEmpty())
+        return std::nullopt;
+    QVariantMap row;
+    for (int i = 0; i < r.columns.count(); ++i)
+        row.insert(r.columns.fieldName(i), r.rows.first().value(i));
+    return row;
+}
+
+std::optional<QVariant> columnValue(const QVariantMap &row, const QString &column)
+{
+    for (auto it = row.cbegin(); it != row.cend(); ++it)
+        if (it.key().compare(column, Qt::CaseInsensitive) == 0)
+            return it.value();
+    return std::nullopt;
+}
+
+int rowOfKey(const zk::masks::DataSource &data, qint64 key)
+{
+    const int field = data.fieldIndex(QStringLiteral("ZKID"));
+    for (int row = 0; field >= 0 && row < data.recordCount(); ++row)
+        if (data.rowValue(row, field).toLongLong() == key)
+            return row;
+    return -1;
+}
+
+QString rowText(const zk::masks::DataSource &data, int row, const QString &field)
+{
+    const int f = data.fieldIndex(field);
+    if (f < 0)
+        return QString();
+    return zk::masks::DataSource::valueToText(data.field(f).type, data.rowValue(row, f));
+}
+
+QString windowsPath(const QString &localPath)
+{
+    return zk::fs::pathMap().toWindows(localPath);
+}
+
+QString windowsFolder(const QString &localFolder)
+{
+    QString folder = windowsPath(localFolder);
+    if (!folder.endsWith(QLatin1Char('\\')))
+        folder += QLatin1Char('\\');
+    return folder;
+}
+
+QString withSlash(const QString &folder)
+{
+    return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+} // namespace zk::trutops

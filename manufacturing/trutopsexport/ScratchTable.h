@@ -1,0 +1,85 @@
+#pragma once
+// A per-user scratch table of a CAM export (the review rows of a dialog):
+// dropped and created anew for each run, shown and edited in a grid, dropped
+// again when the dialog goes. Each change is written at once, keyed by ZKID.
+
+#include "platform/db/ColumnType.h"
+
+#include <QAbstractTableModel>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <optional>
+
+namespace zk::db {
+class Connection;
+}
+
+namespace zk::trutops {
+
+struct ScratchColumn
+{
+    QString name;
+    zk::db::ColumnType type;
+    QString caption;        // the grid's header
+    bool readOnly = false;
+    bool hidden = false;
+    QVariant defaultValue;  // for new rows
+    // Values longer than this are marked in the grid (they would not fit
+    // where they go); 0: no mark.
+    int markBeyond = 0;
+    QString hint;
+};
+
+class ScratchTable : public QAbstractTableModel
+{
+    Q_OBJECT
+public:
+    // The table `name` in the schema of the per-user tables (the user
+    // database on the server). The columns include the key "ZKID".
+    ScratchTable(zk::db::Connection &db, const QString &name, QList<ScratchColumn> columns,
+                 QObject *parent = nullptr);
+    ~ScratchTable() override;
+
+    // Drops the table when it exists and creates it empty.
+    [[nodiscard]] bool recreate(QString *error = nullptr);
+    void drop();
+    QString tableName() const { return m_name; }
+
+    // Only the active rows (Active = true) from the next reload on.
+    void setActiveOnly(bool on) { m_activeOnly = on; }
+    bool reload();
+
+    // Inserts a row with the defaults and the given values; its row number.
+    std::optional<int> appendRow(const QList<std::pair<QString, QVariant>> &values, QString *error = nullptr);
+    bool setValue(int row, const QString &column, const QVariant &value);
+    QVariant value(int row, const QString &column) const;
+    int columnOf(const QString &name) const;
+    // The first row whose column holds the value; -1 when none.
+    int findRow(const QString &column, const QVariant &value) const;
+    const ScratchColumn &column(int index) const { return m_columns.at(index); }
+    QString lastError() const { return m_error; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    QString quotedTable() const;
+    QString selectSql() const;
+    QVariant normalised(int column, const QVariant &value) const;
+
+    zk::db::Connection &m_db;
+    QString m_name;
+    QString m_schema;
+    QList<ScratchColumn> m_columns;
+    QList<QVariantList> m_rows;
+    bool m_activeOnly = false;
+    QString m_error;
+};
+
+} // namespace zk::trutops
