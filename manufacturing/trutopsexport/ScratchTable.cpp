@@ -36,7 +36,8 @@ bool ScratchTable::recreate(QString *error)
     endResetModel();
     QList<zk::db::ColumnDef> defs;
     for (const ScratchColumn &c : m_columns)
-        defs.append({c.name, c.type, false});
+        if (!c.computed)
+            defs.append({c.name, c.type, false});
     QString why;
     if (!m_schema.isEmpty() && !zk::data::ensureUserSchema(m_db, &why)) {
         if (error)
@@ -62,7 +63,7 @@ QString ScratchTable::selectSql() const
 {
     QStringList names;
     for (const ScratchColumn &c : m_columns)
-        names << m_db.dialect().quoteName(c.name);
+        names << (c.computed ? QStringLiteral("NULL") : m_db.dialect().quoteName(c.name));
     return QStringLiteral("SELECT ") + names.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + quotedTable();
 }
 
@@ -118,7 +119,7 @@ std::optional<int> ScratchTable::appendRow(const QList<std::pair<QString, QVaria
     QStringList marks;
     QVariantList bound;
     for (const ScratchColumn &c : m_columns) {
-        if (c.type.kind == ColumnKind::AutoInc)
+        if (c.type.kind == ColumnKind::AutoInc || c.computed)
             continue;
         QVariant v = c.defaultValue;
         for (const auto &[name, value] : values)
@@ -155,10 +156,28 @@ std::optional<int> ScratchTable::appendRow(const QList<std::pair<QString, QVaria
     return n;
 }
 
+bool ScratchTable::removeRow(int row)
+{
+    if (row < 0 || row >= m_rows.size())
+        return false;
+    const zk::db::Dialect &d = m_db.dialect();
+    const zk::db::Result r = m_db.exec(QStringLiteral("DELETE FROM ") + quotedTable() + QStringLiteral(" WHERE ")
+                                           + d.quoteName(QStringLiteral("ZKID")) + QStringLiteral(" = ?"),
+                                       {m_rows.at(row).value(columnOf(QStringLiteral("ZKID")))});
+    if (!r) {
+        m_error = r.error.text;
+        return false;
+    }
+    beginRemoveRows({}, row, row);
+    m_rows.removeAt(row);
+    endRemoveRows();
+    return true;
+}
+
 bool ScratchTable::setValue(int row, const QString &column, const QVariant &value)
 {
     const int c = columnOf(column);
-    if (row < 0 || row >= m_rows.size() || c < 0)
+    if (row < 0 || row >= m_rows.size() || c < 0 || m_columns.at(c).computed)
         return false;
     const zk::db::Dialect &d = m_db.dialect();
     const QVariant key = m_rows.at(row).value(columnOf(QStringLiteral("ZKID")));
@@ -215,7 +234,7 @@ QVariant ScratchTable::data(const QModelIndex &index, int role) const
     if (!index.isValid())
         return {};
     const ScratchColumn &c = m_columns.at(index.column());
-    const QVariant v = m_rows.at(index.row()).at(index.column());
+    const QVariant v = c.computed ? c.computed(*this, index.row()) : m_rows.at(index.row()).at(index.column());
     const bool boolean = c.type.kind == ColumnKind::Boolean;
     switch (role) {
     case Qt::CheckStateRole:
@@ -259,7 +278,7 @@ Qt::ItemFlags ScratchTable::flags(const QModelIndex &index) const
         return Qt::NoItemFlags;
     const ScratchColumn &c = m_columns.at(index.column());
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (c.readOnly || c.type.kind == ColumnKind::AutoInc)
+    if (c.readOnly || c.computed || c.type.kind == ColumnKind::AutoInc)
         return f;
     return f | (c.type.kind == ColumnKind::Boolean ? Qt::ItemIsUserCheckable : Qt::ItemIsEditable);
 }

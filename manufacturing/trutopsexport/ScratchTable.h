@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 
 namespace zk::db {
@@ -30,6 +31,8 @@ struct ScratchColumn
     // where they go); 0: no mark.
     int markBeyond = 0;
     QString hint;
+    // A column worked out from the row's other values, kept in no table.
+    std::function<QVariant(const class ScratchTable &table, int row)> computed;
 };
 
 class ScratchTable : public QAbstractTableModel
@@ -54,6 +57,7 @@ public:
     // Inserts a row with the defaults and the given values; its row number.
     std::optional<int> appendRow(const QList<std::pair<QString, QVariant>> &values, QString *error = nullptr);
     bool setValue(int row, const QString &column, const QVariant &value);
+    bool removeRow(int row);
     QVariant value(int row, const QString &column) const;
     int columnOf(const QString &name) const;
     // The first row whose column holds the value; -1 when none.

@@ -4,6 +4,7 @@
 #include "core/settings/SettingsStore.h"
 #include "manufacturing/trutopsexport/TruTopsGeoExport.h"
 #include "manufacturing/trutopsexport/TruTopsHost.h"
+#include "manufacturing/trutopsexport/TruTopsNestingExport.h"
 #include "masks/wiring/MorrinMasks.h"
 #include "platform/shell/Desktop.h"
 
@@ -36,7 +37,11 @@ void TruTopsCommands::installMainWindowCommands()
         if (TfrmMaske *mask = m_masks.activeMask())
             CreateTruTopsGeo(*mask, host());
     });
-    Q_ASSERT(geo);
+    const bool nesting = m_main.setCommandHandler(QStringLiteral("dxBarTruTopsNesting"), [this, host](QAction *) {
+        if (TfrmMaske *mask = m_masks.activeMask())
+            CreateTruTopsNesting(*mask, host(), m_orders);
+    });
+    Q_ASSERT(geo && nesting);
 }
 
 } // namespace zk::trutops

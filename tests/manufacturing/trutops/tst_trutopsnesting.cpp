@@ -1,0 +1,346 @@
+// "Tops - Erzeuge Nesting" on a mask window, on SQLite and PostgreSQL: the
+// nesting rows from the user's order (quantities summed, variants inactive,
+// the material's rotation), the sheets from stock, the job file with the
+// mapped material name, the question before an existing job file is
+// replaced, a job number that would leave the job folder, the job count,
+// order rows made from the marked records and dropped again, and the
+// customer beyond its width marked rather than cut.
+
+#include "core/data/OrderQuery.h"
+#include "core/data/UserTables.h"
+#include "core/settings/Settings.h"
+#include "manufacturing/trutopsexport/ScratchTable.h"
+#include "manufacturing/trutopsexport/TCNestDlg.h"
+#include "manufacturing/trutopsexport/TruTopsHost.h"
+#include "manufacturing/trutopsexport/TruTopsNestingExport.h"
+#include "masks/window/MaskDlg.h"
+#include "platform/db/Connection.h"
+#include "platform/fs/PathMap.h"
+#include "tests/cad/support/testordertable.h"
+#include "tests/masks/window/maskfixture.h"
+#include "tests/masks/window/maskwindowhost.h"
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/testdatabase.h"
+#include "tests/support/testfiles.h"
+#include "tests/support/testhome.h"
+
+#include <QBrush>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+using namespace zk::test;
+using zk::trutops::ScratchTable;
+using zk::trutops::TfrmTCNest;
+
+namespace {
+
+struct Scene
+{
+    explicit Scene(const QString &engine)
+        : db(engine)
+    {
+    }
+    ~Scene()
+    {
+        closeMask(mask);
+        zk::fs::pathMap().clear();
+    }
+    QString q(const char *name) const { return c->dialect().quoteName(QLatin1String(name)); }
+    bool insert(const QString &table, const QStringList &columns, const QVariantList &values)
+    {
+        QStringList names, marks;
+        for (const QString &column : columns) {
+            names << c->dialect().quoteName(column);
+            marks << QStringLiteral("?");
+        }
+        const QString target = table.startsWith(QLatin1String("ZKOrder_")) && !orders->schema().isEmpty()
+                                   ? c->dialect().quoteName(orders->schema(), table)
+                                   : c->dialect().quoteName(table);
+        return c->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                           .arg(target, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                       values)
+            .ok;
+    }
+    bool build()
+    {
+        c = db.connect();
+        if (!c)
+            return false;
+        orders = std::make_unique<TestOrderTable>(*c, QStringLiteral("tester"));
+        if (!c->createTable(QStringLiteral("Teile"),
+                            {col("ZKID", "AUTOINC"), col("ZKLock", "BOOLEAN"), col("Artikelnummer", "SHORTSTRING(30)"),
+                             col("Kunde", "SHORTSTRING(30)"), col("Werkstoff", "SHORTSTRING(30)"),
+                             col("Menge", "INTEGER"), col("Laenge", "DECIMAL(10,2)"), col("Breite", "DECIMAL(10,2)")})
+            || !c->createTable(QStringLiteral("Werkstoff"),
+                               {col("ZKID", "AUTOINC"), col("Werkstoff", "SHORTSTRING(30)"), col("Guete", "SHORTSTRING(30)"),
+                                col("Gruppe", "SHORTSTRING(30)"), col("Blechdicke", "SHORTSTRING(10)"),
+                                col("DrehID", "INTEGER"), col("Material", "SHORTSTRING(30)")})
+            || !c->createTable(QStringLiteral("Bleche"),
+                               {col("ZKID", "AUTOINC"), col("Werkstoff", "SHORTSTRING(30)"), col("Format", "SHORTSTRING(30)"),
+                                col("XDIM", "SHORTSTRING(10)"), col("YDIM", "SHORTSTRING(10)"), col("Anzahl", "INTEGER"),
+                                col("LagerOrt", "SHORTSTRING(15)")}))
+            return false;
+        const QStringList part{"ZKLock", "Artikelnummer", "Kunde", "Werkstoff", "Menge", "Laenge", "Breite"};
+        if (!insert("Teile", part, {false, "N-1", QString::fromUtf8("Müller & Söhne GmbH"), "DC01", 3, 100, 50})
+            || !insert("Teile", part, {false, "N-2", "Kurz", "DC01", QVariant(), 20, 10})
+            || !insert("Werkstoff", {"Werkstoff", "Guete", "Gruppe", "Blechdicke", "DrehID", "Material"},
+                       {"DC01", "dc01", "BLECH", "1,5", 4, "Blech"})
+            || !insert("Bleche", {"Werkstoff", "Format", "XDIM", "YDIM", "Anzahl", "LagerOrt"},
+                       {"DC01", "2500x1250", "2500", "1250", 20, "L1"}))
+            return false;
+        root = home.path() + QStringLiteral("/T/");
+        parts = root + QStringLiteral("Teile/");
+        jobs = root + QStringLiteral("Jobs/");
+        QDir().mkpath(parts);
+        QDir().mkpath(jobs);
+        zk::fs::pathMap().add(QStringLiteral("T:"), root);
+        for (const char *f : {"N-1.DXF", "N-1_A.DXF", "N-1_B.dxf", "N-2.DXF"})
+            writeFile(parts + QLatin1String(f), "0");
+        writeText(folders.databaseFolder + QStringLiteral("TrumpfMaterial.dat"), QStringLiteral("[Global]\r\nDC01=1.0330\r\n"));
+        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
+                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(parts));
+        const QString maskFile = folders.maskFolder + QStringLiteral("teile.dbm");
+        writeText(maskFile, QStringLiteral("[DatenBank]\nTabelle=Teile.db\nTitel=Teile\n\n"
+                                           "[Field_1]\nName=Artikelnummer\nLeft=10\nTop=10\nWidth=120\nHeight=22\n"
+                                           "[Browser]\nLeft=0\nTop=60\nHeight=300\nWidth=700\n"));
+        host = std::make_unique<MaskWindowHost>(c.get(), folders.databaseFolder, folders.userFolder);
+        mask = openMask(*host, maskFile);
+        if (!mask)
+            return false;
+        mask->registerComponent(new QObject(mask), QStringLiteral("Query_Werkstoff"));
+        settings.databaseUser = QStringLiteral("tester");
+        settings.databaseFolder = folders.databaseFolder;
+        settings.truTopsMachines = {QStringLiteral("Laser 1")};
+        settings.truTops.format = QStringLiteral("DXF");
+        settings.truTops.materialTable = QStringLiteral("Bleche");
+        settings.truTops.materialField = QStringLiteral("Werkstoff");
+        trutops.settings = [this] { return settings; };
+        trutops.machine = [this](const QString &name) {
+            TruTopsMachine m;
+            m.name = name;
+            m.type = QStringLiteral("Laser");
+            m.geoDir = root + QStringLiteral("Geo/");
+            m.gmtDir = root + QStringLiteral("Gmt/");
+            m.jobDir = jobs;
+            m.lccDir = root + QStringLiteral("Lcc");
+            return m;
+        };
+        trutops.userFolder = folders.userFolder;
+        trutops.exec = [this](QDialog &dialog) {
+            auto *nest = qobject_cast<TfrmTCNest *>(&dialog);
+            dialog.show();
+            table = nest->NestQuery().tableName();
+            sheetTable = nest->MatQuery().tableName();
+            if (answer)
+                return answer(*nest);
+            nest->OkBtn->click();
+            return dialog.result();
+        };
+        return true;
+    }
+    // The user's own order for the records.
+    bool ownOrder()
+    {
+        if (!orders->CreateZKOrder(false))
+            return false;
+        const QStringList columns{"CadID", "Auftrag", "Projekt", "FAuftrag", "Pos", "Kunde", "Menge", "AuftragsMenge",
+                                  "Laenge", "Breite", "RNR", "Kostenstelle"};
+        const QString t = QStringLiteral("ZKOrder_tester");
+        if (!insert(t, columns, {"N-1", "4711", "P1", "F&1", "1", QString::fromUtf8("Müller & Söhne"), 3, 10, 100, 50, "R1", "K1"})
+            || !insert(t, columns, {"N-1", "4711", "P1", "F&1", "2", QString::fromUtf8("Müller & Söhne"), 4, 12, 100, 50, "R2", "K1"})
+            || !insert(t, columns, {"N-2", "4711", "P1", "F2", "3", "Kurz", 2, 0, QVariant(), 10, "R3", "K2"}))
+            return false;
+        orders->query.tag = OrderQuery::kTagFilled;
+        return true;
+    }
+    // Datei|Active|Anzahl|AufAnzahl|Winkel of every nesting row.
+    static QStringList rows(const ScratchTable &t)
+    {
+        QStringList out;
+        for (int r = 0; r < t.rowCount(); ++r)
+            out << QStringList{t.value(r, "Datei").toString(), t.value(r, "Active").toBool() ? "1" : "0",
+                               t.value(r, "Anzahl").toString(), t.value(r, "AufAnzahl").toString(),
+                               t.value(r, "Winkel").toString()}
+                       .join(u'|');
+        return out;
+    }
+    void run()
+    {
+        mask->selectAll();
+        zk::trutops::CreateTruTopsNesting(*mask, trutops, *orders);
+    }
+    bool gone(const QString &name) { return !c->tableExists(name, zk::data::orderTableSchema(*c)); }
+
+    TestHome home;
+    MaskFolders folders;
+    TestDatabase db;
+    std::unique_ptr<zk::db::Connection> c;
+    std::unique_ptr<TestOrderTable> orders;
+    std::unique_ptr<MaskWindowHost> host;
+    QPointer<TfrmMaske> mask;
+    Settings settings;
+    zk::trutops::TruTopsHost trutops;
+    QString root, parts, jobs, table, sheetTable;
+    std::function<int(TfrmTCNest &)> answer;
+};
+
+} // namespace
+
+class TstTruTopsNesting : public QObject
+{
+    Q_OBJECT
+private slots:
+    void jobFromOwnOrder_data() { addEngineRows(); }
+    void jobFromOwnOrder();
+    void existingJobKeptOnNo_data() { addEngineRows(); }
+    void existingJobKeptOnNo();
+    void jobNumberMustBePlain_data() { addEngineRows(); }
+    void jobNumberMustBePlain();
+    void rowsFromMarkedRecords_data() { addEngineRows(); }
+    void rowsFromMarkedRecords();
+};
+
+void TstTruTopsNesting::jobFromOwnOrder()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    QVERIFY(s.ownOrder());
+    QStringList seen, sheets;
+    QString material, thickness, jobNr;
+    s.answer = [&](TfrmTCNest &d) {
+        seen = Scene::rows(d.NestQuery());
+        for (int r = 0; r < d.MatQuery().rowCount(); ++r)
+            sheets << d.MatQuery().value(r, "Material").toString() + u'|' + d.MatQuery().value(r, "MaterialKurz").toString()
+                          + u'|' + d.MatQuery().value(r, "Anzahl").toString();
+        material = d.TCMaterial->currentText();
+        thickness = d.TCBlechdicke->text();
+        jobNr = d.TCJobNr->text();
+        d.OkBtn->click();
+        return d.result();
+    };
+    ScriptedDialogs dialogs;
+    s.run();
+    // Two order rows of N-1 sum up; its variants follow inactive; the
+    // material's rotation 4 gives 90° steps.
+    QCOMPARE(seen, (QStringList{"N-1|1|7|10|3", "N-1_A|0|3|1|3", "N-1_B|0|3|1|3", "N-2|1|2|0|3"}));
+    QCOMPARE(sheets, QStringList{"2500x1250|MF|20"});
+    QCOMPARE(material, QStringLiteral("DC01"));
+    QCOMPARE(thickness, QStringLiteral("1,5"));
+    QCOMPARE(jobNr, QStringLiteral("4711"));
+    const QString job = s.jobs + QStringLiteral("4711.job");
+    QCOMPARE(dialogs.texts(), QStringList{"TruTops Jobdatei wurde erstellt!\r" + job});
+    const QString text = QString::fromUtf8(readFile(job));
+    QVERIFY(text.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n")));
+    QVERIFY(text.contains(QStringLiteral(" <UnicodeString name=\"OriginalFileName\" value=\"T:\\Jobs\\4711.job\"/>\r\n")));
+    QVERIFY(text.contains(QStringLiteral(" <UnicodeString name=\"MaterialDesignation\" value=\"1.0330-15\"/>\r\n")));
+    QVERIFY(text.contains(QStringLiteral("<UnicodeString name=\"StorageItemDesignation\" value=\"1.0330-15-MF\"/>")));
+    QVERIFY(text.contains(QStringLiteral("<UnicodeString name=\"Name\" value=\"Mueller_Soehne\"/>")));
+    QVERIFY(text.contains(QStringLiteral("<UnicodeString name=\"OrderNumber\" value=\"F&amp;1\"/>")));
+    QVERIFY(text.contains(QStringLiteral("<UnicodeString name=\"FilePath\" value=\"T:\\Geo\\\"/>")));
+    QVERIFY(text.contains(QStringLiteral(" <UnicodeString name=\"SheetPath\" value=\"T:\\Lcc\\\"/>\r\n")));
+    QCOMPARE(text.count(QStringLiteral("type=\"NestingPart\"")), 2);
+    // Both review tables go with the dialog; the user's own order stays.
+    QVERIFY(s.gone(s.table));
+    QVERIFY(s.gone(s.sheetTable));
+    QVERIFY(s.orders->exists());
+}
+
+void TstTruTopsNesting::existingJobKeptOnNo()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    QVERIFY(s.ownOrder());
+    const QString job = s.jobs + QStringLiteral("4711.job");
+    writeFile(job, "old");
+    int result = -1;
+    s.answer = [&](TfrmTCNest &d) {
+        d.OkBtn->click();
+        result = d.result();
+        return result;
+    };
+    ScriptedDialogs dialogs;
+    dialogs.answer(zk::ui::Button::No);
+    s.run();
+    QCOMPARE(result, int(TfrmTCNest::ResultNo));
+    QCOMPARE(dialogs.texts(), QStringList{"Jobdatei bereits vorhanden!\rSoll die Datei überschrieben werden?"});
+    QCOMPARE(readFile(job), QByteArray("old"));
+
+    // Yes replaces it.
+    dialogs.clear();
+    dialogs.answer(zk::ui::Button::Yes);
+    s.run();
+    QCOMPARE(result, int(QDialog::Accepted));
+    QVERIFY(readFile(job).startsWith("<?xml"));
+}
+
+void TstTruTopsNesting::jobNumberMustBePlain()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    QVERIFY(s.ownOrder());
+    QStringList refused;
+    s.answer = [&](TfrmTCNest &d) {
+        for (const char *bad : {"../4711", "a/b", "..", "x\\y", ""}) {
+            d.TCJobNr->setText(QLatin1String(bad));
+            d.OkBtn->click();
+            if (d.result() == 0 && d.isVisible())
+                refused << QLatin1String(bad);
+        }
+        d.CancelBtn->click();
+        return d.result();
+    };
+    ScriptedDialogs dialogs;
+    s.run();
+    QCOMPARE(refused, (QStringList{"../4711", "a/b", "..", "x\\y", ""}));
+    QCOMPARE(dialogs.texts(), QStringList(5, QStringLiteral("Ungültige Jobnummer!")));
+    QCOMPARE(QDir(s.root).entryList(QDir::Files), QStringList());
+    QCOMPARE(QDir(s.jobs).entryList(QDir::Files), QStringList());
+    QVERIFY(s.gone(s.table));
+}
+
+void TstTruTopsNesting::rowsFromMarkedRecords()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    QStringList seen, afterCount;
+    bool marked = false;
+    QString customer;
+    s.answer = [&](TfrmTCNest &d) {
+        ScratchTable &t = d.NestQuery();
+        seen = Scene::rows(t);
+        const int row = t.findRow("Datei", "N-1");
+        customer = t.value(row, "Kunde").toString();
+        marked = t.data(t.index(row, t.columnOf("Kunde")), Qt::BackgroundRole).canConvert<QBrush>();
+        d.TCJobAnzahl->setValue(3);
+        afterCount = Scene::rows(t);
+        d.CancelBtn->click();
+        return d.result();
+    };
+    ScriptedDialogs dialogs;
+    s.run();
+    // Order rows made from the records: N-1 with its quantity, N-2 without
+    // one gets 1 (the record grid has no column "Anzahl").
+    QCOMPARE(seen, (QStringList{"N-1|1|3|1|3", "N-1_A|0|3|1|3", "N-1_B|0|3|1|3", "N-2|1|1|1|3"}));
+    QCOMPARE(afterCount, (QStringList{"N-1|1|3|1|3", "N-1_A|0|3|1|3", "N-1_B|0|3|1|3", "N-2|1|3|1|3"}));
+    // The customer keeps all its characters and is marked beyond 12.
+    QCOMPARE(customer, QString::fromUtf8("Müller & Söhne GmbH"));
+    QVERIFY(marked);
+    QVERIFY(!s.orders->exists());
+    QVERIFY(s.gone(s.table));
+    QVERIFY(dialogs.texts().isEmpty());
+}
+
+QTEST_MAIN(TstTruTopsNesting)
+#include "tst_trutopsnesting.moc"
