@@ -1,13 +1,18 @@
 #include "manufacturing/trutopsexport/ExportSupport.h"
 
+#include "manufacturing/trutopsexport/ScratchTable.h"
 #include "masks/data/DataSource.h"
 #include "masks/window/MaskDlg.h"
+#include "masks/window/MaskFrame.h"
 #include "masks/window/MaskServices.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/fs/PathMap.h"
 
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QSqlField>
+#include <QTableView>
 
 namespace zk::trutops {
 
@@ -72,6 +77,32 @@ QString windowsFolder(const QString &localFolder)
 QString withSlash(const QString &folder)
 {
     return folder.isEmpty() || folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+StatusNotice::StatusNotice(zk::masks::MaskFrame &frame, const QString &text)
+    : m_frame(frame)
+{
+    m_frame.setPanelText(5, text);
+    QCoreApplication::processEvents();
+}
+
+StatusNotice::~StatusNotice()
+{
+    m_frame.setPanelText(5, QString());
+}
+
+QTableView *reviewGrid(ScratchTable &table, QObject *filter)
+{
+    auto *view = new QTableView;
+    view->setModel(&table);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
+    view->verticalHeader()->hide();
+    view->installEventFilter(filter);
+    for (int c = 0; c < table.columnCount(); ++c)
+        view->setColumnHidden(c, table.column(c).hidden);
+    return view;
 }
 
 } // namespace zk::trutops

@@ -7,10 +7,12 @@
 
 #include <optional>
 
+class QTableView;
 class TfrmMaske;
 
 namespace zk::masks {
 class DataSource;
+class MaskFrame;
 }
 
 namespace zk::trutops {
@@ -33,5 +35,23 @@ QString windowsPath(const QString &localPath);
 QString windowsFolder(const QString &localFolder);
 // The folder with "/" at its end.
 QString withSlash(const QString &folder);
+
+// The main window's status-bar notice of an export, for as long as it runs.
+class StatusNotice
+{
+public:
+    StatusNotice(zk::masks::MaskFrame &frame, const QString &text);
+    ~StatusNotice();
+    StatusNotice(const StatusNotice &) = delete;
+    StatusNotice &operator=(const StatusNotice &) = delete;
+
+private:
+    zk::masks::MaskFrame &m_frame;
+};
+
+class ScratchTable;
+// A review grid over the table: whole rows selected, several at a time, the
+// table's hidden columns hidden; key releases go to `filter` (the fill-down).
+QTableView *reviewGrid(ScratchTable &table, QObject *filter);
 
 } // namespace zk::trutops

@@ -2,6 +2,7 @@
 
 #include "core/data/UserTables.h"
 #include "manufacturing/trutops/GeoFile.h"
+#include "manufacturing/trutopsexport/ExportSupport.h"
 #include "manufacturing/trutopsexport/Orientations.h"
 #include "manufacturing/trutopsexport/ScratchTable.h"
 #include "platform/db/Connection.h"
@@ -135,20 +136,6 @@ private:
     ScratchTable &m_table;
 };
 
-QTableView *gridFor(ScratchTable &table, QObject *filter)
-{
-    auto *view = new QTableView;
-    view->setModel(&table);
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 8);
-    view->verticalHeader()->hide();
-    view->installEventFilter(filter);
-    for (int c = 0; c < table.columnCount(); ++c)
-        view->setColumnHidden(c, table.column(c).hidden);
-    return view;
-}
-
 QString tableNameFor(const QString &prefix, const QString &databaseUser)
 {
     return prefix + zk::db::sanitizeTableName(MakeAsciiFileName(databaseUser));
@@ -222,7 +209,7 @@ TfrmTCNest::TfrmTCNest(zk::db::Connection &db, const NestDialogSettings &setting
     rowInfo->addWidget(WerkstoffLabel);
     rowInfo->addStretch();
 
-    cxDBGridNest = gridFor(*m_nest, this);
+    cxDBGridNest = reviewGrid(*m_nest, this);
     cxDBGridNest->setObjectName(QStringLiteral("cxDBGridNest"));
     cxDBGridNest->setItemDelegateForColumn(m_nest->columnOf(QStringLiteral("Winkel")), new OrientationDelegate(cxDBGridNest));
     connect(cxDBGridNest->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -239,7 +226,7 @@ TfrmTCNest::TfrmTCNest(zk::db::Connection &db, const NestDialogSettings &setting
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
 
-    cxGridMat = gridFor(*m_sheets, this);
+    cxGridMat = reviewGrid(*m_sheets, this);
     cxGridMat->setObjectName(QStringLiteral("cxGridMat"));
     cxGridMat->setItemDelegateForColumn(m_sheets->columnOf(QStringLiteral("Material")),
                                         new SheetFormatDelegate(*m_sheets, cxGridMat));
@@ -440,7 +427,14 @@ void TfrmTCNest::OkBtnClick()
         return;
     }
     const QString file = m_settings.jobFile ? m_settings.jobFile(machineName(), jobNumber()) : QString();
-    if (!file.isEmpty() && QFileInfo::exists(file)
+    if (file.isEmpty()) {
+        zk::ui::error(this, machineName().isEmpty()
+                                ? QStringLiteral("Bitte eine Maschine auswählen!")
+                                : QStringLiteral("Für die Maschine \"%1\" ist kein Jobverzeichnis eingestellt!").arg(machineName()));
+        TCMaschine->setFocus();
+        return;
+    }
+    if (QFileInfo::exists(file)
         && zk::ui::question(this, QStringLiteral("Jobdatei bereits vorhanden!\rSoll die Datei überschrieben werden?"))
                != zk::ui::Button::Yes) {
         done(ResultNo);

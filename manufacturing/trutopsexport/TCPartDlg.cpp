@@ -1,10 +1,12 @@
 #include "manufacturing/trutopsexport/TCPartDlg.h"
 
+#include "manufacturing/trutopsexport/ExportSupport.h"
 #include "manufacturing/trutopsexport/Orientations.h"
 #include "manufacturing/trutopsexport/ScratchTable.h"
 #include "platform/db/Dialect.h"
 #include "platform/fs/FileNames.h"
 #include "platform/ini/IniFile.h"
+#include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -62,17 +64,10 @@ TfrmTCPart::TfrmTCPart(zk::db::Connection &db, const PartDialogSettings &setting
     TCMaschine->setMinimumWidth(260);
     top->addWidget(TCMaschine);
     top->addStretch();
-    cxDBGridPart = new QTableView;
+    cxDBGridPart = reviewGrid(*m_table, this);
     cxDBGridPart->setObjectName(QStringLiteral("cxDBGridPart"));
-    cxDBGridPart->setModel(m_table.get());
-    cxDBGridPart->setSelectionBehavior(QAbstractItemView::SelectRows);
-    cxDBGridPart->setSelectionMode(QAbstractItemView::ExtendedSelection);
     cxDBGridPart->setItemDelegateForColumn(m_table->columnOf(QStringLiteral("Rotation")),
                                            new OrientationDelegate(cxDBGridPart));
-    cxDBGridPart->verticalHeader()->hide();
-    cxDBGridPart->installEventFilter(this);
-    for (int c = 0; c < m_table->columnCount(); ++c)
-        cxDBGridPart->setColumnHidden(c, m_table->column(c).hidden);
     cxDBGridPart->horizontalHeader()->setSectionResizeMode(m_table->columnOf(QStringLiteral("Datei")),
                                                            QHeaderView::Stretch);
     NewBtn = new QPushButton(QStringLiteral("Neuer Eintrag"));
@@ -83,7 +78,15 @@ TfrmTCPart::TfrmTCPart(zk::db::Connection &db, const PartDialogSettings &setting
     auto *buttons = new QDialogButtonBox;
     OkBtn = buttons->addButton(QStringLiteral("OK"), QDialogButtonBox::AcceptRole);
     CancelBtn = buttons->addButton(QStringLiteral("Abbruch"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        // The machine names the GEO folder every file goes to.
+        if (machineName().isEmpty()) {
+            zk::ui::error(this, QStringLiteral("Bitte eine Maschine auswählen!"));
+            TCMaschine->setFocus();
+            return;
+        }
+        accept();
+    });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto *bottom = new QHBoxLayout;
     bottom->addWidget(NewBtn);

@@ -55,21 +55,6 @@ private:
     int m_row;
 };
 
-// The status-bar notice for the time of the export.
-class StatusNotice
-{
-public:
-    StatusNotice(zk::masks::MaskFrame &frame, const QString &text)
-        : m_frame(frame)
-    {
-        m_frame.setPanelText(5, text);
-    }
-    ~StatusNotice() { m_frame.setPanelText(5, QString()); }
-
-private:
-    zk::masks::MaskFrame &m_frame;
-};
-
 // Writes the part's size into the record through the mask's data set, which
 // refuses a locked record or a missing right and says so itself.
 void writeSize(zk::masks::DataSource &data, const GeoSize &size, QWidget *parent)
@@ -166,6 +151,10 @@ void CreateTruTopsGeo(TfrmMaske &mask, const TruTopsHost &host)
     const QString machineName = dialog.machineName();
     const TruTopsMachine machine = host.machine(machineName);
     const QString geoFolder = withSlash(zk::fs::localPath(machine.geoDir));
+    if (geoFolder.isEmpty()) {
+        zk::ui::error(&mask, QStringLiteral("Für die Maschine \"%1\" ist kein Geo-Verzeichnis eingestellt!").arg(machineName));
+        return;
+    }
     const QString geoFolderWin = windowsFolder(geoFolder);
     auto rowFolder = [&](int row) {
         const QVariant key = parts.value(row, QStringLiteral("DBRecID"));

@@ -79,21 +79,6 @@ bool filled(const QVariant &v)
     return !v.isNull() && v.isValid() && !v.toString().isEmpty();
 }
 
-class StatusNotice
-{
-public:
-    StatusNotice(zk::masks::MaskFrame &frame, const QString &text)
-        : m_frame(frame)
-    {
-        m_frame.setPanelText(5, text);
-        QApplication::processEvents();
-    }
-    ~StatusNotice() { m_frame.setPanelText(5, QString()); }
-
-private:
-    zk::masks::MaskFrame &m_frame;
-};
-
 // Collects the nesting rows from the marked records and their order rows.
 void collectRows(TfrmMaske &mask, TfrmTCNest &dialog, const OrderRows &orders, const QList<int> &rows,
                  const QString &ext)
@@ -290,7 +275,8 @@ void CreateTruTopsNesting(TfrmMaske &mask, const TruTopsHost &host, zk::masks::O
     ns.sheetKeyColumn = s.truTops.materialField;
     ns.geoFolder = [&host](const QString &name) { return withSlash(zk::fs::localPath(host.machine(name).geoDir)); };
     ns.jobFile = [&host](const QString &name, const QString &job) {
-        return withSlash(zk::fs::localPath(host.machine(name).jobDir)) + job + QStringLiteral(".job");
+        const QString folder = name.isEmpty() ? QString() : withSlash(zk::fs::localPath(host.machine(name).jobDir));
+        return folder.isEmpty() ? QString() : folder + job + QStringLiteral(".job");
     };
     TfrmTCNest dialog(*db, ns, &mask);
     if (!dialog.created()) {

@@ -22,6 +22,7 @@
 #include "tests/support/testdatabase.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testhome.h"
+#include "tests/manufacturing/trutops/trutopsscene.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -58,74 +59,46 @@ QByteArray converterScript(const QString &drive)
         .toUtf8();
 }
 
-struct Scene
+struct Scene : TruTopsScene
 {
-    explicit Scene(const QString &engine)
-        : db(engine)
-    {
-    }
-    ~Scene()
-    {
-        closeMask(mask);
-        zk::fs::pathMap().clear();
-    }
+    using TruTopsScene::TruTopsScene;
     bool build()
     {
-        c = db.connect();
-        if (!c)
+        if (!connect()
+            || !c->createTable(QStringLiteral("Teile"),
+                               {col("ZKID", "AUTOINC"), col("ZKLock", "BOOLEAN"), col("Artikelnummer", "SHORTSTRING(30)"),
+                                col("Bez_Artikel", "SHORTSTRING(60)"), col("Kunde", "SHORTSTRING(30)"),
+                                col("Laenge", "DECIMAL(10,2)"), col("Breite", "DECIMAL(10,2)")}))
             return false;
-        if (!c->createTable(QStringLiteral("Teile"),
-                            {col("ZKID", "AUTOINC"), col("ZKLock", "BOOLEAN"), col("Artikelnummer", "SHORTSTRING(30)"),
-                             col("Bez_Artikel", "SHORTSTRING(60)"), col("Kunde", "SHORTSTRING(30)"),
-                             col("Laenge", "DECIMAL(10,2)"), col("Breite", "DECIMAL(10,2)")}))
-            return false;
-        const zk::db::Dialect &d = c->dialect();
-        const QString insert = QStringLiteral("INSERT INTO %1 (%2, %3, %4, %5) VALUES (?, ?, ?, ?)")
-                                   .arg(d.quoteName(QStringLiteral("Teile")), d.quoteName(QStringLiteral("ZKLock")),
-                                        d.quoteName(QStringLiteral("Artikelnummer")),
-                                        d.quoteName(QStringLiteral("Bez_Artikel")), d.quoteName(QStringLiteral("Kunde")));
         for (const auto &[nr, kunde] : QList<std::pair<QString, QString>>{{"A-1", "K1"}, {"A-2", "K2"}, {"A-3", "K1"}})
-            if (!c->exec(insert, {false, nr, QStringLiteral("Blech ") + nr, kunde}))
+            if (!insert(QStringLiteral("Teile"), {"ZKLock", "Artikelnummer", "Bez_Artikel", "Kunde"},
+                        {false, nr, QStringLiteral("Blech ") + nr, kunde}))
                 return false;
-        root = home.path() + QStringLiteral("/T/");
         k1 = root + QStringLiteral("Kunde 1/");
         k2 = root + QStringLiteral("Kunde 2/");
         geo = root + QStringLiteral("Geo/");
         QDir().mkpath(k1);
         QDir().mkpath(k2);
         QDir().mkpath(geo);
-        zk::fs::pathMap().add(QStringLiteral("T:"), root);
         // Each customer's drawings lie in a folder of their own.
-        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
-                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n"
-                                 "[MULTIPFAD]\nFELD=Kunde\nK1=T:\\Kunde 1\\\nK2=T:\\Kunde 2\\\n")
-                      .arg(root));
-        const QString maskFile = folders.maskFolder + QStringLiteral("teile.dbm");
-        writeText(maskFile, QStringLiteral("[DatenBank]\nTabelle=Teile.db\nTitel=Teile\n\n"
-                                           "[Field_1]\nName=Artikelnummer\nLeft=10\nTop=10\nWidth=120\nHeight=22\n"
-                                           "[Field_2]\nName=Kunde\nLeft=140\nTop=10\nWidth=120\nHeight=22\n"
-                                           "[Browser]\nLeft=0\nTop=60\nHeight=300\nWidth=700\n"));
-        host = std::make_unique<MaskWindowHost>(c.get(), folders.databaseFolder, folders.userFolder);
-        mask = openMask(*host, maskFile);
-        if (!mask)
+        if (!openParts(QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n"
+                                      "[MULTIPFAD]\nFELD=Kunde\nK1=T:\\Kunde 1\\\nK2=T:\\Kunde 2\\\n")
+                           .arg(root),
+                       {"Artikelnummer", "Kunde"}))
             return false;
         converter = root + QStringLiteral("Trumpf Konverter/tc conv");
         writeFile(converter, converterScript(root));
         QFile::setPermissions(converter, QFile::permissions(converter) | QFileDevice::ExeOwner);
-        settings.databaseUser = QStringLiteral("tester");
         settings.userShortName = QStringLiteral("HM");
-        settings.truTopsMachines = {QStringLiteral("Laser 1")};
         settings.truTops.converter = converter;
         settings.truTops.lengthWidth = true;
         settings.truTops.parameters = QStringLiteral("-ogeo -x %GEODIR @%FILELIST");
-        trutops.settings = [this] { return settings; };
         trutops.machine = [this](const QString &name) {
             TruTopsMachine m;
             m.name = name;
             m.geoDir = geo;
             return m;
         };
-        trutops.userFolder = folders.userFolder;
         trutops.exec = [this](QDialog &dialog) {
             dialog.show();
             shown = qobject_cast<TfrmTCPart *>(&dialog);
@@ -139,13 +112,7 @@ struct Scene
         trutops.reload = [this] { ++reloads; };
         return true;
     }
-    QVariant recordValue(const QString &nr, const QString &field)
-    {
-        return dbValue(*c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                               .arg(c->dialect().quoteName(field), c->dialect().quoteName(QStringLiteral("Teile")),
-                                    c->dialect().quoteName(QStringLiteral("Artikelnummer"))),
-                       {nr});
-    }
+    QVariant recordValue(const QString &nr, const QString &field) { return partValue(nr, field); }
     void run() { zk::trutops::CreateTruTopsGeo(*mask, trutops); }
     void runOnAll()
     {
@@ -153,15 +120,7 @@ struct Scene
         run();
     }
 
-    TestHome home;
-    MaskFolders folders;
-    TestDatabase db;
-    std::unique_ptr<zk::db::Connection> c;
-    std::unique_ptr<MaskWindowHost> host;
-    QPointer<TfrmMaske> mask;
-    Settings settings;
-    zk::trutops::TruTopsHost trutops;
-    QString root, k1, k2, geo, converter, table;
+    QString k1, k2, geo, converter, table;
     QPointer<TfrmTCPart> shown;
     QStringList rows;
     int answer = QDialog::Accepted;

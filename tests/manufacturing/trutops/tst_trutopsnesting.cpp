@@ -23,6 +23,7 @@
 #include "tests/support/testdatabase.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testhome.h"
+#include "tests/manufacturing/trutops/trutopsscene.h"
 
 #include <QBrush>
 #include <QComboBox>
@@ -38,37 +39,12 @@ using zk::trutops::TfrmTCNest;
 
 namespace {
 
-struct Scene
+struct Scene : TruTopsScene
 {
-    explicit Scene(const QString &engine)
-        : db(engine)
-    {
-    }
-    ~Scene()
-    {
-        closeMask(mask);
-        zk::fs::pathMap().clear();
-    }
-    QString q(const char *name) const { return c->dialect().quoteName(QLatin1String(name)); }
-    bool insert(const QString &table, const QStringList &columns, const QVariantList &values)
-    {
-        QStringList names, marks;
-        for (const QString &column : columns) {
-            names << c->dialect().quoteName(column);
-            marks << QStringLiteral("?");
-        }
-        const QString target = table.startsWith(QLatin1String("ZKOrder_")) && !orders->schema().isEmpty()
-                                   ? c->dialect().quoteName(orders->schema(), table)
-                                   : c->dialect().quoteName(table);
-        return c->exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(target, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
-                       values)
-            .ok;
-    }
+    using TruTopsScene::TruTopsScene;
     bool build()
     {
-        c = db.connect();
-        if (!c)
+        if (!connect())
             return false;
         orders = std::make_unique<TestOrderTable>(*c, QStringLiteral("tester"));
         if (!c->createTable(QStringLiteral("Teile"),
@@ -92,33 +68,19 @@ struct Scene
             || !insert("Bleche", {"Werkstoff", "Format", "XDIM", "YDIM", "Anzahl", "LagerOrt"},
                        {"DC01", "2500x1250", "2500", "1250", 20, "L1"}))
             return false;
-        root = home.path() + QStringLiteral("/T/");
         parts = root + QStringLiteral("Teile/");
         jobs = root + QStringLiteral("Jobs/");
         QDir().mkpath(parts);
         QDir().mkpath(jobs);
-        zk::fs::pathMap().add(QStringLiteral("T:"), root);
         for (const char *f : {"N-1.DXF", "N-1_A.DXF", "N-1_B.dxf", "N-2.DXF"})
             writeFile(parts + QLatin1String(f), "0");
         writeText(folders.databaseFolder + QStringLiteral("TrumpfMaterial.dat"), QStringLiteral("[Global]\r\nDC01=1.0330\r\n"));
-        writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
-                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(parts));
-        const QString maskFile = folders.maskFolder + QStringLiteral("teile.dbm");
-        writeText(maskFile, QStringLiteral("[DatenBank]\nTabelle=Teile.db\nTitel=Teile\n\n"
-                                           "[Field_1]\nName=Artikelnummer\nLeft=10\nTop=10\nWidth=120\nHeight=22\n"
-                                           "[Browser]\nLeft=0\nTop=60\nHeight=300\nWidth=700\n"));
-        host = std::make_unique<MaskWindowHost>(c.get(), folders.databaseFolder, folders.userFolder);
-        mask = openMask(*host, maskFile);
-        if (!mask)
+        if (!openParts(QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(parts), {"Artikelnummer"}))
             return false;
         mask->registerComponent(new QObject(mask), QStringLiteral("Query_Werkstoff"));
-        settings.databaseUser = QStringLiteral("tester");
-        settings.databaseFolder = folders.databaseFolder;
-        settings.truTopsMachines = {QStringLiteral("Laser 1")};
         settings.truTops.format = QStringLiteral("DXF");
         settings.truTops.materialTable = QStringLiteral("Bleche");
         settings.truTops.materialField = QStringLiteral("Werkstoff");
-        trutops.settings = [this] { return settings; };
         trutops.machine = [this](const QString &name) {
             TruTopsMachine m;
             m.name = name;
@@ -129,12 +91,12 @@ struct Scene
             m.lccDir = root + QStringLiteral("Lcc");
             return m;
         };
-        trutops.userFolder = folders.userFolder;
         trutops.exec = [this](QDialog &dialog) {
             auto *nest = qobject_cast<TfrmTCNest *>(&dialog);
             dialog.show();
             table = nest->NestQuery().tableName();
             sheetTable = nest->MatQuery().tableName();
+            nest->TCMaschine->setCurrentIndex(0);
             if (answer)
                 return answer(*nest);
             nest->OkBtn->click();
@@ -150,9 +112,10 @@ struct Scene
         const QStringList columns{"CadID", "Auftrag", "Projekt", "FAuftrag", "Pos", "Kunde", "Menge", "AuftragsMenge",
                                   "Laenge", "Breite", "RNR", "Kostenstelle"};
         const QString t = QStringLiteral("ZKOrder_tester");
-        if (!insert(t, columns, {"N-1", "4711", "P1", "F&1", "1", QString::fromUtf8("Müller & Söhne"), 3, 10, 100, 50, "R1", "K1"})
-            || !insert(t, columns, {"N-1", "4711", "P1", "F&1", "2", QString::fromUtf8("Müller & Söhne"), 4, 12, 100, 50, "R2", "K1"})
-            || !insert(t, columns, {"N-2", "4711", "P1", "F2", "3", "Kurz", 2, 0, QVariant(), 10, "R3", "K2"}))
+        const QString schema = orders->schema();
+        if (!insert(t, columns, {"N-1", "4711", "P1", "F&1", "1", QString::fromUtf8("Müller & Söhne"), 3, 10, 100, 50, "R1", "K1"}, schema)
+            || !insert(t, columns, {"N-1", "4711", "P1", "F&1", "2", QString::fromUtf8("Müller & Söhne"), 4, 12, 100, 50, "R2", "K1"}, schema)
+            || !insert(t, columns, {"N-2", "4711", "P1", "F2", "3", "Kurz", 2, 0, QVariant(), 10, "R3", "K2"}, schema))
             return false;
         orders->query.tag = OrderQuery::kTagFilled;
         return true;
@@ -175,16 +138,8 @@ struct Scene
     }
     bool gone(const QString &name) { return !c->tableExists(name, zk::data::orderTableSchema(*c)); }
 
-    TestHome home;
-    MaskFolders folders;
-    TestDatabase db;
-    std::unique_ptr<zk::db::Connection> c;
     std::unique_ptr<TestOrderTable> orders;
-    std::unique_ptr<MaskWindowHost> host;
-    QPointer<TfrmMaske> mask;
-    Settings settings;
-    zk::trutops::TruTopsHost trutops;
-    QString root, parts, jobs, table, sheetTable;
+    QString parts, jobs, table, sheetTable;
     std::function<int(TfrmTCNest &)> answer;
 };
 
@@ -289,7 +244,13 @@ void TstTruTopsNesting::jobNumberMustBePlain()
     QVERIFY(s.build());
     QVERIFY(s.ownOrder());
     QStringList refused;
+    bool noMachineRefused = false;
     s.answer = [&](TfrmTCNest &d) {
+        // Without a machine there is no job folder.
+        d.TCMaschine->setCurrentIndex(-1);
+        d.OkBtn->click();
+        noMachineRefused = d.result() == 0 && d.isVisible();
+        d.TCMaschine->setCurrentIndex(0);
         for (const char *bad : {"../4711", "a/b", "..", "x\\y", ""}) {
             d.TCJobNr->setText(QLatin1String(bad));
             d.OkBtn->click();
@@ -302,7 +263,8 @@ void TstTruTopsNesting::jobNumberMustBePlain()
     ScriptedDialogs dialogs;
     s.run();
     QCOMPARE(refused, (QStringList{"../4711", "a/b", "..", "x\\y", ""}));
-    QCOMPARE(dialogs.texts(), QStringList(5, QStringLiteral("Ungültige Jobnummer!")));
+    QVERIFY(noMachineRefused);
+    QCOMPARE(dialogs.texts(), QStringList{"Bitte eine Maschine auswählen!"} + QStringList(5, QStringLiteral("Ungültige Jobnummer!")));
     QCOMPARE(QDir(s.root).entryList(QDir::Files), QStringList());
     QCOMPARE(QDir(s.jobs).entryList(QDir::Files), QStringList());
     QVERIFY(s.gone(s.table));
