@@ -40,6 +40,14 @@ bool LookupListField::pick(const QString &text)
     return ok;
 }
 
+void LookupListField::showPopup()
+{
+    if (openPopup)
+        openPopup();
+    else
+        QComboBox::showPopup();
+}
+
 bool LookupListField::controlToData() { return dataSource()->setText(dataField(), currentText()); }
 
 void LookupListField::keyPressEvent(QKeyEvent *event)

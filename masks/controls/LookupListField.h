@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 
+#include <functional>
+
 namespace zk::masks {
 
 class LookupListField : public DataWidget<QComboBox>
@@ -20,6 +22,9 @@ public:
     // A value chosen from the drop-down: the record goes into edit state and
     // takes it, as if typed and confirmed; false when the field may not change.
     bool pick(const QString &text);
+    // Opens a drop-down of its own instead of the combo box's list.
+    std::function<void()> openPopup;
+    void showPopup() override;
 
 protected:
     void dataToControl() override;

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QVariant>
 
+#include <functional>
 #include <memory>
 
 namespace zk::db {
@@ -38,6 +39,12 @@ public:
     bool follow(const QVariant &masterValue);
     QVariant masterValue() const { return m_master; }
     QString lastError() const;
+
+    // Run around a post of one of the query's rows, by every grid and field
+    // over it: the [onPOST] defaults before, the copy back to the mask's
+    // record after (lookup-list queries).
+    std::function<void(zk::db::RecordSet &rows)> beforePost;
+    std::function<void(zk::db::RecordSet &rows)> afterPost;
 
 signals:
     void followed();

@@ -205,10 +205,13 @@ Qt::ItemFlags DetailGridModel::flags(const QModelIndex &index) const
 
 bool DetailGridModel::post(zk::db::RecordSet &rs)
 {
-    if (beforePost)
-        beforePost(rs);
-    if (rs.post())
+    if (m_query->beforePost)
+        m_query->beforePost(rs);
+    if (rs.post()) {
+        if (m_query->afterPost)
+            m_query->afterPost(rs);
         return true;
+    }
     const QString text = rs.lastPostError().notice.isEmpty() ? rs.lastError().text : rs.lastPostError().notice;
     rs.cancel();
     if (showError)

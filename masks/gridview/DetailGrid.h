@@ -44,8 +44,6 @@ public:
     // Captions of [Browser] Titel<F>; fields whose columns cannot be edited.
     void setTitles(const QHash<QString, QString> &titles) { m_titles = titles; }
     void setNotEdit(const QStringList &fields) { m_notEdit = fields; }
-    // Fills the empty fields of a row being posted ([onPOST]).
-    std::function<void(zk::db::RecordSet &rows)> beforePost;
     std::function<void(const QString &text)> showError;
 
     // Appends a row for the master's record and posts it (`field` set to

@@ -23,6 +23,7 @@
 #include "masks/grid/GridFilter.h"
 #include "masks/gridview/DetailGrid.h"
 #include "masks/gridview/DetailGridView.h"
+#include "masks/gridview/PickListPopup.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RecordSet.h"
 #include "platform/ini/IniFile.h"
@@ -103,6 +104,59 @@ QString settingsPath(const QString &databaseFolder, const QString &database)
 }
 
 
+// The [onPOST] defaults of a detail row being posted: only empty fields
+// take them.
+void applyPostDefaultsOf(TfrmMaske *mask, const QString &path, zk::db::RecordSet &rs)
+{
+    const zk::ini::IniFile post(zk::fs::resolveCase(path));
+    if (!post.exists())
+        return;
+    zk::masks::grid::applyPostDefaults(
+        post, rs.fieldNames(),
+        [&rs](const QString &f) {
+            const QVariant v = rs.value(f);
+            return !v.isValid() || v.isNull() || v.toString().isEmpty();
+        },
+        [mask](const QString &f, const QString &raw) {
+            QString v = mask->checkIniMacro(raw, f, true);
+            if (v.contains(u'<'))
+                v = mask->replaceField(v);
+            return v;
+        },
+        [&rs](const QString &f, const QString &v) {
+            const int i = rs.fieldIndex(f);
+            if (i < 0)
+                return;
+            if (rs.field(i).type.kind == zk::db::ColumnKind::Boolean)
+                rs.setValue(i, TextToBool(v));
+            else if (const auto typed = zk::masks::grid::parseFilterText(rs.field(i).type.kind, v))
+                rs.setValue(i, *typed);
+        });
+}
+
+// After a lookup-list row was posted: the mask's fields M named "<M>" in
+// [onPOST] take the posted row's field the key names, and the mask's record
+// is posted with them.
+void copyBackToMask(TfrmMaske *mask, const QString &path, const zk::db::RecordSet &rs)
+{
+    DataSource *data = mask->MainDataSource();
+    const zk::ini::IniFile post(zk::fs::resolveCase(path));
+    if (!data || !data->isOpen() || !post.exists())
+        return;
+    bool changed = false;
+    for (const auto &[maskField, detailField] : zk::masks::grid::copyBackFields(post, data->fieldNames())) {
+        const int d = rs.fieldIndex(detailField);
+        if (d < 0)
+            continue;
+        if (!data->isEditing() && !data->edit())
+            return;
+        data->setText(maskField, DataSource::valueToText(fieldTypeOf(rs.field(d).type), rs.value(d)));
+        changed = true;
+    }
+    if (changed && data->isEditing() && !data->post())
+        zk::ui::error(mask, data->lastError());
+}
+
 // The query of detail table T ("Query_" + T), shared by every detail grid
 // and popup lookup-list field that names T; made and opened on the mask
 // record's value the first time, then following the mask's record. Null
@@ -121,6 +175,7 @@ zk::masks::grid::DetailQuery *detailQueryOf(TfrmMaske *mask, zk::db::Connection 
     auto *query = new zk::masks::grid::DetailQuery(*db, table, settings, mask);
     mask->registerComponent(query, QStringLiteral("Query_") + table);
     mask->addReportDataSource(QStringLiteral("DB_") + table);
+    query->beforePost = [mask, path](zk::db::RecordSet &rs) { applyPostDefaultsOf(mask, path, rs); };
     DataSource *master = mask->MainDataSource();
     const QString masterField = settings.masterIndex;
     if (!query->open(master && master->hasField(masterField) ? master->value(masterField) : QVariant())) {
@@ -304,12 +359,6 @@ void MaskBuilder::CreateMaskLookupField(const LFieldSection &s)
                                                   + QStringLiteral("\"\r\rDatenfeld: ") + boundField + QStringLiteral("\rTabelle: ")
                                                   + table + QStringLiteral("\rKonfigurationsdatei: ") + path);
     };
-    // The drop-down: a grid of the query's rows, paged like every grid.
-    auto *view = new QTableView;
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->verticalHeader()->setDefaultSectionSize(18);
-    view->verticalHeader()->setFixedWidth(18);
-    view->setAlternatingRowColors(true);
     field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     TfrmMaske *mask = m_mask;
     if (s.pickList) {
@@ -332,17 +381,30 @@ void MaskBuilder::CreateMaskLookupField(const LFieldSection &s)
         }
         auto *model = new zk::masks::gridview::DetailGridModel(query, true, field);
         field->setModel(model);
-        field->setView(view);
         zk::db::RecordSet &rows = query->records();
         const int keyColumn = qMax(0, rows.fieldIndex(settings.keyField));
         field->setModelColumn(keyColumn);
+        // The drop-down: a grid of the lookup table's rows, with the find
+        // panel when [DB] FindPanel says so.
+        auto *popup = new zk::masks::gridview::PickListPopup(model, field);
+        popup->setFindPanel(settings.findPanel);
         for (const QString &hidden : settings.notShow + settings.groupFields) {
             const int i = rows.fieldIndex(hidden);
             if (i >= 0)
-                view->setColumnHidden(i, true);
+                popup->view()->setColumnHidden(i, true);
         }
-        view->setMinimumWidth(settings.defWidth);
         const QString pickField = settings.pickField.isEmpty() ? settings.keyField : settings.pickField;
+        const QSize rowsSize(settings.defWidth, settings.defHeight);
+        // It opens on the row of the field's value, a filter the user can clear.
+        field->openPopup = [mask, field, popup, pickField, rowsSize] {
+            DataSource *data = mask->MainDataSource();
+            const QString value = data && data->hasField(pickField) ? data->text(pickField) : QString();
+            popup->open(field, pickField, value, rowsSize);
+        };
+        popup->chosen = [field](int row) { emit field->activated(row); };
+        // The combo box takes its first row when the list is filtered; the
+        // field goes on showing the record's value.
+        QObject::connect(model, &QAbstractItemModel::modelReset, field, [field] { field->refresh(); });
         const QList<QPair<QString, QString>> copies = ini.readSectionValues(QStringLiteral("PickList"));
         // A choice writes the row's PickField into the mask's field; while the
         // record is being edited, [PickList] copies further fields of the row.
@@ -375,8 +437,15 @@ void MaskBuilder::CreateMaskLookupField(const LFieldSection &s)
         m_mask->registerComponent(rowsSource, QStringLiteral("DataSource_") + table);
     }
     field->setDataBinding(rowsSource->hasField(s.field) ? rowsSource : nullptr, s.field);
+    query->afterPost = [mask, path](zk::db::RecordSet &rs) { copyBackToMask(mask, path, rs); };
     auto *model = new zk::masks::gridview::DetailGridModel(query, s.readOnly, field);
     field->setModel(model);
+    // The drop-down: a grid of the query's rows, paged like every grid.
+    auto *view = new QTableView;
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->verticalHeader()->setDefaultSectionSize(18);
+    view->verticalHeader()->setFixedWidth(18);
+    view->setAlternatingRowColors(true);
     field->setView(view);
     field->setModelColumn(qMax(0, query->records().fieldIndex(s.field)));
     view->setMinimumWidth(query->settings().defWidth);
@@ -470,33 +539,6 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
     model->setNotEdit(db.notEdit);
     TfrmMaske *mask = m_mask;
     model->showError = [mask](const QString &text) { zk::ui::error(mask, text); };
-    // Defaults of a posted row: only empty fields take them.
-    model->beforePost = [mask, path](zk::db::RecordSet &rs) {
-        const zk::ini::IniFile post(zk::fs::resolveCase(path));
-        if (!post.exists())
-            return;
-        zk::masks::grid::applyPostDefaults(
-            post, rs.fieldNames(),
-            [&rs](const QString &f) {
-                const QVariant v = rs.value(f);
-                return !v.isValid() || v.isNull() || v.toString().isEmpty();
-            },
-            [mask](const QString &f, const QString &raw) {
-                QString v = mask->checkIniMacro(raw, f, true);
-                if (v.contains(u'<'))
-                    v = mask->replaceField(v);
-                return v;
-            },
-            [&rs](const QString &f, const QString &v) {
-                const int i = rs.fieldIndex(f);
-                if (i < 0)
-                    return;
-                if (rs.field(i).type.kind == zk::db::ColumnKind::Boolean)
-                    rs.setValue(i, TextToBool(v));
-                else if (const auto typed = zk::masks::grid::parseFilterText(rs.field(i).type.kind, v))
-                    rs.setValue(i, *typed);
-            });
-    };
     model->setNewItemRow(db.newItemRow);
     control->setDetailModel(model);
     for (const QString &f : db.notShow) {

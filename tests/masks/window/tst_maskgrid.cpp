@@ -10,6 +10,7 @@
 #include "masks/gridview/DetailGrid.h"
 #include "masks/gridview/DetailGridView.h"
 #include "masks/gridview/GroupModel.h"
+#include "masks/gridview/PickListPopup.h"
 #include "masks/gridview/RecordGrid.h"
 #include "masks/window/MaskDlg.h"
 #include "platform/db/Connection.h"
@@ -126,6 +127,8 @@ private slots:
     void treeListMovesNodes();
     void pickListChoice_data() { addEngineRows(); }
     void pickListChoice();
+    void popupCopyBack_data() { addEngineRows(); }
+    void popupCopyBack();
 };
 
 namespace {
@@ -630,7 +633,7 @@ void TestMaskGrid::pickListChoice()
                           {{"Z-1", "Deckel"}, {"Z-2", "Boden"}, {"Z-3", "Wand"}});
     });
     writeText(s.folders.databaseFolder + QStringLiteral("Zeichnungen.ini"),
-              QStringLiteral("[DB]\nKeyField=Zeichnungsnummer\nSorted=Titel\n[PickList]\nBenennung=Titel\nFehlt=Titel\n"));
+              QStringLiteral("[DB]\nKeyField=Zeichnungsnummer\nSorted=Titel\nFindPanel=1\n[PickList]\nBenennung=Titel\nFehlt=Titel\n"));
     ScriptedDialogs dialogs;
     closeMask(s.mask);
     s.open();
@@ -653,6 +656,78 @@ void TestMaskGrid::pickListChoice()
     QCOMPARE(dbValue(*s.c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 2").arg(s.c->dialect().quoteName("Zeichnungsnummer"), s.c->dialect().quoteName("Teile"), s.c->dialect().quoteName("ZKID"))).toString(),
              QStringLiteral("Z-3"));
     QCOMPARE(dialogs.texts().size(), 1);
+
+    // The drop-down opens on the row of the field's value; the filter can be
+    // cleared; the find panel narrows by any text column, whatever the case,
+    // and a "%" in it is a character, not a wildcard.
+    field->showPopup();
+    auto *popup = field->findChild<zk::masks::gridview::PickListPopup *>();
+    QVERIFY(popup && popup->isVisible());
+    QCOMPARE(field->model()->rowCount(), 1);
+    QVERIFY(popup->filterText().endsWith(QStringLiteral(" = Z-3")));
+    popup->clearFilter();
+    QCOMPARE(field->model()->rowCount(), 3);
+    // The field goes on showing the record's value while the list changes.
+    QCOMPARE(field->currentText(), QStringLiteral("Z-3"));
+    QVERIFY(popup->findPanel()->isVisible());
+    const struct
+    {
+        const char *text;
+        int rows;
+    } finds[] = {{"ECK", 1}, {"z-", 3}, {"%", 0}, {"", 3}};
+    for (const auto &f : finds) {
+        popup->findPanel()->setText(QString::fromUtf8(f.text));
+        QVERIFY2(field->model()->rowCount() == f.rows, f.text);
+    }
+    // A choice in the drop-down: the row chosen, the list unfiltered again.
+    popup->findPanel()->setText(QStringLiteral("deckel"));
+    QTest::mouseClick(popup->view()->viewport(), Qt::LeftButton, {},
+                      popup->view()->visualRect(field->model()->index(0, 1)).center());
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(s.mask->nxCachedDataSet()->text(QStringLiteral("Zeichnungsnummer")), QStringLiteral("Z-1"));
+    QCOMPARE(s.mask->nxCachedDataSet()->text(QStringLiteral("Benennung")), QStringLiteral("Deckel"));
+    QCOMPARE(field->model()->rowCount(), 3);
+    s.mask->nxCachedDataSet()->cancel();
+    // A record whose value is blank opens the list unfiltered.
+    QVERIFY(s.mask->nxCachedDataSet()->locate(1));
+    field->showPopup();
+    QCOMPARE(popup->filterText(), QString());
+    QCOMPARE(field->model()->rowCount(), 3);
+    popup->hide();
+}
+
+// A row posted through a popup lookup field copies the fields [onPOST]
+// names back to the mask's record, which is posted with them.
+void TestMaskGrid::popupCopyBack()
+{
+    QFETCH(QString, engine);
+    GridScene s(engine, QStringLiteral("[LField_1]\nName=Text\nDataBase=Positionen\nLeft=0\nTop=400\nWidth=200\nHeight=22\n"),
+                [](zk::db::Connection &c) {
+                    return c.createTable(QStringLiteral("Positionen"), {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"),
+                                                                        col("Text", "SHORTSTRING(60)"), col("Menge", "INTEGER")})
+                        && insertRows(c, QStringLiteral("Positionen"), {"Artikelnummer", "Text"}, {{"A-1", "alt"}});
+                });
+    writeText(s.folders.databaseFolder + QStringLiteral("Positionen.ini"),
+              QStringLiteral("[DB]\nIndex=Artikelnummer\n[onPOST]\nMenge=5\n<Benennung>=Text\n<Fehlt>=Text\n"));
+    closeMask(s.mask);
+    s.open();
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    auto *field = qobject_cast<zk::masks::LookupListField *>(s.mask->FindComponent(QStringLiteral("LFeld1")));
+    QVERIFY(field);
+    QVERIFY(s.mask->nxCachedDataSet()->locate(1));
+    auto *model = qobject_cast<zk::masks::gridview::DetailGridModel *>(field->model());
+    QVERIFY(model);
+    QCOMPARE(model->rowCount(), 1);
+    const int text = model->query()->records().fieldIndex(QStringLiteral("Text"));
+    QVERIFY(model->setData(model->index(0, text), QStringLiteral("neu")));
+    const zk::db::Dialect &d = s.c->dialect();
+    QCOMPARE(dbValue(*s.c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 1").arg(d.quoteName("Benennung"), d.quoteName("Teile"), d.quoteName("ZKID"))).toString(),
+             QStringLiteral("neu"));
+    QCOMPARE(s.mask->nxCachedDataSet()->state(), zk::masks::DataState::Browse);
+    // The lookup query's own defaults fill the empty field of the row.
+    QCOMPARE(dbValue(*s.c, QStringLiteral("SELECT %1 FROM %2").arg(d.quoteName("Menge"), d.quoteName("Positionen"))).toInt(), 5);
+    QCOMPARE(dialogs.texts(), QStringList());
 }
 
 QTEST_MAIN(TestMaskGrid)

@@ -1,0 +1,177 @@
+#include "masks/gridview/PickListPopup.h"
+
+#include "masks/grid/DetailQuery.h"
+#include "masks/grid/GridFilter.h"
+#include "masks/grid/GridSort.h"
+#include "masks/gridview/DetailGrid.h"
+#include "platform/db/Connection.h"
+#include "platform/db/RecordSet.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace zk::masks::gridview {
+
+PickListPopup::PickListPopup(DetailGridModel *model, QWidget *parent)
+    : QFrame(parent, Qt::Popup)
+    , m_model(model)
+{
+    setObjectName(QStringLiteral("PickListPopup"));
+    setFrameShape(QFrame::Box);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(1, 1, 1, 1);
+    column->setSpacing(0);
+    m_filterBar = new QWidget(this);
+    m_filterBar->setObjectName(QStringLiteral("PickListFilter"));
+    auto *bar = new QHBoxLayout(m_filterBar);
+    bar->setContentsMargins(4, 1, 1, 1);
+    m_filterLabel = new QLabel(m_filterBar);
+    auto *clear = new QToolButton(m_filterBar);
+    clear->setObjectName(QStringLiteral("PickListFilterClear"));
+    clear->setText(QStringLiteral("✕"));
+    clear->setToolTip(QStringLiteral("Filter aufheben"));
+    clear->setAutoRaise(true);
+    connect(clear, &QToolButton::clicked, this, [this] { clearFilter(); });
+    bar->addWidget(m_filterLabel, 1);
+    bar->addWidget(clear);
+    m_filterBar->hide();
+    m_view = new QTableView(this);
+    m_view->setObjectName(QStringLiteral("PickListGrid"));
+    m_view->setModel(model);
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setAlternatingRowColors(true);
+    m_view->setTextElideMode(Qt::ElideRight);
+    m_view->verticalHeader()->setDefaultSectionSize(18);
+    m_view->verticalHeader()->setFixedWidth(18);
+    m_view->horizontalHeader()->setSectionsMovable(false);
+    connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { choose(i); });
+    connect(m_view, &QAbstractItemView::activated, this, [this](const QModelIndex &i) { choose(i); });
+    m_find = new QLineEdit(this);
+    m_find->setObjectName(QStringLiteral("FindPanel"));
+    m_find->setPlaceholderText(QStringLiteral("Suchen..."));
+    m_find->setClearButtonEnabled(true);
+    m_find->hide();
+    connect(m_find, &QLineEdit::textChanged, this, [this](const QString &text) { find(text); });
+    column->addWidget(m_filterBar);
+    column->addWidget(m_view, 1);
+    column->addWidget(m_find);
+}
+
+void PickListPopup::setFindPanel(bool on) { m_find->setVisible(on); }
+
+void PickListPopup::open(QWidget *anchor, const QString &keyField, const QString &value, const QSize &rowsSize)
+{
+    // Every opening starts without filters.
+    m_keyCondition.clear();
+    m_keyValue.clear();
+    m_findText.clear();
+    {
+        const QSignalBlocker block(m_find);
+        m_find->clear();
+    }
+    zk::db::RecordSet &rs = m_model->query()->records();
+    const int key = rs.fieldIndex(keyField);
+    if (key >= 0 && !value.trimmed().isEmpty()) {
+        if (const std::optional<QVariant> typed = zk::masks::grid::parseFilterText(rs.field(key).type.kind, value)) {
+            m_keyCondition = zk::masks::grid::sqlName(rs.connection().dialect(), rs.field(key).name) + QStringLiteral(" = ?");
+            m_keyValue = *typed;
+            m_filterLabel->setText(QStringLiteral("%1 = %2").arg(rs.field(key).name, value));
+        }
+    }
+    applyFilters();
+    const int bars = (m_find->isHidden() ? 0 : m_find->sizeHint().height()) + m_filterBar->sizeHint().height();
+    resize(qMax(rowsSize.width(), anchor->width()), rowsSize.height() + bars);
+    QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    if (const QScreen *screen = anchor->screen()) {
+        // Above the field when there is no room under it.
+        if (at.y() + height() > screen->availableGeometry().bottom())
+            at.setY(anchor->mapToGlobal(QPoint(0, 0)).y() - height());
+    }
+    move(at);
+    show();
+    if (m_model->rowCount() > 0)
+        m_view->setCurrentIndex(m_model->index(0, qMax(0, key)));
+    if (m_find->isVisible())
+        m_find->setFocus();
+    else
+        m_view->setFocus();
+}
+
+QString PickListPopup::filterText() const { return m_keyCondition.isEmpty() ? QString() : m_filterLabel->text(); }
+
+void PickListPopup::clearFilter()
+{
+    m_keyCondition.clear();
+    m_keyValue.clear();
+    applyFilters();
+}
+
+void PickListPopup::find(const QString &text)
+{
+    m_findText = text.trimmed();
+    applyFilters();
+}
+
+bool PickListPopup::applyFilters()
+{
+    zk::db::RecordSet &rs = m_model->query()->records();
+    const zk::db::Dialect &d = rs.connection().dialect();
+    QStringList parts;
+    QVariantList values;
+    if (!m_keyCondition.isEmpty()) {
+        parts << m_keyCondition;
+        values << m_keyValue;
+    }
+    if (!m_findText.isEmpty()) {
+        // The text anywhere in one of the visible text columns, whatever its case.
+        QStringList any;
+        QString pattern = m_findText;
+        // "!" escapes the wildcards: the condition guard refuses a backslash before a quote.
+        pattern.replace(u'!', QStringLiteral("!!")).replace(u'%', QStringLiteral("!%")).replace(u'_', QStringLiteral("!_"));
+        for (int c = 0; c < rs.fieldCount(); ++c) {
+            const zk::db::ColumnKind kind = rs.field(c).type.kind;
+            if (m_view->isColumnHidden(c) || (kind != zk::db::ColumnKind::String && kind != zk::db::ColumnKind::Memo))
+                continue;
+            any << d.caseInsensitiveLike(zk::masks::grid::sqlName(d, rs.field(c).name)) + QStringLiteral(" ESCAPE '!'");
+            values << u'%' + pattern + u'%';
+        }
+        parts << (any.isEmpty() ? QStringLiteral("1 = 0") : u'(' + any.join(QStringLiteral(" OR ")) + u')');
+    }
+    m_filterBar->setVisible(!m_keyCondition.isEmpty());
+    const bool ok = rs.setFilter(parts.join(QStringLiteral(" AND ")), values, zk::db::ConditionOrigin::Typed);
+    m_model->reset();
+    return ok;
+}
+
+void PickListPopup::choose(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    // The row is read while the filters that showed it still hold.
+    if (chosen)
+        chosen(index.row());
+    hide();
+}
+
+void PickListPopup::hideEvent(QHideEvent *event)
+{
+    QFrame::hideEvent(event);
+    // The lookup query is shared with the other pick lists of the table.
+    zk::db::RecordSet &rs = m_model->query()->records();
+    if (!rs.filter().isEmpty()) {
+        rs.setFilter(QString());
+        m_model->reset();
+    }
+}
+
+} // namespace zk::masks::gridview

@@ -1,0 +1,61 @@
+#pragma once
+// The drop-down of a pick-list field: a grid of the lookup table's rows.
+// It opens filtered to the row of the field's current value (the key field
+// equal to it), which the user can clear; with the find panel, a text typed
+// at the bottom narrows the rows to those with the text in one of their text
+// columns. Both filters run in the database; the lookup query is unfiltered
+// again when the drop-down closes.
+
+#include <QFrame>
+
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QTableView;
+
+namespace zk::masks::gridview {
+
+class DetailGridModel;
+
+class PickListPopup : public QFrame
+{
+    Q_OBJECT
+public:
+    explicit PickListPopup(DetailGridModel *model, QWidget *parent = nullptr);
+
+    QTableView *view() const { return m_view; }
+    void setFindPanel(bool on);
+    QLineEdit *findPanel() const { return m_find; }
+
+    // Opens under `anchor` with `rowsSize` for the rows, filtered to
+    // `keyField` = `value` when the value is not blank (a value that is no
+    // value of the key field filters nothing).
+    void open(QWidget *anchor, const QString &keyField, const QString &value, const QSize &rowsSize);
+    // The filter shown above the rows ("Zeichnungsnummer = Z-2"); empty: none.
+    QString filterText() const;
+    void clearFilter();
+    // The find panel's text; empty shows all rows (of the key filter).
+    void find(const QString &text);
+
+    // A row was chosen (view row of the model).
+    std::function<void(int row)> chosen;
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    bool applyFilters();
+    void choose(const QModelIndex &index);
+
+    DetailGridModel *m_model;
+    QTableView *m_view;
+    QWidget *m_filterBar;
+    QLabel *m_filterLabel;
+    QLineEdit *m_find;
+    QString m_keyCondition; // "<key> = ?"
+    QVariant m_keyValue;
+    QString m_findText;
+};
+
+} // namespace zk::masks::gridview
