@@ -436,6 +436,15 @@ RecordGrid::RecordGrid(QTableView *view, QWidget *container, QWidget *browserPan
 
 RecordGrid::~RecordGrid() = default;
 
+void RecordGrid::setSourceModel(QAbstractItemModel *model)
+{
+    QAbstractItemModel *old = m_proxy->sourceModel();
+    m_proxy->setSourceModel(model);
+    if (old != model)
+        delete old;
+    selectionChanged();
+}
+
 zk::db::RecordSet *RecordGrid::records() const { return m_hooks.records ? m_hooks.records() : nullptr; }
 
 QString RecordGrid::tableName() const

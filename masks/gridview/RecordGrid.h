@@ -182,6 +182,10 @@ public:
     void toggleEnlarged();
     bool isEnlarged() const { return m_enlarged; }
 
+    // The rows' model in front of which the grid's own sits (the mask's
+    // dataset was made anew on another connection); the previous one is deleted.
+    void setSourceModel(QAbstractItemModel *model);
+
     // After the mask's query ran again (opened, searched, sorted, filtered):
     // group rows and footer follow. The mask calls it whenever its data
     // source reports new rows.

@@ -54,6 +54,7 @@ class Client;
 }
 namespace zk::db {
 class Connection;
+class SelectionReader;
 }
 namespace zk::ini {
 class IniFile;
@@ -578,6 +579,10 @@ private:
     QObject *DBMainGridLevel = nullptr;
     QTableView *DBMainTableView = nullptr;
     zk::masks::gridview::RecordGrid *m_gridBehaviour = nullptr;
+    zk::db::SelectionReader *m_gridReader = nullptr; // of the dataset's connection
+    // The grid's reads go through a reader of the dataset's connection, and
+    // its group rows and footer follow the dataset's new rows.
+    void attachGridReader();
     QString FocusedField;
     QPointer<TMaskBtn> ZeichnungsBtn;
     bool OsdChanged = false;

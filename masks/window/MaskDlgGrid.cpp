@@ -75,13 +75,7 @@ void TfrmMaske::buildRecordGridBehaviour()
     };
     hooks.showError = [this](const QString &text) { zk::ui::error(this, text); };
     m_gridBehaviour = new RecordGrid(DBMainTableView, DBMainGrid, BrowserPanel, PopupGitter, std::move(hooks), this);
-    // The grid's reads (windows, counts, groups, sums) run on a thread of
-    // their own, so a big table never freezes the window.
-    if (m_dataSet)
-        m_dataSet->records().setReader(new zk::db::SelectionReader(m_dataSet->records().connection(), this));
-    // New rows of the mask's query: group rows and footer follow.
-    if (m_dataSet)
-        connect(m_dataSet, &zk::masks::DataSource::fieldsChanged, m_gridBehaviour, &RecordGrid::selectionChanged);
+    attachGridReader();
     const QString folder = gridFolderOf(m_host.settings().userFolder);
     DBMainGrid->setProperty("gridFolder", folder);
     if (m_table.Tabelle.isEmpty())
@@ -95,6 +89,24 @@ void TfrmMaske::buildRecordGridBehaviour()
     else if (QFileInfo::exists(own))
         m_gridBehaviour->rules().load(own);
     m_gridBehaviour->rulesChanged();
+}
+
+void TfrmMaske::attachGridReader()
+{
+    if (!m_gridBehaviour || !m_dataSet)
+        return;
+    // The grid's reads (windows, counts, groups, sums) run on a thread of
+    // their own, so a big table never freezes the window; a new connection
+    // (a reconnect) gets a reader of its own.
+    zk::db::RecordSet &records = m_dataSet->records();
+    if (!m_gridReader || records.reader() != m_gridReader) {
+        delete m_gridReader;
+        m_gridReader = new zk::db::SelectionReader(records.connection(), this);
+        records.setReader(m_gridReader);
+    }
+    // New rows of the mask's query: group rows and footer follow.
+    connect(m_dataSet, &zk::masks::DataSource::fieldsChanged, m_gridBehaviour, &RecordGrid::selectionChanged,
+            Qt::UniqueConnection);
 }
 
 bool TfrmMaske::gridSort(const QString &orderLine)

@@ -19,6 +19,7 @@
 #include "masks/window/MaskFrame.h"
 #include "masks/definition/TableIni.h"
 #include "masks/definition/UserMaskIni.h"
+#include "masks/gridview/RecordGrid.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RecordSet.h"
 #include "platform/fs/CaseLookup.h"
@@ -218,16 +219,21 @@ void TfrmMaske::createDataSet(zk::db::Connection &db)
             if (auto *c = dynamic_cast<DataControl *>(w); c && c->dataSource() == previous)
                 c->setDataBinding(data, c->dataField());
         }
-        if (DBMainTableView) {
+        if (DBMainTableView && m_gridBehaviour) {
+            // The grid's own model (sort marks, rules) stays in front of the rows.
+            m_gridBehaviour->setSourceModel(new RecordGridModel(data, DBMainTableView));
+        } else if (DBMainTableView) {
             QAbstractItemModel *old = DBMainTableView->model();
             DBMainTableView->setModel(new RecordGridModel(data, DBMainTableView));
             delete old;
         }
         m_dataSource = nullptr;
         setMainDataSource(data);
-        if (DBMainTableView)
+        // A new model brings a new selection model; the grid's own keeps its.
+        if (DBMainTableView && !m_gridBehaviour)
             connectRecordGrid(DBMainTableView);
         delete previous;
+        attachGridReader();
         return;
     }
     setMainDataSource(data);

@@ -1019,13 +1019,13 @@ std::optional<bool> RecordSet::requeryAtKept(qint64 key)
     return setCurrent(*pos);
 }
 
-bool RecordSet::requery(std::optional<qint64> keepKey, int keepRow)
+bool RecordSet::requery(std::optional<qint64> keepKey, int keepRow, bool firstWindowFirst)
 {
     dropWindows();
     m_extra.clear();
     m_current.clear();
     m_row = -1;
-    if (keepKey) {
+    if (keepKey && !firstWindowFirst) {
         if (const std::optional<bool> done = requeryAtKept(*keepKey))
             return *done;
         dropWindows();
@@ -1078,7 +1078,9 @@ bool RecordSet::requery(std::optional<qint64> keepKey, int keepRow)
             if (first.at(i).value(m_keyField).toLongLong() == *keepKey)
                 return setCurrent(i);
         }
-        if (const std::optional<Row> row = readRow(*keepKey, true)) {
+        // A selection the first page holds whole has nothing beyond it.
+        const std::optional<Row> row = m_count > first.size() ? readRow(*keepKey, true) : std::nullopt;
+        if (row) {
             if (const std::optional<int> pos = positionOf(*row); pos && *pos < m_count) {
                 if (fetchWindowAround(*pos, *row))
                     return setCurrent(*pos);
@@ -1130,13 +1132,16 @@ bool RecordSet::setFilter(const QString &condition, const QVariantList &values, 
     m_filter = text;
     m_filterValues = boundValues;
     m_filterOrigin = origin;
-    if (requery(key, 0))
+    // A filter mostly leaves the current record out or on the first page:
+    // the first page is read first, and the record looked for only when it
+    // is not there.
+    if (requery(key, 0, true))
         return true;
     const DbError error = m_error;
     m_filter = previous;
     m_filterValues = previousValues;
     m_filterOrigin = previousOrigin;
-    requery(key, 0);
+    requery(key, 0, true);
     m_error = error;
     return false;
 }

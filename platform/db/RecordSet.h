@@ -342,7 +342,11 @@ private:
     bool selectRows(const QString &sql, const QVariantList &values, QList<Row> *rows, QStringList *names = nullptr,
                     bool write = false);
     std::optional<qint64> countRows(const Predicate &extra);
-    bool requery(std::optional<qint64> keepKey, int keepRow);
+    // Reads the selection again on the record `keepKey` when it is still
+    // selected, else on row `keepRow`. The kept record is looked for first
+    // (its page read around it), unless `firstWindowFirst`: then the first
+    // page comes first and the record is looked for only when it is not there.
+    bool requery(std::optional<qint64> keepKey, int keepRow, bool firstWindowFirst = false);
     const Row *rowAt(int row);
     bool fetchWindow(int index);
     bool fetchWindowAround(int position, const Row &row);

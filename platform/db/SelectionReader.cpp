@@ -33,11 +33,15 @@ public:
 
     QAtomicInt failed; // the session could not be opened
 
-    void run(ReaderJob &job)
+    // Reads the job's rows. The read-only scope it returns is ended by the
+    // caller once the rows are handed over: the waiting thread goes on
+    // without waiting for the ROLLBACK, and the next job runs after it on
+    // this thread.
+    [[nodiscard]] std::unique_ptr<ReadOnlyScope> run(ReaderJob &job)
     {
         if (!openSession(&job.result.error)) {
             failed.storeRelease(1);
-            return;
+            return {};
         }
         // SQLite's session stays query_only; on PostgreSQL the scope's rollback
         // also undoes a session setting that a function in a condition changed.
@@ -46,7 +50,7 @@ public:
             scope = std::make_unique<ReadOnlyScope>(*m_connection);
             if (!scope->isActive()) {
                 job.result.error = m_connection->lastError();
-                return;
+                return {};
             }
         }
         auto it = m_statements.find(job.sql);
@@ -59,7 +63,7 @@ public:
         if (!query->exec(job.values)) {
             job.result.error = query->error();
             m_statements.remove(job.sql);
-            return;
+            return scope;
         }
         const QSqlRecord record = query->record();
         const int columns = record.count();
@@ -78,9 +82,10 @@ public:
         query->finish();
         if (!ok) {
             job.result.rows.clear();
-            return;
+            return scope;
         }
         job.result.ok = true;
+        return scope;
     }
 
 private:
@@ -141,20 +146,24 @@ SelectionReader::Rows SelectionReader::select(const QString &sql, const QVariant
     m_busy = true;
     ++m_reads;
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, job, self = this] {
-        worker->run(*job);
+        std::unique_ptr<ReadOnlyScope> scope = worker->run(*job);
         job->done.release();
         // Wakes the waiting thread's event loop.
         QMetaObject::invokeMethod(self, [] {}, Qt::QueuedConnection);
+        scope.reset();
     }, Qt::QueuedConnection);
-    if (!job->done.tryAcquire(1, m_quietMs)) {
+    if (m_quietMs <= 0 || !job->done.tryAcquire(1, m_quietMs)) {
         // A long read: the window keeps painting while it runs; what the user
-        // does meanwhile waits until the rows are there.
+        // does meanwhile waits until the rows are there. Without a quiet wait
+        // the event loop runs at least once, however fast the read; the
+        // reader's wake-up after every read keeps it from waiting for ever.
         ++m_waits;
-        while (!job->done.tryAcquire()) {
-            if (QCoreApplication::instance())
+        if (!QCoreApplication::instance()) {
+            job->done.acquire();
+        } else {
+            do {
                 QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-            else
-                job->done.acquire();
+            } while (!job->done.tryAcquire());
         }
     }
     m_busy = false;

@@ -15,6 +15,7 @@
 #include "masks/window/MaskDlg.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RecordSet.h"
+#include "platform/db/SelectionReader.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"
 
@@ -117,6 +118,8 @@ private slots:
     void markedRows();
     void groups_data() { addEngineRows(); }
     void groups();
+    void reconnectKeepsGrid_data() { addEngineRows(); }
+    void reconnectKeepsGrid();
     void layoutAndRulesAcrossClose_data() { addEngineRows(); }
     void layoutAndRulesAcrossClose();
     void detailGridFollowsMaster_data() { addEngineRows(); }
@@ -356,6 +359,33 @@ void TestMaskGrid::groups()
     QCOMPARE(m->rowCount(), 2);
     s.grid()->ungroup();
     QCOMPARE(m->rowCount(), 0);
+}
+
+// A reconnect makes the mask's dataset anew on the new connection: the grid
+// keeps its sort marks, reads through a reader of the new connection, and
+// its group rows follow the new rows.
+void TestMaskGrid::reconnectKeepsGrid()
+{
+    QFETCH(QString, engine);
+    GridScene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    QVERIFY(s.grid()->headerClick(QStringLiteral("Menge"), false));
+    s.grid()->groupBy(QStringLiteral("Dicke"));
+    std::unique_ptr<zk::db::Connection> second = s.db.connect();
+    QVERIFY(second);
+    s.host->db = second.get();
+    s.mask->reopenQuery();
+    QCOMPARE(&s.records().connection(), second.get());
+    QVERIFY(s.records().isOpen());
+    QVERIFY(s.records().reader());
+    QVERIFY(s.records().reader()->reads() > 0);
+    QTableView *view = s.mask->recordGrid();
+    const int menge = s.records().fieldIndex(QStringLiteral("Menge"));
+    QVERIFY(view->model()->headerData(menge, Qt::Horizontal).toString().endsWith(QStringLiteral("▲")));
+    QCOMPARE(s.grid()->groupModel()->rowCount(), 3);
+    // The grid's rows are the new dataset's.
+    QCOMPARE(view->model()->rowCount(), 5);
+    closeMask(s.mask);
 }
 
 void TestMaskGrid::layoutAndRulesAcrossClose()

@@ -695,6 +695,27 @@ void TestRecordSet::largeTableOpensInWindows()
     QCOMPARE(rs.stats().offsetWindows, 0); // every window from its neighbour
     QCOMPARE(rs.stats().rowsFetched, 20000 - 500);
     QCOMPARE(rs.rowValue(0, 0), QVariant(qlonglong(1))); // read again after being dropped
+
+    // A filter keeps the current record: beyond the first page it is read
+    // with the page around it; a selection that the first page holds whole
+    // costs one statement, whether the record is in it or not.
+    rs.setWindowSize(1000);
+    QVERIFY(rs.open(QStringLiteral("Liste")));
+    QVERIFY(rs.moveTo(14999));
+    QVERIFY(rs.setFilter(QStringLiteral("ZKID > ?"), QVariantList{100}));
+    QCOMPARE(rs.recordCount(), 19900);
+    QCOMPARE(rs.currentKey(), std::optional<qint64>(15000));
+    QCOMPARE(rs.rowValue(rs.currentRow(), 0), QVariant(qlonglong(15000)));
+    rs.resetStats();
+    QVERIFY(rs.setFilter(QStringLiteral("ZKID < ?"), QVariantList{50}));
+    QCOMPARE(rs.recordCount(), 49);
+    QCOMPARE(rs.currentKey(), std::optional<qint64>(1));
+    QCOMPARE(rs.stats().statements, 1);
+    QVERIFY(rs.moveTo(9));
+    rs.resetStats();
+    QVERIFY(rs.setFilter(QStringLiteral("ZKID < ?"), QVariantList{30}));
+    QCOMPARE(rs.currentKey(), std::optional<qint64>(10));
+    QCOMPARE(rs.stats().statements, 1);
 }
 
 void TestRecordSet::windowsFollowTheOrder_data()
