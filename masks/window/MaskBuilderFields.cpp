@@ -374,6 +374,10 @@ void MaskBuilder::CreateMaskLookupField(const LFieldSection &s)
         if (!query) {
             query = new zk::masks::grid::DetailQuery(*db, table, settings, m_mask);
             m_mask->registerComponent(query, QStringLiteral("Query_") + table);
+            // A lookup table may be big, and the find panel reads it by a
+            // condition no index serves: its reads run beside the window.
+            if (m_mask->nxCachedDataSet() && &m_mask->nxCachedDataSet()->records().connection() == db)
+                query->records().setReader(m_mask->selectionReader());
             if (!query->open(QVariant())) {
                 failed(s.field);
                 return;

@@ -308,6 +308,9 @@ public:
     void buildRecordGridBehaviour();
     // The record grid's behaviour; null without a record grid.
     zk::masks::gridview::RecordGrid *recordGridBehaviour() const { return m_gridBehaviour; }
+    // The reader of the dataset's connection that the grids' reads go
+    // through (made at the first call; null without a dataset).
+    zk::db::SelectionReader *selectionReader();
     // "&markierte Selektieren": the marked rows' keys become the condition;
     // nothing happens with nothing marked.
     bool MarkierteSelektierenClick();

@@ -91,19 +91,27 @@ void TfrmMaske::buildRecordGridBehaviour()
     m_gridBehaviour->rulesChanged();
 }
 
-void TfrmMaske::attachGridReader()
+zk::db::SelectionReader *TfrmMaske::selectionReader()
 {
-    if (!m_gridBehaviour || !m_dataSet)
-        return;
-    // The grid's reads (windows, counts, groups, sums) run on a thread of
-    // their own, so a big table never freezes the window; a new connection
-    // (a reconnect) gets a reader of its own.
+    if (!m_dataSet)
+        return nullptr;
+    // A new connection (a reconnect) gets a reader of its own.
     zk::db::RecordSet &records = m_dataSet->records();
     if (!m_gridReader || records.reader() != m_gridReader) {
         delete m_gridReader;
         m_gridReader = new zk::db::SelectionReader(records.connection(), this);
         records.setReader(m_gridReader);
     }
+    return m_gridReader;
+}
+
+void TfrmMaske::attachGridReader()
+{
+    if (!m_gridBehaviour || !m_dataSet)
+        return;
+    // The grid's reads (windows, counts, groups, sums) run on a thread of
+    // their own, so a big table never freezes the window.
+    selectionReader();
     // New rows of the mask's query: group rows and footer follow.
     connect(m_dataSet, &zk::masks::DataSource::fieldsChanged, m_gridBehaviour, &RecordGrid::selectionChanged,
             Qt::UniqueConnection);

@@ -705,10 +705,16 @@ void TestMaskGrid::pickListChoice()
         const char *text;
         int rows;
     } finds[] = {{"ECK", 1}, {"z-", 3}, {"%", 0}, {"", 3}};
+    // The lookup table is read beside the window, as the record grid is.
+    zk::db::SelectionReader *reader =
+        qobject_cast<zk::masks::gridview::DetailGridModel *>(field->model())->query()->records().reader();
+    QVERIFY(reader);
+    const int reads = reader->reads();
     for (const auto &f : finds) {
         popup->findPanel()->setText(QString::fromUtf8(f.text));
         QVERIFY2(field->model()->rowCount() == f.rows, f.text);
     }
+    QVERIFY(reader->reads() > reads);
     // A choice in the drop-down: the row chosen, the list unfiltered again.
     popup->findPanel()->setText(QStringLiteral("deckel"));
     QTest::mouseClick(popup->view()->viewport(), Qt::LeftButton, {},
