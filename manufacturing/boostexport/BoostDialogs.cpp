@@ -3,7 +3,7 @@
 #include "manufacturing/boostexport/BoostDatabase.h"
 #include "manufacturing/boostexport/BoostExport.h"
 #include "manufacturing/boostexport/BoostPanel.h"
-#include "manufacturing/boostexport/ScratchModel.h"
+#include "manufacturing/camexport/ScratchModel.h"
 #include "platform/db/Connection.h"
 #include "platform/text/German.h"
 #include "platform/ui/Dialogs.h"
@@ -62,13 +62,15 @@ private:
 
 // --- shared ---------------------------------------------------------------------------------
 
-BoostReviewDialog::BoostReviewDialog(BoostEnv &env, ScratchModel *model, bool pngBeside, QWidget *parent)
+BoostReviewDialog::BoostReviewDialog(BoostEnv &env, zk::cam::ScratchTable &table, const BoostTableSpec &spec,
+                                     bool pngBeside, QWidget *parent)
     : QDialog(parent)
     , m_env(env)
-    , m_model(model)
+    , m_spec(spec)
+    , m_model(new zk::cam::ScratchModel(table, spec.gridColumns(), this))
     , m_pngBeside(pngBeside)
 {
-    model->setParent(this);
+    zk::cam::ScratchModel *model = m_model;
     resize(1300, 700);
     auto *v = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
@@ -117,7 +119,7 @@ BoostReviewDialog::BoostReviewDialog(BoostEnv &env, ScratchModel *model, bool pn
     connect(CancelBtn, &QPushButton::clicked, this, &QDialog::reject);
     connect(SearchEdit, &QLineEdit::textChanged, m_proxy, &QSortFilterProxyModel::setFilterFixedString);
     connect(NewBtn, &QPushButton::clicked, this, [this] {
-        const int row = m_model->appendRow();
+        const int row = m_model->appendRow(m_spec.newRow());
         if (row >= 0)
             setCurrentRow(row);
     });
@@ -125,9 +127,9 @@ BoostReviewDialog::BoostReviewDialog(BoostEnv &env, ScratchModel *model, bool pn
         QList<int> rows = selectedRows();
         std::sort(rows.begin(), rows.end(), std::greater<int>());
         for (int r : rows)
-            m_model->removeRowAt(r);
+            m_model->removeRows(r, 1);
     });
-    connect(m_model, &ScratchModel::failed, this, &BoostReviewDialog::showError);
+    connect(m_model, &zk::cam::ScratchModel::failed, this, &BoostReviewDialog::showError);
     connect(cxDBGridPart->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         if (!fAufbau)
             showCurrentPart();
@@ -171,7 +173,7 @@ void BoostReviewDialog::fitColumns()
     cxDBGridPart->resizeColumnsToContents();
     // Text columns keep room for what the user types.
     for (int c = 0; c < m_model->columnCount(); ++c)
-        if (m_model->data(m_model->index(0, c), Qt::CheckStateRole).isNull())
+        if (m_model->gridColumns().at(c).editor == zk::cam::GridColumn::Editor::Text)
             cxDBGridPart->setColumnWidth(c, std::max(cxDBGridPart->columnWidth(c), 90));
 }
 
@@ -196,29 +198,18 @@ void BoostReviewDialog::showError(const QString &text)
 // --- parts ----------------------------------------------------------------------------------
 
 TfrmBoostPart::TfrmBoostPart(BoostEnv &env, BoostPartsExport &work, QWidget *parent)
-    : BoostReviewDialog(env, new ScratchModel(*env.data, work.parts()), false, parent)
+    : BoostReviewDialog(env, work.parts(), work.partsSpec(), false, parent)
     , m_work(work)
 {
     setObjectName(QStringLiteral("frmBoostPart"));
     setWindowTitle(QStringLiteral("Boost Teile"));
-    model()->setRedRow([](const QVariantMap &r) {
-        return cellText(r.value(QStringLiteral("Version"))) != cellText(r.value(QStringLiteral("BoostVersion")));
+    model()->setRowColors([](const zk::cam::ScratchModel &m, int row) {
+        const bool changed = cellText(m.value(row, QStringLiteral("Version"))) != cellText(m.value(row, QStringLiteral("BoostVersion")));
+        return changed ? QColor(Qt::red) : QColor(Qt::black);
     });
     model()->reload();
-    const int extColumn = model()->columnOf(QStringLiteral("FileExt"));
-    auto choices = [this](const QModelIndex &index) {
-        QStringList out;
-        const qint64 parent = model()->zkid(sourceRow(index));
-        const zk::db::Result r = m_env.data->exec(
-            QLatin1String("SELECT ") + m_env.data->dialect().quoteName(QStringLiteral("FExt")) + QLatin1String(" FROM ")
-                + m_work.extensions().quoted(*m_env.data) + QLatin1String(" WHERE ")
-                + m_env.data->dialect().quoteName(QStringLiteral("ZKParent")) + QLatin1String(" = ? ORDER BY ")
-                + m_env.data->dialect().quoteName(QStringLiteral("ZKID")),
-            {parent});
-        for (const QVariantList &row : r.rows)
-            out << row.value(0).toString();
-        return out;
-    };
+    const int extColumn = model()->gridColumn(QStringLiteral("FileExt"));
+    auto choices = [this](const QModelIndex &index) { return m_work.extensionsOf(model()->key(sourceRow(index))); };
     // "Ext.": the part's own drawing extensions to choose from.
     grid()->setItemDelegateForColumn(
         extColumn,
@@ -236,7 +227,8 @@ TfrmBoostPart::TfrmBoostPart(BoostEnv &env, BoostPartsExport &work, QWidget *par
             },
             this));
     connect(grid()->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int section) {
-        if (model()->columnName(section) == QLatin1String("BendPart"))
+        if (section >= 0 && section < model()->gridColumns().size()
+            && model()->gridColumns().at(section).field == QLatin1String("BendPart"))
             cxDBGridPartBendHeaderClick();
     });
     connect(grid(), &QTableView::doubleClicked, this, [this](const QModelIndex &) { cxDBGridPartCellDblClick(currentRow()); });
@@ -286,18 +278,27 @@ void TfrmBoostPart::FileExtChanged(int row, const QString &ext)
 // --- production orders ------------------------------------------------------------------------
 
 TfrmBoostOrder::TfrmBoostOrder(BoostEnv &env, BoostOrderExport &work, QWidget *parent)
-    : BoostReviewDialog(env, new ScratchModel(*env.data, work.orders()), true, parent)
+    : BoostReviewDialog(env, work.orders(), work.ordersSpec(), true, parent)
     , m_work(work)
 {
     setObjectName(QStringLiteral("frmBoostOrder"));
     setWindowTitle(QStringLiteral("Boost Auftrag"));
-    model()->setRedRow([](const QVariantMap &r) { return !r.value(QStringLiteral("PartNoInDB")).toBool(); });
+    model()->setRowColors(
+        [](const zk::cam::ScratchModel &m, int row) {
+            return m.value(row, QStringLiteral("PartNoInDB")).toBool() ? QColor(Qt::black) : QColor(Qt::red);
+        },
+        // The row OK refused stays marked until it has its number.
+        [this](const zk::cam::ScratchModel &m, int row) {
+            return m.key(row) == m_refused && cellText(m.value(row, QStringLiteral("OrderNo"))).trimmed().isEmpty()
+                ? QColor(255, 200, 120)
+                : QColor();
+        });
     model()->reload();
     connect(grid(), &QTableView::doubleClicked, this,
             [this](const QModelIndex &i) { cxDBGridPartCellDblClick(sourceRow(i), i.column()); });
     // "Prio": 1 to 9.
     grid()->setItemDelegateForColumn(
-        model()->columnOf(QStringLiteral("Priority")),
+        model()->gridColumn(QStringLiteral("Priority")),
         new CellDelegate(
             [](QWidget *parent, const QModelIndex &) {
                 auto *box = new QSpinBox(parent);
@@ -313,7 +314,7 @@ TfrmBoostOrder::TfrmBoostOrder(BoostEnv &env, BoostOrderExport &work, QWidget *p
             this));
     // "Endtermin": a date without time, the calendar with week numbers.
     grid()->setItemDelegateForColumn(
-        model()->columnOf(QStringLiteral("DueDate")),
+        model()->gridColumn(QStringLiteral("DueDate")),
         new CellDelegate(
             [](QWidget *parent, const QModelIndex &) {
                 auto *edit = new QDateEdit(parent);
@@ -344,13 +345,13 @@ void TfrmBoostOrder::OkBtnClick()
     QString error;
     const qint64 missing = m_work.activeRowWithoutOrderNo(&error);
     if (missing >= 0) {
+        m_refused = missing;
         model()->reload();
-        model()->markRow(missing);
         for (int r = 0; r < model()->rowCount(); ++r)
-            if (model()->zkid(r) == missing) {
+            if (model()->key(r) == missing) {
                 setCurrentRow(r);
                 grid()->setCurrentIndex(grid()->model()->index(grid()->currentIndex().row(),
-                                                               model()->columnOf(QStringLiteral("OrderNo"))));
+                                                               model()->gridColumn(QStringLiteral("OrderNo"))));
             }
         zk::ui::error(this, QStringLiteral("Bitte OrderNo eintragen!"));
         return;
@@ -364,9 +365,9 @@ void TfrmBoostOrder::OkBtnClick()
 
 void TfrmBoostOrder::cxDBGridPartCellDblClick(int row, int column)
 {
-    const QString name = model()->columnName(column);
-    if (row < 0 || name.isEmpty())
+    if (row < 0 || column < 0 || column >= model()->gridColumns().size())
         return;
+    const QString name = model()->gridColumns().at(column).field;
     const QVariant value = model()->value(row, name);
     for (int r : selectedRows())
         if (r != row)

@@ -14,13 +14,18 @@ class QSortFilterProxyModel;
 class QTableView;
 class TfrmMaske;
 
+namespace zk::cam {
+class ScratchModel;
+class ScratchTable;
+}
+
 namespace zk::boost {
 
 class BoostOrderExport;
 class BoostPanel;
 class BoostPartsExport;
-class ScratchModel;
 struct BoostEnv;
+struct BoostTableSpec;
 
 // What both dialogs share: the grid with search line and navigator, the
 // panel, OK and "Abbruch".
@@ -28,7 +33,7 @@ class BoostReviewDialog : public QDialog
 {
     Q_OBJECT
 public:
-    ScratchModel *model() const { return m_model; }
+    zk::cam::ScratchModel *model() const { return m_model; }
     QTableView *grid() const { return cxDBGridPart; }
     BoostPanel *panel() const { return plBoost; }
     // The grid row (model row) of the current cell; -1 without one.
@@ -45,7 +50,8 @@ public:
     QPushButton *NewBtn, *DeleteBtn, *OkBtn, *CancelBtn;
 
 protected:
-    BoostReviewDialog(BoostEnv &env, ScratchModel *model, bool pngBeside, QWidget *parent);
+    BoostReviewDialog(BoostEnv &env, zk::cam::ScratchTable &table, const BoostTableSpec &spec, bool pngBeside,
+                      QWidget *parent);
     void showCurrentPart();
     void fitColumns();
     void showError(const QString &text);
@@ -53,7 +59,8 @@ protected:
     BoostEnv &m_env;
 
 private:
-    ScratchModel *m_model;
+    const BoostTableSpec &m_spec;
+    zk::cam::ScratchModel *m_model;
     QSortFilterProxyModel *m_proxy;
     bool m_pngBeside;
 };
@@ -88,6 +95,8 @@ public:
     TfrmBoostOrder(BoostEnv &env, BoostOrderExport &work, QWidget *parent = nullptr);
 
     QStringList writtenFiles() const { return m_written; }
+    // The row OK refused for want of an order number (its key; -1: none).
+    qint64 refusedRow() const { return m_refused; }
 
     void OkBtnClick();
     // Double click: the cell's value into the same column of every selected row.
@@ -96,6 +105,7 @@ public:
 private:
     BoostOrderExport &m_work;
     QStringList m_written;
+    qint64 m_refused = -1;
 };
 
 } // namespace zk::boost

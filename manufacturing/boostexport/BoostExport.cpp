@@ -129,23 +129,35 @@ QStringList recordFileExtensions(const QString &folder, const QString &base)
 
 BoostPartsExport::BoostPartsExport(BoostEnv &env)
     : m_env(env)
-    , m_parts(boostPartsTable(*env.data, env.databaseUser))
-    , m_ext(boostExtTable(*env.data, env.databaseUser))
+    , m_partsSpec(boostPartsTable(env.databaseUser))
+    , m_extSpec(boostExtTable(env.databaseUser))
+    , m_parts(*env.data, m_partsSpec.name, m_partsSpec.scratchColumns())
+    , m_ext(*env.data, m_extSpec.name, m_extSpec.scratchColumns())
 {
 }
 
 BoostPartsExport::~BoostPartsExport()
 {
     if (m_created) {
-        dropTable(*m_env.data, m_ext);
-        dropTable(*m_env.data, m_parts);
+        m_ext.drop();
+        m_parts.drop();
     }
 }
 
 bool BoostPartsExport::createTables(QString *error)
 {
     m_created = true;
-    return recreateTable(*m_env.data, m_parts, error) && recreateTable(*m_env.data, m_ext, error);
+    return m_parts.recreate(error) && m_ext.recreate(error);
+}
+
+QStringList BoostPartsExport::extensionsOf(qint64 key)
+{
+    QStringList out;
+    const std::optional<QList<QVariantMap>> rows = readRows(m_ext, false, nullptr);
+    for (const QVariantMap &r : rows.value_or(QList<QVariantMap>()))
+        if (r.value(QStringLiteral("ZKParent")).toLongLong() == key)
+            out << cellText(r.value(QStringLiteral("FExt")));
+    return out;
 }
 
 RowOutcome BoostPartsExport::addRecord(TfrmMaske &mask, int row, QString *error)
@@ -205,7 +217,7 @@ RowOutcome BoostPartsExport::addRecord(TfrmMaske &mask, int row, QString *error)
     v.insert(QStringLiteral("Blechdicke"), m.thickness);
     v.insert(QStringLiteral("Material"), m.name);
     v.insert(QStringLiteral("CADFilename"), QDir(folder).filePath(base));
-    const std::optional<qint64> id = insertRow(*m_env.data, m_parts, v, error);
+    const std::optional<qint64> id = m_parts.insert(m_partsSpec.newRow(v), error);
     if (!id)
         return RowOutcome::Failed;
     // FillFExt: the drawings among the record's files, for the "Ext." choice.
@@ -214,7 +226,7 @@ RowOutcome BoostPartsExport::addRecord(TfrmMaske &mask, int row, QString *error)
         const QString ext = f.toLower();
         if (notOffered.contains(ext))
             continue;
-        if (!insertRow(*m_env.data, m_ext, {{QStringLiteral("ZKParent"), *id}, {QStringLiteral("FExt"), ext}}, error))
+        if (!m_ext.insert({{QStringLiteral("ZKParent"), *id}, {QStringLiteral("FExt"), ext}}, error))
             return RowOutcome::Failed;
     }
     if (useBoost && s.checkMaterial && m.name != m_matCheck) {
@@ -230,7 +242,7 @@ RowOutcome BoostPartsExport::addRecord(TfrmMaske &mask, int row, QString *error)
 
 QString BoostPartsExport::write(QString *error)
 {
-    const std::optional<QList<QVariantMap>> rows = readRows(*m_env.data, m_parts, true, error);
+    const std::optional<QList<QVariantMap>> rows = readRows(m_parts, true, error);
     if (!rows || rows->isEmpty())
         return QString();
     const Settings::Boost &s = m_env.settings;
@@ -259,31 +271,34 @@ QString BoostPartsExport::write(QString *error)
 
 bool BoostPartsExport::setAllBendParts(bool value, QString *error)
 {
-    const zk::db::Result r = m_env.data->exec(QLatin1String("UPDATE ") + m_parts.quoted(*m_env.data) + QLatin1String(" SET ")
-                                                  + m_env.data->dialect().quoteName(QStringLiteral("BendPart"))
-                                                  + QLatin1String(" = ?"),
-                                              {value});
-    return r ? true : failWith(error, r.error.text);
+    const std::optional<QList<zk::cam::ScratchRow>> rows = m_parts.rows(error);
+    if (!rows)
+        return false;
+    for (const zk::cam::ScratchRow &r : *rows)
+        if (!m_parts.update(r.key, QStringLiteral("BendPart"), value, error))
+            return false;
+    return true;
 }
 
 // --- production orders ---------------------------------------------------------------------
 
 BoostOrderExport::BoostOrderExport(BoostEnv &env)
     : m_env(env)
-    , m_orders(boostOrderTable(*env.data, env.databaseUser))
+    , m_ordersSpec(boostOrderTable(env.databaseUser))
+    , m_orders(*env.data, m_ordersSpec.name, m_ordersSpec.scratchColumns())
 {
 }
 
 BoostOrderExport::~BoostOrderExport()
 {
     if (m_created)
-        dropTable(*m_env.data, m_orders);
+        m_orders.drop();
 }
 
 bool BoostOrderExport::createTable(QString *error)
 {
     m_created = true;
-    return recreateTable(*m_env.data, m_orders, error);
+    return m_orders.recreate(error);
 }
 
 RowOutcome BoostOrderExport::addRecord(TfrmMaske &mask, int row, zk::masks::OrderTable &orderTable, QString *error)
@@ -345,7 +360,7 @@ RowOutcome BoostOrderExport::addRecord(TfrmMaske &mask, int row, zk::masks::Orde
             v.insert(QStringLiteral("DesiredQuantity"), quantity.toInt());
         v.insert(QStringLiteral("DueDate"), col(i, "Termin"));
         v.insert(QStringLiteral("Material"), m.name);
-        if (!insertRow(*m_env.data, m_orders, v, error))
+        if (!m_orders.insert(m_ordersSpec.newRow(v), error))
             return RowOutcome::Failed;
     }
     return RowOutcome::Added;
@@ -379,7 +394,7 @@ bool BoostOrderExport::collect(TfrmMaske &mask, zk::masks::OrderTable &orderTabl
 
 qint64 BoostOrderExport::activeRowWithoutOrderNo(QString *error)
 {
-    const std::optional<QList<QVariantMap>> rows = readRows(*m_env.data, m_orders, true, error);
+    const std::optional<QList<QVariantMap>> rows = readRows(m_orders, true, error);
     if (!rows)
         return -1;
     for (const QVariantMap &r : *rows)
@@ -392,7 +407,7 @@ QStringList BoostOrderExport::write(const std::function<void(const QString &file
 {
     const Settings::Boost &s = m_env.settings;
     QStringList written;
-    const std::optional<QList<QVariantMap>> active = readRows(*m_env.data, m_orders, true, error);
+    const std::optional<QList<QVariantMap>> active = readRows(m_orders, true, error);
     if (!active)
         return written;
     QList<BoostOrder> orders;
@@ -418,7 +433,7 @@ QStringList BoostOrderExport::write(const std::function<void(const QString &file
     written << file;
 
     // Jobs list active and inactive orders alike, in the order of their names.
-    const std::optional<QList<QVariantMap>> all = readRows(*m_env.data, m_orders, false, error);
+    const std::optional<QList<QVariantMap>> all = readRows(m_orders, false, error);
     if (!all)
         return written;
     QStringList jobNames;

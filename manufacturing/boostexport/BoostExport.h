@@ -57,8 +57,10 @@ public:
     explicit BoostPartsExport(BoostEnv &env);
     ~BoostPartsExport();
 
-    const ScratchTable &parts() const { return m_parts; }
-    const ScratchTable &extensions() const { return m_ext; }
+    zk::cam::ScratchTable &parts() { return m_parts; }
+    const BoostTableSpec &partsSpec() const { return m_partsSpec; }
+    // The drawing extensions found beside the part row `key`.
+    QStringList extensionsOf(qint64 key);
 
     // Both tables made anew; false with the reason.
     bool createTables(QString *error);
@@ -73,8 +75,10 @@ public:
 
 private:
     BoostEnv &m_env;
-    ScratchTable m_parts;
-    ScratchTable m_ext;
+    BoostTableSpec m_partsSpec;
+    BoostTableSpec m_extSpec;
+    zk::cam::ScratchTable m_parts;
+    zk::cam::ScratchTable m_ext;
     QString m_matCheck; // the material asked for in Boost last
     bool m_created = false;
 };
@@ -85,7 +89,8 @@ public:
     explicit BoostOrderExport(BoostEnv &env);
     ~BoostOrderExport();
 
-    const ScratchTable &orders() const { return m_orders; }
+    zk::cam::ScratchTable &orders() { return m_orders; }
+    const BoostTableSpec &ordersSpec() const { return m_ordersSpec; }
     bool createTable(QString *error);
     // The order rows of grid row `row`'s record from the per-user order table.
     RowOutcome addRecord(TfrmMaske &mask, int row, zk::masks::OrderTable &orderTable, QString *error);
@@ -102,7 +107,8 @@ public:
 
 private:
     BoostEnv &m_env;
-    ScratchTable m_orders;
+    BoostTableSpec m_ordersSpec;
+    zk::cam::ScratchTable m_orders;
     bool m_created = false;
 };
 

@@ -1,8 +1,11 @@
 #pragma once
-// The per-user scratch tables of the Boost exports: the parts with their file
-// extensions, and the production orders. Text columns are unbounded so that
-// nothing is cut on the way; the width Boost accepts is kept with the column,
-// and the review dialog marks a longer value for the user to shorten.
+// The per-user scratch tables of the Boost exports (the CAM exports' shared
+// scratch table): the parts with their file extensions, and the production
+// orders. Each column keeps the width Boost accepts, its grid caption and the
+// value a new row starts with; the review grid marks a longer value.
+
+#include "manufacturing/camexport/ScratchModel.h"
+#include "manufacturing/camexport/ScratchTable.h"
 
 #include <QList>
 #include <QString>
@@ -17,9 +20,9 @@ class Connection;
 
 namespace zk::boost {
 
-enum class ColumnUse { Text, Flag, Number, Key };
+enum class ColumnUse { Text, Flag, Number };
 
-struct ScratchColumn
+struct BoostColumn
 {
     QString name;
     ColumnUse use = ColumnUse::Text;
@@ -30,39 +33,25 @@ struct ScratchColumn
     bool yesNo = false;  // Flag: shown "Ja"/"Nein" beside its box
 };
 
-struct ScratchTable
+struct BoostTableSpec
 {
-    QString name;   // e.g. "TCBoostParts_KONSTR1"
-    QString schema; // the per-user schema on the server, none in local mode
-    QList<ScratchColumn> columns;
+    QString name; // e.g. "TCBoostParts_KONSTR1"
+    QList<BoostColumn> columns;
 
-    int indexOf(const QString &column) const;
-    const ScratchColumn &column(const QString &name) const;
-    // The quoted name for statements.
-    QString quoted(const zk::db::Connection &c) const;
+    // The scratch table's columns and the grid's (the captioned ones).
+    QList<zk::cam::ScratchColumn> scratchColumns() const;
+    QList<zk::cam::GridColumn> gridColumns() const;
+    // The columns' initial values, overridden by `values` (by column name).
+    QList<QPair<QString, QVariant>> newRow(const QVariantMap &values = {}) const;
 };
 
-ScratchTable boostPartsTable(const zk::db::Connection &c, const QString &databaseUser);
-ScratchTable boostExtTable(const zk::db::Connection &c, const QString &databaseUser);
-ScratchTable boostOrderTable(const zk::db::Connection &c, const QString &databaseUser);
+BoostTableSpec boostPartsTable(const QString &databaseUser);
+BoostTableSpec boostExtTable(const QString &databaseUser);
+BoostTableSpec boostOrderTable(const QString &databaseUser);
 
-// Drops the table when it exists and creates it empty. False with the
-// German reason in *error.
-bool recreateTable(zk::db::Connection &c, const ScratchTable &t, QString *error);
-void dropTable(zk::db::Connection &c, const ScratchTable &t);
-
-// Inserts a row: the given values (by column name), the columns' initial
-// values for the rest. The new row's ZKID, or nullopt (reason in *error).
-std::optional<qint64> insertRow(zk::db::Connection &c, const ScratchTable &t, const QVariantMap &values,
-                                QString *error);
-bool updateValue(zk::db::Connection &c, const ScratchTable &t, qint64 zkid, const QString &column,
-                 const QVariant &value, QString *error);
-
-// The rows in table order (by ZKID), each a map from the column's name as
-// ScratchTable gives it to its value; `activeOnly` keeps the rows whose
-// Active is true.
-std::optional<QList<QVariantMap>> readRows(zk::db::Connection &c, const ScratchTable &t, bool activeOnly,
-                                           QString *error);
+// The rows in table order, each a map from column name to value with its
+// key as "ZKID"; `activeOnly` keeps the rows whose Active is true.
+std::optional<QList<QVariantMap>> readRows(zk::cam::ScratchTable &table, bool activeOnly, QString *error);
 
 // A value as the documents and the grid show it: text unchanged, numbers
 // without a fraction as whole numbers, null as empty.

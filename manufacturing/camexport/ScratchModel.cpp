@@ -77,6 +77,20 @@ void ScratchModel::setChoices(const QString &field, const QStringList &choices)
         m_columns[g].choices = choices;
 }
 
+void ScratchModel::setRowColors(RowColor text, RowColor background)
+{
+    m_rowText = std::move(text);
+    m_rowBackground = std::move(background);
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+QVariant ScratchModel::rowBrush(const RowColor &color, int row) const
+{
+    const QColor c = color ? color(*this, row) : QColor();
+    return c.isValid() ? QVariant(QBrush(c)) : QVariant();
+}
+
 int ScratchModel::appendRow(const QList<QPair<QString, QVariant>> &values)
 {
     QString error;
@@ -141,7 +155,9 @@ QVariant ScratchModel::data(const QModelIndex &index, int role) const
     case Qt::DisplayRole:
     case Qt::EditRole:
         if (g.editor == GridColumn::Editor::Check)
-            return QVariant();
+            return role == Qt::DisplayRole && g.checkTexts.size() == 2
+                ? QVariant(g.checkTexts.at(v.toBool() || v.toInt() != 0 ? 1 : 0))
+                : QVariant();
         if (m_computed.contains(index.column()))
             return m_computed.value(index.column())(*this, index.row());
         if (c < 0) // the row number
@@ -154,11 +170,13 @@ QVariant ScratchModel::data(const QModelIndex &index, int role) const
     case Qt::BackgroundRole:
         if (isLong(index.row(), index.column()))
             return QBrush(QColor(0xff, 0xc8, 0xc8));
-        return QVariant();
+        return rowBrush(m_rowBackground, index.row());
+    case Qt::ForegroundRole:
+        return rowBrush(m_rowText, index.row());
     case Qt::ToolTipRole:
         if (isLong(index.row(), index.column()))
             return QStringLiteral("Länger als %1 Zeichen: bitte kürzen oder die Zeile abwählen.").arg(g.maxWidth);
-        return QVariant();
+        return g.hint.isEmpty() ? QVariant() : QVariant(g.hint);
     default:
         return QVariant();
     }
@@ -168,6 +186,9 @@ QVariant ScratchModel::headerData(int section, Qt::Orientation orientation, int 
 {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < m_columns.size())
         return m_columns.at(section).caption;
+    if (orientation == Qt::Horizontal && role == Qt::ToolTipRole && section >= 0 && section < m_columns.size()
+        && !m_columns.at(section).hint.isEmpty())
+        return m_columns.at(section).hint;
     return QAbstractTableModel::headerData(section, orientation, role);
 }
 

@@ -8,6 +8,7 @@
 #include "manufacturing/camexport/ScratchTable.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QHash>
 #include <QSet>
 
@@ -28,6 +29,8 @@ struct GridColumn
     QStringList choices; // Editor::List
     int minimum = 0, maximum = 0, step = 1; // Editor::Number (maximum 0: no spin limits)
     bool freeText = false; // Editor::List: a text outside the choices may be typed
+    QString hint;          // the header's and the cells' tip
+    QStringList checkTexts; // Editor::Check: the texts shown beside the box, off and on
 
     static GridColumn text(const QString &field, const QString &caption, int maxWidth = 0)
     {
@@ -93,6 +96,10 @@ public:
     void setComputed(const QString &field, std::function<QVariant(const ScratchModel &, int row)> compute);
     // The choices of a list column.
     void setChoices(const QString &field, const QStringList &choices);
+    // Colours of whole rows (text and background); an invalid colour leaves
+    // the row as it is. A too-long value's mark stays on top.
+    using RowColor = std::function<QColor(const ScratchModel &, int row)>;
+    void setRowColors(RowColor text, RowColor background = {});
 
     // The text of the first value in `row` longer than its width, with the
     // column's caption; empty when all fit.
@@ -114,12 +121,15 @@ signals:
 
 private:
     bool isLong(int row, int column) const;
+    QVariant rowBrush(const RowColor &color, int row) const;
 
     ScratchTable &m_table;
     QList<GridColumn> m_columns;
     QList<int> m_tableColumn; // per grid column
     QList<ScratchRow> m_rows;
     QHash<int, std::function<QVariant(const ScratchModel &, int)>> m_computed; // by grid column
+    RowColor m_rowText;
+    RowColor m_rowBackground;
 };
 
 // The editors of the grid's columns (spin box, list, text) and the fill of

@@ -13,7 +13,7 @@
 #include "manufacturing/boostexport/BoostDialogs.h"
 #include "manufacturing/boostexport/BoostExport.h"
 #include "manufacturing/boostexport/BoostPanel.h"
-#include "manufacturing/boostexport/ScratchModel.h"
+#include "manufacturing/camexport/ScratchModel.h"
 #include "platform/fs/PathMap.h"
 #include "tests/cad/support/testordertable.h"
 #include "tests/records/support/maskscene.h"
@@ -266,14 +266,16 @@ void TestBoostExport::partsFile()
     bool tooLongMarked = false;
     QStringList bendParts;
     commands.setDialogRunner([&](BoostReviewDialog &d) {
-        ScratchModel *m = d.model();
+        zk::cam::ScratchModel *m = d.model();
         for (int r = 0; r < m->rowCount(); ++r) {
             partNos << cellText(m->value(r, QStringLiteral("PartNo")));
             bendParts << (m->value(r, QStringLiteral("BendPart")).toBool() ? QStringLiteral("1") : QStringLiteral("0"));
         }
         // The long part number is marked in its cell, and kept whole.
-        tooLongMarked = m->tooLong(2, m->columnOf(QStringLiteral("PartNo")))
-            && !m->tooLong(0, m->columnOf(QStringLiteral("PartNo")));
+        const int partNo = m->gridColumn(QStringLiteral("PartNo"));
+        tooLongMarked = m->data(m->index(2, partNo), Qt::BackgroundRole).isValid()
+            && !m->data(m->index(0, partNo), Qt::BackgroundRole).isValid()
+            && m->tooLong(2).contains(QStringLiteral("A-4-EIN-SEHR-LANGER-NAME"));
         static_cast<TfrmBoostPart &>(d).OkBtnClick();
         return d.result();
     });
@@ -353,7 +355,7 @@ void TestBoostExport::ordersFiles()
     writeFile(b.orderImportFolder + QStringLiteral("ProdOrderImp043.xml"), "earlier");
     QStringList shown;
     commands.setDialogRunner([&](BoostReviewDialog &d) {
-        ScratchModel *m = d.model();
+        zk::cam::ScratchModel *m = d.model();
         for (int r = 0; r < m->rowCount(); ++r)
             shown << cellText(m->value(r, QStringLiteral("OrderNo"))) + u'/' + cellText(m->value(r, QStringLiteral("CustomerName")));
         // Jobs as the user types them: A for the first two, B for the third,
@@ -400,13 +402,15 @@ void TestBoostExport::okNeedsOrderNumbers()
     QStringList afterRefusal;
     commands.setDialogRunner([&](BoostReviewDialog &d) {
         auto &dlg = static_cast<TfrmBoostOrder &>(d);
-        ScratchModel *m = d.model();
+        zk::cam::ScratchModel *m = d.model();
         if (m->rowCount() != 2)
             return int(QDialog::Rejected);
         m->setValue(0, QStringLiteral("OrderNo"), QStringLiteral("O-1"));
         dlg.OkBtnClick();
         firstResult = d.result();
-        marked = m->isMarked(m->zkid(1)) && !m->isMarked(m->zkid(0)) && d.currentRow() == 1;
+        const int orderNo = m->gridColumn(QStringLiteral("OrderNo"));
+        marked = dlg.refusedRow() == m->key(1) && m->data(m->index(1, orderNo), Qt::BackgroundRole).isValid()
+            && !m->data(m->index(0, orderNo), Qt::BackgroundRole).isValid() && d.currentRow() == 1;
         afterRefusal = files(b.orderImportFolder);
         m->setValue(1, QStringLiteral("OrderNo"), QStringLiteral("O-2"));
         dlg.OkBtnClick();
@@ -433,7 +437,7 @@ void TestBoostExport::dialogHandlers()
     QVERIFY2(st.start(boostSettings(st.root())), qPrintable(st.s.db.error()));
     MaskScene &s = st.s;
     QStringList seen;
-    auto bends = [](ScratchModel *m) {
+    auto bends = [](zk::cam::ScratchModel *m) {
         QString out;
         for (int r = 0; r < m->rowCount(); ++r)
             out += m->value(r, QStringLiteral("BendPart")).toBool() ? u'1' : u'0';
@@ -441,7 +445,7 @@ void TestBoostExport::dialogHandlers()
     };
     st.commands->setDialogRunner([&](BoostReviewDialog &d) {
         auto &dlg = static_cast<TfrmBoostPart &>(d);
-        ScratchModel *m = d.model();
+        zk::cam::ScratchModel *m = d.model();
         // A-1 is an Inventor part, A-2 a flat DXF.
         seen << bends(m);
         dlg.FileExtChanged(1, QStringLiteral(".ipt"));
@@ -467,8 +471,8 @@ void TestBoostExport::dialogHandlers()
     QString shown;
     st.commands->setDialogRunner([&](BoostReviewDialog &d) {
         auto &dlg = static_cast<TfrmBoostOrder &>(d);
-        ScratchModel *m = d.model();
-        const int job = m->columnOf(QStringLiteral("JobName"));
+        zk::cam::ScratchModel *m = d.model();
+        const int job = m->gridColumn(QStringLiteral("JobName"));
         m->setValue(0, QStringLiteral("JobName"), QStringLiteral("J1"));
         QItemSelectionModel *sel = d.grid()->selectionModel();
         sel->select(d.grid()->model()->index(0, job), QItemSelectionModel::ClearAndSelect);
@@ -476,8 +480,8 @@ void TestBoostExport::dialogHandlers()
         dlg.cxDBGridPartCellDblClick(0, job);
         for (int r = 0; r < m->rowCount(); ++r)
             jobs << cellText(m->value(r, QStringLiteral("JobName")));
-        shown = m->data(m->index(0, m->columnOf(QStringLiteral("RotationPermissionF"))), Qt::DisplayRole).toString()
-            + u'/' + m->data(m->index(0, m->columnOf(QStringLiteral("RollingDirection"))), Qt::DisplayRole).toString();
+        shown = m->data(m->index(0, m->gridColumn(QStringLiteral("RotationPermissionF"))), Qt::DisplayRole).toString()
+            + u'/' + m->data(m->index(0, m->gridColumn(QStringLiteral("RollingDirection"))), Qt::DisplayRole).toString();
         return int(QDialog::Rejected);
     });
     s.mark({0, 1});
@@ -549,7 +553,7 @@ void TestBoostExport::againstBoost()
     QString geoText;
     bool picture = false;
     commands.setDialogRunner([&](BoostReviewDialog &d) {
-        ScratchModel *m = d.model();
+        zk::cam::ScratchModel *m = d.model();
         for (int r = 0; r < m->rowCount(); ++r)
             rows << cellText(m->value(r, QStringLiteral("PartNo"))) + u'/'
                     + (m->value(r, QStringLiteral("Active")).toBool() ? QStringLiteral("aktiv") : QStringLiteral("aus")) + u'/'
@@ -583,7 +587,7 @@ void TestBoostExport::againstBoost()
                       + s.q("CadID") + QStringLiteral(", ") + s.q("OrderNo") + QStringLiteral(") VALUES ('A-3', 'O-300')")));
     rows.clear();
     commands.setDialogRunner([&](BoostReviewDialog &d) {
-        ScratchModel *m = d.model();
+        zk::cam::ScratchModel *m = d.model();
         for (int r = 0; r < m->rowCount(); ++r)
             rows << cellText(m->value(r, QStringLiteral("OrderNo"))) + u'/'
                     + (m->value(r, QStringLiteral("Active")).toBool() ? QStringLiteral("aktiv") : QStringLiteral("aus")) + u'/'
