@@ -3,6 +3,7 @@
 
 #include "cad/cadcommands/CadCommands.h"
 #include "cad/cadcommands/MaskCad.h"
+#include "cad/cadstart/CadStart.h"
 #include "cad/ddelink/MaskCadLink.h"
 #include "core/mainwindow/Morrin.h"
 #include "core/settings/SettingsStore.h"
@@ -164,7 +165,24 @@ int main(int argc, char *argv[])
     // The TruTops GEO and nesting exports of the menu "TruTops".
     zk::trutops::TruTopsCommands truTops(*startup.mainWindow(), masks, orders);
     truTops.installMainWindowCommands();
+    // The record's CAD file in Inventor, SolidWorks or Solid Edge, and those
+    // programs' documents when a file is opened by its extension.
+    auto cadStartSettings = [&startup] {
+        const Settings &s = startup.mainWindow()->settings().settings();
+        zk::cad::CadStartSettings c;
+        c.iptField = s.inventor.iptField;
+        c.fillAttributes = s.inventor.fillAttributes;
+        c.inventorModule = s.inventorModule;
+        c.solidworksModule = s.solidworksModule;
+        c.solidEdgeModule = s.solidEdgeModule;
+        return c;
+    };
+    zk::cad::CadStart cadStart(cadLink);
+    cadStart.setSettings(cadStartSettings);
+    zk::cad::CadLinksOpener cadOpener([&masks] { return masks.activeMask(); }, cadStartSettings);
     zk::masks::MaskCommandWiring wiring(*startup.mainWindow(), masks, commands);
+    wiring.setCadOpener(&cadOpener);
+    wiring.alsoWire([&cadStart](TfrmMaske &mask) { cadStart.fillNeutralMenus(mask); });
     // Field look-ups: EXEC, EXTDB and SHOW (in the record search's look-up list).
     zk::masks::lookup::LookUpListDialog lookUpList;
     zk::masks::lookup::FieldLookUps lookUps;

@@ -2,6 +2,7 @@
 
 #include "cad/inventor/InventorMembers.h"
 #include "platform/shell/ShellExecute.h"
+#include "platform/shell/WindowFinder.h"
 
 #include <QFileInfo>
 
@@ -116,6 +117,15 @@ void InvSetDisplayName(const QString &text)
         && !doc->supports(QString::fromLatin1(inv::kIidAssemblyDocument)))
         return;
     doc->put(inv::DocDisplayName, text);
+}
+
+void ChangetoInvSldWindow(int CadTyp)
+{
+    if (CadTyp != 1)
+        return;
+    const QString caption = InvGetActiveInfo(2);
+    if (caption != QLatin1String("ERROR") && !caption.isEmpty())
+        zk::shell::bringWindowToFront(caption);
 }
 
 } // namespace zk::cad

@@ -41,6 +41,10 @@ void InvOpenDocument(const QString &fileName, bool create, bool throughShell);
 // text, no Inventor or another document.
 void InvSetDisplayName(const QString &text);
 
+// With `CadTyp` 1 brings the running Inventor's main window (found by its
+// caption) to the front; other values do nothing visible.
+void ChangetoInvSldWindow(int CadTyp);
+
 // Properties and record values.
 // Fills the active document's user-defined properties from the hand-over
 // file; the number of properties added. `fileName` is not used.

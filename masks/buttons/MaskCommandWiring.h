@@ -34,6 +34,9 @@ public:
     // Further wiring every mask window gets, the open ones now and each one
     // built later (the field look-ups, the record copy).
     void alsoWire(std::function<void(TfrmMaske &)> wiring);
+    // The CAD programs' own document handling for the program start by
+    // extension; the caller keeps ownership.
+    void setCadOpener(CadOpener *opener) { m_launcher->setCadOpener(opener); }
     // Opens the file in the program of its extension's entry.
     void openWithExtension(const QString &ext, const QString &file);
 

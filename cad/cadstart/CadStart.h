@@ -1,0 +1,89 @@
+#pragma once
+// Opening the current record's CAD file in Autodesk Inventor, SolidWorks or
+// Solid Edge from a mask window: the file made from a template when it does
+// not exist yet, the hand-over file written first and the document's
+// properties filled from it. Also the mask's neutral-format buttons, and the
+// program start by extension for the three programs' documents (CadOpener).
+
+#include "core/launch/Launch.h"
+
+#include <QString>
+
+#include <functional>
+
+class QAction;
+class QMenu;
+class TfrmMaske;
+class QWidget;
+
+namespace zk::masks {
+class CadLink;
+}
+
+namespace zk::cad {
+
+// The settings the starts read besides the mask's.
+struct CadStartSettings
+{
+    QString iptField;           // IPTField: the record field shown beside the file in Inventor
+    bool fillAttributes = true; // INVAttrib ("Attribute Aktualisieren")
+    bool inventorModule = true;
+    bool solidworksModule = true;
+    bool solidEdgeModule = true;
+};
+
+// The record's CAD file for an extension and a key (folder and extension
+// joined as given): without key the index value; with a key the extended
+// index value when the record has one, else the index value, "_" and the key.
+QString recordCadFile(const QString &folder, const QString &indexDatei, const QString &erwIndexDatei,
+                      const QString &key, const QString &ext);
+
+class CadStart
+{
+public:
+    // The link must outlive the object.
+    explicit CadStart(zk::masks::CadLink &link);
+
+    void setSettings(std::function<CadStartSettings()> settings) { m_settings = std::move(settings); }
+
+    // `StartInventor`: the record's file with extension `InvExt` (and
+    // variant key `ExtKey`) in Inventor; every refusal is a message box.
+    void StartInventor(TfrmMaske &mask, const QString &InvExt, const QString &ExtKey = QString());
+
+    // `dxBarIPT_STPClick`: the record's neutral file of the button's
+    // extension (its data) in Inventor.
+    void dxBarIPT_STPClick(TfrmMaske &mask, const QAction *button);
+    // Fills the mask's menu of neutral files for Inventor with its buttons.
+    void fillNeutralMenus(TfrmMaske &mask);
+
+private:
+    struct Start;
+    bool begin(Start &s, bool rightFirst);
+    bool copyTemplate(Start &s, const QString &templ);
+    QString lookUpTemplate(Start &s, const QString &section, const QString &key, bool *missing);
+
+    zk::masks::CadLink &m_link;
+    std::function<CadStartSettings()> m_settings;
+};
+
+// The program start by extension for the three programs' documents (the
+// generic start's CadOpener): Inventor's open the file in Inventor, filled
+// from the hand-over file and named after the record, when the Inventor
+// module is on. Errors of the server are shown; the file counts as handled.
+class CadLinksOpener : public CadOpener
+{
+public:
+    // `activeMask` gives the active mask window (nullptr when none).
+    CadLinksOpener(std::function<TfrmMaske *()> activeMask, std::function<CadStartSettings()> settings);
+
+    bool openDocument(const QString &ext, const QString &file, const PExtList &entry) override;
+
+private:
+    void openInInventor(TfrmMaske *mask, const QString &file, const PExtList &entry,
+                        const CadStartSettings &settings);
+
+    std::function<TfrmMaske *()> m_activeMask;
+    std::function<CadStartSettings()> m_settings;
+};
+
+} // namespace zk::cad
