@@ -183,6 +183,9 @@ int main(int argc, char *argv[])
     zk::masks::MaskCommandWiring wiring(*startup.mainWindow(), masks, commands);
     wiring.setCadOpener(&cadOpener);
     wiring.alsoWire([&cadStart](TfrmMaske &mask) { cadStart.fillNeutralMenus(mask); });
+    cadStart.setOpenWithExtension([&wiring](const QString &ext, const QString &, const QString &file) {
+        wiring.openWithExtension(ext, file);
+    });
     // Field look-ups: EXEC, EXTDB and SHOW (in the record search's look-up list).
     zk::masks::lookup::LookUpListDialog lookUpList;
     zk::masks::lookup::FieldLookUps lookUps;

@@ -2,6 +2,8 @@
 
 #include "cad/handover/HandOver.h"
 #include "cad/inventor/ZKInventor.h"
+#include "cad/solidedge/ZKSolidEdge.h"
+#include "cad/solidworks/RADududidoze.h"
 #include "core/placeholders/Placeholders.h"
 #include "core/rights/Rights.h"
 #include "masks/buttons/CadLink.h"
@@ -11,6 +13,7 @@
 #include "masks/window/MaskServices.h"
 #include "platform/automation/Automation.h"
 #include "platform/fs/FileAccess.h"
+#include "platform/fs/Folders.h"
 #include "platform/fs/PathMap.h"
 #include "platform/fs/SafeName.h"
 #include "platform/ini/IniFile.h"
@@ -22,6 +25,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QRegularExpression>
+#include <QStackedWidget>
 
 namespace zk::cad {
 
@@ -224,37 +229,16 @@ void CadStart::StartInventor(TfrmMaske &mask, const QString &InvExt, const QStri
 
         const QStringList command = BuildCommand(s.entry.PrgFile, s.file, &mask);
         readExtendedIndex(mask, s.ext, s.entry, &s.properties, &s.variantTemplate);
-        const bool variant = !s.key.isEmpty() && !mask.recordFiles().ErwIndexDatei.isEmpty()
-                             && s.code == zk::fs::FileNotFound && !s.variantTemplate.isEmpty();
-        // A variant file is made from its own template; the general one is
-        // not copied over it afterwards.
         bool created = false;
-        if (variant) {
-            if (!QFileInfo(zk::fs::localPath(s.variantTemplate)).isFile()) {
-                zk::ui::error(&mask, QStringLiteral("Zeichnungsvorlage \"") + s.variantTemplate
-                                         + QStringLiteral("\" nicht gefunden!"));
-                return;
-            }
-            if (!copyTemplate(s, s.variantTemplate))
-                return;
-            created = true;
-        }
+        if (!makeVariant(s, &created))
+            return;
         if (!m_link.WriteCADFile(mask, s.properties, s.file))
             return;
         const QString handOver = handOverPath(s.settings.userFolder, s.settings.databaseUser);
 
-        auto makeFromTemplate = [&]() -> bool {
-            if (created)
-                return true;
-            bool missing = false;
-            const QString templ = lookUpTemplate(s, QString(), s.key, &missing);
-            if (missing || !copyTemplate(s, templ))
-                return false;
-            // A new assembly gets no second copy beside it: what that copy
-            // would be for is not known.
-            created = true;
-            return true;
-        };
+        // A new assembly gets no second copy beside it: what that copy would
+        // be for is not known.
+        auto makeFromTemplate = [&] { return this->makeFromTemplate(s, s.key, &created); };
 
         if (IsInventorRunning()) {
             ChangetoInvSldWindow(1);
@@ -312,6 +296,214 @@ void CadStart::StartInventor(TfrmMaske &mask, const QString &InvExt, const QStri
     });
 }
 
+bool CadStart::makeVariant(Start &s, bool *created)
+{
+    *created = false;
+    const bool variant = !s.key.isEmpty() && !s.mask.recordFiles().ErwIndexDatei.isEmpty()
+                         && s.code == zk::fs::FileNotFound && !s.variantTemplate.isEmpty();
+    if (!variant)
+        return true;
+    if (!QFileInfo(zk::fs::localPath(s.variantTemplate)).isFile()) {
+        zk::ui::error(&s.mask,
+                      QStringLiteral("Zeichnungsvorlage \"") + s.variantTemplate + QStringLiteral("\" nicht gefunden!"));
+        return false;
+    }
+    if (!copyTemplate(s, s.variantTemplate))
+        return false;
+    *created = true;
+    return true;
+}
+
+bool CadStart::makeFromTemplate(Start &s, const QString &key, bool *created)
+{
+    // A variant file is made from its own template; the general one is not
+    // copied over it afterwards.
+    if (*created)
+        return true;
+    bool missing = false;
+    const QString templ = lookUpTemplate(s, QString(), key, &missing);
+    if (missing || !copyTemplate(s, templ))
+        return false;
+    *created = true;
+    return true;
+}
+
+namespace {
+
+// SolidWorks' and Solid Edge's refusal of a file in use; the user's own file
+// (named in the status-bar hint) is not brought forward.
+void warnInUse(TfrmMaske &mask, const QString &ext)
+{
+    const QString index = mask.recordFiles().IndexDatei;
+    if (mask.frame().statusHint() == index)
+        return;
+    QString text = QStringLiteral("Datei %S ist von einem anderen User gesperrt oder von Ihnen in Bearbeitung.");
+    text.replace(QLatin1String("%S"), index + ext);
+    zk::ui::warning(&mask, text);
+}
+
+} // namespace
+
+void CadStart::StartSolidworks(TfrmMaske &mask, const QString &SLDExt, const QString &ExtKey)
+{
+    zk::automation::runCommand(&mask, [&] {
+        Start s{mask, QStringLiteral("Solidworks"), SLDExt, ExtKey};
+        if (!begin(s, false))
+            return;
+        PreviewOff preview(mask);
+        QDir().mkpath(s.folder);
+        s.code = zk::fs::fileAccessCode(s.localFile);
+        readExtendedIndex(mask, s.ext, s.entry, &s.properties, &s.variantTemplate);
+        bool created = false;
+        if (!makeVariant(s, &created))
+            return;
+        if (!m_link.WriteCADFile(mask, s.properties, s.file))
+            return;
+        const QString handOver = handOverPath(s.settings.userFolder, s.settings.databaseUser);
+        const QString ext = s.ext.toUpper();
+        const int type = ext == QLatin1String(".SLDPRT")   ? 1
+                         : ext == QLatin1String(".SLDASM") ? 2
+                         : ext == QLatin1String(".SLDDRW") ? 3
+                                                           : 0;
+        zk::automation::ObjectPtr app;
+        ReleaseSolidWorksApp();
+        GetSolidWorksApp(false, app);
+        // Where the companion program is installed it fills the properties.
+        const bool companion = QFileInfo::exists(zk::fs::commonFolder() + QStringLiteral("RADududidoze.exe"));
+        auto open = [&] {
+            if (app) {
+                SwOpenDocument(s.localFile, type);
+                if (!companion)
+                    SwApplyPropertyFile(s.file, handOver);
+            } else if (m_openWithExtension) {
+                m_openWithExtension(s.ext, QString(), s.file);
+            }
+        };
+        switch (s.code) {
+        case zk::fs::AccessOk:
+            open();
+            break;
+        case zk::fs::FileNotFound:
+            if (makeFromTemplate(s, QString(), &created)) {
+                GetSolidWorksApp(false, app);
+                open();
+            }
+            break;
+        case zk::fs::FileInUse:
+            warnInUse(mask, s.ext);
+            return;
+        default:
+            break;
+        }
+        preview.restore();
+        mask.frame().setStatusHint(mask.recordFiles().IndexDatei);
+    });
+}
+
+void CadStart::StartSolidEdge(TfrmMaske &mask, const QString &SEExt)
+{
+    zk::automation::runCommand(&mask, [&] {
+        Start s{mask, QStringLiteral("SolidEdge"), SEExt, QString()};
+        if (!begin(s, false))
+            return;
+        PreviewOff preview(mask);
+        QDir().mkpath(s.folder);
+        s.code = zk::fs::fileAccessCode(s.localFile);
+        if (!m_link.WriteCADFile(mask, QString(), s.file))
+            return;
+        const QString handOver = handOverPath(s.settings.userFolder, s.settings.databaseUser);
+        ReleaseSolidEdgeApp();
+        auto open = [&] {
+            zk::automation::ObjectPtr app;
+            GetSolidEdgeApp(false, app);
+            if (app) {
+                SeOpenDocument(s.localFile);
+            } else {
+                // Solid Edge is started with the record's file (the one
+                // checked and made above) and is waited for until it is ready.
+                const QStringList command = BuildCommand(s.entry.PrgFile, QString(), &mask);
+                if (command.isEmpty())
+                    return;
+                StartProgramAndWaitIdle(zk::fs::localPath(command.first()), s.localFile, s.folder);
+            }
+            SeApplyPropertyFile(handOver);
+        };
+        bool created = false;
+        switch (s.code) {
+        case zk::fs::AccessOk:
+            open();
+            break;
+        case zk::fs::FileNotFound:
+            if (makeFromTemplate(s, QString(), &created))
+                open();
+            break;
+        case zk::fs::FileInUse:
+            warnInUse(mask, s.ext);
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void CadStart::dxBarPar_STPClick(TfrmMaske &mask, const QAction *button)
+{
+    if (!button)
+        return;
+    zk::automation::runCommand(&mask, [&] {
+        zk::masks::DataSource *data = mask.MainDataSource();
+        if (!data || !data->isOpen()) {
+            zk::ui::error(&mask, kNoDatabase);
+            return;
+        }
+        if (data->isEditing()) {
+            data->post();
+            if (data->isEditing())
+                return;
+        }
+        if (!mask.host().checkForAccess(mask.tableName(), kRightOpenInCad)) {
+            zk::ui::warning(&mask, AccessDeniedText);
+            return;
+        }
+        const QString targetExt = button->property("KeyTip").toString();
+        const QString source = mask.viewerPages() ? mask.viewerPages()->property("hint").toString() : QString();
+        if (source.isEmpty() || targetExt.isEmpty())
+            return;
+        const QFileInfo info(source);
+        const QString target = info.path() + QLatin1Char('/') + info.completeBaseName() + targetExt;
+        if (QFileInfo::exists(zk::fs::localPath(target))
+            && zk::ui::question(&mask, QStringLiteral("Achtung!\rDie Datei \"") + QFileInfo(target).fileName()
+                                           + QStringLiteral("\" ist bereits vorhanden.\rSoll die Datei überschrieben werden?"))
+                   != zk::ui::Button::Yes)
+            return;
+        if (mask.messageTrigger() == 0 || mask.messageTrigger() == 2)
+            mask.OpenDataSetMessage();
+        const zk::masks::MaskSettings settings = mask.host().settings();
+        const int index = entryIndexOf(settings, targetExt);
+        const PExtList entry = index >= 0 ? settings.extPrograms.at(index) : PExtList{};
+        const QString templ = GetTemplate(targetExt, QString(), mask.tableSettings(), QString(), &entry);
+        if (templ.isEmpty()) {
+            zk::ui::error(&mask, kNoTemplate);
+            return;
+        }
+        if (!QFileInfo(zk::fs::localPath(templ)).isFile()) {
+            zk::ui::error(&mask, QStringLiteral("Zeichnungsvorlage \"") + templ + QStringLiteral("\" nicht gefunden!"));
+            return;
+        }
+        if (!m_link.WriteCADFile(mask, QString(), target))
+            return;
+        // The conversion starts Solid Edge when it does not run; an instance
+        // found earlier may have ended since.
+        zk::automation::ObjectPtr app;
+        ReleaseSolidEdgeApp();
+        GetSolidEdgeApp(false, app);
+        if (!app && !zk::automation::checkAvailable(&mask, QString::fromLatin1(zk::automation::kSolidEdge)))
+            return;
+        SeOpenWithTemplate(zk::fs::localPath(source), zk::fs::localPath(target), zk::fs::localPath(templ), targetExt);
+        SeApplyPropertyFile(handOverPath(settings.userFolder, settings.databaseUser));
+    });
+}
+
 CadLinksOpener::CadLinksOpener(std::function<TfrmMaske *()> activeMask, std::function<CadStartSettings()> settings)
     : m_activeMask(std::move(activeMask)), m_settings(std::move(settings))
 {
@@ -327,8 +519,33 @@ bool CadLinksOpener::openDocument(const QString &ext, const QString &file, const
         zk::automation::runCommand(mask, [&] { openInInventor(mask, file, entry, settings); });
         return true;
     }
+    if (settings.solidworksModule
+        && (upper == QLatin1String(".SLDPRT") || upper == QLatin1String(".SLDASM")
+            || upper == QLatin1String(".SLDDRW"))) {
+        zk::automation::runCommand(mask, [&] { openInSolidWorks(mask, file); });
+        return true;
+    }
+    if (settings.solidEdgeModule
+        && (upper == QLatin1String(".PAR") || upper == QLatin1String(".PSM") || upper == QLatin1String(".ASM")
+            || upper == QLatin1String(".DFT"))) {
+        zk::automation::runCommand(mask, [&] { openInSolidEdge(mask, file); });
+        return true;
+    }
     return false;
 }
+
+namespace {
+
+// The hand-over file the mask's record was written to; empty without a mask.
+QString handOverOf(TfrmMaske *mask)
+{
+    if (!mask)
+        return {};
+    const zk::masks::MaskSettings settings = mask->host().settings();
+    return handOverPath(settings.userFolder, settings.databaseUser);
+}
+
+} // namespace
 
 void CadLinksOpener::openInInventor(TfrmMaske *mask, const QString &file, const PExtList &entry,
                                     const CadStartSettings &settings)
@@ -339,11 +556,7 @@ void CadLinksOpener::openInInventor(TfrmMaske *mask, const QString &file, const 
     if (!throughShell && !IsInventorRunning()
         && !zk::automation::checkAvailable(mask, QString::fromLatin1(zk::automation::kInventor)))
         return;
-    QString handOver;
-    if (mask) {
-        const zk::masks::MaskSettings maskSettings = mask->host().settings();
-        handOver = handOverPath(maskSettings.userFolder, maskSettings.databaseUser);
-    }
+    const QString handOver = handOverOf(mask);
     const bool fill = settings.fillAttributes && !handOver.isEmpty();
     if (fill)
         InvApplyPropertyFile(file, handOver);
@@ -357,6 +570,43 @@ void CadLinksOpener::openInInventor(TfrmMaske *mask, const QString &file, const 
     InvSetDisplayName(FileBaseName(file) + QStringLiteral(" - ") + value);
 }
 
+void CadLinksOpener::openInSolidWorks(TfrmMaske *mask, const QString &file)
+{
+    zk::automation::ObjectPtr app;
+    ReleaseSolidWorksApp();
+    GetSolidWorksApp(false, app);
+    if (!app && !zk::automation::checkAvailable(mask, QString::fromLatin1(zk::automation::kSolidWorks)))
+        return;
+    GetSolidWorksApp(true, app);
+    const QString handOver = handOverOf(mask);
+    // Where the companion program is installed it fills the properties.
+    const QString companion = zk::fs::commonFolder() + QStringLiteral("RADududidoze.exe");
+    const bool hasCompanion = QFileInfo::exists(companion);
+    if (hasCompanion && !handOver.isEmpty()) {
+        QString cad = handOver;
+        cad.replace(QRegularExpression(QStringLiteral("\\.cad$"), QRegularExpression::CaseInsensitiveOption),
+                    QStringLiteral(".Cad"));
+        ExecPrgWait(companion, QStringLiteral("/P \"%1\" \"%2\"").arg(file, cad), kShowNormal, 5000, mask);
+    }
+    if (app)
+        SwOpenDocument(zk::fs::localPath(file), 0);
+    if (!hasCompanion && !handOver.isEmpty())
+        SwApplyPropertyFile(file, handOver);
+}
+
+void CadLinksOpener::openInSolidEdge(TfrmMaske *mask, const QString &file)
+{
+    zk::automation::ObjectPtr app;
+    ReleaseSolidEdgeApp();
+    GetSolidEdgeApp(false, app);
+    if (!app && !zk::automation::checkAvailable(mask, QString::fromLatin1(zk::automation::kSolidEdge)))
+        return;
+    SeOpenDocument(zk::fs::localPath(file));
+    const QString handOver = handOverOf(mask);
+    if (!handOver.isEmpty())
+        SeApplyPropertyFile(handOver);
+}
+
 void CadStart::dxBarIPT_STPClick(TfrmMaske &mask, const QAction *button)
 {
     if (button)
@@ -365,17 +615,43 @@ void CadStart::dxBarIPT_STPClick(TfrmMaske &mask, const QAction *button)
 
 void CadStart::fillNeutralMenus(TfrmMaske &mask)
 {
-    auto *menu = qobject_cast<QMenu *>(mask.FindComponent(QStringLiteral("PopupMenuIPT")));
-    if (!menu || !menu->actions().isEmpty())
-        return;
     TfrmMaske *window = &mask;
-    for (const char *ext : {".STP", ".STEP", ".STL", ".IGS", ".IGES", ".SAT"}) {
-        const QString description = QString::fromLatin1(ext);
-        QAction *action = menu->addAction(description.toLower() + QStringLiteral(" öffnen"));
-        action->setObjectName(QStringLiteral("dxBarIPT_") + description.mid(1));
-        action->setData(description);
-        QObject::connect(action, &QAction::triggered, window,
-                         [this, window, action] { dxBarIPT_STPClick(*window, action); });
+    struct Family
+    {
+        const char *menu;
+        const char *prefix;
+        QStringList sources;
+        QString target; // the KeyTip; empty: Inventor
+    };
+    const QStringList six = {QStringLiteral(".stp"), QStringLiteral(".step"), QStringLiteral(".sat"),
+                             QStringLiteral(".igs"), QStringLiteral(".iges"), QStringLiteral(".jt")};
+    const Family families[] = {
+        {"PopupMenuIPT", "dxBarIPT_",
+         {QStringLiteral(".STP"), QStringLiteral(".STEP"), QStringLiteral(".STL"), QStringLiteral(".IGS"),
+          QStringLiteral(".IGES"), QStringLiteral(".SAT")},
+         QString()},
+        {"PopupMenuPAR", "dxBarPar_", six, QStringLiteral(".par")},
+        {"PopupMenuPSM", "dxBarPsm_", six, QStringLiteral(".psm")},
+        {"PopupMenuASM", "dxBarASM_", {QStringLiteral(".stp"), QStringLiteral(".step"), QStringLiteral(".jt")},
+         QStringLiteral(".asm")},
+    };
+    for (const Family &family : families) {
+        auto *menu = qobject_cast<QMenu *>(mask.FindComponent(QString::fromLatin1(family.menu)));
+        if (!menu || !menu->actions().isEmpty())
+            continue;
+        for (const QString &description : family.sources) {
+            QAction *action = menu->addAction(description.toLower() + QStringLiteral(" öffnen"));
+            action->setObjectName(QString::fromLatin1(family.prefix) + description.mid(1).toUpper());
+            action->setData(description);
+            if (family.target.isEmpty()) {
+                QObject::connect(action, &QAction::triggered, window,
+                                 [this, window, action] { dxBarIPT_STPClick(*window, action); });
+            } else {
+                action->setProperty("KeyTip", family.target);
+                QObject::connect(action, &QAction::triggered, window,
+                                 [this, window, action] { dxBarPar_STPClick(*window, action); });
+            }
+        }
     }
 }
 

@@ -45,15 +45,33 @@ public:
     explicit CadStart(zk::masks::CadLink &link);
 
     void setSettings(std::function<CadStartSettings()> settings) { m_settings = std::move(settings); }
+    // `ExecwithPrgExt`: the program start by extension, where SolidWorks does
+    // not run.
+    void setOpenWithExtension(std::function<void(const QString &ext, const QString &section, const QString &file)> open)
+    {
+        m_openWithExtension = std::move(open);
+    }
 
     // `StartInventor`: the record's file with extension `InvExt` (and
     // variant key `ExtKey`) in Inventor; every refusal is a message box.
     void StartInventor(TfrmMaske &mask, const QString &InvExt, const QString &ExtKey = QString());
 
+    // `StartSolidworks`: the record's file with extension `SLDExt` (and
+    // variant key `ExtKey`) in SolidWorks.
+    void StartSolidworks(TfrmMaske &mask, const QString &SLDExt, const QString &ExtKey = QString());
+    // `StartSolidEdge`: the record's file with extension `SEExt` in Solid Edge.
+    void StartSolidEdge(TfrmMaske &mask, const QString &SEExt);
+
+    // `dxBarPar_STPClick`: the neutral file shown in the mask's viewer made
+    // into a Solid Edge document of the button's target extension (its
+    // "KeyTip" property) from that extension's template.
+    void dxBarPar_STPClick(TfrmMaske &mask, const QAction *button);
+
     // `dxBarIPT_STPClick`: the record's neutral file of the button's
     // extension (its data) in Inventor.
     void dxBarIPT_STPClick(TfrmMaske &mask, const QAction *button);
-    // Fills the mask's menu of neutral files for Inventor with its buttons.
+    // Fills the mask's menus of neutral files for Inventor and Solid Edge with
+    // their buttons.
     void fillNeutralMenus(TfrmMaske &mask);
 
 private:
@@ -61,15 +79,21 @@ private:
     bool begin(Start &s, bool rightFirst);
     bool copyTemplate(Start &s, const QString &templ);
     QString lookUpTemplate(Start &s, const QString &section, const QString &key, bool *missing);
+    bool makeVariant(Start &s, bool *created);
+    bool makeFromTemplate(Start &s, const QString &key, bool *created);
 
     zk::masks::CadLink &m_link;
     std::function<CadStartSettings()> m_settings;
+    std::function<void(const QString &, const QString &, const QString &)> m_openWithExtension;
 };
 
 // The program start by extension for the three programs' documents (the
-// generic start's CadOpener): Inventor's open the file in Inventor, filled
-// from the hand-over file and named after the record, when the Inventor
-// module is on. Errors of the server are shown; the file counts as handled.
+// generic start's CadOpener), each when its module is on: Inventor's open in
+// Inventor, filled from the hand-over file and named after the record;
+// SolidWorks' in SolidWorks, filled by its companion program or from the
+// hand-over file; Solid Edge's in Solid Edge, filled from the hand-over file.
+// A program that would have to be started and cannot be here is said so.
+// Errors of the server are shown; the file counts as handled.
 class CadLinksOpener : public CadOpener
 {
 public:
@@ -81,6 +105,8 @@ public:
 private:
     void openInInventor(TfrmMaske *mask, const QString &file, const PExtList &entry,
                         const CadStartSettings &settings);
+    void openInSolidWorks(TfrmMaske *mask, const QString &file);
+    void openInSolidEdge(TfrmMaske *mask, const QString &file);
 
     std::function<TfrmMaske *()> m_activeMask;
     std::function<CadStartSettings()> m_settings;

@@ -147,7 +147,7 @@ QString storeKey(const QString &object, const Member &member, const Args &index)
 
 class StandInObject;
 
-struct AutomationStandIn::Impl : public zk::automation::Provider
+struct AutomationStandIn::Impl : public zk::automation::Provider, public std::enable_shared_from_this<AutomationStandIn::Impl>
 {
     struct Program
     {
@@ -200,18 +200,22 @@ struct AutomationStandIn::Impl : public zk::automation::Provider
 class StandInObject : public zk::automation::Object
 {
 public:
-    StandInObject(AutomationStandIn::Impl *owner, QString name) : m_owner(owner), m_name(std::move(name)) {}
+    StandInObject(std::weak_ptr<AutomationStandIn::Impl> owner, QString name)
+        : m_owner(std::move(owner)), m_name(std::move(name))
+    {
+    }
 
     Variant invoke(const Member &member, CallKind kind, const Args &args) override
     {
-        return m_owner->invoke(m_name, member, kind, args);
+        return owner()->invoke(m_name, member, kind, args);
     }
 
     bool supports(const QString &iid) override
     {
-        m_owner->calls << QLatin1Char('@') + m_name + QStringLiteral(" query ") + iid.toUpper();
-        const auto it = m_owner->interfaces.constFind(m_name);
-        if (it == m_owner->interfaces.constEnd())
+        const std::shared_ptr<AutomationStandIn::Impl> o = owner();
+        o->calls << QLatin1Char('@') + m_name + QStringLiteral(" query ") + iid.toUpper();
+        const auto it = o->interfaces.constFind(m_name);
+        if (it == o->interfaces.constEnd())
             return true;
         return it->contains(iid.toUpper());
     }
@@ -219,7 +223,15 @@ public:
     QString name() const override { return m_name; }
 
 private:
-    AutomationStandIn::Impl *m_owner;
+    std::shared_ptr<AutomationStandIn::Impl> owner() const
+    {
+        std::shared_ptr<AutomationStandIn::Impl> o = m_owner.lock();
+        if (!o)
+            throw Error(QStringLiteral("Der RPC-Server ist nicht verfügbar."));
+        return o;
+    }
+
+    std::weak_ptr<AutomationStandIn::Impl> m_owner;
     QString m_name;
 };
 
@@ -227,7 +239,7 @@ ObjectPtr AutomationStandIn::Impl::objectNamed(const QString &name)
 {
     auto it = objects.find(name);
     if (it == objects.end())
-        it = objects.insert(name, std::make_shared<StandInObject>(this, name));
+        it = objects.insert(name, std::make_shared<StandInObject>(weak_from_this(), name));
     return *it;
 }
 
@@ -415,7 +427,7 @@ Variant AutomationStandIn::Impl::invoke(const QString &object, const Member &mem
     return {};
 }
 
-AutomationStandIn::AutomationStandIn(const QString &script) : d(std::make_unique<Impl>())
+AutomationStandIn::AutomationStandIn(const QString &script) : d(std::make_shared<Impl>())
 {
     const QStringList lines = script.split(QLatin1Char('\n'));
     for (int n = 0; n < lines.size(); ++n) {

@@ -41,6 +41,10 @@
 // stored; a call gives nothing. A put also replaces what a rule's `= value`
 // would give, for a get with the same arguments.
 //
+// Objects outlive the stand-in as references kept by the code under test do:
+// a call on one after the stand-in is gone fails as a call on a program that
+// has ended ("Der RPC-Server ist nicht verfügbar.").
+//
 // Records look like `@docs call 0x03000302("/r/4711.ipt", True)`, `@doc put
 // 0x03000201("4711 - Welle")` (the value last), `@doc query {29F0D463-...}`,
 // `GetActiveObject Inventor.Application`, `CreateObject SldWorks.Application`.
@@ -91,7 +95,7 @@ public:
     struct Impl;
 
 private:
-    std::unique_ptr<Impl> d;
+    std::shared_ptr<Impl> d;
 };
 
 } // namespace zk::test

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <optional>
@@ -32,16 +33,18 @@ using zk::cad::CadStart;
 
 namespace {
 
-// The CAD link's hand-over file and window change, recorded.
+// The CAD link's hand-over file and window change, recorded; the hand-over
+// file holds one property, for the programs that read it back.
 class RecordingCadLink : public zk::masks::CadLink
 {
 public:
     QStringList calls;
-    bool writeFails = false;
+    QString handOverFile;
     bool WriteCADFile(TfrmMaske &, const QString &userProperties, const QString &fileName) override
     {
         calls << QStringLiteral("WriteCADFile %1|%2").arg(userProperties, fileName);
-        return !writeFails;
+        writeText(handOverFile, QStringLiteral("MENGE\r\n5\r\n"));
+        return true;
     }
     void DDEVerbinden(TfrmMaske &, const QString &, const QString &, const QString &, bool) override {}
     void closeLink(TfrmMaske &) override {}
@@ -60,6 +63,38 @@ const QString kInventorRunning = QStringLiteral(
     "@app get 0x0300010A = \"Autodesk Inventor\"\n"
     "@docs call 0x03000302 (*, True) = @doc\n"
     "@doc is {70109AA1-63C1-11D2-B78B-0060B0EC020B} {29F0D463-C114-11D2-B77F-0060B0F159EF}\n");
+// A running SolidWorks: a file opens through its document specification.
+const QString kSolidWorksRunning = QStringLiteral(
+    "running SldWorks.Application @sw\n"
+    "@sw is {83A33D22-27C5-11CE-BFD4-00400513BB57}\n"
+    "@sw call #261 (*) = @spec\n"
+    "@sw call #262 (@spec) = @swdoc\n"
+    "@sw call #7 = @swdoc\n");
+// A running Solid Edge with a document of two custom properties.
+const QString kSolidEdgeRunning = QStringLiteral(
+    "running SolidEdge.Application @se\n"
+    "@se get 21 = @sedocs\n"
+    "@se get 2 = @sedoc\n"
+    "@sedoc get 52 = @sets\n"
+    "@sets call 0 (\"Custom\") = @custom\n"
+    "@custom get 1 = 2\n");
+
+// The programs' entries: extension, program, templates ("%T" the template
+// folder). The programs are scripts that note their arguments and stay a
+// moment, as a program being waited for does.
+struct Program
+{
+    const char *ext;
+    const char *exe;
+    const char *templates;
+};
+const Program kPrograms[] = {
+    {".ipt", "Inventor.exe", "%T/Norm.ipt;%T/BLECH.ipt"},
+    {".iam", "Inventor.exe", "%T/Norm.iam"},
+    {".sldprt", "SldWorks.exe", "%T/Norm.sldprt;%T/BLECH.sldprt"},
+    {".par", "Edge.exe", "%T/Norm.par"},
+    {".STP", "Inventor.exe", ""},
+};
 
 struct StartScene
 {
@@ -70,8 +105,8 @@ struct StartScene
         setProgramStarter(previous);
     }
 
-    // `templates`: the entry's template list, "%T" standing for the template folder.
-    bool build(const QString &templates, const QString &tableIniExtra = QString())
+    // `templates`: replaces the template list of `ext` when set.
+    bool build(const QString &ext = QString(), const std::optional<QString> &templates = std::nullopt)
     {
         c = db.connect();
         if (!c || !createParts(*c, 2))
@@ -81,21 +116,29 @@ struct StartScene
         bin = root + QStringLiteral("bin/");
         QDir().mkpath(root + QStringLiteral("Vorlagen"));
         QDir().mkpath(bin);
-        writeText(root + QStringLiteral("Vorlagen/Norm.ipt"), QStringLiteral("norm"));
-        writeText(root + QStringLiteral("Vorlagen/BLECH.ipt"), QStringLiteral("blech"));
-        writeText(root + QStringLiteral("Vorlagen/Variante.ipt"), QStringLiteral("variante"));
-        writeText(bin + QStringLiteral("Inventor.exe"), QStringLiteral("#!/bin/sh\n"));
-        QFile::setPermissions(bin + QStringLiteral("Inventor.exe"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        for (const char *t : {"Norm.ipt", "BLECH.ipt", "Norm.iam", "Norm.sldprt", "BLECH.sldprt", "Norm.par",
+                              "Variante.ipt"})
+            writeText(root + QStringLiteral("Vorlagen/") + QLatin1String(t),
+                      QString::fromLatin1(t).section(QLatin1Char('.'), 0, 0).toLower());
+        for (const char *exe : {"Inventor.exe", "SldWorks.exe", "Edge.exe"}) {
+            const QString path = bin + QLatin1String(exe);
+            writeText(path, QStringLiteral("#!/bin/sh\nprintf '%s\\n' \"$@\" >> \"%1waited\"\nsleep 2\n").arg(root));
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
         writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
-                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n%2").arg(cad, tableIniExtra));
+                  QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(cad));
         host = std::make_unique<MaskWindowHost>(c.get(), folders.databaseFolder, folders.userFolder);
-        PExtList inventor;
-        inventor.PrgFile = QLatin1Char('"') + bin + QStringLiteral("Inventor.exe\" \"%1\"");
-        inventor.PrgTemplate = QString(templates).replace(QStringLiteral("%T"), root + QStringLiteral("Vorlagen"));
-        host->values.extensions = {QStringLiteral(".ipt"), QStringLiteral(".iam")};
-        host->values.extPrograms = {inventor, inventor};
+        for (const Program &p : kPrograms) {
+            PExtList entry;
+            entry.PrgFile = QLatin1Char('"') + bin + QLatin1String(p.exe) + QStringLiteral("\" \"%1\"");
+            QString list = QLatin1String(p.ext) == ext && templates ? *templates : QLatin1String(p.templates);
+            entry.PrgTemplate = list.replace(QStringLiteral("%T"), root + QStringLiteral("Vorlagen"));
+            host->values.extensions << QLatin1String(p.ext);
+            host->values.extPrograms << entry;
+        }
         host->values.userFolder = folders.userFolder;
         host->values.databaseUser = QStringLiteral("TESTER");
+        link.handOverFile = folders.userFolder + QStringLiteral("TESTER.cad");
         mask = openMask(*host, writePartsMask(folders.maskFolder));
         if (!mask)
             return false;
@@ -104,12 +147,31 @@ struct StartScene
             s.iptField = QStringLiteral("Benennung");
             return s;
         });
+        start.setOpenWithExtension([this](const QString &e, const QString &, const QString &file) {
+            outside << QStringLiteral("ExecwithPrgExt %1 %2").arg(e, file);
+        });
         previous = setProgramStarter([this](const QString &program, const QStringList &arguments, const QString &,
                                             zk::shell::ShowMode) {
-            started << (QStringList{program} + arguments).join(u'|');
+            outside << QStringLiteral("start %1 %2").arg(QFileInfo(program).fileName(), arguments.join(u' '));
             return zk::shell::StartResult{};
         });
         return true;
+    }
+    // What the programs were started with and waited for.
+    QStringList started() const
+    {
+        QStringList all = outside;
+        const QString waited = fileText(root + QStringLiteral("waited"));
+        if (waited != QLatin1String("<missing>"))
+            for (const QString &line : waited.split(u'\n', Qt::SkipEmptyParts))
+                all << QStringLiteral("wait ") + line;
+        return all;
+    }
+
+    static QString fileText(const QString &path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
     }
 
     TestHome home;
@@ -120,16 +182,10 @@ struct StartScene
     QPointer<TfrmMaske> mask;
     RecordingCadLink link;
     CadStart start;
-    QStringList started;
+    QStringList outside;
     ProgramStarter previous;
     QString root, cad, bin;
 };
-
-QString fileText(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
-}
 
 } // namespace
 
@@ -138,80 +194,133 @@ class TestCadStart : public QObject
     Q_OBJECT
 
 private slots:
-    void startInventor_data();
-    void startInventor();
+    void start_data();
+    void start();
     void variantFileFromTheExtendedIndex_data() { addEngineRows(); }
     void variantFileFromTheExtendedIndex();
     void refusals_data();
     void refusals();
-    void neutralMenu_data() { addEngineRows(); }
-    void neutralMenu();
+    void neutralMenus_data() { addEngineRows(); }
+    void neutralMenus();
+    void neutralToSolidEdge_data();
+    void neutralToSolidEdge();
     void openByExtension_data();
     void openByExtension();
 };
 
-void TestCadStart::startInventor_data()
+void TestCadStart::start_data()
 {
     QTest::addColumn<QString>("engine");
-    QTest::addColumn<bool>("running");   // the stand-in's Inventor runs; else no provider
+    QTest::addColumn<QString>("ext");    // the program by its extension
+    QTest::addColumn<bool>("running");   // the stand-in's program runs; else no provider
     QTest::addColumn<int>("code");       // 0 the file exists, 2 it is missing, 32 it is in use
     QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("templates");
+    QTest::addColumn<QString>("templates"); // "-": as configured
     QTest::addColumn<bool>("ownHint");   // the status-bar hint names the record
     QTest::addColumn<QString>("name");   // the record's file in the record folder
     QTest::addColumn<QString>("content"); // the file afterwards
-    QTest::addColumn<bool>("startsProgram");
+    QTest::addColumn<QStringList>("outside"); // programs started or handed the file; "%C" the record folder
     QTest::addColumn<QStringList>("messages"); // "%R" the root folder
     QTest::addColumn<bool>("changeWindow");
-    QTest::addColumn<QStringList>("inventor"); // opens and renames; "%C" the record folder
+    QTest::addColumn<QStringList>("calls"); // the program's opens, names and properties
 
-    const QString list = QStringLiteral("%T/Norm.ipt;%T/BLECH.ipt");
     const QStringList none;
     const QStringList noTemplate{QStringLiteral("Keine Zeichnungsvorlage definiert.")};
-    const QString inUse = QStringLiteral("Datei A-1.ipt ist von einem anderen User gespeert");
-    auto opened = [](const QString &name, const QString &display) {
+    const QString inventorInUse = QStringLiteral("Datei A-1.ipt ist von einem anderen User gespeert");
+    const QString swInUse =
+        QStringLiteral("Datei A-1.sldprt ist von einem anderen User gesperrt oder von Ihnen in Bearbeitung.");
+    const QString seInUse =
+        QStringLiteral("Datei A-1.par ist von einem anderen User gesperrt oder von Ihnen in Bearbeitung.");
+    auto start = [](const char *exe, const QString &name) {
+        return QStringList{QStringLiteral("start %1 %C%2").arg(QLatin1String(exe), name)};
+    };
+    auto inventor = [](const QString &name, const QString &display) {
         return QStringList{QStringLiteral("@docs call 0x03000302(\"%C%1\", True)").arg(name),
                            QStringLiteral("@doc put 0x03000201(\"%1\")").arg(display)};
     };
+    auto solidworks = [](const QString &name) {
+        return QStringList{QStringLiteral("@sw call #261(\"%C%1\")").arg(name),
+                           QStringLiteral("@swdoc call AddCustomInfo(\"MENGE\", \"Text\", \"5\")")};
+    };
+    const QStringList seOpened{QStringLiteral("@sedocs call Open(\"%CA-1.par\")"),
+                               QStringLiteral("@custom call 0x00000008(\"MENGE\", \"5\")")};
     engineRows([&](const QString &e) {
         auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s: %s", qPrintable(e), name) << e; };
         // Inventor not running: the program is started with the file.
-        row("none, exists") << false << 0 << "" << list << false << "A-1.ipt" << "old" << true << none << false << none;
-        row("none, missing") << false << 2 << "" << list << false << "A-1.ipt" << "norm" << true << none << false
-                              << none;
-        row("none, missing, key") << false << 2 << "BLECH" << list << false << "A-1_BLECH.ipt" << "blech" << true
-                                   << none << false << none;
+        row("Inventor, none, exists") << ".ipt" << false << 0 << "" << "-" << false << "A-1.ipt" << "old"
+                                      << start("Inventor.exe", "A-1.ipt") << none << false << none;
+        row("Inventor, none, missing") << ".ipt" << false << 2 << "" << "-" << false << "A-1.ipt" << "norm"
+                                       << start("Inventor.exe", "A-1.ipt") << none << false << none;
+        row("Inventor, none, missing, key") << ".ipt" << false << 2 << "BLECH" << "-" << false << "A-1_BLECH.ipt"
+                                            << "blech" << start("Inventor.exe", "A-1_BLECH.ipt") << none << false
+                                            << none;
         // Without a template nothing is made and nothing started.
-        row("none, missing, no template") << false << 2 << "" << "" << false << "A-1.ipt" << "<missing>" << false
-                                           << noTemplate << false << none;
-        row("none, missing, template gone") << false << 2 << "" << "%T/Fehlt.ipt" << false << "A-1.ipt"
-                                             << "<missing>" << false
-                                             << QStringList{"Zeichnungsvorlage \"%R/Vorlagen/Fehlt.ipt\" nicht gefunden!"}
-                                             << false << none;
-        row("none, in use") << false << 32 << "" << list << false << "A-1.ipt" << "old" << true << QStringList{inUse}
-                             << false << none;
-        row("none, in use by me") << false << 32 << "" << list << true << "A-1.ipt" << "old" << true << none << true
-                                   << none;
+        row("Inventor, none, missing, no template") << ".ipt" << false << 2 << "" << "" << false << "A-1.ipt"
+                                                    << "<missing>" << none << noTemplate << false << none;
+        row("Inventor, none, missing, template gone")
+            << ".ipt" << false << 2 << "" << "%T/Fehlt.ipt" << false << "A-1.ipt" << "<missing>" << none
+            << QStringList{"Zeichnungsvorlage \"%R/Vorlagen/Fehlt.ipt\" nicht gefunden!"} << false << none;
+        row("Inventor, none, in use") << ".ipt" << false << 32 << "" << "-" << false << "A-1.ipt" << "old"
+                                      << start("Inventor.exe", "A-1.ipt") << QStringList{inventorInUse} << false
+                                      << none;
+        row("Inventor, none, in use by me") << ".ipt" << false << 32 << "" << "-" << true << "A-1.ipt" << "old"
+                                            << start("Inventor.exe", "A-1.ipt") << none << true << none;
+        // A new assembly is made once, with no second file beside it.
+        row("Inventor, none, new assembly") << ".iam" << false << 2 << "" << "-" << false << "A-1.iam" << "norm"
+                                            << start("Inventor.exe", "A-1.iam") << none << false << none;
         // Inventor running: its document is opened and named, nothing started.
-        row("running, exists") << true << 0 << "" << list << false << "A-1.ipt" << "old" << false << none << false
-                                << opened("A-1.ipt", "A-1 - Teil 1");
-        row("running, missing") << true << 2 << "" << list << false << "A-1.ipt" << "norm" << false << none << false
-                                 << opened("A-1.ipt", "A-1 - Teil 1");
-        row("running, missing, key") << true << 2 << "BLECH" << list << false << "A-1_BLECH.ipt" << "blech" << false
-                                      << none << false << opened("A-1_BLECH.ipt", "A-1_BLECH - Teil 1");
-        row("running, missing, no template") << true << 2 << "" << "" << false << "A-1.ipt" << "<missing>" << false
-                                              << noTemplate << false
-                                              << QStringList{"@doc put 0x03000201(\"A-1 - Teil 1\")"};
-        row("running, in use") << true << 32 << "" << list << false << "A-1.ipt" << "old" << false
-                                << QStringList{inUse} << false << none;
-        row("running, in use by me") << true << 32 << "BLECH" << list << true << "A-1_BLECH.ipt" << "old" << false
-                                      << none << true << none;
+        row("Inventor, running, exists") << ".ipt" << true << 0 << "" << "-" << false << "A-1.ipt" << "old" << none
+                                         << none << false << inventor("A-1.ipt", "A-1 - Teil 1");
+        row("Inventor, running, missing") << ".ipt" << true << 2 << "" << "-" << false << "A-1.ipt" << "norm" << none
+                                          << none << false << inventor("A-1.ipt", "A-1 - Teil 1");
+        row("Inventor, running, missing, key") << ".ipt" << true << 2 << "BLECH" << "-" << false << "A-1_BLECH.ipt"
+                                               << "blech" << none << none << false
+                                               << inventor("A-1_BLECH.ipt", "A-1_BLECH - Teil 1");
+        row("Inventor, running, missing, no template")
+            << ".ipt" << true << 2 << "" << "" << false << "A-1.ipt" << "<missing>" << none << noTemplate << false
+            << QStringList{"@doc put 0x03000201(\"A-1 - Teil 1\")"};
+        row("Inventor, running, in use") << ".ipt" << true << 32 << "" << "-" << false << "A-1.ipt" << "old" << none
+                                         << QStringList{inventorInUse} << false << none;
+        row("Inventor, running, in use by me") << ".ipt" << true << 32 << "BLECH" << "-" << true << "A-1_BLECH.ipt"
+                                               << "old" << none << none << true << none;
+        // SolidWorks not running: the file goes to the program start by extension.
+        row("SolidWorks, none, exists") << ".sldprt" << false << 0 << "" << "-" << false << "A-1.sldprt" << "old"
+                                        << QStringList{"ExecwithPrgExt .sldprt %CA-1.sldprt"} << none << false
+                                        << none;
+        row("SolidWorks, none, missing, key")
+            << ".sldprt" << false << 2 << "BLECH" << "-" << false << "A-1_BLECH.sldprt" << "norm"
+            << QStringList{"ExecwithPrgExt .sldprt %CA-1_BLECH.sldprt"} << none << false << none;
+        row("SolidWorks, none, missing, no template") << ".sldprt" << false << 2 << "" << "" << false << "A-1.sldprt"
+                                                      << "<missing>" << none << noTemplate << false << none;
+        row("SolidWorks, none, in use") << ".sldprt" << false << 32 << "" << "-" << false << "A-1.sldprt" << "old"
+                                        << none << QStringList{swInUse} << false << none;
+        // The user's own file in use: nothing, not even its window.
+        row("SolidWorks, none, in use by me") << ".sldprt" << false << 32 << "" << "-" << true << "A-1.sldprt"
+                                              << "old" << none << none << false << none;
+        row("SolidWorks, running, exists") << ".sldprt" << true << 0 << "" << "-" << false << "A-1.sldprt" << "old"
+                                           << none << none << false << solidworks("A-1.sldprt");
+        row("SolidWorks, running, missing") << ".sldprt" << true << 2 << "" << "-" << false << "A-1.sldprt"
+                                            << "norm" << none << none << false << solidworks("A-1.sldprt");
+        // Solid Edge not running: started with the file and waited for.
+        row("Solid Edge, none, exists") << ".par" << false << 0 << "" << "-" << false << "A-1.par" << "old"
+                                        << QStringList{"wait %CA-1.par"} << none << false << none;
+        row("Solid Edge, none, missing") << ".par" << false << 2 << "" << "-" << false << "A-1.par" << "norm"
+                                         << QStringList{"wait %CA-1.par"} << none << false << none;
+        row("Solid Edge, none, missing, no template") << ".par" << false << 2 << "" << "" << false << "A-1.par"
+                                                      << "<missing>" << none << noTemplate << false << none;
+        row("Solid Edge, none, in use") << ".par" << false << 32 << "" << "-" << false << "A-1.par" << "old" << none
+                                        << QStringList{seInUse} << false << none;
+        row("Solid Edge, running, exists") << ".par" << true << 0 << "" << "-" << false << "A-1.par" << "old" << none
+                                           << none << false << seOpened;
+        row("Solid Edge, running, in use by me") << ".par" << true << 32 << "" << "-" << true << "A-1.par" << "old"
+                                                 << none << none << false << none;
     });
 }
 
-void TestCadStart::startInventor()
+void TestCadStart::start()
 {
     QFETCH(QString, engine);
+    QFETCH(QString, ext);
     QFETCH(bool, running);
     QFETCH(int, code);
     QFETCH(QString, key);
@@ -219,14 +328,14 @@ void TestCadStart::startInventor()
     QFETCH(bool, ownHint);
     QFETCH(QString, name);
     QFETCH(QString, content);
-    QFETCH(bool, startsProgram);
+    QFETCH(QStringList, outside);
     QFETCH(QStringList, messages);
     QFETCH(bool, changeWindow);
-    QFETCH(QStringList, inventor);
+    QFETCH(QStringList, calls);
 
     StartScene s(engine);
     QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
-    QVERIFY(s.build(templates));
+    QVERIFY(s.build(ext, templates == QLatin1String("-") ? std::nullopt : std::optional<QString>(templates)));
     const QString file = s.cad + name;
     QDir().mkpath(s.cad);
     zk::fs::FileLock lock;
@@ -238,34 +347,54 @@ void TestCadStart::startInventor()
     }
     s.mask->frame().setStatusHint(ownHint ? QStringLiteral("A-1") : QStringLiteral("B-7"));
     std::optional<AutomationStandIn> standIn;
-    if (running)
-        standIn.emplace(kInventorRunning);
+    QString filter;
+    if (ext == QLatin1String(".ipt") || ext == QLatin1String(".iam")) {
+        if (running)
+            standIn.emplace(kInventorRunning);
+        filter = QStringLiteral("0x03000302|put 0x03000201");
+    } else if (ext == QLatin1String(".sldprt")) {
+        if (running)
+            standIn.emplace(kSolidWorksRunning);
+        filter = QStringLiteral("#261|AddCustomInfo");
+    } else {
+        if (running)
+            standIn.emplace(kSolidEdgeRunning);
+        filter = QStringLiteral("Open|0x00000008\\(");
+    }
     ScriptedDialogs dialogs;
 
-    s.start.StartInventor(*s.mask, QStringLiteral(".ipt"), key);
+    if (ext == QLatin1String(".sldprt"))
+        s.start.StartSolidworks(*s.mask, ext, key);
+    else if (ext == QLatin1String(".par"))
+        s.start.StartSolidEdge(*s.mask, ext);
+    else
+        s.start.StartInventor(*s.mask, ext, key);
 
     lock.release();
-    QCOMPARE(fileText(file), content);
-    QCOMPARE(s.started, startsProgram ? QStringList{s.bin + QStringLiteral("Inventor.exe|") + file} : QStringList());
+    QCOMPARE(StartScene::fileText(file), content);
+    for (QString &o : outside)
+        o.replace(QStringLiteral("%C"), s.cad);
+    QCOMPARE(s.started(), outside);
     for (QString &m : messages)
         m.replace(QStringLiteral("%R"), s.root.chopped(1));
     QCOMPARE(dialogs.texts(), messages);
     QStringList link{QStringLiteral("WriteCADFile |") + file};
     if (changeWindow)
-        link << QStringLiteral("ChangeWindow 0");
+        link << QStringLiteral("ChangeWindow %1").arg(s.host->values.extensions.indexOf(ext));
     QCOMPARE(s.link.calls, link);
     if (standIn) {
-        QStringList calls = standIn->log().filter(QRegularExpression(QStringLiteral("0x03000302|put 0x03000201")));
-        for (QString &i : inventor)
-            i.replace(QStringLiteral("%C"), s.cad);
-        QCOMPARE(calls, inventor);
+        for (QString &c : calls)
+            c.replace(QStringLiteral("%C"), s.cad);
+        QCOMPARE(standIn->log().filter(QRegularExpression(filter)), calls);
     }
-    // The status-bar hint names the record after a start; a file in use by
-    // another user and a start refused for want of a template leave it.
-    const bool untouched = (code == 32 && !ownHint) || (!running && !startsProgram);
-    QCOMPARE(s.mask->frame().statusHint(), untouched ? QStringLiteral("B-7") : QStringLiteral("A-1"));
-    // No assembly side copy and nothing else beside the record's file.
-    QStringList present = QDir(s.cad).entryList(QDir::Files);
+    // The status-bar hint names the record after a start; Solid Edge, a file
+    // in use and an Inventor start refused for want of a template leave it.
+    const bool refused = !running && outside.isEmpty() && (ext == QLatin1String(".ipt") || ext == QLatin1String(".iam"));
+    const bool left = ext == QLatin1String(".par") || code == 32 || refused;
+    QCOMPARE(s.mask->frame().statusHint(),
+             left && !ownHint ? QStringLiteral("B-7") : QStringLiteral("A-1"));
+    // Nothing beside the record's file: no second copy of a new assembly.
+    const QStringList present = QDir(s.cad).entryList(QDir::Files);
     QVERIFY2(present.size() <= 1, qPrintable(present.join(u',')));
 }
 
@@ -276,7 +405,7 @@ void TestCadStart::variantFileFromTheExtendedIndex()
     QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
     // The record's "Benennung" ("Teil 1") names its section: the variant's
     // file name, its template and its user-property list.
-    QVERIFY(s.build(QStringLiteral("%T/Norm.ipt")));
+    QVERIFY(s.build());
     writeText(s.folders.databaseFolder + QStringLiteral("Teile.ini"),
               QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\nERWIndex=Benennung\n"
                              "[Teil 1]\nIndex=<Artikelnummer>-V\n.ipt=%2Vorlagen/Variante.ipt\n"
@@ -289,12 +418,12 @@ void TestCadStart::variantFileFromTheExtendedIndex()
     ScriptedDialogs dialogs;
     s.start.StartInventor(*s.mask, QStringLiteral(".IPT"), QStringLiteral("X"));
     QVERIFY(dialogs.texts().isEmpty());
-    QCOMPARE(fileText(s.cad + QStringLiteral("A-1-V.IPT")), QStringLiteral("variante"));
+    QCOMPARE(StartScene::fileText(s.cad + QStringLiteral("A-1-V.IPT")), QStringLiteral("variante"));
     QCOMPARE(s.link.calls, QStringList{QStringLiteral("WriteCADFile %1props.txt|%2A-1-V.IPT").arg(s.root, s.cad)});
-    QCOMPARE(s.started.size(), 1);
+    QCOMPARE(s.outside, QStringList{QStringLiteral("start Inventor.exe %1A-1-V.IPT").arg(s.cad)});
     // Without a key the record's own file is meant, from the general template.
     s.start.StartInventor(*s.mask, QStringLiteral(".ipt"));
-    QCOMPARE(fileText(s.cad + QStringLiteral("A-1.ipt")), QStringLiteral("norm"));
+    QCOMPARE(StartScene::fileText(s.cad + QStringLiteral("A-1.ipt")), QStringLiteral("norm"));
 }
 
 void TestCadStart::refusals_data()
@@ -304,17 +433,29 @@ void TestCadStart::refusals_data()
     QTest::addColumn<QString>("ext");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("message");
+    const QString denied =
+        QStringLiteral("Sie haben für die Option keine Berechtigung. Kontaktieren Sie Ihren Systemadministrator!");
     engineRows([&](const QString &e) {
         auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s: %s", qPrintable(e), name) << e; };
-        row("no right") << "right" << ".ipt" << ""
-                         << "Sie haben für die Option keine Berechtigung. Kontaktieren Sie Ihren Systemadministrator!";
-        row("no table") << "closed" << ".ipt" << "" << "Keine Datenbank aktiv.";
-        row("extension not defined") << "" << ".ipn" << "" << "Inventor Erweiterung \".ipn\" wurde nicht definiert";
-        row("program missing") << "noprogram" << ".ipt" << "" << "Inventor wurde nicht gefunden.";
-        row("key with a folder") << "" << ".ipt" << "../../etc/x"
-                                  << "Der Dateiname \"A-1_../../etc/x.ipt\" des Datensatzes ist ungültig.";
-        row("key with a separator") << "" << ".ipt" << "a\\b"
-                                     << "Der Dateiname \"A-1_a\\b.ipt\" des Datensatzes ist ungültig.";
+        row("Inventor, no right") << "right" << ".ipt" << "" << denied;
+        row("Inventor, no table") << "closed" << ".ipt" << "" << "Keine Datenbank aktiv.";
+        // Inventor asks for the right first, the others for the table.
+        row("Inventor, no right, no table") << "right closed" << ".ipt" << "" << denied;
+        row("SolidWorks, no right, no table") << "right closed" << ".sldprt" << "" << "Keine Datenbank aktiv.";
+        row("Solid Edge, no right") << "right" << ".par" << "" << denied;
+        row("Inventor, extension not defined") << "" << ".ipn" << "" << "Inventor Erweiterung \".ipn\" wurde nicht definiert";
+        row("SolidWorks, extension not defined") << "" << ".sldasm" << ""
+                                                 << "Solidworks Erweiterung \".sldasm\" wurde nicht definiert";
+        row("Solid Edge, extension not defined") << "" << ".dft" << ""
+                                                 << "SolidEdge Erweiterung \".dft\" wurde nicht definiert";
+        row("Inventor, program missing") << "noprogram" << ".ipt" << "" << "Inventor wurde nicht gefunden.";
+        row("SolidWorks, program missing") << "noprogram" << ".sldprt" << "" << "Solidworks wurde nicht gefunden.";
+        row("Solid Edge, program missing") << "noprogram" << ".par" << "" << "SolidEdge wurde nicht gefunden.";
+        // A key or index value never leads out of the record folder.
+        row("Inventor, key with a folder") << "" << ".ipt" << "../../etc/x"
+                                           << "Der Dateiname \"A-1_../../etc/x.ipt\" des Datensatzes ist ungültig.";
+        row("SolidWorks, key with a separator") << "" << ".sldprt" << "a\\b"
+                                                << "Der Dateiname \"A-1_a\\b.sldprt\" des Datensatzes ist ungültig.";
     });
 }
 
@@ -327,58 +468,158 @@ void TestCadStart::refusals()
     QFETCH(QString, message);
     StartScene s(engine);
     QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
-    QVERIFY(s.build(QStringLiteral("%T/Norm.ipt")));
-    if (situation == QLatin1String("right"))
+    QVERIFY(s.build());
+    if (situation.contains(QLatin1String("right")))
         s.host->refusedRights.insert(5);
-    if (situation == QLatin1String("closed"))
+    if (situation.contains(QLatin1String("closed")))
         s.mask->nxCachedDataSet()->close();
-    if (situation == QLatin1String("noprogram"))
-        QVERIFY(QFile::remove(s.bin + QStringLiteral("Inventor.exe")));
+    if (situation == QLatin1String("noprogram")) {
+        const QString exe = ext == QLatin1String(".sldprt") ? QStringLiteral("SldWorks.exe")
+                            : ext == QLatin1String(".par")  ? QStringLiteral("Edge.exe")
+                                                            : QStringLiteral("Inventor.exe");
+        QVERIFY(QFile::remove(s.bin + exe));
+    }
     ScriptedDialogs dialogs;
-    AutomationStandIn standIn(kInventorRunning);
-    s.start.StartInventor(*s.mask, ext, key);
+    AutomationStandIn standIn(kInventorRunning + kSolidWorksRunning + kSolidEdgeRunning);
+    if (ext == QLatin1String(".sldprt") || ext == QLatin1String(".sldasm"))
+        s.start.StartSolidworks(*s.mask, ext, key);
+    else if (ext == QLatin1String(".par") || ext == QLatin1String(".dft"))
+        s.start.StartSolidEdge(*s.mask, ext);
+    else
+        s.start.StartInventor(*s.mask, ext, key);
     QCOMPARE(dialogs.texts(), QStringList{message});
-    QVERIFY(s.started.isEmpty());
+    QCOMPARE(s.started(), QStringList());
     QVERIFY(s.link.calls.isEmpty());
     QVERIFY(standIn.log().isEmpty());
     QVERIFY(!QFileInfo::exists(s.root + QStringLiteral("etc")));
 }
 
-void TestCadStart::neutralMenu()
+void TestCadStart::neutralMenus()
 {
     QFETCH(QString, engine);
     StartScene s(engine);
     QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
-    QVERIFY(s.build(QStringLiteral("%T/Norm.ipt")));
-    s.host->values.extensions << QStringLiteral(".STP");
-    s.host->values.extPrograms << s.host->values.extPrograms.first();
+    QVERIFY(s.build());
     s.start.fillNeutralMenus(*s.mask);
     s.start.fillNeutralMenus(*s.mask); // once only
-    auto *menu = qobject_cast<QMenu *>(s.mask->FindComponent(QStringLiteral("PopupMenuIPT")));
-    QVERIFY(menu);
-    QStringList captions;
-    for (QAction *a : menu->actions())
-        captions << a->objectName() + QLatin1Char('=') + a->text();
-    QCOMPARE(captions, (QStringList{"dxBarIPT_STP=.stp öffnen", "dxBarIPT_STEP=.step öffnen",
-                                    "dxBarIPT_STL=.stl öffnen", "dxBarIPT_IGS=.igs öffnen",
-                                    "dxBarIPT_IGES=.iges öffnen", "dxBarIPT_SAT=.sat öffnen"}));
-    // The record's neutral file of the button goes to Inventor, its record
-    // message first when drawing calls show it.
+    auto actions = [&](const char *name) {
+        QStringList out;
+        if (auto *menu = qobject_cast<QMenu *>(s.mask->FindComponent(QLatin1String(name))))
+            for (QAction *a : menu->actions())
+                out << QStringLiteral("%1=%2 %3 %4")
+                           .arg(a->objectName(), a->text(), a->data().toString(), a->property("KeyTip").toString());
+        return out;
+    };
+    QCOMPARE(actions("PopupMenuIPT"),
+             (QStringList{"dxBarIPT_STP=.stp öffnen .STP ", "dxBarIPT_STEP=.step öffnen .STEP ",
+                          "dxBarIPT_STL=.stl öffnen .STL ", "dxBarIPT_IGS=.igs öffnen .IGS ",
+                          "dxBarIPT_IGES=.iges öffnen .IGES ", "dxBarIPT_SAT=.sat öffnen .SAT "}));
+    QCOMPARE(actions("PopupMenuPAR"),
+             (QStringList{"dxBarPar_STP=.stp öffnen .stp .par", "dxBarPar_STEP=.step öffnen .step .par",
+                          "dxBarPar_SAT=.sat öffnen .sat .par", "dxBarPar_IGS=.igs öffnen .igs .par",
+                          "dxBarPar_IGES=.iges öffnen .iges .par", "dxBarPar_JT=.jt öffnen .jt .par"}));
+    QCOMPARE(actions("PopupMenuPSM").size(), 6);
+    QCOMPARE(actions("PopupMenuPSM").last(), QStringLiteral("dxBarPsm_JT=.jt öffnen .jt .psm"));
+    QCOMPARE(actions("PopupMenuASM"), (QStringList{"dxBarASM_STP=.stp öffnen .stp .asm",
+                                                   "dxBarASM_STEP=.step öffnen .step .asm",
+                                                   "dxBarASM_JT=.jt öffnen .jt .asm"}));
+    // The record's neutral file of an Inventor button goes to Inventor, its
+    // record message first when drawing calls show it.
+    auto *ipt = qobject_cast<QMenu *>(s.mask->FindComponent(QStringLiteral("PopupMenuIPT")));
+    QDir().mkpath(s.cad);
     writeText(s.cad + QStringLiteral("A-1.STP"), QStringLiteral("step"));
     QStringList shown;
     s.mask->setMessageOpener([&](TfrmMaske &) { shown << QStringLiteral("message"); });
     s.mask->setMessageTrigger(2);
     AutomationStandIn standIn(kInventorRunning);
     ScriptedDialogs dialogs;
-    menu->actions().first()->trigger();
+    ipt->actions().first()->trigger();
     QCOMPARE(shown, QStringList{QStringLiteral("message")});
     QVERIFY(dialogs.texts().isEmpty());
     QVERIFY(standIn.log().contains(QStringLiteral("@docs call 0x03000302(\"%1A-1.STP\", True)").arg(s.cad)));
     // The imported model carries the base name of its source.
     QVERIFY(standIn.log().contains(QStringLiteral("@doc put 0x03000202(\"%1A-1\")").arg(s.cad)));
     // A button without its extension in the list is refused by name.
-    menu->actions().at(2)->trigger();
+    ipt->actions().at(2)->trigger();
     QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Inventor Erweiterung \".STL\" wurde nicht definiert")});
+}
+
+void TestCadStart::neutralToSolidEdge_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("button");  // the menu's button
+    QTest::addColumn<bool>("targetExists");
+    QTest::addColumn<bool>("overwrite");  // the answer to the question
+    QTest::addColumn<bool>("running");
+    QTest::addColumn<QStringList>("messages"); // the question first when asked
+    QTest::addColumn<bool>("handOver");
+    QTest::addColumn<QStringList>("calls"); // "%C" the record folder
+    const QString question = QStringLiteral(
+        "Achtung!\rDie Datei \"A-1.psm\" ist bereits vorhanden.\rSoll die Datei überschrieben werden?");
+    const QStringList converted{
+        "@sedocs call OpenWithTemplate(\"%CA-1.jt\", \"%RVorlagen/Norm.par\", ~)",
+        "@sedoc call 0x00000023(\"%CA-1.psm\", False, \".psm\", False, False, ~, ~, ~, ~)",
+        "@custom call 0x00000008(\"MENGE\", \"5\")"};
+    engineRows([&](const QString &e) {
+        auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s: %s", qPrintable(e), name) << e; };
+        // An existing target is kept on "No": nothing written, nothing asked of Solid Edge.
+        row("exists, No") << "dxBarPsm_JT" << true << false << true << QStringList{question} << false
+                          << QStringList();
+        // Solid Edge would be started: without the program here, said so.
+        row("exists, Yes, no Solid Edge")
+            << "dxBarPsm_JT" << true << true << false
+            << QStringList{question, "Solid Edge ist auf diesem Rechner nicht verfügbar."} << true << QStringList();
+        row("new, running") << "dxBarPsm_JT" << false << false << true << QStringList() << true << converted;
+        row("no template") << "dxBarASM_JT" << false << false << true
+                           << QStringList{"Keine Zeichnungsvorlage definiert."} << false << QStringList();
+    });
+}
+
+void TestCadStart::neutralToSolidEdge()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, button);
+    QFETCH(bool, targetExists);
+    QFETCH(bool, overwrite);
+    QFETCH(bool, running);
+    QFETCH(QStringList, messages);
+    QFETCH(bool, handOver);
+    QFETCH(QStringList, calls);
+    StartScene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    // The sheet-metal target's template comes from the table settings.
+    writeText(s.folders.databaseFolder + QStringLiteral("Teile.ini"),
+              QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n[Template]\n.psm=%2Vorlagen/Norm.par\n")
+                  .arg(s.cad, s.root));
+    closeMask(s.mask);
+    s.mask = openMask(*s.host, s.folders.maskFolder + QStringLiteral("teile.dbm"));
+    QVERIFY(s.mask);
+    s.start.fillNeutralMenus(*s.mask);
+    QDir().mkpath(s.cad);
+    writeText(s.cad + QStringLiteral("A-1.jt"), QStringLiteral("jt"));
+    if (targetExists)
+        writeText(s.cad + QStringLiteral("A-1.psm"), QStringLiteral("old"));
+    s.mask->viewerPages()->setProperty("hint", s.cad + QStringLiteral("A-1.jt"));
+    std::optional<AutomationStandIn> standIn;
+    if (running)
+        standIn.emplace(kSolidEdgeRunning);
+    ScriptedDialogs dialogs;
+    if (targetExists)
+        dialogs.answer(overwrite ? zk::ui::Button::Yes : zk::ui::Button::No);
+    auto *action = s.mask->findChild<QAction *>(button);
+    QVERIFY(action);
+    action->trigger();
+    QCOMPARE(dialogs.texts(), messages);
+    QCOMPARE(s.link.calls.size(), handOver ? 1 : 0);
+    if (standIn) {
+        for (QString &c : calls)
+            c.replace(QStringLiteral("%C"), s.cad).replace(QStringLiteral("%R"), s.root);
+        QCOMPARE(standIn->log().filter(QRegularExpression(QStringLiteral("OpenWithTemplate|0x00000023|0x00000008\\("))),
+                 calls);
+    }
+    if (targetExists)
+        QCOMPARE(StartScene::fileText(s.cad + QStringLiteral("A-1.psm")), QStringLiteral("old"));
 }
 
 void TestCadStart::openByExtension_data()
@@ -389,20 +630,29 @@ void TestCadStart::openByExtension_data()
     QTest::addColumn<bool>("module");
     QTest::addColumn<bool>("handled");
     QTest::addColumn<QStringList>("messages");
-    QTest::addColumn<QStringList>("inventor"); // "%F" the file
+    QTest::addColumn<QStringList>("calls"); // "%F" the file
     const QStringList none;
+    const QStringList inventor{"@docs call 0x03000302(\"%F\", True)", "@doc put 0x03000201(\"A-1 - Teil 1\")"};
     engineRows([&](const QString &e) {
         auto row = [&](const char *name) -> QTestData & { return QTest::addRow("%s: %s", qPrintable(e), name) << e; };
-        // Opening starts Inventor when it does not run: without the program
-        // here the command says so and starts nothing else.
+        // Opening starts the program when it does not run: without the
+        // program here the command says so and starts nothing else.
         row("part, no Inventor") << ".ipt" << false << true << true
                                  << QStringList{"Autodesk Inventor ist auf diesem Rechner nicht verfügbar."} << none;
-        row("part, running") << ".ipt" << true << true << true << none
-                             << QStringList{"@docs call 0x03000302(\"%F\", True)",
-                                            "@doc put 0x03000201(\"A-1 - Teil 1\")"};
-        row("drawing, running") << ".IDW" << true << true << true << none
-                                << QStringList{"@docs call 0x03000302(\"%F\", True)",
-                                               "@doc put 0x03000201(\"A-1 - Teil 1\")"};
+        row("SolidWorks part, no SolidWorks") << ".sldprt" << false << true << true
+                                              << QStringList{"SolidWorks ist auf diesem Rechner nicht verfügbar."}
+                                              << none;
+        row("Solid Edge part, no Solid Edge") << ".par" << false << true << true
+                                              << QStringList{"Solid Edge ist auf diesem Rechner nicht verfügbar."}
+                                              << none;
+        row("part, running") << ".ipt" << true << true << true << none << inventor;
+        row("drawing, running") << ".IDW" << true << true << true << none << inventor;
+        row("SolidWorks part, running") << ".sldprt" << true << true << true << none
+                                        << QStringList{"@sw call #261(\"%F\")",
+                                                       "@swdoc call AddCustomInfo(\"MENGE\", \"Text\", \"5\")"};
+        row("Solid Edge part, running") << ".par" << true << true << true << none
+                                        << QStringList{"@sedocs call Open(\"%F\")",
+                                                       "@custom call 0x00000008(\"MENGE\", \"5\")"};
         // The module off, or another program's file: the generic start.
         row("module off") << ".ipt" << false << false << false << none << none;
         row("drawing of another program") << ".dwg" << true << true << false << none << none;
@@ -417,13 +667,15 @@ void TestCadStart::openByExtension()
     QFETCH(bool, module);
     QFETCH(bool, handled);
     QFETCH(QStringList, messages);
-    QFETCH(QStringList, inventor);
+    QFETCH(QStringList, calls);
     StartScene s(engine);
     QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
-    QVERIFY(s.build(QStringLiteral("%T/Norm.ipt")));
+    QVERIFY(s.build());
     const QString file = s.cad + QStringLiteral("A-1") + ext;
     QDir().mkpath(s.cad);
     writeText(file, QStringLiteral("model"));
+    // The hand-over file of the record, as the caller wrote it.
+    writeText(s.link.handOverFile, QStringLiteral("MENGE\r\n5\r\n"));
     zk::cad::CadLinksOpener opener([&s] { return s.mask.data(); }, [module] {
         zk::cad::CadStartSettings c;
         c.iptField = QStringLiteral("Benennung");
@@ -432,16 +684,18 @@ void TestCadStart::openByExtension()
     });
     std::optional<AutomationStandIn> standIn;
     if (running)
-        standIn.emplace(kInventorRunning);
+        standIn.emplace(kInventorRunning + kSolidWorksRunning + kSolidEdgeRunning);
     ScriptedDialogs dialogs;
     QCOMPARE(opener.openDocument(ext, file, s.host->values.extPrograms.first()), handled);
     QCOMPARE(dialogs.texts(), messages);
     if (standIn) {
-        for (QString &i : inventor)
-            i.replace(QStringLiteral("%F"), file);
-        QCOMPARE(standIn->log().filter(QRegularExpression(QStringLiteral("0x03000302|put 0x03000201"))), inventor);
+        for (QString &c : calls)
+            c.replace(QStringLiteral("%F"), file);
+        QCOMPARE(standIn->log().filter(QRegularExpression(
+                     QStringLiteral("0x03000302|put 0x03000201|#261|AddCustomInfo|Open|0x00000008\\("))),
+                 calls);
     }
-    QVERIFY(s.started.isEmpty());
+    QCOMPARE(s.started(), QStringList());
 }
 
 QTEST_MAIN(TestCadStart)

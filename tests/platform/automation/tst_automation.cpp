@@ -202,6 +202,15 @@ void TestAutomation::standInRestoresProviders()
         QCOMPARE(activeObject(QStringLiteral("Inventor.Application"))->name(), QStringLiteral("outer"));
     }
     QVERIFY(!isAvailable(QStringLiteral("Inventor.Application")));
+    // A reference kept past the stand-in answers as an ended program does.
+    ObjectPtr kept;
+    {
+        AutomationStandIn gone(QStringLiteral("running Inventor.Application @app\n@app get 1 = 2"));
+        kept = activeObject(QStringLiteral("Inventor.Application"));
+        QCOMPARE(kept->get(1).toInt(), 2);
+    }
+    QVERIFY_THROWS_EXCEPTION(Error, kept->get(1));
+    QVERIFY_THROWS_EXCEPTION(Error, kept->supports(QStringLiteral("{70109AA0-63C1-11D2-B78B-0060B0EC020B}")));
 }
 
 void TestAutomation::runCommandShowsTheServerText()
