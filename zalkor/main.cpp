@@ -6,6 +6,7 @@
 #include "cad/cadstart/CadStart.h"
 #include "cad/ddelink/MaskCadLink.h"
 #include "core/mainwindow/Morrin.h"
+#include "core/placeholders/Placeholders.h"
 #include "core/settings/SettingsStore.h"
 #include "core/app/ProgramStartup.h"
 #include "core/app/SingleInstance.h"
@@ -220,6 +221,23 @@ int main(int argc, char *argv[])
             return false;
         files = dialog.files();
         return true;
+    });
+    // After a copy with files, each copied document is opened in Inventor
+    // with the new record's properties, and a drawing's references re-pointed,
+    // once the new record is the mask's current one.
+    recordCopy.setCadUpdate([&cadStart, &startup](TfrmMaske &mask, const QStringList &files) {
+        QPointer<TfrmMaske> window(&mask);
+        QTimer::singleShot(0, &mask, [window, files, &cadStart, &startup] {
+            for (const QString &file : files) {
+                if (!window)
+                    return;
+                const QString ext = FileExtension(file).toLower();
+                cadStart.StartInventor(*window, ext);
+                QAction *references = startup.mainWindow()->action(QStringLiteral("InventorReplaceIDWReferenzBtn"));
+                if (ext == QLatin1String(".idw") && references && references->isEnabled())
+                    references->trigger();
+            }
+        });
     });
     wiring.alsoWire([&recordCopy](TfrmMaske &mask) { recordCopy.wire(mask); });
     // The record grid's memo window.

@@ -180,6 +180,7 @@ void RecordCopy::DBCopyFiles(TfrmMaske &mask, bool ShowDialog)
     bool copy = true;
     if (ShowDialog)
         copy = m_fileList ? m_fileList(mask, files) : showFileList(mask, files);
+    QStringList update;
     if (copy) {
         const MaskSettings settings = mask.host().settings();
         // The new record's own index value: the record change has not run yet.
@@ -208,14 +209,22 @@ void RecordCopy::DBCopyFiles(TfrmMaske &mask, bool ShowDialog)
                 failed << name;
         }
         if (ShowDialog) {
-            if (failed.isEmpty())
-                zk::ui::information(&mask, QStringLiteral("Datensatz kopiert."));
-            else
+            if (!failed.isEmpty())
                 zk::ui::warning(&mask, QStringLiteral("Datensatz kopiert, aber diese Dateien wurden nicht kopiert:\n")
                                            + failed.join(u'\n'));
+            if (m_cadUpdate) {
+                if (zk::ui::question(&mask, QStringLiteral("Datensatz kopiert.\rSollen jetzt die iProperties, "
+                                                           "Referenzen aktuallisiert werden?"))
+                    == zk::ui::Button::Yes)
+                    update = files;
+            } else if (failed.isEmpty()) {
+                zk::ui::information(&mask, QStringLiteral("Datensatz kopiert."));
+            }
         }
     }
     mask.setFilesToCopy({}, false);
+    if (!update.isEmpty())
+        m_cadUpdate(mask, update);
 }
 
 void RecordCopy::DatensatzWiederVerwendungClick(TfrmMaske &mask)

@@ -24,6 +24,12 @@ public:
     // Marks the searched columns of the active mask after a re-use (the
     // search dialog's ChangeBrowserTitel); nothing unless set.
     void setMarkSearchedColumns(std::function<void()> mark) { m_markSearched = std::move(mark); }
+    // The CAD documents of a copy with files brought up to date (their
+    // properties and drawing references), offered after the files were
+    // copied; `files` are the copied files in list order. Unless set the copy
+    // only reports that it is done.
+    using CadUpdate = std::function<void(TfrmMaske &mask, const QStringList &files)>;
+    void setCadUpdate(CadUpdate update) { m_cadUpdate = std::move(update); }
 
     // Adds the copy commands to the mask's record grid menu and serves them,
     // the re-use command and the file copy after the copied record's post.
@@ -41,6 +47,7 @@ public:
 private:
     FileListDialog m_fileList;
     std::function<void()> m_markSearched;
+    CadUpdate m_cadUpdate;
 };
 
 } // namespace zk::masks

@@ -161,6 +161,23 @@ void TestRecordCopy::copyWithFilesOfTheTree()
     QCOMPARE(readText(s.cad + QStringLiteral("A-7_blech.DXF")), QStringLiteral("abwicklung"));
     QCOMPARE(readText(s.cad + QStringLiteral("A-7.PDF")), QStringLiteral("pdf"));
     QCOMPARE(dialogs.texts(), QStringList{"Datensatz kopiert."});
+
+    // With the CAD documents to update, the copy asks; "Ja" hands over the
+    // copied files in list order, "Nein" nothing.
+    QList<QStringList> updated;
+    s.copy.setCadUpdate([&updated](TfrmMaske &, const QStringList &files) { updated << files; });
+    const QStringList copied{s.cad + QStringLiteral("A-1.DXF"), s.cad + QStringLiteral("A-1.PDF")};
+    for (const zk::ui::Button answer : {zk::ui::Button::No, zk::ui::Button::Yes}) {
+        s.mask->setFilesToCopy(copied, true);
+        dialogs.clear();
+        dialogs.answer(answer);
+        s.copy.DBCopyFiles(*s.mask, true);
+        // The files exist under the new names already: said first, then asked.
+        QCOMPARE(dialogs.texts(),
+                 (QStringList{"Datensatz kopiert, aber diese Dateien wurden nicht kopiert:\nA-1.DXF\nA-1.PDF",
+                              "Datensatz kopiert.\rSollen jetzt die iProperties, Referenzen aktuallisiert werden?"}));
+    }
+    QCOMPARE(updated, QList<QStringList>{copied});
 }
 
 void TestRecordCopy::reuseUnderConcurrentInserts()
