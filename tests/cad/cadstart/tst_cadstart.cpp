@@ -196,6 +196,8 @@ class TestCadStart : public QObject
 private slots:
     void start_data();
     void start();
+    void solidEdgeStartsWithTheRecordsFile_data() { addEngineRows(); }
+    void solidEdgeStartsWithTheRecordsFile();
     void variantFileFromTheExtendedIndex_data() { addEngineRows(); }
     void variantFileFromTheExtendedIndex();
     void refusals_data();
@@ -396,6 +398,26 @@ void TestCadStart::start()
     // Nothing beside the record's file: no second copy of a new assembly.
     const QStringList present = QDir(s.cad).entryList(QDir::Files);
     QVERIFY2(present.size() <= 1, qPrintable(present.join(u',')));
+}
+
+void TestCadStart::solidEdgeStartsWithTheRecordsFile()
+{
+    QFETCH(QString, engine);
+    StartScene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    // An index value with a dot: the file made and the file Solid Edge is
+    // started with are the same one.
+    QVERIFY(s.mask->MainDataSource()->edit());
+    QVERIFY(s.mask->MainDataSource()->setText(QStringLiteral("Artikelnummer"), QStringLiteral("4711.A")));
+    QVERIFY(s.mask->MainDataSource()->post());
+    s.mask->refreshRecordState();
+    QCOMPARE(s.mask->recordFiles().IndexDatei, QStringLiteral("4711.A"));
+    ScriptedDialogs dialogs;
+    s.start.StartSolidEdge(*s.mask, QStringLiteral(".par"));
+    QVERIFY(dialogs.texts().isEmpty());
+    QCOMPARE(StartScene::fileText(s.cad + QStringLiteral("4711.A.par")), QStringLiteral("norm"));
+    QCOMPARE(s.started(), QStringList{QStringLiteral("wait ") + s.cad + QStringLiteral("4711.A.par")});
 }
 
 void TestCadStart::variantFileFromTheExtendedIndex()
