@@ -28,6 +28,8 @@
 #include <QRegularExpression>
 #include <QStackedWidget>
 
+#include <optional>
+
 namespace zk::cad {
 
 namespace {
@@ -109,13 +111,18 @@ struct CadStart::Start
     int code = 0;
     QString properties;      // the user-property list of the extended-index section
     QString variantTemplate; // its template of a new variant file
+    std::optional<PreviewOff> preview; // off from the file check to the program's start
 };
 
 CadStart::CadStart(zk::masks::CadLink &link) : m_link(link) {}
 
-bool CadStart::begin(Start &s, bool rightFirst)
+namespace {
+
+// The mask's table is open (a pending edit posted) and the user may open its
+// files in CAD; Inventor asks for the right first, the other starts for the
+// table. False after the refusal was shown.
+bool mayOpenInCad(TfrmMaske &mask, bool rightFirst)
 {
-    TfrmMaske &mask = s.mask;
     auto right = [&] {
         if (mask.host().checkForAccess(mask.tableName(), kRightOpenInCad))
             return true;
@@ -135,7 +142,15 @@ bool CadStart::begin(Start &s, bool rightFirst)
         }
         return true;
     };
-    if (rightFirst ? !(right() && dataset()) : !(dataset() && right()))
+    return rightFirst ? right() && dataset() : dataset() && right();
+}
+
+} // namespace
+
+bool CadStart::begin(Start &s, bool rightFirst)
+{
+    TfrmMaske &mask = s.mask;
+    if (!mayOpenInCad(mask, rightFirst))
         return false;
     if (mask.messageTrigger() == 0 || mask.messageTrigger() == 2)
         mask.OpenDataSetMessage();
@@ -167,6 +182,9 @@ bool CadStart::begin(Start &s, bool rightFirst)
     }
     s.folder = zk::fs::localPath(cadPath);
     s.localFile = zk::fs::localPath(s.file);
+    s.preview.emplace(mask);
+    QDir().mkpath(s.folder);
+    s.code = zk::fs::fileAccessCode(s.localFile);
     return true;
 }
 
@@ -223,16 +241,10 @@ void CadStart::StartInventor(TfrmMaske &mask, const QString &InvExt, const QStri
         if (!begin(s, true))
             return;
         const CadStartSettings settings = m_settings ? m_settings() : CadStartSettings{};
-        PreviewOff preview(mask);
-        QDir().mkpath(s.folder);
-        s.code = zk::fs::fileAccessCode(s.localFile);
 
         const QStringList command = BuildCommand(s.entry.PrgFile, s.file, &mask);
-        readExtendedIndex(mask, s.ext, s.entry, &s.properties, &s.variantTemplate);
         bool created = false;
-        if (!makeVariant(s, &created))
-            return;
-        if (!m_link.WriteCADFile(mask, s.properties, s.file))
+        if (!writeHandOver(s, true, &created))
             return;
         const QString handOver = handOverPath(s.settings.userFolder, s.settings.databaseUser);
 
@@ -250,7 +262,7 @@ void CadStart::StartInventor(TfrmMaske &mask, const QString &InvExt, const QStri
             ExecCommand(command, s.folder, false, kShowNormal, &mask);
             InvApplyPropertyFile(s.file, handOver);
         }
-        preview.restore();
+        s.preview->restore();
 
         const QString ext = s.ext.toUpper();
         const bool throughShell = s.entry.PrgFile.toUpper().contains(QLatin1String("INVRO.EXE"));
@@ -294,6 +306,17 @@ void CadStart::StartInventor(TfrmMaske &mask, const QString &InvExt, const QStri
         }
         mask.frame().setStatusHint(mask.recordFiles().IndexDatei);
     });
+}
+
+bool CadStart::writeHandOver(Start &s, bool variants, bool *created)
+{
+    *created = false;
+    if (variants) {
+        readExtendedIndex(s.mask, s.ext, s.entry, &s.properties, &s.variantTemplate);
+        if (!makeVariant(s, created))
+            return false;
+    }
+    return m_link.WriteCADFile(s.mask, s.properties, s.file);
 }
 
 bool CadStart::makeVariant(Start &s, bool *created)
@@ -350,14 +373,8 @@ void CadStart::StartSolidworks(TfrmMaske &mask, const QString &SLDExt, const QSt
         Start s{mask, QStringLiteral("Solidworks"), SLDExt, ExtKey};
         if (!begin(s, false))
             return;
-        PreviewOff preview(mask);
-        QDir().mkpath(s.folder);
-        s.code = zk::fs::fileAccessCode(s.localFile);
-        readExtendedIndex(mask, s.ext, s.entry, &s.properties, &s.variantTemplate);
         bool created = false;
-        if (!makeVariant(s, &created))
-            return;
-        if (!m_link.WriteCADFile(mask, s.properties, s.file))
+        if (!writeHandOver(s, true, &created))
             return;
         const QString handOver = handOverPath(s.settings.userFolder, s.settings.databaseUser);
         const QString ext = s.ext.toUpper();
@@ -395,7 +412,7 @@ void CadStart::StartSolidworks(TfrmMaske &mask, const QString &SLDExt, const QSt
         default:
             break;
         }
-        preview.restore();
+        s.preview->restore();
         mask.frame().setStatusHint(mask.recordFiles().IndexDatei);
     });
 }
@@ -406,10 +423,8 @@ void CadStart::StartSolidEdge(TfrmMaske &mask, const QString &SEExt)
         Start s{mask, QStringLiteral("SolidEdge"), SEExt, QString()};
         if (!begin(s, false))
             return;
-        PreviewOff preview(mask);
-        QDir().mkpath(s.folder);
-        s.code = zk::fs::fileAccessCode(s.localFile);
-        if (!m_link.WriteCADFile(mask, QString(), s.file))
+        bool created = false;
+        if (!writeHandOver(s, false, &created))
             return;
         const QString handOver = handOverPath(s.settings.userFolder, s.settings.databaseUser);
         ReleaseSolidEdgeApp();
@@ -428,7 +443,6 @@ void CadStart::StartSolidEdge(TfrmMaske &mask, const QString &SEExt)
             }
             SeApplyPropertyFile(handOver);
         };
-        bool created = false;
         switch (s.code) {
         case zk::fs::AccessOk:
             open();
@@ -451,20 +465,8 @@ void CadStart::dxBarPar_STPClick(TfrmMaske &mask, const QAction *button)
     if (!button)
         return;
     zk::automation::runCommand(&mask, [&] {
-        zk::masks::DataSource *data = mask.MainDataSource();
-        if (!data || !data->isOpen()) {
-            zk::ui::error(&mask, kNoDatabase);
+        if (!mayOpenInCad(mask, false))
             return;
-        }
-        if (data->isEditing()) {
-            data->post();
-            if (data->isEditing())
-                return;
-        }
-        if (!mask.host().checkForAccess(mask.tableName(), kRightOpenInCad)) {
-            zk::ui::warning(&mask, AccessDeniedText);
-            return;
-        }
         const QString targetExt = button->property("KeyTip").toString();
         const QString source = mask.viewerPages() ? mask.viewerPages()->property("hint").toString() : QString();
         if (source.isEmpty() || targetExt.isEmpty())

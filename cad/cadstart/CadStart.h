@@ -79,6 +79,9 @@ private:
     bool begin(Start &s, bool rightFirst);
     bool copyTemplate(Start &s, const QString &templ);
     QString lookUpTemplate(Start &s, const QString &section, const QString &key, bool *missing);
+    // The variant file of the extended-index section made when it applies
+    // (`variants`), then the hand-over file written; false when either failed.
+    bool writeHandOver(Start &s, bool variants, bool *created);
     bool makeVariant(Start &s, bool *created);
     bool makeFromTemplate(Start &s, const QString &key, bool *created);
 

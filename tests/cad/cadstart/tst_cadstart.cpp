@@ -348,6 +348,7 @@ void TestCadStart::start()
         QVERIFY(lock.isLocked());
     }
     s.mask->frame().setStatusHint(ownHint ? QStringLiteral("A-1") : QStringLiteral("B-7"));
+    s.mask->setPreview(true);
     std::optional<AutomationStandIn> standIn;
     QString filter;
     if (ext == QLatin1String(".ipt") || ext == QLatin1String(".iam")) {
@@ -373,6 +374,7 @@ void TestCadStart::start()
         s.start.StartInventor(*s.mask, ext, key);
 
     lock.release();
+    QVERIFY(s.mask->hasPreview()); // back on however the start ended
     QCOMPARE(StartScene::fileText(file), content);
     for (QString &o : outside)
         o.replace(QStringLiteral("%C"), s.cad);
