@@ -166,6 +166,7 @@ int main(int argc, char *argv[])
     // The TruTops GEO and nesting exports of the menu "TruTops".
     zk::trutops::TruTopsCommands truTops(*startup.mainWindow(), masks, orders);
     truTops.installMainWindowCommands();
+    zk::masks::MaskCommandWiring wiring(*startup.mainWindow(), masks, commands);
     // The record's CAD file in Inventor, SolidWorks or Solid Edge, and those
     // programs' documents when a file is opened by its extension.
     auto cadStartSettings = [&startup] {
@@ -181,7 +182,6 @@ int main(int argc, char *argv[])
     zk::cad::CadStart cadStart(cadLink);
     cadStart.setSettings(cadStartSettings);
     zk::cad::CadLinksOpener cadOpener([&masks] { return masks.activeMask(); }, cadStartSettings);
-    zk::masks::MaskCommandWiring wiring(*startup.mainWindow(), masks, commands);
     wiring.setCadOpener(&cadOpener);
     wiring.alsoWire([&cadStart](TfrmMaske &mask) { cadStart.fillNeutralMenus(mask); });
     cadStart.setOpenWithExtension([&wiring](const QString &ext, const QString &, const QString &file) {
