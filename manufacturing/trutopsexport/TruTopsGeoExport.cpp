@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 
 namespace zk::trutops {
@@ -218,9 +219,12 @@ void CreateTruTopsGeo(TfrmMaske &mask, const TruTopsHost &host)
                                      + QStringLiteral(" konnte nicht geschrieben werden:\r") + error);
             return;
         }
-        if (batch)
+        if (batch) {
+            status->Gauge->setValue(status->Gauge->maximum());
+            status->lbStatus->setText(QStringLiteral("FileList.dat"));
             aborted = !convert(converterParameters(parameterTemplate, fileListWin, geoFolderWin, fileListWin, &mask).arguments,
                                host.listTimeoutMs);
+        }
     }
     if (aborted) {
         QStringList missing;

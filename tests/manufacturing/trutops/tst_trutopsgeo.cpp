@@ -139,6 +139,8 @@ private slots:
     void lockedRecordKeepsItsSize();
     void cancelRunsNothing_data() { addEngineRows(); }
     void cancelRunsNothing();
+    void oneRunPerFileWithoutList_data() { addEngineRows(); }
+    void oneRunPerFileWithoutList();
     void converterOutlivesTimeout_data() { addEngineRows(); }
     void converterOutlivesTimeout();
 };
@@ -223,6 +225,24 @@ void TstTruTopsGeo::cancelRunsNothing()
     QCOMPARE(s.rows, QStringList{"A-1|" + s.recordValue("A-1", "ZKID").toString()});
     QVERIFY(!QFile::exists(s.converter + QStringLiteral(".args")));
     QVERIFY(!s.c->tableExists(s.table, zk::data::orderTableSchema(*s.c)));
+    QVERIFY(dialogs.texts().isEmpty());
+}
+
+void TstTruTopsGeo::oneRunPerFileWithoutList()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    writeFile(s.k1 + QStringLiteral("A-1.DWG"), "1 1");
+    writeFile(s.k2 + QStringLiteral("A-2.DWG"), "1 1");
+    // A template without "@%FILE" hands each drawing over on its own.
+    s.settings.truTops.parameters = QStringLiteral("-x %GEODIR %FILE");
+    writeFile(s.converter, "#!/bin/sh\nprintf '%s|' \"$@\" >> \"$0.runs\"\necho >> \"$0.runs\"\n");
+    ScriptedDialogs dialogs;
+    s.runOnAll();
+    QCOMPARE(readLines(s.converter + QStringLiteral(".runs")),
+             (QStringList{"-x|T:\\Geo\\|T:\\Kunde 1\\A-1.DWG|", "-x|T:\\Geo\\|T:\\Kunde 2\\A-2.DWG|"}));
     QVERIFY(dialogs.texts().isEmpty());
 }
 

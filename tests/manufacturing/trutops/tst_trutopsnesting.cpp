@@ -157,6 +157,8 @@ private slots:
     void jobNumberMustBePlain();
     void rowsFromMarkedRecords_data() { addEngineRows(); }
     void rowsFromMarkedRecords();
+    void thicknessNotANumber_data() { addEngineRows(); }
+    void thicknessNotANumber();
 };
 
 void TstTruTopsNesting::jobFromOwnOrder()
@@ -302,6 +304,24 @@ void TstTruTopsNesting::rowsFromMarkedRecords()
     QVERIFY(!s.orders->exists());
     QVERIFY(s.gone(s.table));
     QVERIFY(dialogs.texts().isEmpty());
+}
+
+void TstTruTopsNesting::thicknessNotANumber()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    QVERIFY(s.ownOrder());
+    s.answer = [](TfrmTCNest &d) {
+        d.TCBlechdicke->setText(QStringLiteral("1,5 mm"));
+        d.OkBtn->click();
+        return d.result();
+    };
+    ScriptedDialogs dialogs;
+    s.run();
+    QCOMPARE(dialogs.texts(), QStringList{"'1,5 mm' ist kein gültiger Gleitkommawert"});
+    QCOMPARE(QDir(s.jobs).entryList(QDir::Files), QStringList());
 }
 
 QTEST_MAIN(TstTruTopsNesting)
