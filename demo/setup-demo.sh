@@ -114,22 +114,27 @@ mkdir -p "$tops/geo" "$tops/gmt" "$tops/job" "$tops/lcc"
 converter="$tops/TRUMPF.NET/Applications/ToPsCADConverter/Bin/tc_conv.exe"
 if [[ ! -f "$converter" ]]; then
   mkdir -p "$(dirname "$converter")"
-  cat > "$converter" <<CONVERTER
+  cat > "$converter" <<'CONVERTER'
 #!/bin/sh
-# Stand-in for the TruTops DXF/DWG-to-GEO converter of the Zalkor demo.
-tolocal() { printf '%s' "\$1" | sed -e 's|^[Tt]:|$homeabs/|' -e 's|\\\\|/|g'; }
+# Stand-in for the TruTops DXF/DWG-to-GEO converter of the Zalkor demo. The
+# paths arrive as Windows paths of the demo's path map: T: the demo home,
+# \\BOOST\teile the parts' drawings, Z: the root.
+tolocal() {
+  printf '%s' "$1" | sed -e 's|\\|/|g' -e 's|^[Tt]:/|@HOME@/|' -e 's|^//BOOST/teile/|@PARTS@/|I' -e 's|^[Zz]:/|/|'
+}
 geo=''; list=''
-while [ \$# -gt 0 ]; do
-  case "\$1" in -x) geo=\$(tolocal "\$2"); shift;; @*) list=\$(tolocal "\${1#@}");; esac; shift
+while [ $# -gt 0 ]; do
+  case "$1" in -x) geo=$(tolocal "$2"); shift;; @*) list=$(tolocal "${1#@}");; esac; shift
 done
-[ -n "\$list" ] && [ -n "\$geo" ] || exit 1
-tr -d '\r' < "\$list" | while IFS= read -r f; do
-  src=\$(tolocal "\$f"); name=\$(basename "\$src"); name=\${name%.*}
-  size=\$(wc -c < "\$src" 2>/dev/null || echo 0)
-  printf '#~1\r\n1.03\r\n1\r\n%s\r\n0.000000000 0.000000000 0.000000000\r\n%d.125 %d.5 0.0\r\n1\r\n0.001000000\r\n#~30\r\n#~TTINFO_END\r\n#~31\r\n#~EOF\r\n' \\
-    "\$(date +%d.%m.%Y)" \$((100 + size % 400)) \$((50 + size % 200)) > "\$geo\$name.geo"
+[ -n "$list" ] && [ -n "$geo" ] || exit 1
+tr -d '\r' < "$list" | while IFS= read -r f; do
+  src=$(tolocal "$f"); name=$(basename "$src"); name=${name%.*}
+  size=$(wc -c < "$src" 2>/dev/null || echo 0)
+  printf '#~1\r\n1.03\r\n1\r\n%s\r\n0.000000000 0.000000000 0.000000000\r\n%d.125 %d.5 0.0\r\n1\r\n0.001000000\r\n#~30\r\n#~TTINFO_END\r\n#~31\r\n#~EOF\r\n' \
+    "$(date +%d.%m.%Y)" $((100 + size % 400)) $((50 + size % 200)) > "$geo$name.geo"
 done
 CONVERTER
+  sed -i -e "s|@HOME@|$homeabs|g" -e "s|@PARTS@|$(cd "$dbdir" && pwd)/Ablage/Teile|g" "$converter"
   chmod 0755 "$converter"
 fi
 # The settings file: local mode on the demo database folder.
