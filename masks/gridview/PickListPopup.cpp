@@ -20,7 +20,7 @@
 
 namespace zk::masks::gridview {
 
-PickListPopup::PickListPopup(DetailGridModel *model, QWidget *parent)
+PickListPopup::PickListPopup(DetailGridModel *model, QWidget *parent, QTableView *grid)
     : QFrame(parent, Qt::Popup)
     , m_model(model)
 {
@@ -43,19 +43,34 @@ PickListPopup::PickListPopup(DetailGridModel *model, QWidget *parent)
     bar->addWidget(m_filterLabel, 1);
     bar->addWidget(clear);
     m_filterBar->hide();
-    m_view = new QTableView(this);
-    m_view->setObjectName(QStringLiteral("PickListGrid"));
-    m_view->setModel(model);
+    if (grid) {
+        m_view = grid;
+        m_view->setParent(this);
+    } else {
+        m_view = new QTableView(this);
+        m_view->setObjectName(QStringLiteral("PickListGrid"));
+        m_view->setModel(model);
+        m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        m_view->horizontalHeader()->setSectionsMovable(false);
+    }
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_view->setAlternatingRowColors(true);
     m_view->setTextElideMode(Qt::ElideRight);
     m_view->verticalHeader()->setDefaultSectionSize(18);
     m_view->verticalHeader()->setFixedWidth(18);
-    m_view->horizontalHeader()->setSectionsMovable(false);
-    connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) { choose(i); });
-    connect(m_view, &QAbstractItemView::activated, this, [this](const QModelIndex &i) { choose(i); });
+    connect(m_view, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
+        if (m_chooseOnClick)
+            choose(i);
+    });
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
+        if (!m_chooseOnClick)
+            choose(i);
+    });
+    connect(m_view, &QAbstractItemView::activated, this, [this](const QModelIndex &i) {
+        if (m_chooseOnClick)
+            choose(i);
+    });
     m_find = new QLineEdit(this);
     m_find->setObjectName(QStringLiteral("FindPanel"));
     m_find->setPlaceholderText(QStringLiteral("Suchen..."));
@@ -88,7 +103,8 @@ void PickListPopup::open(QWidget *anchor, const QString &keyField, const QString
             m_filterLabel->setText(QStringLiteral("%1 = %2").arg(rs.field(key).name, value));
         }
     }
-    applyFilters();
+    if (m_filtering)
+        applyFilters();
     const int bars = (m_find->isHidden() ? 0 : m_find->sizeHint().height()) + m_filterBar->sizeHint().height();
     resize(qMax(rowsSize.width(), anchor->width()), rowsSize.height() + bars);
     QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
@@ -111,6 +127,8 @@ QString PickListPopup::filterText() const { return m_keyCondition.isEmpty() ? QS
 
 void PickListPopup::clearFilter()
 {
+    if (!m_filtering)
+        return;
     m_keyCondition.clear();
     m_keyValue.clear();
     applyFilters();
@@ -118,6 +136,8 @@ void PickListPopup::clearFilter()
 
 void PickListPopup::find(const QString &text)
 {
+    if (!m_filtering)
+        return;
     m_findText = text.trimmed();
     applyFilters();
 }
@@ -166,9 +186,11 @@ void PickListPopup::choose(const QModelIndex &index)
 void PickListPopup::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
+    if (closed)
+        closed();
     // The lookup query is shared with the other pick lists of the table.
     zk::db::RecordSet &rs = m_model->query()->records();
-    if (!rs.filter().isEmpty()) {
+    if (m_filtering && !rs.filter().isEmpty()) {
         rs.setFilter(QString());
         m_model->reset();
     }

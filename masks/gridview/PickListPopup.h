@@ -1,10 +1,11 @@
 #pragma once
-// The drop-down of a pick-list field: a grid of the lookup table's rows.
-// It opens filtered to the row of the field's current value (the key field
-// equal to it), which the user can clear; with the find panel, a text typed
-// at the bottom narrows the rows to those with the text in one of their text
-// columns. Both filters run in the database; the lookup query is unfiltered
-// again when the drop-down closes.
+// The drop-down of a lookup-list field: a grid of the lookup table's rows.
+// A pick list's opens filtered to the row of the field's current value (the
+// key field equal to it), which the user can clear; with the find panel, a
+// text typed at the bottom narrows the rows to those with the text in one of
+// their text columns. Both filters run in the database; the lookup query is
+// unfiltered again when the drop-down closes. A popup field's drop-down is
+// its detail grid with the navigator, where rows are edited in place.
 
 #include <QFrame>
 
@@ -22,7 +23,14 @@ class PickListPopup : public QFrame
 {
     Q_OBJECT
 public:
-    explicit PickListPopup(DetailGridModel *model, QWidget *parent = nullptr);
+    // `grid`: the grid to show (it is taken over); null: a plain one.
+    explicit PickListPopup(DetailGridModel *model, QWidget *parent = nullptr, QTableView *grid = nullptr);
+    // A click chooses the row (pick lists); otherwise a double click or
+    // Enter does, and a click only moves to it.
+    void setChooseOnClick(bool on) { m_chooseOnClick = on; }
+    // Off: the drop-down filters nothing (the rows are the detail query's,
+    // whose own condition follows the mask's record).
+    void setFiltering(bool on) { m_filtering = on; }
 
     QTableView *view() const { return m_view; }
     void setFindPanel(bool on);
@@ -40,6 +48,8 @@ public:
 
     // A row was chosen (view row of the model).
     std::function<void(int row)> chosen;
+    // The drop-down closed.
+    std::function<void()> closed;
 
 protected:
     void hideEvent(QHideEvent *event) override;
@@ -56,6 +66,8 @@ private:
     QString m_keyCondition; // "<key> = ?"
     QVariant m_keyValue;
     QString m_findText;
+    bool m_chooseOnClick = true;
+    bool m_filtering = true;
 };
 
 } // namespace zk::masks::gridview

@@ -39,6 +39,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
@@ -444,19 +445,49 @@ void MaskBuilder::CreateMaskLookupField(const LFieldSection &s)
     query->afterPost = [mask, path](zk::db::RecordSet &rs) { copyBackToMask(mask, path, rs); };
     auto *model = new zk::masks::gridview::DetailGridModel(query, s.readOnly, field);
     field->setModel(model);
-    // The drop-down: a grid of the query's rows, paged like every grid.
-    auto *view = new QTableView;
-    view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->verticalHeader()->setDefaultSectionSize(18);
-    view->verticalHeader()->setFixedWidth(18);
-    view->setAlternatingRowColors(true);
-    field->setView(view);
     field->setModelColumn(qMax(0, query->records().fieldIndex(s.field)));
-    view->setMinimumWidth(query->settings().defWidth);
-    QObject::connect(field, &QComboBox::activated, rowsSource, [rowsSource, field](int row) {
-        rowsSource->setCurrentRow(row);
+    // The drop-down: the detail rows in a grid with the navigator, edited in
+    // place; a double click or Enter makes a row the field's.
+    auto *grid = new zk::masks::gridview::DetailGridView;
+    grid->setObjectName(QStringLiteral("DBGrid_") + table);
+    grid->setDetailModel(model);
+    model->showError = [mask](const QString &text) { zk::ui::error(mask, text); };
+    if (!s.readOnly) {
+        grid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+        grid->confirm = [grid](const QString &question) { return zk::ui::question(grid, question) == zk::ui::Button::Yes; };
+        grid->setNavigatorVisible(true);
+    } else {
+        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    }
+    auto *popup = new zk::masks::gridview::PickListPopup(model, field, grid);
+    popup->setChooseOnClick(false);
+    popup->setFiltering(false);
+    QObject::connect(model, &QAbstractItemModel::modelReset, field, [field] { field->refresh(); });
+    const zk::masks::grid::DetailDb &detailDb = query->settings();
+    const QSize rowsSize(detailDb.defWidth, detailDb.defHeight);
+    // The arrangement of grids over the table, stored when the drop-down closes.
+    const QString layoutFile = m_settings.userFolder.isEmpty()
+        ? QString()
+        : QDir(m_settings.userFolder).filePath(QStringLiteral("Grid/DB_") + table + QStringLiteral(".ini"));
+    const QStringList fields = query->records().fieldNames();
+    if (!layoutFile.isEmpty())
+        zk::masks::gridview::applyColumns(grid, zk::masks::grid::loadLayout(layoutFile, table), fields);
+    for (const QString &f : detailDb.notShow) {
+        const int i = query->records().fieldIndex(f);
+        if (i >= 0)
+            grid->setColumnHidden(i, true);
+    }
+    field->openPopup = [popup, field, rowsSize] { popup->open(field, QString(), QString(), rowsSize); };
+    popup->chosen = [rowsSource, field, model](int row) {
+        rowsSource->setCurrentRow(model->recordRow(row));
         field->refresh();
-    });
+    };
+    popup->closed = [grid, layoutFile, fields, table] {
+        if (layoutFile.isEmpty())
+            return;
+        QDir().mkpath(QFileInfo(layoutFile).absolutePath());
+        (void)zk::masks::grid::saveLayout(zk::masks::gridview::captureColumns(grid, fields, table), layoutFile);
+    };
 }
 
 void MaskBuilder::CreateMaskMemo(const MemoSection &s)

@@ -741,7 +741,7 @@ void TestMaskGrid::popupCopyBack()
                 [](zk::db::Connection &c) {
                     return c.createTable(QStringLiteral("Positionen"), {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"),
                                                                         col("Text", "SHORTSTRING(60)"), col("Menge", "INTEGER")})
-                        && insertRows(c, QStringLiteral("Positionen"), {"Artikelnummer", "Text"}, {{"A-1", "alt"}});
+                        && insertRows(c, QStringLiteral("Positionen"), {"Artikelnummer", "Text"}, {{"A-1", "alt"}, {"A-2", "fremd"}});
                 });
     writeText(s.folders.databaseFolder + QStringLiteral("Positionen.ini"),
               QStringLiteral("[DB]\nIndex=Artikelnummer\n[onPOST]\nMenge=5\n<Benennung>=Text\n<Fehlt>=Text\n"));
@@ -762,8 +762,27 @@ void TestMaskGrid::popupCopyBack()
              QStringLiteral("neu"));
     QCOMPARE(s.mask->nxCachedDataSet()->state(), zk::masks::DataState::Browse);
     // The lookup query's own defaults fill the empty field of the row.
-    QCOMPARE(dbValue(*s.c, QStringLiteral("SELECT %1 FROM %2").arg(d.quoteName("Menge"), d.quoteName("Positionen"))).toInt(), 5);
+    QCOMPARE(dbValue(*s.c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 'A-1'").arg(d.quoteName("Menge"), d.quoteName("Positionen"), d.quoteName("Artikelnummer"))).toInt(), 5);
     QCOMPARE(dialogs.texts(), QStringList());
+
+    // The drop-down is the detail grid with its navigator: a row added there
+    // belongs to the record; a double click makes a row the field's, and
+    // closing keeps the grid's arrangement.
+    field->showPopup();
+    auto *popup = field->findChild<zk::masks::gridview::PickListPopup *>();
+    QVERIFY(popup && popup->isVisible());
+    auto *grid = qobject_cast<zk::masks::gridview::DetailGridView *>(popup->view());
+    QVERIFY(grid && grid->navigatorVisible());
+    // Only the record's rows, as in the field.
+    QCOMPARE(model->rowCount(), 1);
+    grid->navigatorButton(QStringLiteral("Insert"))->click();
+    QCOMPARE(model->rowCount(), 2);
+    QCOMPARE(dbValue(*s.c, QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = 'A-1'").arg(d.quoteName("Positionen"), d.quoteName("Artikelnummer"))).toInt(), 2);
+    const int neu = model->index(0, text).data().toString() == QStringLiteral("neu") ? 0 : 1;
+    emit grid->doubleClicked(model->index(neu, text));
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(field->currentText(), QStringLiteral("neu"));
+    QVERIFY(QFileInfo::exists(s.folders.userFolder + QStringLiteral("Grid/DB_Positionen.ini")));
 }
 
 QTEST_MAIN(TestMaskGrid)
