@@ -105,6 +105,14 @@ QString settingsPath(const QString &databaseFolder, const QString &database)
 }
 
 
+// The query's reads go through the mask's reader when both use the same
+// connection.
+void useMaskReader(TfrmMaske *mask, zk::db::Connection *db, zk::masks::grid::DetailQuery &query)
+{
+    if (mask->nxCachedDataSet() && &mask->nxCachedDataSet()->records().connection() == db)
+        query.records().setReader(mask->selectionReader());
+}
+
 // The [onPOST] defaults of a detail row being posted: only empty fields
 // take them.
 void applyPostDefaultsOf(TfrmMaske *mask, const QString &path, zk::db::RecordSet &rs)
@@ -177,6 +185,8 @@ zk::masks::grid::DetailQuery *detailQueryOf(TfrmMaske *mask, zk::db::Connection 
     mask->registerComponent(query, QStringLiteral("Query_") + table);
     mask->addReportDataSource(QStringLiteral("DB_") + table);
     query->beforePost = [mask, path](zk::db::RecordSet &rs) { applyPostDefaultsOf(mask, path, rs); };
+    // The detail rows are read beside the window, as the record grid's are.
+    useMaskReader(mask, db, *query);
     DataSource *master = mask->MainDataSource();
     const QString masterField = settings.masterIndex;
     if (!query->open(master && master->hasField(masterField) ? master->value(masterField) : QVariant())) {
@@ -377,8 +387,7 @@ void MaskBuilder::CreateMaskLookupField(const LFieldSection &s)
             m_mask->registerComponent(query, QStringLiteral("Query_") + table);
             // A lookup table may be big, and the find panel reads it by a
             // condition no index serves: its reads run beside the window.
-            if (m_mask->nxCachedDataSet() && &m_mask->nxCachedDataSet()->records().connection() == db)
-                query->records().setReader(m_mask->selectionReader());
+            useMaskReader(m_mask, db, *query);
             if (!query->open(QVariant())) {
                 failed(s.field);
                 return;

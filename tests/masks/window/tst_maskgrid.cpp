@@ -469,8 +469,13 @@ void TestMaskGrid::detailGridFollowsMaster()
     s.mask->nxCachedDataSet()->locate(1);
     QCOMPARE(m->rowCount(), 2);
     QCOMPARE(m->index(0, pos).data().toString(), QStringLiteral("10"));
+    // The rows of each record are read beside the window.
+    zk::db::SelectionReader *reader = qobject_cast<zk::masks::gridview::DetailGridModel *>(m)->query()->records().reader();
+    QVERIFY(reader);
+    const int reads = reader->reads();
     s.mask->nxCachedDataSet()->locate(2);
     QCOMPARE(m->rowCount(), 1);
+    QVERIFY(reader->reads() > reads);
     s.mask->nxCachedDataSet()->locate(3); // none
     QCOMPARE(m->rowCount(), 0);
 
