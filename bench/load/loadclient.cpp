@@ -10,6 +10,7 @@
 //   drawn <number>                               a number drawn from the counter
 //   insert <key> <number> <Artikelnummer>        an insert this client saw succeed
 //   sent <target client id> <text>               a relay message the server took
+//   unsent <target client id> <text>             refused: the receiver had left
 //   received <sender client id> <text>
 //   offline <German text>   /   online
 //   mem <peak KiB>          /   done
@@ -99,17 +100,23 @@ public:
                     openNewest();
                 else if (pick < 35)
                     prefixSearch();
-                else if (pick < 60)
+                else if (pick < 65)
                     move();
-                else if (pick < 90)
+                else if (pick < 95)
                     editHot();
                 else
                     insertNew();
             }
-            // What the event loop of the window would do between two clicks:
-            // relay messages arrive.
-            QCoreApplication::processEvents();
-            QThread::msleep(20 + m_rng.bounded(60u));
+            // A busy user: a few steps a second (people take longer, so this
+            // is many times the load of a real shop). Meanwhile the event loop
+            // runs, as the window's would: relay messages arrive.
+            QElapsedTimer pause;
+            pause.start();
+            const qint64 think = 150 + m_rng.bounded(250u);
+            while (pause.elapsed() < think) {
+                QCoreApplication::processEvents();
+                QThread::msleep(10);
+            }
         }
         // Messages still on their way are taken in before the client goes.
         QElapsedTimer grace;
@@ -298,22 +305,25 @@ private:
         failed(e);
     }
 
-    // Every ten seconds a chat line to each client connected.
+    // Every ten seconds a chat line to one of the clients connected (alone, a
+    // client writes to itself, so the single client's run has the figure the
+    // others are compared with).
     void relayRound()
     {
         QElapsedTimer t;
         t.start();
         const QList<RelayClient> clients = m_relay->clients();
-        int sent = 0;
-        for (const RelayClient &c : clients) {
-            if (c.clientId == m_relay->clientId())
-                continue;
-            const QString text = QStringLiteral("chat %1-%2").arg(m_o.client).arg(++m_seq);
-            if (m_relay->send(c.clientId, quint8(RelayKind::Chat), text)) {
-                write(QStringLiteral("sent %1 %2").arg(c.clientId.toString(QUuid::WithoutBraces), text));
-                ++sent;
-            }
-        }
+        QList<RelayClient> others;
+        for (const RelayClient &c : clients)
+            if (c.clientId != m_relay->clientId())
+                others << c;
+        const QUuid target = others.isEmpty() ? m_relay->clientId()
+                                              : others.at(int(m_rng.bounded(quint32(others.size())))).clientId;
+        const QString text = QStringLiteral("chat %1-%2").arg(m_o.client).arg(++m_seq);
+        const bool sent = m_relay->send(target, quint8(RelayKind::Chat), text);
+        // A receiver that left meanwhile is refused by the relay, as it must be.
+        write(QStringLiteral("%1 %2 %3").arg(sent ? QStringLiteral("sent") : QStringLiteral("unsent"),
+                                             target.toString(QUuid::WithoutBraces), text));
         op(QStringLiteral("relay"), t.nsecsElapsed() / 1e6, QStringLiteral("ok"));
         if (!m_relay->connection() || !m_relay->connection()->isOpen() || !m_conn->isOpen()) {
             DbError lost;

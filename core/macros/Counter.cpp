@@ -106,7 +106,15 @@ bool underLock(const QString &path, QString *error, BusyState *busy,
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(30000);
     if (!takeLock(lock, busy)) {
-        setError(error, QStringLiteral("Die Zählerdatei %1 ist gesperrt oder nicht erreichbar.").arg(path));
+        // Another user's lock that outlasts the wait, or a lock file that
+        // cannot be made at all (a full or read-only disk): the second is no
+        // reason to wait for a colleague.
+        if (lock.error() == QLockFile::LockFailedError)
+            setError(error, QStringLiteral("Die Zählerdatei %1 ist gesperrt oder nicht erreichbar.").arg(path));
+        else
+            setError(error, QStringLiteral("Die Zählerdatei %1 kann nicht gesperrt werden: die Sperrdatei %1.lock lässt sich "
+                                           "nicht anlegen (Datenträger voll oder schreibgeschützt?).")
+                                .arg(path));
         return false;
     }
     zk::ini::IniFile ini;

@@ -10,6 +10,7 @@
 #include "platform/ini/IniFile.h"
 
 #include "tests/core/textfakes/FakeContext.h"
+#include "tests/support/filesizelimit.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"
 
@@ -108,6 +109,7 @@ private slots:
     void twoProcessesNeverDrawTheSameNumber();
     void drawWaitsForAnotherUsersLockWithoutFreezing();
     void cancelStepsBackOwnNumberOnly();
+    void drawOnAFullDiskKeepsTheCounter();
     void fieldValueHoldingMacrosStaysLiteral();
     void checkforEnter_data();
     void checkforEnter();
@@ -381,6 +383,29 @@ void TestMacros::cancelStepsBackOwnNumberOnly()
     m_macros->CancelIniMacro(preset + u'-' + preset);
     QCOMPARE(counterValue(file), 12);
     QVERIFY(dialogs.calls().isEmpty());
+}
+
+// A full disk: the draw is refused with a German text that names the file,
+// and the counter keeps its bytes; with room again the next number follows.
+void TestMacros::drawOnAFullDiskKeepsTheCounter()
+{
+    const QString file = m_db->filePath(QStringLiteral("voll.ini"));
+    QVERIFY(writeCounter(file, 7));
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray before = f.readAll();
+    f.close();
+    QString error;
+    {
+        zk::test::FileSizeLimit full(0);
+        QCOMPARE(DrawCounter(file, CounterStep::Up, &error), std::optional<int>());
+    }
+    QVERIFY2(error.contains(file) && error.contains(QStringLiteral("Datenträger voll")), qPrintable(error));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+    f.close();
+    QVERIFY(!QFile::exists(file + QStringLiteral(".lock")));
+    QCOMPARE(DrawCounter(file, CounterStep::Up), std::optional<int>(8));
 }
 
 void TestMacros::fieldValueHoldingMacrosStaysLiteral()
