@@ -187,11 +187,12 @@ struct RunResult
     int finished = 0;
     QString restartNote;
     int halfWritten = -1;
+    int stuckLocks = 0;
 
     bool failed() const
     {
         return !unexpected.isEmpty() || !lostUpdates.isEmpty() || !duplicates.isEmpty() || !postedTwice.isEmpty()
-               || !relayLost.isEmpty() || halfWritten != 0 || connectionsAfter != 0;
+               || !relayLost.isEmpty() || halfWritten != 0 || connectionsAfter != 0 || stuckLocks != 0;
     }
 };
 
@@ -336,6 +337,15 @@ RunResult runClients(const Options &o, int run, int n, const QString &password, 
     r.seconds = clock.elapsed() / 1000.0;
     QThread::msleep(500);
     r.connectionsAfter = sampleConnections(admin);
+    // No lock outlives its holder: neither the counter's lock file of a killed
+    // client nor a lock on the server.
+    r.stuckLocks = QFile::exists(counter + QStringLiteral(".lock")) ? 1 : 0;
+    if (admin) {
+        const Result locks = admin->exec(QStringLiteral("SELECT count(*) FROM pg_locks l JOIN pg_database d ON d.oid = l.database "
+                                                        "WHERE d.datname = '%1' AND l.pid <> pg_backend_pid()")
+                                             .arg(kAlias));
+        r.stuckLocks += locks.ok ? locks.value().toInt() : 0;
+    }
 
     // --- the logs ---
     QHash<QString, int> idOwner; // relay client id -> client index
@@ -536,7 +546,8 @@ void printRun(const RunResult &r, const RunResult *single)
     for (const QString &e : r.relayLost.mid(0, 5))
         out << "  " << e << "\n";
     out << "server connections: at most " << r.maxConnections << " (early " << r.firstHalfMax << ", late "
-        << r.secondHalfMax << "; clients " << r.clients << " x 2), after the run " << r.connectionsAfter << "\n";
+        << r.secondHalfMax << "; clients " << r.clients << " x 2), after the run " << r.connectionsAfter
+        << "; locks left after the run: " << r.stuckLocks << "\n";
     out << "clients that finished: " << r.finished << " of " << r.clients << ", peak memory of a client "
         << r.peakMemoryKb / 1024 << " MiB" << Qt::endl;
 }
