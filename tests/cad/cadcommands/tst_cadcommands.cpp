@@ -1,0 +1,170 @@
+// The main window's CAD commands on the active mask: each button hands its
+// extension (Description), template key (KeyTip) and document type (Tag) to
+// the command, and the batch and assembly-export entries check the marks,
+// the right and the assembly before their windows open.
+
+#include "cad/cadcommands/CadCommands.h"
+#include "cad/cadcommands/MaskCad.h"
+#include "cad/ddelink/MaskCadLink.h"
+#include "tests/cad/support/testordertable.h"
+#include "tests/records/support/maskscene.h"
+#include "tests/support/scripteddialogs.h"
+#include "tests/support/testfiles.h"
+
+#include <QMenu>
+#include <QTest>
+
+using namespace zk::test;
+
+namespace {
+
+const QString kNoMarks = QStringLiteral("Es sind keine Datensätze markiert! Befehl kann nicht ausgeführt werden.");
+const QString kNoRight =
+    QStringLiteral("Sie haben für die Option keine Berechtigung. Kontaktieren Sie Ihren Systemadministrator!");
+
+// The record folder of this run (the scene writes the table settings first).
+QString recordFolder()
+{
+    return QDir::tempPath() + QStringLiteral("/tst_cadcommands-%1/").arg(QCoreApplication::applicationPid());
+}
+
+// The mask scene with the CAD commands handed to its main window.
+struct Scene : MaskScene
+{
+    explicit Scene(const QString &engine)
+        : MaskScene(engine, 2, QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(recordFolder()))
+    {
+        if (!ok())
+            return;
+        cadFolder = mask->cadFolder();
+        orders = std::make_unique<TestOrderTable>(*c, QStringLiteral("tester"));
+        link = std::make_unique<zk::cad::MaskCadLink>(*orders);
+        cad = std::make_unique<zk::cadcommands::MaskCad>(*link);
+        commands = std::make_unique<zk::cadcommands::CadCommands>(*masks, *cad);
+    }
+    ~Scene()
+    {
+        commands.reset();
+        QDir(cadFolder).removeRecursively();
+    }
+
+    QString cadFolder;
+    std::unique_ptr<TestOrderTable> orders;
+    std::unique_ptr<zk::cad::MaskCadLink> link;
+    std::unique_ptr<zk::cadcommands::MaskCad> cad;
+    std::unique_ptr<zk::cadcommands::CadCommands> commands;
+};
+
+} // namespace
+
+class TestCadCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void buttonsHandTheirValues_data();
+    void buttonsHandTheirValues();
+    void batchNeedsMarks_data();
+    void batchNeedsMarks();
+    void assemblyExportChecks_data();
+    void assemblyExportChecks();
+};
+
+void TestCadCommands::buttonsHandTheirValues_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("message");
+    engineRows([](const QString &e) {
+        auto row = [&](const char *button, const QString &message) {
+            QTest::addRow("%s: %s", qPrintable(e), button) << e << QString::fromLatin1(button) << message;
+        };
+        // The inserts name the record's file of their extension.
+        row("SWSldasmInsert", QStringLiteral("Datei \"A-1.sldasm nicht vorhanden."));
+        row("SolidEdgeInsertPsm", QStringLiteral("Datei \"A-1.psm nicht vorhanden."));
+        row("InventorAddIamtoIam", QStringLiteral("Keine Zusammenbauzeichnung geladen."));
+    });
+}
+
+void TestCadCommands::buttonsHandTheirValues()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, button);
+    QFETCH(QString, message);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    QVERIFY(!s.main->isCommandPending(button));
+    ScriptedDialogs dialogs;
+    s.trigger(button.toLatin1().constData());
+    QCOMPARE(dialogs.texts(), QStringList{message});
+}
+
+void TestCadCommands::batchNeedsMarks_data()
+{
+    QTest::addColumn<QString>("engine");
+    engineRows([](const QString &e) { QTest::newRow(qPrintable(e)) << e; });
+}
+
+void TestCadCommands::batchNeedsMarks()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    // Without its window the command is not offered.
+    QVERIFY(s.main->isCommandPending(QStringLiteral("InventorBatch")));
+    int opened = 0;
+    s.commands->setInventorBatch([&opened](TfrmMaske &) { ++opened; });
+    QVERIFY(!s.main->isCommandPending(QStringLiteral("InventorBatch")));
+    ScriptedDialogs dialogs;
+    s.mark({});
+    s.trigger("InventorBatch");
+    QCOMPARE(dialogs.texts(), QStringList{kNoMarks});
+    QCOMPARE(opened, 0);
+    dialogs.clear();
+    s.mark({0, 1});
+    s.trigger("InventorBatch");
+    QVERIFY(dialogs.texts().isEmpty());
+    QCOMPARE(opened, 1);
+}
+
+void TestCadCommands::assemblyExportChecks_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("right");
+    QTest::addColumn<bool>("assembly");
+    QTest::addColumn<QString>("message");
+    engineRows([](const QString &e) {
+        QTest::addRow("%s: no right", qPrintable(e)) << e << false << true << kNoRight;
+        QTest::addRow("%s: no assembly", qPrintable(e)) << e << true << false << QStringLiteral("Keine Baugruppe vorhanden.");
+        QTest::addRow("%s: opened", qPrintable(e)) << e << true << true << QString();
+    });
+}
+
+void TestCadCommands::assemblyExportChecks()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, right);
+    QFETCH(bool, assembly);
+    QFETCH(QString, message);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    if (!right) {
+        // Every right of the table but 13.
+        writeText(s.folders.databaseFolder + QStringLiteral("ZalkorSec.dat"),
+                  QStringLiteral("[CONFIG]\nADMIN=chef\n[Konstruktion]\nTeile=111111111111011\n"));
+        s.main->Rights.setRightsFile(s.folders.databaseFolder + QStringLiteral("ZalkorSec.dat"));
+        s.main->Rights.Admin = false;
+        s.main->Rights.GroupAccess = {QStringLiteral("Konstruktion")};
+    }
+    if (assembly)
+        writeFile(s.cadFolder + QStringLiteral("A-1.iam"));
+    QStringList opened;
+    s.commands->setAssemblyExport([&opened](TfrmMaske &, const QString &file) { opened << file; });
+    ScriptedDialogs dialogs;
+    s.trigger("ExportASMBtn");
+    QCOMPARE(dialogs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
+    QCOMPARE(opened, message.isEmpty() ? QStringList{s.cadFolder + QStringLiteral("A-1.iam")} : QStringList());
+}
+
+QTEST_MAIN(TestCadCommands)
+#include "tst_cadcommands.moc"
