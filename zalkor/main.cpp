@@ -275,6 +275,7 @@ int main(int argc, char *argv[])
     });
     zk::cadcommands::CadCommands cadCommands(masks, maskCad);
     cadCommands.setViewer([&cadViewer](const QString &file) { cadViewer.openDrawing(file); });
+    cadCommands.setCadStart(&cadStart);
     // A preview of the NC program window opens its file in the viewer window
     // of its kind (the drawing viewer, the PDF, picture and metafile windows,
     // the CAD editor), other files in the program of their extension.

@@ -3,6 +3,7 @@
 #include "cad/cadcommands/MaskCad.h"
 #include "cad/cadcommands/MaskImport.h"
 #include "cad/cadcommands/NeutralButtons.h"
+#include "cad/cadstart/CadStart.h"
 #include "cad/inventor/ZKInventor.h"
 #include "core/mainwindow/Morrin.h"
 #include "core/rights/Rights.h"
@@ -88,6 +89,24 @@ void CadCommands::serve(const char *name, std::function<void(TfrmMaske &, const 
             command(*mask, sender);
     });
     Q_ASSERT_X(known, "CadCommands", name);
+}
+
+void CadCommands::setCadStart(zk::cad::CadStart *start)
+{
+    if (!start)
+        return;
+    // Description: the extension; key tip: the template key of a template entry.
+    const auto keyTip = [](const QAction *sender) { return sender ? sender->property("KeyTip").toString() : QString(); };
+    for (const char *name : {"InventorLoadIPT", "InventorLoadiam", "InventorLoadidw", "InventorLoadIPN"})
+        serve(name, [start, keyTip](TfrmMaske &mask, const QAction *sender) {
+            start->StartInventor(mask, description(sender), keyTip(sender));
+        });
+    for (const char *name : {"SWLoadSLDPRT", "SWLoadSldAsm", "SWLoadSlddrw"})
+        serve(name, [start, keyTip](TfrmMaske &mask, const QAction *sender) {
+            start->StartSolidworks(mask, description(sender), keyTip(sender));
+        });
+    for (const char *name : {"SolidEdgeLoadPart", "SolidEdgeLoadAsm", "SolidEdgeLoadDft", "SolidEdgeLoadPsm"})
+        serve(name, [start](TfrmMaske &mask, const QAction *sender) { start->StartSolidEdge(mask, description(sender)); });
 }
 
 void CadCommands::setInventorBatch(std::function<void(TfrmMaske &)> run)

@@ -15,6 +15,10 @@ class MorrinMasks;
 class QAction;
 class TfrmMaske;
 
+namespace zk::cad {
+class CadStart;
+}
+
 namespace zk::cadcommands {
 
 class MaskCad;
@@ -26,6 +30,9 @@ public:
     // Hands the main window its commands; both must outlive it.
     CadCommands(MorrinMasks &masks, MaskCad &cad);
 
+    // The CAD start of the load buttons (and their template entries); they
+    // are served once it is set. It must outlive the commands.
+    void setCadStart(zk::cad::CadStart *start);
     // What shows a drawing in the DWG/DXF viewer (the import window's preview click).
     void setViewer(std::function<void(const QString &file)> open) { m_openViewer = std::move(open); }
     // The Inventor batch window over the mask's marked records, shown modally;

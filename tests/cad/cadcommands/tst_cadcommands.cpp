@@ -5,6 +5,7 @@
 
 #include "cad/cadcommands/CadCommands.h"
 #include "cad/cadcommands/MaskCad.h"
+#include "cad/cadstart/CadStart.h"
 #include "cad/ddelink/MaskCadLink.h"
 #include "tests/cad/support/testordertable.h"
 #include "tests/records/support/maskscene.h"
@@ -40,7 +41,9 @@ struct Scene : MaskScene
         orders = std::make_unique<TestOrderTable>(*c, QStringLiteral("tester"));
         link = std::make_unique<zk::cad::MaskCadLink>(*orders);
         cad = std::make_unique<zk::cadcommands::MaskCad>(*link);
+        start = std::make_unique<zk::cad::CadStart>(*link);
         commands = std::make_unique<zk::cadcommands::CadCommands>(*masks, *cad);
+        commands->setCadStart(start.get());
     }
     ~Scene()
     {
@@ -52,6 +55,7 @@ struct Scene : MaskScene
     std::unique_ptr<TestOrderTable> orders;
     std::unique_ptr<zk::cad::MaskCadLink> link;
     std::unique_ptr<zk::cadcommands::MaskCad> cad;
+    std::unique_ptr<zk::cad::CadStart> start;
     std::unique_ptr<zk::cadcommands::CadCommands> commands;
 };
 
@@ -64,6 +68,7 @@ class TestCadCommands : public QObject
 private slots:
     void buttonsHandTheirValues_data();
     void buttonsHandTheirValues();
+    void templateEntryHandsItsKey();
     void batchNeedsMarks_data();
     void batchNeedsMarks();
     void assemblyExportChecks_data();
@@ -79,6 +84,11 @@ void TestCadCommands::buttonsHandTheirValues_data()
         auto row = [&](const char *button, const QString &message) {
             QTest::addRow("%s: %s", qPrintable(e), button) << e << QString::fromLatin1(button) << message;
         };
+        // No extension is configured here: the start names the extension it got.
+        row("InventorLoadIPT", QStringLiteral("Inventor Erweiterung \".ipt\" wurde nicht definiert"));
+        row("InventorLoadIPN", QStringLiteral("Inventor Erweiterung \".ipn\" wurde nicht definiert"));
+        row("SWLoadSldAsm", QStringLiteral("Solidworks Erweiterung \".sldasm\" wurde nicht definiert"));
+        row("SolidEdgeLoadPsm", QStringLiteral("SolidEdge Erweiterung \".psm\" wurde nicht definiert"));
         // The inserts name the record's file of their extension.
         row("SWSldasmInsert", QStringLiteral("Datei \"A-1.sldasm nicht vorhanden."));
         row("SolidEdgeInsertPsm", QStringLiteral("Datei \"A-1.psm nicht vorhanden."));
@@ -97,6 +107,22 @@ void TestCadCommands::buttonsHandTheirValues()
     ScriptedDialogs dialogs;
     s.trigger(button.toLatin1().constData());
     QCOMPARE(dialogs.texts(), QStringList{message});
+}
+
+void TestCadCommands::templateEntryHandsItsKey()
+{
+    Scene s(databaseEngines().first());
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    s.main->setTemplateMenu(QStringLiteral(".IDW"), {QStringLiteral("/v/BLECH.idw"), QStringLiteral("/v/NORM.idw")});
+    QMenu *menu = s.main->action(QStringLiteral("InventorLoadidw"))->menu();
+    QVERIFY(menu);
+    QAction *blech = menu->actions().first();
+    QCOMPARE(blech->text(), QStringLiteral("BLECH"));
+    QCOMPARE(blech->data().toString(), QStringLiteral(".idw"));
+    QCOMPARE(blech->property("KeyTip").toString(), QStringLiteral("BLECH"));
+    ScriptedDialogs dialogs;
+    blech->trigger();
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Inventor Erweiterung \".idw\" wurde nicht definiert")});
 }
 
 void TestCadCommands::batchNeedsMarks_data()
