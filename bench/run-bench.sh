@@ -4,7 +4,7 @@
 # time beside its floor (and the record set's peak memory). PostgreSQL runs in a throwaway cluster (pg_virtualenv -t).
 #
 #   bench/run-bench.sh [BUILD_DIR]        default: build-bench (made by make bench)
-#   RECORDS="100000 1000000" REPEAT=15 bench/run-bench.sh
+#   RECORDS="100000 1000000" REPEAT=15 STEP_REPEAT=3 bench/run-bench.sh
 set -euo pipefail
 
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -50,4 +50,11 @@ pg_virtualenv -t -v 15 bash "$work/pg.sh" 2>&1 | grep -v -E '^[0-9]{4}-[0-9]{2}-
 if [ -x "$build/bench/zalkor-bench-viewers" ]; then
     echo "=== Viewers ==="
     QT_QPA_PLATFORM=offscreen "$build/bench/zalkor-bench-viewers" 2>&1 | grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR
+fi
+
+# A STEP assembly of about 50 MB (no database): the CAD editor's first 3D view
+# beside OpenCASCADE alone reading and meshing the same file.
+if [ -x "$build/bench/zalkor-bench-step" ]; then
+    echo "=== STEP assembly ==="
+    QT_QPA_PLATFORM=offscreen "$build/bench/zalkor-bench-step" --repeat "${STEP_REPEAT:-3}" 2>&1 | grep -v -e propagateSizeHints -e XDG_RUNTIME_DIR
 fi
