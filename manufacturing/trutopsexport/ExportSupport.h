@@ -2,6 +2,7 @@
 // What both TruTops exports do with the mask window: its material row, its
 // records found by key, and paths written for Windows programs.
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 
@@ -47,6 +48,21 @@ public:
 
 private:
     zk::masks::MaskFrame &m_frame;
+};
+
+// The marks of the mask's record grid, put back when the export ends: the
+// export visits each marked record, and the grid follows the current one.
+class KeepMarks
+{
+public:
+    KeepMarks(TfrmMaske &mask, QList<int> rows);
+    ~KeepMarks();
+    KeepMarks(const KeepMarks &) = delete;
+    KeepMarks &operator=(const KeepMarks &) = delete;
+
+private:
+    TfrmMaske &m_mask;
+    QList<int> m_rows;
 };
 
 class ScratchTable;

@@ -91,6 +91,7 @@ void CreateTruTopsGeo(TfrmMaske &mask, const TruTopsHost &host)
         zk::ui::message(&mask, QStringLiteral("Bitte Markieren Sie einen Datensatz!"));
         return;
     }
+    const KeepMarks marks(mask, rows);
     const Settings s = host.settings();
     const QString ext = s.truTops.format;
     StatusNotice notice(mask.frame(), QStringLiteral("Erzeuge TruTops Geo"));

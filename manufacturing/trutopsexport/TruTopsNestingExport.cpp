@@ -264,6 +264,7 @@ void CreateTruTopsNesting(TfrmMaske &mask, const TruTopsHost &host, zk::masks::O
         mask.selectAll();
         rows = mask.selectedRows();
     }
+    const KeepMarks marks(mask, rows);
     const Settings s = host.settings();
     std::optional<StatusNotice> notice;
     notice.emplace(mask.frame(), QStringLiteral("Erzeuge TruTops Nesting Jobdatei."));

@@ -188,6 +188,8 @@ void TstTruTopsGeo::exportRuns()
     QCOMPARE(s.recordValue("A-1", "Breite").toDouble(), 45.12);
     QVERIFY(s.recordValue("A-2", "Laenge").isNull());
     QCOMPARE(s.reloads, 1);
+    // The records stay marked for the next export.
+    QCOMPARE(s.mask->selectedRows().size(), 3);
     QVERIFY(!s.c->tableExists(s.table, zk::data::orderTableSchema(*s.c)));
 }
 
