@@ -4,6 +4,7 @@
 #include "masks/grid/TreeListSql.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RecordSet.h"
+#include "platform/db/SelectionReader.h"
 
 #include <QColor>
 #include <QDate>
@@ -299,6 +300,8 @@ TreeListModel::TreeListModel(zk::db::Connection &db, const QString &table, const
 {
 }
 
+void TreeListModel::setReader(zk::db::SelectionReader *reader) { m_reader = reader; }
+
 bool TreeListModel::load(const QVariant &masterValue)
 {
     m_master = masterValue;
@@ -317,28 +320,57 @@ bool TreeListModel::load(const QVariant &masterValue)
     }
     m_fields = present;
     setHorizontalHeaderLabels(m_fields);
-    const zk::db::Result r = m_db.exec(QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY %3")
-                                           .arg(d.quoteName(m_table), d.quoteName(m_dbIndex), d.quoteName(QStringLiteral("ZKID"))),
-                                       {d.bindValue(masterValue)});
-    if (!r.ok) {
-        m_error = r.error.text;
-        return false;
+    const QString sql = QStringLiteral("SELECT * FROM %1 WHERE %2 = ? ORDER BY %3")
+                            .arg(d.quoteName(m_table), d.quoteName(m_dbIndex), d.quoteName(QStringLiteral("ZKID")));
+    const QVariantList bound{d.bindValue(masterValue)};
+    QStringList names;
+    QList<QVector<QVariant>> rows;
+    bool read = false;
+    auto *reader = static_cast<zk::db::SelectionReader *>(m_reader.data());
+    if (reader && reader->isUsable() && !reader->isBusy() && !m_db.inTransaction()) {
+        zk::db::SelectionReader::Rows r = reader->select(sql, bound, false);
+        if (r.ok) {
+            names = r.names;
+            rows = std::move(r.rows);
+            read = true;
+        } else if (m_reader && reader->isUsable()) {
+            m_error = r.error.text;
+            return false;
+        }
     }
-    const int keyColumn = r.columns.indexOf(d.foldName(QStringLiteral("ZKID")));
-    const int parentColumn = r.columns.indexOf(d.foldName(QStringLiteral("ZKParent")));
+    if (!read) {
+        const zk::db::Result r = m_db.exec(sql, bound);
+        if (!r.ok) {
+            m_error = r.error.text;
+            return false;
+        }
+        for (int i = 0; i < r.columns.count(); ++i)
+            names << r.columns.fieldName(i);
+        for (const QVariantList &row : r.rows)
+            rows << QVector<QVariant>(row.cbegin(), row.cend());
+    }
+    const auto columnOf = [&names](const QString &name) {
+        for (int i = 0; i < names.size(); ++i) {
+            if (names.at(i).compare(name, Qt::CaseInsensitive) == 0)
+                return i;
+        }
+        return -1;
+    };
+    const int keyColumn = columnOf(QStringLiteral("ZKID"));
+    const int parentColumn = columnOf(QStringLiteral("ZKParent"));
     if (keyColumn < 0 || parentColumn < 0) {
         m_error = QStringLiteral("Die Tabelle %1 hat die Felder ZKID und ZKParent nicht.").arg(m_table);
         return false;
     }
     QHash<qint64, QList<QStandardItem *>> items;
     QList<qint64> order;
-    for (const QVariantList &row : r.rows) {
+    for (const QVector<QVariant> &row : rows) {
         const qint64 key = row.value(keyColumn).toLongLong();
         const QVariant p = row.value(parentColumn);
         m_parents.insert(key, p.isNull() || !p.isValid() ? std::nullopt : std::optional<qint64>(p.toLongLong()));
         QHash<QString, QVariant> values;
-        for (int i = 0; i < r.columns.count(); ++i)
-            values.insert(r.columns.fieldName(i).toLower(), row.value(i));
+        for (int i = 0; i < names.size(); ++i)
+            values.insert(names.at(i).toLower(), row.value(i));
         m_rows.insert(key, values);
         QList<QStandardItem *> cells;
         for (const QString &f : m_fields) {

@@ -11,6 +11,7 @@
 #include "masks/grid/GridLayout.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
 #include <QStandardItemModel>
 #include <QTableView>
 #include <QTreeView>
@@ -20,6 +21,7 @@
 
 namespace zk::db {
 class Connection;
+class SelectionReader;
 }
 
 namespace zk::masks::gridview {
@@ -94,6 +96,9 @@ public:
 
     // Reads the rows of the master's value again; false with lastError().
     bool load(const QVariant &masterValue);
+    // The rows are read through this reader beside the window (not while the
+    // connection is inside a transaction); null: on the connection.
+    void setReader(zk::db::SelectionReader *reader);
     QString lastError() const { return m_error; }
     QStringList fields() const { return m_fields; }
     std::optional<qint64> keyOf(const QModelIndex &index) const;
@@ -117,6 +122,7 @@ signals:
 
 private:
     zk::db::Connection &m_db;
+    QPointer<QObject> m_reader; // a zk::db::SelectionReader
     QString m_table;
     QString m_dbIndex;
     QStringList m_fields; // the columns, as the table names them

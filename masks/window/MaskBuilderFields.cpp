@@ -704,6 +704,9 @@ bool MaskBuilder::CreateMaskTreeList(const DBTreeListSection &s)
     FillString(s.felder, fields);
     fields.removeAll(QString());
     auto *model = new zk::masks::gridview::TreeListModel(*db, s.db, s.dbIndex, fields, tree);
+    // The structure of each record is read beside the window.
+    if (m_mask->nxCachedDataSet() && &m_mask->nxCachedDataSet()->records().connection() == db)
+        model->setReader(m_mask->selectionReader());
     m_mask->registerComponent(model, QStringLiteral("Query_") + s.name);
     tree->setModel(model);
     DataSource *master = m_mask->MainDataSource();

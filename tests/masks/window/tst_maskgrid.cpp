@@ -632,9 +632,13 @@ void TestMaskGrid::treeListMovesNodes()
     QVERIFY(!model->moveNode(1, 4));
     QVERIFY(parentOf(1).isNull());
     QCOMPARE(dialogs.texts().size(), 1);
-    // The tree follows the mask's record.
+    // The tree follows the mask's record, read beside the window.
+    zk::db::SelectionReader *reader = s.mask->selectionReader();
+    QVERIFY(reader);
+    const int reads = reader->reads();
     s.mask->nxCachedDataSet()->locate(2);
     QCOMPARE(model->rowCount(), 1);
+    QVERIFY(reader->reads() > reads);
     QVERIFY(model->indexOfKey(5).isValid());
     // A column's width is written at once and stays over another record and
     // over the next build of the mask.
