@@ -7,6 +7,7 @@
 #include "cad/cadcommands/MaskCad.h"
 #include "cad/cadstart/CadStart.h"
 #include "cad/ddelink/MaskCadLink.h"
+#include "core/launch/Launch.h"
 #include "tests/cad/support/testordertable.h"
 #include "tests/records/support/maskscene.h"
 #include "tests/support/scripteddialogs.h"
@@ -113,16 +114,47 @@ void TestCadCommands::templateEntryHandsItsKey()
 {
     Scene s(databaseEngines().first());
     QVERIFY2(s.ok(), qPrintable(s.db.error()));
-    s.main->setTemplateMenu(QStringLiteral(".IDW"), {QStringLiteral("/v/BLECH.idw"), QStringLiteral("/v/NORM.idw")});
+    // ".IDW" with two templates and a program; Inventor is not running, so
+    // the record's file is made from its template and the program started with it.
+    const QString templates = s.folders.dir.path() + QStringLiteral("/v/");
+    QDir().mkpath(templates);
+    writeFile(templates + QStringLiteral("BLECH.idw"), "blech");
+    writeFile(templates + QStringLiteral("NORM.idw"), "norm");
+    PExtList entry;
+    entry.PrgFile = QStringLiteral("/usr/bin/true %FILE");
+    entry.PrgTemplate = templates + QStringLiteral("NORM.idw;") + templates + QStringLiteral("BLECH.idw");
+    const QString databaseFolder = s.folders.databaseFolder;
+    const QString userFolder = s.folders.userFolder;
+    s.masks->setSettingsSource([=] {
+        zk::masks::MaskSettings m;
+        m.databaseFolder = databaseFolder;
+        m.userFolder = userFolder;
+        m.databaseUser = QStringLiteral("tester");
+        m.extensions = {QStringLiteral(".IDW")};
+        m.tickedExtensions = m.extensions;
+        m.extPrograms = {entry};
+        return m;
+    });
+    QStringList started;
+    const ProgramStarter previous = setProgramStarter(
+        [&started](const QString &, const QStringList &arguments, const QString &, zk::shell::ShowMode) {
+            started << arguments.join(u' ');
+            return zk::shell::StartResult{};
+        });
+    s.main->setTemplateMenu(QStringLiteral(".IDW"), {templates + QStringLiteral("BLECH.idw"), templates + QStringLiteral("NORM.idw")});
     QMenu *menu = s.main->action(QStringLiteral("InventorLoadidw"))->menu();
     QVERIFY(menu);
     QAction *blech = menu->actions().first();
     QCOMPARE(blech->text(), QStringLiteral("BLECH"));
-    QCOMPARE(blech->data().toString(), QStringLiteral(".idw"));
-    QCOMPARE(blech->property("KeyTip").toString(), QStringLiteral("BLECH"));
     ScriptedDialogs dialogs;
     blech->trigger();
-    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Inventor Erweiterung \".idw\" wurde nicht definiert")});
+    // The entry's key names the file and picks its template; the button itself takes neither.
+    s.trigger("InventorLoadidw");
+    setProgramStarter(previous);
+    QCOMPARE(dialogs.texts(), QStringList());
+    QCOMPARE(started, (QStringList{s.cadFolder + QStringLiteral("A-1_BLECH.idw"), s.cadFolder + QStringLiteral("A-1.idw")}));
+    QCOMPARE(readFile(s.cadFolder + QStringLiteral("A-1_BLECH.idw")), QByteArray("blech"));
+    QCOMPARE(readFile(s.cadFolder + QStringLiteral("A-1.idw")), QByteArray("norm"));
 }
 
 void TestCadCommands::batchNeedsMarks_data()
