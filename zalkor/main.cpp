@@ -5,6 +5,7 @@
 #include "cad/cadcommands/MaskCad.h"
 #include "cad/cadstart/CadStart.h"
 #include "cad/ddelink/MaskCadLink.h"
+#include "cad/inventormasks/MaskInventorHost.h"
 #include "core/mainwindow/Morrin.h"
 #include "core/placeholders/Placeholders.h"
 #include "core/settings/SettingsStore.h"
@@ -125,6 +126,10 @@ int main(int argc, char *argv[])
     zk::cad::MaskCadLink cadLink(orders);
     cadLink.setMinimizeApplication([&startup] { startup.mainWindow()->showMinimized(); });
     ddeCommands.setCadLink(&cadLink);
+    // The Inventor link reads its settings, the hand-over file and the active
+    // mask's record through this host.
+    zk::cad::MaskInventorHost inventorHost(masks, startup.mainWindow()->settings(), cadLink);
+    zk::cad::setInventorHost(&inventorHost);
     // Printing drawings through the CAD program: one, a list, or all records.
     zk::batchprint::BatchPrint batchPrint(masks, cadLink);
     zk::masks::MaskCommands commands;

@@ -1,6 +1,7 @@
 #include "cad/inventor/ZKInventor.h"
 
 #include "cad/inventor/InventorMembers.h"
+#include "cad/inventor/InventorOutput.h"
 #include "platform/shell/ShellExecute.h"
 #include "platform/shell/WindowFinder.h"
 
@@ -107,10 +108,7 @@ void InvSetDisplayName(const QString &text)
 {
     if (text.isEmpty())
         return;
-    const ObjectPtr app = GetInventorApp(false);
-    if (!app)
-        return;
-    const ObjectPtr doc = app->get(inv::AppActiveDocument).toObject();
+    const ObjectPtr doc = activeDocumentIfAny();
     if (!doc)
         return;
     if (!doc->supports(QString::fromLatin1(inv::kIidPartDocument))

@@ -1,11 +1,13 @@
 // The assembly export: the rows a structure gives (in the session's own
 // table, on both engines), the archive with its page, and the window.
 
+#include "cad/assemblyexport/ApprenticeReader.h"
 #include "cad/assemblyexport/AssemblyArchive.h"
 #include "cad/assemblyexport/AssemblyList.h"
 #include "cad/assemblyexport/ExportAsmDlg.h"
 #include "platform/db/Connection.h"
 #include "platform/ini/IniFile.h"
+#include "tests/support/automationstandin.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/testhome.h"
@@ -297,6 +299,54 @@ private slots:
         QFile old(archive);
         QVERIFY(old.open(QIODevice::ReadOnly));
         QCOMPARE(old.readAll(), QByteArray("old"));
+    }
+
+    // The structure read through the Apprentice server: the same rows.
+    void apprenticeServer_data() { zk::test::addEngineRows(); }
+    void apprenticeServer()
+    {
+        QFETCH(QString, engine);
+        ZK_TEST_DATABASE(db, engine);
+        ZK_CONNECT(conn, db);
+        Project p;
+        QString script = QStringLiteral("creatable Inventor.ApprenticeServer @server\n"
+                                        "@server is {C343ED82-A129-11D3-B799-0060B0F159EF}\n");
+        int n = 0;
+        for (auto it = p.reader.documents.cbegin(); it != p.reader.documents.cend(); ++it) {
+            const QString doc = QStringLiteral("@d%1").arg(++n);
+            script += QStringLiteral("@server call 0x03002502 (\"%1\") = %2\n%2 get 0x03002384 = \"%3\"\n"
+                                     "%2 get 0x0300238A = %2refs\n%2refs get 0x7F000006 = %4\n")
+                          .arg(it.key(), doc, it->displayName)
+                          .arg(it->references.size());
+            for (int i = 0; i < it->references.size(); ++i)
+                script += QStringLiteral("%1refs get 0 (%2) = %1r%2\n%1r%2 get 0x03001708 = \"%3\"\n"
+                                         "%1r%2 get 0x03001707 = \"%4\"\n")
+                              .arg(doc)
+                              .arg(i + 1)
+                              .arg(it->references.at(i).fullFileName, it->references.at(i).displayName);
+        }
+        // Parts open without references of their own.
+        script += QStringLiteral("@server call 0x03002502 = @leaf\n@leaf get 0x03002384 = \"Teil\"\n"
+                                 "@leaf get 0x0300238A = @none\n@none get 0x7F000006 = 0\n");
+        const AsmListResult expected = buildAssemblyList(*conn, p.reader, p.top);
+        zk::test::AutomationStandIn standIn(script);
+        ApprenticeReader reader;
+        const AsmListResult result = buildAssemblyList(*conn, reader, p.top);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(describe(result.rows, p.dir), describe(expected.rows, p.dir));
+        QCOMPARE(standIn.log().filter(QStringLiteral("0x03002504")).size(), 3); // each server closed
+
+    }
+
+    void withoutApprentice()
+    {
+        zk::test::ScriptedDialogs dialogs;
+        QVERIFY(!checkApprentice(nullptr));
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Autodesk Inventor ist auf diesem Rechner nicht verfügbar.")});
+        ApprenticeReader reader;
+        QString error;
+        QVERIFY(!reader.open(QStringLiteral("/p/Top.iam"), &error));
+        QCOMPARE(error, QStringLiteral("Autodesk Inventor ist auf diesem Rechner nicht verfügbar."));
     }
 
     // The window: the tree, the archive chosen in the save dialog, DestPath
