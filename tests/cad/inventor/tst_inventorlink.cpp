@@ -5,6 +5,7 @@
 #include "cad/inventor/InventorMembers.h"
 #include "cad/inventor/InventorOutput.h"
 #include "cad/inventor/ZKInventor.h"
+#include "platform/fs/FileLock.h"
 #include "platform/text/Encoding.h"
 #include "tests/cad/support/inventorscript.h"
 #include "tests/support/automationstandin.h"
@@ -115,6 +116,8 @@ class TestInventorLink : public QObject
 
 private slots:
     void propertiesFromHandOverAndTieReadBack();
+    void updateProperties_data();
+    void updateProperties();
     void weight_data();
     void weight();
     void flatPatternFormat_data();
@@ -173,6 +176,40 @@ void TestInventorLink::propertiesFromHandOverAndTieReadBack()
     InvReadRecordLink(key, table);
     QCOMPARE(table, QStringLiteral("Teile"));
     QCOMPARE(key, QStringLiteral("8"));
+}
+
+void TestInventorLink::updateProperties_data()
+{
+    QTest::addColumn<QString>("cadFile");
+    QTest::addColumn<QString>("answer"); // empty: no question
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("same file") << "/r/4711A.ipt" << "" << true;
+    QTest::newRow("another folder and extension") << "/x/4711A.iam" << "" << true;
+    QTest::newRow("name differs in case, go on") << "/r/4711a.ipt" << "Yes" << true;
+    QTest::newRow("another file, stop") << "/r/4712.ipt" << "No" << false;
+}
+
+// The mask's property update: a file of another name asks first (names
+// compared with case), then this record's hand-over file goes into the
+// active document.
+void TestInventorLink::updateProperties()
+{
+    QFETCH(QString, cadFile);
+    QFETCH(QString, answer);
+    QFETCH(bool, applied);
+    RecordingHost host;
+    host.handOver = m_dir.filePath(QStringLiteral("update.cad"));
+    writeFile(host.handOver, "ZKID\r\n7\r\n");
+    AutomationStandIn standIn(inventor(12290, kPart, QStringLiteral("/r/4711A.ipt")));
+    ScriptedDialogs dialogs;
+    if (!answer.isEmpty())
+        dialogs.answer(answer == QLatin1String("Yes") ? Button::Yes : Button::No);
+    InvUpdateProperties(nullptr, cadFile);
+    QCOMPARE(dialogs.texts(),
+             answer.isEmpty() ? QStringList()
+                              : QStringList{QStringLiteral("Fokusierter Datensatz im Zalkor entspricht nicht der geladener "
+                                                           "Inventor Datei.\nMit der Aktualisierung forfahren?")});
+    QCOMPARE(standIn.log(QStringLiteral("user")).filter(QStringLiteral("0x03001B03")).size(), applied ? 1 : 0);
 }
 
 void TestInventorLink::weight_data()
@@ -362,6 +399,18 @@ void TestInventorLink::flatPatternOldTargetThatStays()
     QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Datei \"%1\" konnte nicht erzeugt werden!").arg(target)});
     InvWriteFlatPatternDwg(nullptr, false); // the mask's caller that does not report
     QCOMPARE(dialogs.texts().size(), 1);
+
+    // A drawing another program holds is named before it is replaced.
+    const QString held = m_dir.filePath(QStringLiteral("held"));
+    writeFile(held + QStringLiteral("/4711.dwg"), "old");
+    const zk::fs::FileLock lock = zk::fs::holdInUse(held + QStringLiteral("/4711.dwg"));
+    QVERIFY(lock.isLocked());
+    AutomationStandIn writing(sheetMetalPart(held, true));
+    dialogs.clear();
+    InvWriteFlatPatternDwg(nullptr, true);
+    QCOMPARE(dialogs.texts(),
+             QStringList{QStringLiteral("Achtung! Datei \"%1/4711.dwg\" ist in Zugriff und kann nicht überschrieben werden.")
+                             .arg(held)});
 }
 
 void TestInventorLink::saveWithCopies_data()

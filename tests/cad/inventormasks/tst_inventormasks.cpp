@@ -3,12 +3,38 @@
 // record set (lock, rights and old values checked).
 
 #include "cad/inventormasks/MaskInventorHost.h"
+#include "masks/buttons/CadLink.h"
+#include "masks/recordfiles/RecordFiles.h"
+#include "tests/cad/support/inventorscript.h"
 #include "tests/records/support/maskscene.h"
+#include "tests/support/automationstandin.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QTest>
 
 using namespace zk::test;
+
+namespace {
+
+// Writes the current record's index value as the hand-over file, as the real
+// link writes its fields.
+class IndexCadLink final : public zk::masks::CadLink
+{
+public:
+    QStringList written;
+    bool WriteCADFile(TfrmMaske &mask, const QString &, const QString &) override
+    {
+        const QString index = mask.recordFiles().IndexDatei;
+        written << index;
+        writeText(zk::cad::maskHandOverFile(mask), index);
+        return true;
+    }
+    void DDEVerbinden(TfrmMaske &, const QString &, const QString &, const QString &, bool) override {}
+    void closeLink(TfrmMaske &) override {}
+    void ChangeWindow(TfrmMaske &, int) override {}
+};
+
+} // namespace
 
 class TestInventorMasks : public QObject
 {
@@ -17,6 +43,8 @@ class TestInventorMasks : public QObject
 private slots:
     void writeBack_data();
     void writeBack();
+    void batchOverMarkedRecords_data() { zk::test::addEngineRows(); }
+    void batchOverMarkedRecords();
 };
 
 void TestInventorMasks::writeBack_data()
@@ -80,6 +108,54 @@ void TestInventorMasks::writeBack()
         QVERIFY(rows.value(0, 0).isNull());
     }
     QCOMPARE(s.mask->MainDataSource()->state(), zk::masks::DataState::Browse);
+}
+
+// The batch over the mask: the marked records in the order of marking, each
+// made current with its own hand-over file before its drawings (the main
+// drawing, then its variant) are worked on.
+void TestInventorMasks::batchOverMarkedRecords()
+{
+    QFETCH(QString, engine);
+    QTemporaryDir cadDir;
+    const QString cad = cadDir.path() + QLatin1Char('/');
+    for (const char *name : {"A-1.idw", "A-1_X.idw", "A-2.idw", "A-3.idw", "A-3.ipt"})
+        writeText(cad + QLatin1String(name), QStringLiteral("x"));
+    MaskScene s(engine, 3, QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(cad));
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    const QString databaseFolder = s.folders.databaseFolder, userFolder = s.folders.userFolder;
+    s.masks->setSettingsSource([=] {
+        zk::masks::MaskSettings settings;
+        settings.databaseFolder = databaseFolder;
+        settings.userFolder = userFolder;
+        settings.databaseUser = QStringLiteral("tester");
+        settings.extensions = {QStringLiteral(".IPT"), QStringLiteral(".IDW")};
+        settings.tickedExtensions = settings.extensions;
+        settings.extPrograms = {PExtList{}, PExtList{}};
+        return settings;
+    });
+    zk::masks::recordfiles::RecordFiles files;
+    files.wire(*s.mask);
+    s.mark({2, 0});
+
+    IndexCadLink link;
+    QStringList referenced;
+    zk::cad::MaskInvBatchHost host(*s.mask, link, [&] {
+        QFile handOver(zk::cad::maskHandOverFile(*s.mask));
+        referenced << (handOver.open(QIODevice::ReadOnly) ? QString::fromUtf8(handOver.readAll()) : QString());
+    });
+    AutomationStandIn standIn(runningInventorScript(12292));
+    s.mask->setPreview(true);
+    zk::cad::invbatch::InvBatchOptions options;
+    options.idwReferenz = true;
+    QVERIFY(zk::cad::invbatch::runInvBatch(nullptr, host, options, QString()));
+    QStringList opened;
+    for (const QString &call : standIn.log(QStringLiteral("docs")))
+        opened << QFileInfo(call.section(QLatin1Char('"'), 1, 1)).fileName();
+    // Each drawing opened for its references, then for the batch's own steps.
+    QCOMPARE(opened, (QStringList{"A-3.idw", "A-3.idw", "A-1.idw", "A-1.idw", "A-1_X.idw", "A-1_X.idw"}));
+    QCOMPARE(referenced, (QStringList{"A-3", "A-1", "A-1"}));
+    QCOMPARE(link.written, (QStringList{"A-3", "A-1", "A-1"}));
+    QVERIFY(s.mask->hasPreview());
 }
 
 QTEST_MAIN(TestInventorMasks)
