@@ -6,6 +6,7 @@
 #include "cad/cadstart/CadStart.h"
 #include "cad/ddelink/MaskCadLink.h"
 #include "cad/inventormasks/MaskInventorHost.h"
+#include "platform/fs/Folders.h"
 #include "core/mainwindow/Morrin.h"
 #include "core/placeholders/Placeholders.h"
 #include "core/settings/SettingsStore.h"
@@ -281,6 +282,15 @@ int main(int argc, char *argv[])
     zk::cadcommands::CadCommands cadCommands(masks, maskCad);
     cadCommands.setViewer([&cadViewer](const QString &file) { cadViewer.openDrawing(file); });
     cadCommands.setCadStart(&cadStart);
+    // "Batchbearbeitung" and "Baugruppe exportieren": the Inventor batch over
+    // the marked records and the assembly's archive.
+    cadCommands.setInventorBatch([&cadLink, &cadCommands, &startup](TfrmMaske &mask) {
+        zk::cad::openInvBatch(&mask, mask, cadLink, startup.mainWindow()->settings().filePath(), zk::fs::commonFolder(),
+                              [&cadCommands] { cadCommands.InventorReplaceIDWReferenzBtnClick(); });
+    });
+    cadCommands.setAssemblyExport([&startup](TfrmMaske &mask, const QString &assembly) {
+        zk::cad::openExportAsm(&mask, mask, assembly, startup.mainWindow()->settings().filePath());
+    });
     // A preview of the NC program window opens its file in the viewer window
     // of its kind (the drawing viewer, the PDF, picture and metafile windows,
     // the CAD editor), other files in the program of their extension.

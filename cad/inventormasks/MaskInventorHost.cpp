@@ -12,7 +12,6 @@
 #include "masks/window/MaskDlg.h"
 #include "masks/wiring/MorrinMasks.h"
 #include "masks/window/MaskServices.h"
-#include "platform/fs/PathMap.h"
 #include "platform/ui/Dialogs.h"
 
 namespace zk::cad {
@@ -174,7 +173,7 @@ QString maskHandOverFile(const TfrmMaske &mask)
     return handOverPath(settings.userFolder, settings.databaseUser);
 }
 
-void openExportAsm(QWidget *parent, TfrmMaske &mask, const QString &settingsFile)
+void openExportAsm(QWidget *parent, TfrmMaske &mask, const QString &assemblyFile, const QString &settingsFile)
 {
     if (!zk::cad::asmexport::checkApprentice(parent))
         return;
@@ -184,10 +183,7 @@ void openExportAsm(QWidget *parent, TfrmMaske &mask, const QString &settingsFile
         return;
     }
     zk::cad::asmexport::ApprenticeReader reader;
-    const QString index = mask.recordFiles().IndexDatei;
-    TfrmExportAsm dialog(*db, reader,
-                         {index, zk::fs::localPath(mask.cadFolder() + index + QStringLiteral(".iam")), settingsFile},
-                         parent);
+    TfrmExportAsm dialog(*db, reader, {mask.recordFiles().IndexDatei, assemblyFile, settingsFile}, parent);
     dialog.exec();
 }
 

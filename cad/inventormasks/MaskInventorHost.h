@@ -76,7 +76,7 @@ QString maskHandOverFile(const TfrmMaske &mask);
 // index value, ".iam") exists: without the Apprentice server its message,
 // else the window over the mask's database. `settingsFile`: the settings
 // file in the user folder ([ExportAsm]).
-void openExportAsm(QWidget *parent, TfrmMaske &mask, const QString &settingsFile);
+void openExportAsm(QWidget *parent, TfrmMaske &mask, const QString &assemblyFile, const QString &settingsFile);
 
 // The main window's "Batchbearbeitung" over the mask's marked records (the
 // caller has checked that some are marked): the "Inventor Batchmanager" with

@@ -349,7 +349,8 @@ void TestMaskCad::withoutProvider_data()
         row("INV_Abwickeln", "", {notLoaded});
         row("INV_SaveStl", "", {notLoaded});
         row("INV_SaveAll", "", {notLoaded});
-        row("INV_SaveDWG", "", {notLoaded});
+        // The DWG copy checks its INI setting before it looks for Inventor.
+        row("INV_SaveDWG", "", {"DWG ExportIni wurde nicht definiert!\nFunktion wird abgebrochen."});
         row("INV_KundenName", "", {notLoaded});
         row("INV_FindDataSet", "", {});
         row("PrintSolidWorksDraw", "A-1.SLDDRW", {"SolidWorks ist auf diesem Rechner nicht verfügbar."});
