@@ -62,7 +62,10 @@ const QString kInventorRunning = QStringLiteral(
     "@app get 0x03000103 = @docs\n"
     "@app get 0x0300010A = \"Autodesk Inventor\"\n"
     "@docs call 0x03000302 (*, True) = @doc\n"
-    "@doc is {70109AA1-63C1-11D2-B78B-0060B0EC020B} {29F0D463-C114-11D2-B77F-0060B0F159EF}\n");
+    "@doc is {70109AA1-63C1-11D2-B78B-0060B0EC020B} {29F0D463-C114-11D2-B77F-0060B0F159EF}\n"
+    "@doc get 0x0300021F = @sets\n"
+    "@sets get 0 (4) = @user\n"
+    "@user get 0x7F000006 = 0\n");
 // A running SolidWorks: a file opens through its document specification.
 const QString kSolidWorksRunning = QStringLiteral(
     "running SldWorks.Application @sw\n"
