@@ -21,6 +21,7 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace zk::boost {
@@ -312,25 +313,37 @@ TfrmBoostOrder::TfrmBoostOrder(BoostEnv &env, BoostOrderExport &work, QWidget *p
                 model()->setValue(sourceRow(index), QStringLiteral("Priority"), static_cast<QSpinBox *>(editor)->value());
             },
             this));
-    // "Endtermin": a date without time, the calendar with week numbers.
+    // "Endtermin": a date without time, the calendar with week numbers, and a
+    // button for today.
     grid()->setItemDelegateForColumn(
         model()->gridColumn(QStringLiteral("DueDate")),
         new CellDelegate(
             [](QWidget *parent, const QModelIndex &) {
-                auto *edit = new QDateEdit(parent);
+                auto *box = new QWidget(parent);
+                box->setAutoFillBackground(true);
+                auto *row = new QHBoxLayout(box);
+                row->setContentsMargins(0, 0, 0, 0);
+                row->setSpacing(0);
+                auto *edit = new QDateEdit(box);
                 edit->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
                 edit->setCalendarPopup(true);
                 edit->calendarWidget()->setVerticalHeaderFormat(QCalendarWidget::ISOWeekNumbers);
-                return edit;
+                auto *today = new QToolButton(box);
+                today->setText(QStringLiteral("Heute"));
+                QObject::connect(today, &QToolButton::clicked, edit, [edit] { edit->setDate(QDate::currentDate()); });
+                row->addWidget(edit, 1);
+                row->addWidget(today);
+                box->setFocusProxy(edit);
+                return box;
             },
             [](QWidget *editor, const QModelIndex &index) {
                 const QString text = index.data(Qt::EditRole).toString();
                 const QDate date = zk::text::parseDate(QStringView(text).left(text.indexOf(u' ') < 0 ? text.size() : text.indexOf(u' ')));
-                static_cast<QDateEdit *>(editor)->setDate(date.isValid() ? date : QDate::currentDate());
+                editor->findChild<QDateEdit *>()->setDate(date.isValid() ? date : QDate::currentDate());
             },
             [this](QWidget *editor, const QModelIndex &index) {
                 model()->setValue(sourceRow(index), QStringLiteral("DueDate"),
-                                  zk::text::formatDate(static_cast<QDateEdit *>(editor)->date()));
+                                  zk::text::formatDate(editor->findChild<QDateEdit *>()->date()));
             },
             this));
     connect(OkBtn, &QPushButton::clicked, this, &TfrmBoostOrder::OkBtnClick);

@@ -26,6 +26,12 @@ BoostColumn number(const char *name, const QVariant &initial, const QString &cap
     return {QLatin1String(name), ColumnUse::Number, 0, caption, hint, initial, false};
 }
 
+BoostColumn centred(BoostColumn c)
+{
+    c.centred = true;
+    return c;
+}
+
 } // namespace
 
 QList<zk::cam::ScratchColumn> BoostTableSpec::scratchColumns() const
@@ -51,6 +57,8 @@ QList<zk::cam::GridColumn> BoostTableSpec::gridColumns() const
         g.hint = c.hint;
         if (c.yesNo)
             g.checkTexts = {QStringLiteral("Nein"), QStringLiteral("Ja")};
+        if (c.centred)
+            g.alignment = Qt::AlignCenter;
         out << g;
     }
     return out;
@@ -111,7 +119,7 @@ BoostTableSpec boostOrderTable(const QString &user)
              text("PartNoExt", 50, QStringLiteral("Teile Nr. extern")),
              text("DueDate", 20, QStringLiteral("Endtermin")),
              number("Priority", 1, QStringLiteral("Prio")),
-             number("DesiredQuantity", 1, QStringLiteral("Anzahl")),
+             centred(number("DesiredQuantity", 1, QStringLiteral("Anzahl"))),
              number("Status", 30),
              text("Material", 35),
              flag("PartNoInDB", true),

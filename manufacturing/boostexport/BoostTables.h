@@ -31,6 +31,7 @@ struct BoostColumn
     QString hint;
     QVariant initial;    // value of a new row
     bool yesNo = false;  // Flag: shown "Ja"/"Nein" beside its box
+    bool centred = false; // the cells' text centred
 };
 
 struct BoostTableSpec

@@ -173,6 +173,8 @@ QVariant ScratchModel::data(const QModelIndex &index, int role) const
         return rowBrush(m_rowBackground, index.row());
     case Qt::ForegroundRole:
         return rowBrush(m_rowText, index.row());
+    case Qt::TextAlignmentRole:
+        return g.alignment ? QVariant(int(g.alignment)) : QVariant();
     case Qt::ToolTipRole:
         if (isLong(index.row(), index.column()))
             return QStringLiteral("Länger als %1 Zeichen: bitte kürzen oder die Zeile abwählen.").arg(g.maxWidth);

@@ -31,6 +31,7 @@ struct GridColumn
     bool freeText = false; // Editor::List: a text outside the choices may be typed
     QString hint;          // the header's and the cells' tip
     QStringList checkTexts; // Editor::Check: the texts shown beside the box, off and on
+    Qt::Alignment alignment; // of the cells' text; none: the view's default
 
     static GridColumn text(const QString &field, const QString &caption, int maxWidth = 0)
     {

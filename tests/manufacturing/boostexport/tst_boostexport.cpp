@@ -15,13 +15,17 @@
 #include "manufacturing/boostexport/BoostPanel.h"
 #include "manufacturing/camexport/ScratchModel.h"
 #include "platform/fs/PathMap.h"
+#include "platform/text/German.h"
 #include "tests/cad/support/testordertable.h"
 #include "tests/records/support/maskscene.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testfiles.h"
 
+#include <QAbstractItemDelegate>
+#include <QDateEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+#include <QToolButton>
 
 using namespace zk::test;
 using namespace zk::boost;
@@ -469,6 +473,8 @@ void TestBoostExport::dialogHandlers()
     QVERIFY(fillOrders(*s.c, *st.orders));
     QStringList jobs;
     QString shown;
+    int quantityAlignment = 0;
+    QString dueDate;
     st.commands->setDialogRunner([&](BoostReviewDialog &d) {
         auto &dlg = static_cast<TfrmBoostOrder &>(d);
         zk::cam::ScratchModel *m = d.model();
@@ -482,12 +488,27 @@ void TestBoostExport::dialogHandlers()
             jobs << cellText(m->value(r, QStringLiteral("JobName")));
         shown = m->data(m->index(0, m->gridColumn(QStringLiteral("RotationPermissionF"))), Qt::DisplayRole).toString()
             + u'/' + m->data(m->index(0, m->gridColumn(QStringLiteral("RollingDirection"))), Qt::DisplayRole).toString();
+        // "Anzahl" centred; the due date's editor has a button for today.
+        quantityAlignment = m->data(m->index(0, m->gridColumn(QStringLiteral("DesiredQuantity"))), Qt::TextAlignmentRole).toInt();
+        const QModelIndex due = d.grid()->model()->index(0, m->gridColumn(QStringLiteral("DueDate")));
+        QAbstractItemDelegate *delegate = d.grid()->itemDelegateForColumn(due.column());
+        std::unique_ptr<QWidget> editor(delegate->createEditor(d.grid()->viewport(), QStyleOptionViewItem(), due));
+        delegate->setEditorData(editor.get(), due);
+        auto *date = editor->findChild<QDateEdit *>();
+        date->setDate(QDate(2020, 1, 1));
+        for (QToolButton *b : editor->findChildren<QToolButton *>())
+            if (b->text() == QStringLiteral("Heute"))
+                b->click();
+        delegate->setModelData(editor.get(), d.grid()->model(), due);
+        dueDate = cellText(m->value(0, QStringLiteral("DueDate")));
         return int(QDialog::Rejected);
     });
     s.mark({0, 1});
     st.commands->CreateBoostNesting(*s.mask);
     QCOMPARE(jobs, (QStringList{"J1", "", "J1"}));
     QCOMPARE(shown, QStringLiteral("Ja/Nein"));
+    QCOMPARE(quantityAlignment, int(Qt::AlignCenter));
+    QCOMPARE(dueDate, zk::text::formatDate(QDate::currentDate()));
 }
 
 void TestBoostExport::boostDatabase()
