@@ -5,7 +5,9 @@
 #include "masks/gridview/FooterBar.h"
 #include "platform/db/RecordSet.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
@@ -37,11 +39,56 @@ const NavigatorCommand kCommands[] = {
     {"Refresh", "Aktualisieren", "view-refresh", &DetailGridView::refreshRecords},
 };
 
+// The editors of the grid's cells: a combo box with its items for a
+// combo-box column, else the usual one.
+class DetailCellDelegate : public QStyledItemDelegate
+{
+public:
+    explicit DetailCellDelegate(DetailGridView *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QStringList items = m_grid->comboItems(index.column());
+        if (items.isEmpty())
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto *combo = new QComboBox(parent);
+        combo->setEditable(true);
+        combo->addItems(items);
+        return combo;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            combo->setCurrentText(index.data(Qt::EditRole).toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            model->setData(index, combo->currentText());
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    DetailGridView *m_grid;
+};
+
 } // namespace
 
 DetailGridView::DetailGridView(QWidget *parent)
     : QTableView(parent)
 {
+    setItemDelegate(new DetailCellDelegate(this));
+}
+
+void DetailGridView::setComboItems(int column, const QStringList &items)
+{
+    if (items.isEmpty())
+        m_comboItems.remove(column);
+    else
+        m_comboItems.insert(column, items);
 }
 
 void DetailGridView::setDetailModel(DetailGridModel *model)

@@ -46,6 +46,10 @@ public:
     const QHash<QString, zk::masks::grid::Summary> &summaries() const { return m_summaries; }
     QStringList footerTexts() const;
 
+    // A combo-box column ([Browser] Typ<F>=16): its editor offers these items.
+    void setComboItems(int column, const QStringList &items);
+    QStringList comboItems(int column) const { return m_comboItems.value(column); }
+
     // The delete question; answers true to go on. Without it nothing is deleted.
     std::function<bool(const QString &question)> confirm;
     // Runs once, when the grid is first shown.
@@ -81,6 +85,7 @@ private:
     QHash<QString, QToolButton *> m_buttons;
     FooterBar *m_footer = nullptr;
     QHash<QString, zk::masks::grid::Summary> m_summaries;
+    QHash<int, QStringList> m_comboItems;
 };
 
 } // namespace zk::masks::gridview

@@ -578,6 +578,9 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
             zk::masks::grid::readDetailColumn(ini, rows.field(i).name, QString(), m_settings.databaseFolder);
         if (!c.title.isEmpty())
             titles.insert(rows.field(i).name.toLower(), c.title);
+        // A combo-box column offers its items ("Wert<F>").
+        if (c.kind == 16)
+            control->setComboItems(i, c.items);
     }
     model->setTitles(titles);
     model->setNotEdit(db.notEdit);

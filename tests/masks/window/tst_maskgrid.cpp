@@ -28,6 +28,8 @@
 #include <QToolButton>
 #include <QTableView>
 #include <QTest>
+#include <QComboBox>
+#include <QStyleOptionViewItem>
 
 using namespace zk::test;
 using namespace zk::masks::grid;
@@ -533,7 +535,7 @@ void TestMaskGrid::detailGridNavigatorRowsAndLook()
                 });
     writeText(s.folders.databaseFolder + QStringLiteral("Positionen.ini"),
               QStringLiteral("[DB]\nIndex=Artikelnummer\nSorted=Pos\nKopfzeile=1\nFussZeile=1\nFName=Courier New\n"
-                             "[onPOST]\nMenge=1\n"));
+                             "[Browser]\nTyp<Menge>=16\nWert<Menge>=5;10;25\n[onPOST]\nMenge=1\n"));
     closeMask(s.mask);
     s.open();
     QVERIFY2(s.ok(), qPrintable(s.db.error()));
@@ -590,6 +592,18 @@ void TestMaskGrid::detailGridNavigatorRowsAndLook()
     QVERIFY(added.ok && added.rows.size() == 1);
     QCOMPARE(added.value(0, 0).toInt(), 1);
     QCOMPARE(m->rowCount(), 4);
+    // A combo-box column's editor offers the items of Wert<F>; its choice is posted.
+    const int menge = m->query()->records().fieldIndex(QStringLiteral("Menge"));
+    QCOMPARE(grid->comboItems(menge), (QStringList{QStringLiteral("5"), QStringLiteral("10"), QStringLiteral("25")}));
+    const QModelIndex cell = m->index(1, menge);
+    QWidget *editor = grid->itemDelegate()->createEditor(grid->viewport(), QStyleOptionViewItem(), cell);
+    auto *combo = qobject_cast<QComboBox *>(editor);
+    QVERIFY(combo);
+    QCOMPARE(combo->count(), 3);
+    combo->setCurrentText(QStringLiteral("25"));
+    grid->itemDelegate()->setModelData(combo, m, cell);
+    delete editor;
+    QCOMPARE(m->index(1, menge).data().toString(), QStringLiteral("25"));
     QVERIFY(!m->setData(m->index(0, pos), QStringLiteral("drei")));
     QCOMPARE(dbValue(*s.c, count).toInt(), 3);
     QVERIFY(dialogs.texts().join(u'\n').contains(QStringLiteral("\"drei\" ist kein gültiger Wert für das Feld Pos"), Qt::CaseInsensitive));
