@@ -89,11 +89,20 @@ public:
     {
         if (m_session != m_connection->m_session)
             attach(); // the connection was opened again: its old statements are gone
+        // A table or view changed since the statement was prepared (here or in
+        // another session): SQLite would prepare it again inside its first step
+        // and may hand back more columns than Qt's driver made room for when it
+        // started the step, which writes beyond its row. Prepared anew against
+        // the current tables, the statement's columns are those the step gives.
+        const qint64 schema = m_connection->currentSchema();
+        if (m_prepared && m_schema != schema)
+            attach();
         bool ok;
         if (values.isEmpty() && !m_prepared) {
             ok = m_query.exec(m_sql);
         } else {
             if (!m_prepared) {
+                m_schema = schema;
                 if (!m_query.prepare(m_sql)) {
                     *error = m_connection->fromSqlError(m_query.lastError(), m_sql);
                     return false;
@@ -133,7 +142,37 @@ private:
     QSqlQuery m_query;
     bool m_prepared = false;
     quint64 m_session = 0;
+    qint64 m_schema = -1; // the schema version the statement was prepared in
 };
+
+qint64 SqliteConnection::currentSchema()
+{
+    if (!isOpen())
+        return -1;
+    if (m_schemaSession != m_session) {
+        m_schemaQuery = QSqlQuery(m_db);
+        m_schemaQuery.setForwardOnly(true);
+        m_knownSchema = -1;
+        if (!m_schemaQuery.prepare(QStringLiteral("PRAGMA schema_version")))
+            return -1;
+        m_schemaSession = m_session;
+    }
+    qint64 version = -1;
+    if (m_schemaQuery.exec() && m_schemaQuery.next())
+        version = m_schemaQuery.value(0).toLongLong();
+    m_schemaQuery.finish(); // keeps no read lock
+    if (version != m_knownSchema) {
+        // The pragma reads the file; the session still knows the tables as they
+        // were and would prepare against them. A read of the schema table makes
+        // SQLite notice the change and load the tables anew.
+        QSqlQuery load(m_db);
+        load.setForwardOnly(true);
+        if (load.exec(QStringLiteral("SELECT count(*) FROM sqlite_master")))
+            load.next();
+        m_knownSchema = version;
+    }
+    return version;
+}
 
 std::unique_ptr<QueryEngine> SqliteConnection::createEngine(const QString &sql, Fetch fetch)
 {
@@ -148,6 +187,8 @@ bool SqliteConnection::isOpen() const
 
 void SqliteConnection::closeDriver()
 {
+    m_schemaQuery = QSqlQuery();
+    m_schemaSession = 0;
     if (m_db.isValid()) {
         m_db.close();
         m_db = QSqlDatabase();

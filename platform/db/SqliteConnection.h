@@ -1,6 +1,8 @@
 #pragma once
 #include "platform/db/Connection.h"
 
+#include <QSqlQuery>
+
 #include <memory>
 
 namespace zk::db {
@@ -36,6 +38,14 @@ protected:
 private:
     QString master(const QString &schema) const;
     friend class SqliteQuery;
+
+    // The database's schema version, which every change of a table, view or
+    // index counts up (-1 when it cannot be read); when it changed since the
+    // last call, the session first takes in the current tables.
+    qint64 currentSchema();
+    QSqlQuery m_schemaQuery;
+    quint64 m_schemaSession = 0; // the session m_schemaQuery belongs to
+    qint64 m_knownSchema = -1;   // the version the session's tables are from
 
     // The time each statement has spent in the engine, for the SQL time-out.
     struct StatementClock;

@@ -548,14 +548,38 @@ void TestDbConnection::preparedStatementsFollowTheSession()
     QCOMPARE(rows(qint64(5000000000)), 0);
     QCOMPARE(rows(2), 3);
     QCOMPARE(q.record().count(), 3);
-    if (db.isServer()) {
-        // The server refuses a prepared statement whose result changed with its
-        // table; outside a transaction it is prepared again. (Qt's SQLite driver
-        // cannot take a prepared statement whose result gained a column.)
-        QVERIFY(c->exec(QStringLiteral("ALTER TABLE Teile ADD COLUMN Farbe varchar(20)")).ok);
-        QCOMPARE(rows(2), 3);
-        QCOMPARE(q.record().count(), 4);
+    // A statement whose result gained columns with its table, changed in this
+    // session or in another one (a second reader of the same database), is
+    // prepared again and gives every column: the server refuses the old plan,
+    // SQLite would hand Qt's driver more columns than it made room for.
+    std::unique_ptr<Connection> other = c->reopen();
+    QVERIFY(other->open());
+    Query q2 = other->prepare(QStringLiteral("SELECT * FROM Teile WHERE Menge >= ? ORDER BY Menge"));
+    QVERIFY(q2.exec({2}));
+    QVERIFY(q2.next());
+    QCOMPARE(q2.record().count(), 3);
+    q2.finish(); // a statement left open would keep SQLite's read lock from the change
+    QVERIFY(c->exec(QStringLiteral("ALTER TABLE Teile ADD COLUMN Farbe varchar(20)")).ok);
+    QCOMPARE(rows(2), 3);
+    QCOMPARE(q.record().count(), 4);
+    for (int i = 1; i <= 24; ++i)
+        QVERIFY(c->exec(QStringLiteral("ALTER TABLE Teile ADD COLUMN Extra%1 varchar(20) DEFAULT 'x%1'").arg(i)).ok);
+    // A statement run once, in a session that has run none since the change.
+    const Result once = other->exec(QStringLiteral("SELECT * FROM Teile ORDER BY Menge"));
+    QVERIFY(once.ok);
+    QCOMPARE(once.rows.size(), 3);
+    QCOMPARE(once.rows.first().size(), 28);
+    for (Query *query : {&q, &q2}) {
+        QVERIFY(query->exec({2}));
+        QVERIFY(query->next());
+        QCOMPARE(query->record().count(), 28);
+        QCOMPARE(query->value(QStringLiteral("Extra24")).toString(), QStringLiteral("x24"));
+        int n = 1;
+        while (query->next())
+            ++n;
+        QCOMPARE(n, 3);
     }
+    other->close();
     c->close();
     QVERIFY(c->open());
     QCOMPARE(rows(10), 1);
