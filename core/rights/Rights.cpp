@@ -5,6 +5,7 @@
 #include "platform/ini/ValueList.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 #include <sodium.h>
@@ -102,6 +103,25 @@ bool AccessRights::ReadAtSignIn(const QString &user, QWidget *parent)
     return false;
 }
 
+const zk::ini::IniFile *AccessRights::currentRights() const
+{
+    // Read as loadRights() reads it; the bytes decide whether it changed, so a
+    // file rewritten within the same second at the same size counts at once.
+    QFile file(zk::fs::localPath(m_file));
+    if (!file.open(QIODevice::ReadOnly))
+        return nullptr;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return nullptr;
+    if (!m_parsed || bytes != m_parsedBytes) {
+        auto ini = std::make_shared<zk::ini::IniFile>();
+        ini->loadFromBytes(bytes, zk::text::Encoding::Utf8);
+        m_parsed = std::move(ini);
+        m_parsedBytes = bytes;
+    }
+    return m_parsed.get();
+}
+
 bool FlagStringGrants(const QString &flags, int flag)
 {
     QString padded = flags;
@@ -121,13 +141,15 @@ bool AccessRights::CheckForAccess(const QString &Tabelle, int Flag) const
         return true;
     if (GroupAccess.isEmpty() && !m_unreadable)
         return true;
-    zk::ini::IniFile ini;
-    if (m_unreadable || !loadRights(ini, m_file))
+    if (m_unreadable)
+        return false;
+    const zk::ini::IniFile *ini = currentRights();
+    if (!ini)
         return false;
     for (const QString &group : GroupAccess) {
         if (group.trimmed().isEmpty())
             continue; // an empty list item names no section
-        if (FlagStringGrants(ini.readString(group, Tabelle, kAbsentFlags), Flag))
+        if (FlagStringGrants(ini->readString(group, Tabelle, kAbsentFlags), Flag))
             return true;
     }
     return false;

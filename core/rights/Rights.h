@@ -1,9 +1,16 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class QWidget;
+
+namespace zk::ini {
+class IniFile;
+}
 
 // The numbered rights of the rights file; the number is the position of the
 // right's flag in a group's flag string (counted from 1).
@@ -78,8 +85,15 @@ public:
     bool StartSetup = true;
 
 private:
+    // The rights file as it is now, parsed; nullptr when it cannot be read.
+    const zk::ini::IniFile *currentRights() const;
+
     QString m_file;
     bool m_unreadable = false; // the file was there at sign-in but could not be read
+    // The last content read and its parsed form: a run of checks (the commands
+    // of a window) reads the file each time but parses it only when it changed.
+    mutable QByteArray m_parsedBytes;
+    mutable std::shared_ptr<const zk::ini::IniFile> m_parsed;
 };
 
 // Whether a group's flag string grants right `flag`: a string shorter than 15

@@ -3,7 +3,9 @@
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -287,9 +289,23 @@ void TestRights::editedFileCountsAtNextCheck()
     rights.setRightsFile(AccessRights::RightsFilePath(db.path()));
     QVERIFY(rights.ReadAtSignIn(QStringLiteral("bert")));
     QVERIFY(!rights.CheckForAccess(QStringLiteral("Zeichnungen"), AccessRight::EditRecord));
+    const QDateTime stamp = QFileInfo(file).lastModified();
+    // Each edit keeps the file's size and time stamp: only its content tells.
+    const auto rewrite = [&](const QByteArray &bytes) {
+        writeFile(file, bytes);
+        QFile f(file);
+        return f.open(QIODevice::ReadWrite) && f.setFileTime(stamp, QFileDevice::FileModificationTime);
+    };
     QByteArray edited = kRights;
     edited.replace("Zeichnungen=0000\r\n", "Zeichnungen=0010\r\n");
-    writeFile(file, edited);
+    QVERIFY(rewrite(edited));
+    QVERIFY(rights.CheckForAccess(QStringLiteral("Zeichnungen"), AccessRight::EditRecord));
+    QVERIFY(rights.CheckForAccess(QStringLiteral("Zeichnungen"), AccessRight::EditRecord));
+    // Taken away again.
+    QVERIFY(rewrite(kRights));
+    QVERIFY(!rights.CheckForAccess(QStringLiteral("Zeichnungen"), AccessRight::EditRecord));
+    // Gone: no rights file, every right.
+    QVERIFY(QFile::remove(file));
     QVERIFY(rights.CheckForAccess(QStringLiteral("Zeichnungen"), AccessRight::EditRecord));
 }
 
