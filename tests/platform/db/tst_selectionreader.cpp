@@ -63,6 +63,8 @@ private slots:
     void sessionWritesNothing();
     void longReadKeepsEventLoop_data() { zk::test::addEngineRows(); }
     void longReadKeepsEventLoop();
+    void tableGainsColumnsWhileOpen_data() { zk::test::addEngineRows(); }
+    void tableGainsColumnsWhileOpen();
 };
 
 void TestSelectionReader::sameRowsAsReadingHere()
@@ -206,6 +208,42 @@ void TestSelectionReader::longReadKeepsEventLoop()
     QCOMPARE(rs.currentKey(), std::optional<qint64>(6));
     QVERIFY(rs.rowValue(250, 0).isValid());
     QVERIFY(rs.moveTo(1));
+}
+
+// A column added to the table while a grid shows it (a new field of the mask):
+// the reader's statements, prepared before, read the table as it is now.
+void TestSelectionReader::tableGainsColumnsWhileOpen()
+{
+    QFETCH(QString, engine);
+    ZK_TEST_DATABASE(db, engine);
+    ZK_CONNECT(c, db);
+    QVERIFY(createParts(*c, 30));
+    SelectionReader reader(*c);
+    RecordSet rs(*c);
+    rs.setReader(&reader);
+    QVERIFY(rs.open(QStringLiteral("Teile")));
+    QVERIFY(rs.locate(7));
+    QCOMPARE(rs.value(QStringLiteral("Artikelnummer")).toString(), QStringLiteral("A-00007"));
+    QVERIFY(rs.refresh());
+    for (int i = 1; i <= 24; ++i) {
+        QVERIFY(c->exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 VARCHAR(20)")
+                            .arg(c->dialect().quoteName(QStringLiteral("Teile")), c->dialect().quoteName(QStringLiteral("Extra%1").arg(i))))
+                    .ok);
+    }
+    // The reader sees the new columns: the record set says its fields changed
+    // and, opened again, reads them through the reader.
+    const int reads = reader.reads();
+    QVERIFY(!rs.refresh());
+    QVERIFY(reader.reads() > reads);
+    QCOMPARE(rs.lastError().text, QStringLiteral("Die Felder der Tabelle \"Teile\" haben sich geändert."));
+    QVERIFY2(rs.open(QStringLiteral("Teile")), qPrintable(rs.lastError().text));
+    QVERIFY(rs.fieldIndex(QStringLiteral("Extra24")) >= 0);
+    QCOMPARE(rs.recordCount(), 30);
+    QVERIFY(rs.locate(7));
+    QCOMPARE(rs.value(QStringLiteral("Artikelnummer")).toString(), QStringLiteral("A-00007"));
+    QVERIFY(rs.refresh());
+    QVERIFY(rs.moveTo(29));
+    QCOMPARE(rs.value(QStringLiteral("Artikelnummer")).toString(), QStringLiteral("A-00030"));
 }
 
 QTEST_GUILESS_MAIN(TestSelectionReader)
