@@ -11,6 +11,7 @@
 #include "platform/fs/FileNames.h"
 #include "platform/fs/SafeName.h"
 #include "platform/ini/IniFile.h"
+#include "platform/inventorthumb/InventorThumbnail.h"
 #include "platform/ui/Dialogs.h"
 
 #include <QComboBox>
@@ -24,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -220,9 +222,19 @@ TfrmTCNest::TfrmTCNest(zk::db::Connection &db, const NestDialogSettings &setting
     GeoView->setFont(QFont(QStringLiteral("Monospace")));
     auto *geoBox = new QGroupBox(QStringLiteral("Geo"));
     (new QVBoxLayout(geoBox))->addWidget(GeoView);
+    Thumbnail = new QLabel;
+    Thumbnail->setObjectName(QStringLiteral("Thumbnail"));
+    Thumbnail->setMinimumSize(160, 160);
+    Thumbnail->setAlignment(Qt::AlignCenter);
+    Thumbnail->setWordWrap(true);
+    auto *thumbBox = new QGroupBox(QStringLiteral("Vorschau"));
+    (new QVBoxLayout(thumbBox))->addWidget(Thumbnail);
+    auto *previews = new QSplitter(Qt::Vertical);
+    previews->addWidget(geoBox);
+    previews->addWidget(thumbBox);
     auto *split = new QSplitter;
     split->addWidget(cxDBGridNest);
-    split->addWidget(geoBox);
+    split->addWidget(previews);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 1);
 
@@ -403,6 +415,7 @@ void TfrmTCNest::NestQueryAfterScroll()
     if (NestAufbau)
         return;
     GeoView->clear();
+    Thumbnail->clear(); // the row left takes its picture along
     const QModelIndex current = cxDBGridNest->currentIndex();
     BdeNr->clear();
     WerkstoffLabel->clear();
@@ -410,6 +423,15 @@ void TfrmTCNest::NestQueryAfterScroll()
         return;
     BdeNr->setText(m_nest->value(current.row(), QStringLiteral("RNR")).toString());
     WerkstoffLabel->setText(m_nest->value(current.row(), QStringLiteral("Werkstoff")).toString());
+    // A missing or failing component is reported in the picture's place, so
+    // the rows stay selectable.
+    const zk::inventorthumb::Thumbnail thumb =
+        zk::inventorthumb::partThumbnail(m_nest->value(current.row(), QStringLiteral("Dateiname")).toString());
+    if (!thumb.image.isNull())
+        Thumbnail->setPixmap(QPixmap::fromImage(thumb.image.scaled(Thumbnail->size(), Qt::KeepAspectRatio,
+                                                                   Qt::SmoothTransformation)));
+    else
+        Thumbnail->setText(thumb.error);
     const QString name = m_nest->value(current.row(), QStringLiteral("Datei")).toString();
     if (!m_settings.geoFolder || !zk::fs::isSafeFileNameComponent(name))
         return;

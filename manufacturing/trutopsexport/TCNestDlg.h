@@ -86,6 +86,8 @@ public:
     QTableView *cxDBGridNest = nullptr;
     QTableView *cxGridMat = nullptr;
     QPlainTextEdit *GeoView = nullptr;
+    // The current row's part preview, or why there is none.
+    QLabel *Thumbnail = nullptr;
     QPushButton *btnAddMaterial = nullptr;
     QPushButton *OkBtn = nullptr;
     QPushButton *CancelBtn = nullptr;

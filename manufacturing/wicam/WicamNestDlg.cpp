@@ -3,6 +3,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dialect.h"
 #include "platform/ini/IniFile.h"
+#include "platform/inventorthumb/InventorThumbnail.h"
 #include "platform/text/German.h"
 #include "platform/ui/Dialogs.h"
 
@@ -13,6 +14,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableView>
@@ -111,6 +113,11 @@ TfrmPNNest::TfrmPNNest(zk::db::Connection &connection, const Setup &setup, QWidg
     PNAnzahl->setValue(1);
     BdeLabel = new QLabel(this);
     WerkstoffLabel = new QLabel(this);
+    Thumbnail = new QLabel(this);
+    Thumbnail->setObjectName(QStringLiteral("Thumbnail"));
+    Thumbnail->setFixedSize(160, 160);
+    Thumbnail->setAlignment(Qt::AlignCenter);
+    Thumbnail->setFrameShape(QFrame::StyledPanel);
 
     auto *left = new QFormLayout;
     left->addRow(QStringLiteral("Jobnummer:"), PNJobNr);
@@ -159,7 +166,10 @@ TfrmPNNest::TfrmPNNest(zk::db::Connection &connection, const Setup &setup, QWidg
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(head);
     layout->addLayout(info);
-    layout->addWidget(cxDBGridNest, 3);
+    auto *gridRow = new QHBoxLayout;
+    gridRow->addWidget(cxDBGridNest, 1);
+    gridRow->addWidget(Thumbnail, 0, Qt::AlignTop);
+    layout->addLayout(gridRow, 3);
     layout->addLayout(sheetBar);
     layout->addWidget(cxGridMat, 1);
     layout->addLayout(buttons);
@@ -392,6 +402,14 @@ void TfrmPNNest::NestQueryAfterScroll()
     const int row = cxDBGridNest->currentIndex().row();
     BdeLabel->setText(m_nestModel->value(row, QStringLiteral("RNR")).toString());
     WerkstoffLabel->setText(m_nestModel->value(row, QStringLiteral("Werkstoff")).toString());
+    // The grid writes a cell's edit before the current row moves, so no edit
+    // is pending here. Without a part file or without Inventor's component
+    // the last picture stays.
+    const zk::inventorthumb::Thumbnail thumb =
+        zk::inventorthumb::partThumbnail(m_nestModel->value(row, QStringLiteral("Dateiname")).toString());
+    if (!thumb.image.isNull())
+        Thumbnail->setPixmap(QPixmap::fromImage(thumb.image.scaled(Thumbnail->size(), Qt::KeepAspectRatio,
+                                                                   Qt::SmoothTransformation)));
 }
 
 void TfrmPNNest::OkBtnClick()

@@ -78,6 +78,8 @@ public:
     QPushButton *CancelBtn;
     QLabel *BdeLabel;
     QLabel *WerkstoffLabel;
+    // The current row's part preview.
+    QLabel *Thumbnail;
 
 public slots:
     void done(int result) override;

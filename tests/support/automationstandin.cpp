@@ -386,6 +386,14 @@ void AutomationStandIn::Impl::writeFile(const QString &spec, const Args &args)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw Error(QStringLiteral("Datei kann nicht geschrieben werden: ") + path);
+    if (path.endsWith(QLatin1String(".bmp"), Qt::CaseInsensitive)) {
+        // A picture saved by the server: one white pixel, 24 bits, so readers load it.
+        static const unsigned char bitmap[58] = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 1, 0,
+                                                 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0x13, 0x0B,
+                                                 0, 0, 0x13, 0x0B, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0};
+        file.write(reinterpret_cast<const char *>(bitmap), sizeof bitmap);
+        return;
+    }
     file.write("stand-in");
 }
 

@@ -27,8 +27,8 @@
 // Outcomes, in any order:
 //   = <value>             the result (get, call)
 //   ! "text"              the call fails: zk::automation::Error with the text
-//   > <file>              writes the file (content "stand-in"), its folder
-//                         made: $<n> is the n-th argument (from 1) as a path,
+//   > <file>              writes the file (content "stand-in"; a ".bmp"
+//                         file gets a 1x1 bitmap), its folder made: $<n> is the n-th argument (from 1) as a path,
 //                         $<n>.<member> the value last put into that member of
 //                         the object passed as argument n, "path" a literal
 //   then @obj <member> = <value>

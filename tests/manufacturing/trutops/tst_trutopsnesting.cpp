@@ -19,6 +19,7 @@
 #include "tests/cad/support/testordertable.h"
 #include "tests/masks/window/maskfixture.h"
 #include "tests/masks/window/maskwindowhost.h"
+#include "tests/support/automationstandin.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testdatabase.h"
 #include "tests/support/testfiles.h"
@@ -27,6 +28,8 @@
 
 #include <QBrush>
 #include <QComboBox>
+#include <QLabel>
+#include <QTableView>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -170,8 +173,32 @@ void TstTruTopsNesting::jobFromOwnOrder()
     QVERIFY(s.ownOrder());
     QStringList seen, sheets;
     QString material, thickness, jobNr;
+    QStringList previews; // picture or text after each row change
     s.answer = [&](TfrmTCNest &d) {
         seen = Scene::rows(d.NestQuery());
+        ScratchTable &nest = d.NestQuery();
+        auto rowOf = [&](const char *datei) {
+            for (int r = 0; r < nest.rowCount(); ++r)
+                if (nest.value(r, QStringLiteral("Datei")).toString() == QLatin1String(datei))
+                    return r;
+            return -1;
+        };
+        auto show = [&](const char *datei) {
+            d.cxDBGridNest->setCurrentIndex(nest.index(rowOf(datei), nest.columnOf(QStringLiteral("Anzahl"))));
+            previews << (d.Thumbnail->pixmap().isNull() ? d.Thumbnail->text() : QStringLiteral("<Bild>"));
+        };
+        // N-2 has an Inventor part beside it.
+        writeText(nest.value(rowOf("N-2"), QStringLiteral("Dateiname")).toString() + QStringLiteral(".IPT"),
+                  QStringLiteral("part"));
+        {
+            zk::test::AutomationStandIn inventor(QStringLiteral(
+                "creatable {48F58AFF-B7A9-4C8E-8E80-F9C57DDC66F8} @thumb\n@thumb call #7 = @pic\n"
+                "@pic call SaveAsFile > $1\n"));
+            show("N-2");
+            show("N-1");
+        }
+        // Without the component its absence is said where the picture goes.
+        show("N-2");
         for (int r = 0; r < d.MatQuery().rowCount(); ++r)
             sheets << d.MatQuery().value(r, "Material").toString() + u'|' + d.MatQuery().value(r, "MaterialKurz").toString()
                           + u'|' + d.MatQuery().value(r, "Anzahl").toString();
@@ -190,6 +217,8 @@ void TstTruTopsNesting::jobFromOwnOrder()
     QCOMPARE(material, QStringLiteral("DC01"));
     QCOMPARE(thickness, QStringLiteral("1,5"));
     QCOMPARE(jobNr, QStringLiteral("4711"));
+    // The row left takes its picture along.
+    QCOMPARE(previews, (QStringList{"<Bild>", "", "Die Inventor-Vorschau ist auf diesem Rechner nicht verfügbar."}));
     const QString job = s.jobs + QStringLiteral("4711.job");
     QCOMPARE(dialogs.texts(), QStringList{"TruTops Jobdatei wurde erstellt!\r" + job});
     const QString text = QString::fromUtf8(readFile(job));

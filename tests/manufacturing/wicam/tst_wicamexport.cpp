@@ -14,9 +14,11 @@
 #include "platform/ini/IniFile.h"
 #include "tests/cad/support/testordertable.h"
 #include "tests/records/support/maskscene.h"
+#include "tests/support/automationstandin.h"
 #include "tests/support/scripteddialogs.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -204,11 +206,23 @@ void tst_WicamExport::nestingLoopFromOrderRows()
     zk::wicam::WicamContext c = stage.context(&orders, s.folders.userFolder);
     s.mark({0, 1, 2});
     ScriptedDialogs dialogs;
+    // A-3 has an Inventor part beside it; Inventor's thumbnail component renders it.
+    writeText(s.folders.dir.path() + QStringLiteral("/cad/A-3.IPT"), QStringLiteral("part"));
+    zk::test::AutomationStandIn inventor(QStringLiteral("creatable {48F58AFF-B7A9-4C8E-8E80-F9C57DDC66F8} @thumb\n"
+                                                        "@thumb call #7 = @pic\n"
+                                                        "@pic call SaveAsFile > $1\n"));
     QStringList datei, active, rnr, messages;
     QVariant marked, kept;
+    QList<bool> pictures; // after became current
+    QStringList thumbCalls;
     c.review = [&](QDialog &d) {
         auto &dialog = static_cast<TfrmPNNest &>(d);
         zk::cam::ScratchModel &nest = dialog.nestModel();
+        for (const char *part : {"A-1", "A-3", "A-1"}) {
+            dialog.cxDBGridNest->setCurrentIndex(nest.index(rowOf(nest, QString::fromLatin1(part)), 1));
+            pictures << !dialog.Thumbnail->pixmap().isNull();
+        }
+        thumbCalls = inventor.log(QStringLiteral("thumb")).filter(QStringLiteral("call"));
         datei = column(nest, "Datei");
         active = column(nest, "Active");
         rnr = column(nest, "RNR");
@@ -239,6 +253,9 @@ void tst_WicamExport::nestingLoopFromOrderRows()
     zk::wicam::CreateWicamNestingLoop(*s.mask, c);
     QCOMPARE(datei, (QStringList{"A-1", "A-1_a", "A-1_b", "A-2", "A-3"}));
     QCOMPARE(active, (QStringList{"1", "0", "0", "1", "1"}));
+    // The preview shows A-3's part and stays while a row without one is current.
+    QCOMPARE(pictures, (QList<bool>{false, true, true}));
+    QCOMPARE(thumbCalls, QStringList{QStringLiteral("@thumb call #7(\"%1/cad/A-3.IPT\")").arg(s.folders.dir.path())});
     // The order row number keeps its form: date and time added as numbers.
     QCOMPARE(rnr, QStringList(5, QStringLiteral("100946310")));
     QCOMPARE(dialogs.texts().size(), 2);
