@@ -286,7 +286,7 @@ int main(int argc, char *argv[])
     // the marked records and the assembly's archive.
     cadCommands.setInventorBatch([&cadLink, &cadCommands, &startup](TfrmMaske &mask) {
         zk::cad::openInvBatch(&mask, mask, cadLink, startup.mainWindow()->settings().filePath(), zk::fs::commonFolder(),
-                              [&cadCommands] { cadCommands.InventorReplaceIDWReferenzBtnClick(); });
+                              [&cadCommands, &mask] { cadCommands.replaceIdwReferences(mask); });
     });
     cadCommands.setAssemblyExport([&startup](TfrmMaske &mask, const QString &assembly) {
         zk::cad::openExportAsm(&mask, mask, assembly, startup.mainWindow()->settings().filePath());

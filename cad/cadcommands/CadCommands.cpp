@@ -187,22 +187,25 @@ void CadCommands::InventorReplaceIDWReferenzBtnClick()
     TfrmMaske *mask = m_masks.activeMask();
     if (!mask)
         return;
-    zk::automation::runCommand(mask, [&] {
-        const QString active = zk::cad::InvGetActiveInfo(0);
-        if (active.isEmpty() || active == QLatin1String("ERROR"))
-            return;
-        zk::cad::InvApplyPropertyFile(active, MaskCad::handOverFile(*mask));
-        // The record's part or assembly, an extension the index value carries replaced.
-        const QString record = MaskCad::recordFile(*mask, QString());
-        if (record.isEmpty())
-            return;
-        const QString base = withExtension(record, QString());
-        if (!QFileInfo::exists(base + QStringLiteral(".ipt")) && !QFileInfo::exists(base + QStringLiteral(".iam")))
-            return;
-        // The drawing of the active document; an active drawing names itself.
-        if (zk::cad::InvReplaceDrawingReferences(mask, withExtension(active, QStringLiteral(".idw")), base))
-            TMorrin::DialogBoxAutoClose(QStringLiteral("Information"), QStringLiteral("IDW Referenz geändert"), 1);
-    });
+    zk::automation::runCommand(mask, [&] { replaceIdwReferences(*mask); });
+}
+
+void CadCommands::replaceIdwReferences(TfrmMaske &mask)
+{
+    const QString active = zk::cad::InvGetActiveInfo(0);
+    if (active.isEmpty() || active == QLatin1String("ERROR"))
+        return;
+    zk::cad::InvApplyPropertyFile(active, MaskCad::handOverFile(mask));
+    // The record's part or assembly, an extension the index value carries replaced.
+    const QString record = MaskCad::recordFile(mask, QString());
+    if (record.isEmpty())
+        return;
+    const QString base = withExtension(record, QString());
+    if (!QFileInfo::exists(base + QStringLiteral(".ipt")) && !QFileInfo::exists(base + QStringLiteral(".iam")))
+        return;
+    // The drawing of the active document; an active drawing names itself.
+    if (zk::cad::InvReplaceDrawingReferences(&mask, withExtension(active, QStringLiteral(".idw")), base))
+        TMorrin::DialogBoxAutoClose(QStringLiteral("Information"), QStringLiteral("IDW Referenz geändert"), 1);
 }
 
 } // namespace zk::cadcommands

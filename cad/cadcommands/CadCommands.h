@@ -51,6 +51,9 @@ public:
     void InventorBatchClick();
     void ExportASMBtnClick();
     void InventorReplaceIDWReferenzBtnClick();
+    // The same for `mask` without showing a server error: the error ends the
+    // caller (the Inventor batch stops at it).
+    void replaceIdwReferences(TfrmMaske &mask);
     void SWsldprtInsrtClick(const QAction *sender);
     void SolidEdgeInsertParClick(const QAction *sender);
 

@@ -8,8 +8,10 @@
 #include "cad/cadstart/CadStart.h"
 #include "cad/ddelink/MaskCadLink.h"
 #include "core/launch/Launch.h"
+#include "platform/automation/Automation.h"
 #include "tests/cad/support/testordertable.h"
 #include "tests/records/support/maskscene.h"
+#include "tests/support/automationstandin.h"
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testfiles.h"
 
@@ -72,6 +74,8 @@ private slots:
     void templateEntryHandsItsKey();
     void batchNeedsMarks_data();
     void batchNeedsMarks();
+    void referenceErrorReachesTheBatch_data() { zk::test::addEngineRows(); }
+    void referenceErrorReachesTheBatch();
     void assemblyExportChecks_data();
     void assemblyExportChecks();
 };
@@ -183,6 +187,33 @@ void TestCadCommands::batchNeedsMarks()
     s.trigger("InventorBatch");
     QVERIFY(dialogs.texts().isEmpty());
     QCOMPARE(opened, 1);
+}
+
+// A server error while re-pointing the drawing's references: the button shows
+// it, the batch's own step lets it through, so the batch ends at it.
+void TestCadCommands::referenceErrorReachesTheBatch()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    const QString script = QStringLiteral("running Inventor.Application @app\n"
+                                          "@app get 0x03000101 ! \"Der Server antwortet nicht.\"\n");
+    {
+        AutomationStandIn standIn(script);
+        ScriptedDialogs dialogs;
+        s.commands->InventorReplaceIDWReferenzBtnClick();
+        QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Der Server antwortet nicht.")});
+    }
+    AutomationStandIn standIn(script);
+    ScriptedDialogs dialogs;
+    bool ended = false;
+    try {
+        s.commands->replaceIdwReferences(*s.mask);
+    } catch (const zk::automation::Error &e) {
+        ended = e.text() == QStringLiteral("Der Server antwortet nicht.");
+    }
+    QVERIFY(ended);
+    QVERIFY(dialogs.texts().isEmpty());
 }
 
 void TestCadCommands::assemblyExportChecks_data()
