@@ -10,6 +10,7 @@
 #include <QTextDocument>
 #include <QTextList>
 
+#include <ctime>
 #include <limits>
 #include <memory>
 
@@ -334,12 +335,18 @@ QString listWithParagraphEnds(const QString &numbering, int n)
     return rtf + u'}';
 }
 
+// Milliseconds of processor time this thread spent reading: what other
+// programs on a busy machine take does not count.
 qint64 msToRead(const QString &rtf, QTextDocument *doc, bool *ok)
 {
-    QElapsedTimer t;
-    t.start();
+    const auto cpuNs = [] {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+    };
+    const qint64 start = cpuNs();
     *ok = readRtf(rtf, doc);
-    return t.elapsed();
+    return (cpuNs() - start) / 1000000;
 }
 
 } // namespace
@@ -354,9 +361,10 @@ void tst_Rtf::longListLoadsInLinearTime_data()
 
 // Reading used to take time by the square of the list's length (16,000
 // paragraphs 8.5 s, 32,000 37 s): four times the paragraphs may take about four
-// times as long, never sixteen. A busy machine only ever adds time, and a
-// single read may be slowed down at any moment, so each length is read a few
-// times, taking turns, and the fastest reads are compared.
+// times as long, never sixteen. The reads are timed by the processor time of
+// this thread, and each length is read a few times, taking turns, with the
+// fastest reads compared: a busy machine neither stretches one read nor
+// slows one length more than the other.
 void tst_Rtf::longListLoadsInLinearTime()
 {
     QFETCH(QString, numbering);
