@@ -18,7 +18,7 @@ constexpr int kCloseDoc = 17;
 constexpr int kVisible = 34;
 constexpr int kGetOpenDocSpec = 261;
 constexpr int kOpenDoc = 262;
-// Document specification slots switched off before opening.
+// Slots of the open-options object (DocumentSpecification) switched off before opening.
 constexpr int kSpecOptionA = 13;
 constexpr int kSpecOptionB = 15;
 // Model document: print; older model document: type; assembly: add component.
@@ -38,7 +38,7 @@ ObjectPtr activeDocument(const ObjectPtr &app)
     return app->callSlot(kActiveDoc).toObject();
 }
 
-// Opens the file through a document specification; the new document.
+// Opens the file through an open-options object (DocumentSpecification); the new document.
 ObjectPtr openThroughSpecification(const ObjectPtr &app, const QString &fileName)
 {
     const ObjectPtr spec = app->callSlot(kGetOpenDocSpec, {fileName}).toObject();

@@ -66,7 +66,7 @@ const QString kInventorRunning = QStringLiteral(
     "@doc get 0x0300021F = @sets\n"
     "@sets get 0 (4) = @user\n"
     "@user get 0x7F000006 = 0\n");
-// A running SolidWorks: a file opens through its document specification.
+// A running SolidWorks: a file opens through its open-options object (DocumentSpecification).
 const QString kSolidWorksRunning = QStringLiteral(
     "running SldWorks.Application @sw\n"
     "@sw is {83A33D22-27C5-11CE-BFD4-00400513BB57}\n"
