@@ -119,6 +119,18 @@ QTableView *reviewGrid(ScratchTable &table, QObject *filter)
     view->installEventFilter(filter);
     for (int c = 0; c < table.columnCount(); ++c)
         view->setColumnHidden(c, table.column(c).hidden);
+    // Caption rows of a grouped table run across the row from its first shown column.
+    const auto spanCaptions = [view, &table] {
+        view->clearSpans();
+        int first = 0;
+        while (first < table.columnCount() - 1 && table.column(first).hidden)
+            ++first;
+        for (int r = 0; r < table.rowCount(); ++r)
+            if (table.dataRow(r) < 0)
+                view->setSpan(r, first, 1, table.columnCount() - first);
+    };
+    QObject::connect(&table, &QAbstractItemModel::modelReset, view, spanCaptions);
+    spanCaptions();
     return view;
 }
 

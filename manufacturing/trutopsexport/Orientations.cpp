@@ -62,11 +62,17 @@ void fillDown(QTableView &view, ScratchTable &table, const QStringList &columns)
     const QModelIndexList rows = view.selectionModel()->selectedRows();
     if (!allowed || rows.size() < 2)
         return;
-    const QVariant value = table.value(focused.row(), name);
+    const int source = table.dataRow(focused.row());
+    if (source < 0)
+        return;
+    const QVariant value = table.value(source, name);
+    QList<int> targets;
     for (const QModelIndex &row : rows)
-        if (row.row() != focused.row())
-            table.setValue(row.row(), name, value);
-    view.setCurrentIndex(focused);
+        if (const int target = table.dataRow(row.row()); target >= 0 && target != source)
+            targets << target;
+    for (const int target : targets)
+        table.setValue(target, name, value);
+    view.setCurrentIndex(view.model()->index(table.viewRow(source), focused.column()));
 }
 
 } // namespace zk::trutops

@@ -6,6 +6,9 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QFont>
+
+#include <algorithm>
 
 namespace zk::trutops {
 
@@ -88,6 +91,7 @@ bool ScratchTable::reload()
             m_rows << values;
         }
     }
+    buildGroups();
     endResetModel();
     if (!r)
         m_error = r.error.text;
@@ -110,6 +114,48 @@ QVariant ScratchTable::normalised(int column, const QVariant &value) const
     default:
         return value.toString();
     }
+}
+
+void ScratchTable::setGroupColumn(const QString &column)
+{
+    beginResetModel();
+    m_group = columnOf(column);
+    buildGroups();
+    endResetModel();
+}
+
+void ScratchTable::buildGroups()
+{
+    m_shown.clear();
+    m_captions.clear();
+    if (m_group < 0)
+        return;
+    QList<int> order;
+    for (int r = 0; r < m_rows.size(); ++r)
+        order << r;
+    std::stable_sort(order.begin(), order.end(), [this](int a, int b) {
+        return m_rows.at(a).at(m_group).toString().localeAwareCompare(m_rows.at(b).at(m_group).toString()) < 0;
+    });
+    for (int i = 0; i < order.size(); ++i) {
+        const QString value = m_rows.at(order.at(i)).at(m_group).toString();
+        if (i == 0 || value != m_rows.at(order.at(i - 1)).at(m_group).toString()) {
+            m_shown << -1 - int(m_captions.size());
+            m_captions << (value.trimmed().isEmpty() ? QStringLiteral("(ohne %1)").arg(m_columns.at(m_group).caption) : value);
+        }
+        m_shown << order.at(i);
+    }
+}
+
+int ScratchTable::dataRow(int viewRow) const
+{
+    if (m_group < 0)
+        return viewRow >= 0 && viewRow < m_rows.size() ? viewRow : -1;
+    return viewRow >= 0 && viewRow < m_shown.size() ? qMax(-1, m_shown.at(viewRow)) : -1;
+}
+
+int ScratchTable::viewRow(int row) const
+{
+    return m_group < 0 ? row : int(m_shown.indexOf(row));
 }
 
 std::optional<int> ScratchTable::appendRow(const QList<std::pair<QString, QVariant>> &values, QString *error)
@@ -150,6 +196,13 @@ std::optional<int> ScratchTable::appendRow(const QList<std::pair<QString, QVaria
     for (int i = 0; i < m_columns.size(); ++i)
         stored << normalised(i, row && !row.rows.isEmpty() ? row.rows.first().value(i) : QVariant());
     const int n = int(m_rows.size());
+    if (m_group >= 0) {
+        beginResetModel();
+        m_rows << stored;
+        buildGroups();
+        endResetModel();
+        return n;
+    }
     beginInsertRows({}, n, n);
     m_rows << stored;
     endInsertRows();
@@ -167,6 +220,13 @@ bool ScratchTable::removeRow(int row)
     if (!r) {
         m_error = r.error.text;
         return false;
+    }
+    if (m_group >= 0) {
+        beginResetModel();
+        m_rows.removeAt(row);
+        buildGroups();
+        endResetModel();
+        return true;
     }
     beginRemoveRows({}, row, row);
     m_rows.removeAt(row);
@@ -190,7 +250,14 @@ bool ScratchTable::setValue(int row, const QString &column, const QVariant &valu
         return false;
     }
     m_rows[row][c] = normalised(c, value);
-    emit dataChanged(index(row, 0), index(row, int(m_columns.size()) - 1));
+    if (c == m_group) {
+        beginResetModel();
+        buildGroups();
+        endResetModel();
+        return true;
+    }
+    const int shown = viewRow(row);
+    emit dataChanged(index(shown, 0), index(shown, int(m_columns.size()) - 1));
     return true;
 }
 
@@ -221,7 +288,7 @@ int ScratchTable::findRow(const QString &column, const QVariant &value) const
 
 int ScratchTable::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : int(m_group < 0 ? m_rows.size() : m_shown.size());
 }
 
 int ScratchTable::columnCount(const QModelIndex &parent) const
@@ -233,8 +300,27 @@ QVariant ScratchTable::data(const QModelIndex &index, int role) const
 {
     if (!index.isValid())
         return {};
+    const int row = dataRow(index.row());
+    if (row < 0) {
+        // A caption row: its text in the first shown column, which the grid
+        // spans across the row.
+        int first = 0;
+        while (first < m_columns.size() - 1 && m_columns.at(first).hidden)
+            ++first;
+        const int k = index.row() < m_shown.size() ? -1 - m_shown.at(index.row()) : -1;
+        if (role == Qt::DisplayRole && index.column() == first && k >= 0 && k < m_captions.size())
+            return m_captions.at(k);
+        if (role == Qt::FontRole) {
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        if (role == Qt::BackgroundRole)
+            return QBrush(QColor(230, 230, 230));
+        return {};
+    }
     const ScratchColumn &c = m_columns.at(index.column());
-    const QVariant v = c.computed ? c.computed(*this, index.row()) : m_rows.at(index.row()).at(index.column());
+    const QVariant v = c.computed ? c.computed(*this, row) : m_rows.at(row).at(index.column());
     const bool boolean = c.type.kind == ColumnKind::Boolean;
     switch (role) {
     case Qt::CheckStateRole:
@@ -262,20 +348,23 @@ QVariant ScratchTable::data(const QModelIndex &index, int role) const
 
 bool ScratchTable::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid())
+    const int row = index.isValid() ? dataRow(index.row()) : -1;
+    if (row < 0)
         return false;
     const ScratchColumn &c = m_columns.at(index.column());
     if (role == Qt::CheckStateRole && c.type.kind == ColumnKind::Boolean)
-        return setValue(index.row(), c.name, value.toInt() == Qt::Checked);
+        return setValue(row, c.name, value.toInt() == Qt::Checked);
     if (role != Qt::EditRole)
         return false;
-    return setValue(index.row(), c.name, value.toString().isEmpty() ? QVariant() : value);
+    return setValue(row, c.name, value.toString().isEmpty() ? QVariant() : value);
 }
 
 Qt::ItemFlags ScratchTable::flags(const QModelIndex &index) const
 {
     if (!index.isValid())
         return Qt::NoItemFlags;
+    if (dataRow(index.row()) < 0)
+        return Qt::ItemIsEnabled; // a caption row
     const ScratchColumn &c = m_columns.at(index.column());
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     if (c.readOnly || c.computed || c.type.kind == ColumnKind::AutoInc)

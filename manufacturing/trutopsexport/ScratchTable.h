@@ -54,6 +54,18 @@ public:
     void setActiveOnly(bool on) { m_activeOnly = on; }
     bool reload();
 
+    // Shows the rows grouped by `column`: each group under a caption row of
+    // its own, the groups in the order of their values, the rows of a group
+    // in table order. The rows of value(), setValue() and the like stay the
+    // table's (records() of them, in ZKID order); a grid's row becomes one
+    // through dataRow().
+    void setGroupColumn(const QString &column);
+    int records() const { return int(m_rows.size()); }
+    // The table row shown in grid row `viewRow`; -1 for a caption row.
+    int dataRow(int viewRow) const;
+    // The grid row showing table row `row`.
+    int viewRow(int row) const;
+
     // Inserts a row with the defaults and the given values; its row number.
     std::optional<int> appendRow(const QList<std::pair<QString, QVariant>> &values, QString *error = nullptr);
     bool setValue(int row, const QString &column, const QVariant &value);
@@ -75,6 +87,8 @@ public:
 private:
     QString quotedTable() const;
     QString selectSql() const;
+    // Rebuilds the grid rows of the grouping (inside a model reset).
+    void buildGroups();
     QVariant normalised(int column, const QVariant &value) const;
 
     zk::db::Connection &m_db;
@@ -83,6 +97,9 @@ private:
     QList<ScratchColumn> m_columns;
     QList<QVariantList> m_rows;
     bool m_activeOnly = false;
+    int m_group = -1;       // the grouping column, -1: none
+    QList<int> m_shown;     // per grid row: a table row, or -1 - k for caption k
+    QStringList m_captions;
     QString m_error;
 };
 

@@ -211,6 +211,8 @@ TfrmTCNest::TfrmTCNest(zk::db::Connection &db, const NestDialogSettings &setting
     rowInfo->addWidget(WerkstoffLabel);
     rowInfo->addStretch();
 
+    // The rows stand under the caption of their cost centre.
+    m_nest->setGroupColumn(QStringLiteral("KST_Bez"));
     cxDBGridNest = reviewGrid(*m_nest, this);
     cxDBGridNest->setObjectName(QStringLiteral("cxDBGridNest"));
     cxDBGridNest->setItemDelegateForColumn(m_nest->columnOf(QStringLiteral("Winkel")), new OrientationDelegate(cxDBGridNest));
@@ -317,7 +319,7 @@ void TfrmTCNest::TCJobAnzahlChange(int count)
         return;
     NestAufbau = true;
     const QModelIndex current = cxDBGridNest->currentIndex();
-    for (int row = 0; row < m_nest->rowCount(); ++row)
+    for (int row = 0; row < m_nest->records(); ++row)
         m_nest->setValue(row, QStringLiteral("Anzahl"),
                          m_nest->value(row, QStringLiteral("AufAnzahl")).toLongLong() * count);
     cxDBGridNest->setCurrentIndex(current);
@@ -377,8 +379,8 @@ void TfrmTCNest::FormShow()
     }
     cxDBGridNest->resizeColumnsToContents();
     cxGridMat->resizeColumnsToContents();
-    if (m_nest->rowCount() > 0)
-        cxDBGridNest->setCurrentIndex(m_nest->index(0, m_nest->columnOf(QStringLiteral("Anzahl"))));
+    if (m_nest->records() > 0)
+        cxDBGridNest->setCurrentIndex(m_nest->index(m_nest->viewRow(0), m_nest->columnOf(QStringLiteral("Anzahl"))));
     NestQueryAfterScroll();
 }
 
@@ -416,23 +418,23 @@ void TfrmTCNest::NestQueryAfterScroll()
         return;
     GeoView->clear();
     Thumbnail->clear(); // the row left takes its picture along
-    const QModelIndex current = cxDBGridNest->currentIndex();
+    const int row = m_nest->dataRow(cxDBGridNest->currentIndex().row());
     BdeNr->clear();
     WerkstoffLabel->clear();
-    if (!current.isValid())
+    if (row < 0) // none, or a cost centre's caption
         return;
-    BdeNr->setText(m_nest->value(current.row(), QStringLiteral("RNR")).toString());
-    WerkstoffLabel->setText(m_nest->value(current.row(), QStringLiteral("Werkstoff")).toString());
+    BdeNr->setText(m_nest->value(row, QStringLiteral("RNR")).toString());
+    WerkstoffLabel->setText(m_nest->value(row, QStringLiteral("Werkstoff")).toString());
     // A missing or failing component is reported in the picture's place, so
     // the rows stay selectable.
     const zk::inventorthumb::Thumbnail thumb =
-        zk::inventorthumb::partThumbnail(m_nest->value(current.row(), QStringLiteral("Dateiname")).toString());
+        zk::inventorthumb::partThumbnail(m_nest->value(row, QStringLiteral("Dateiname")).toString());
     if (!thumb.image.isNull())
         Thumbnail->setPixmap(QPixmap::fromImage(thumb.image.scaled(Thumbnail->size(), Qt::KeepAspectRatio,
                                                                    Qt::SmoothTransformation)));
     else
         Thumbnail->setText(thumb.error);
-    const QString name = m_nest->value(current.row(), QStringLiteral("Datei")).toString();
+    const QString name = m_nest->value(row, QStringLiteral("Datei")).toString();
     if (!m_settings.geoFolder || !zk::fs::isSafeFileNameComponent(name))
         return;
     const QString geo = zk::fs::resolveCase(m_settings.geoFolder(machineName()) + name + QStringLiteral(".GEO"));

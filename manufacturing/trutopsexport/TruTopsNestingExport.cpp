@@ -215,7 +215,7 @@ bool writeJob(TfrmMaske &mask, TfrmTCNest &dialog, const TruTopsHost &host, cons
     ScratchTable &nest = dialog.NestQuery();
     nest.setActiveOnly(true);
     nest.reload();
-    for (int row = 0; row < nest.rowCount(); ++row) {
+    for (int row = 0; row < nest.records(); ++row) {
         NestingPartRow part;
         part.datei = nest.value(row, QStringLiteral("Datei")).toString();
         part.anzahl = nest.value(row, QStringLiteral("Anzahl")).toInt();

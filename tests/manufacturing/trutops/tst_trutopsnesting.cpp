@@ -127,7 +127,7 @@ struct Scene : TruTopsScene
     static QStringList rows(const ScratchTable &t)
     {
         QStringList out;
-        for (int r = 0; r < t.rowCount(); ++r)
+        for (int r = 0; r < t.records(); ++r)
             out << QStringList{t.value(r, "Datei").toString(), t.value(r, "Active").toBool() ? "1" : "0",
                                t.value(r, "Anzahl").toString(), t.value(r, "AufAnzahl").toString(),
                                t.value(r, "Winkel").toString()}
@@ -178,13 +178,13 @@ void TstTruTopsNesting::jobFromOwnOrder()
         seen = Scene::rows(d.NestQuery());
         ScratchTable &nest = d.NestQuery();
         auto rowOf = [&](const char *datei) {
-            for (int r = 0; r < nest.rowCount(); ++r)
+            for (int r = 0; r < nest.records(); ++r)
                 if (nest.value(r, QStringLiteral("Datei")).toString() == QLatin1String(datei))
                     return r;
             return -1;
         };
         auto show = [&](const char *datei) {
-            d.cxDBGridNest->setCurrentIndex(nest.index(rowOf(datei), nest.columnOf(QStringLiteral("Anzahl"))));
+            d.cxDBGridNest->setCurrentIndex(nest.index(nest.viewRow(rowOf(datei)), nest.columnOf(QStringLiteral("Anzahl"))));
             previews << (d.Thumbnail->pixmap().isNull() ? d.Thumbnail->text() : QStringLiteral("<Bild>"));
         };
         // N-2 has an Inventor part beside it.
@@ -307,17 +307,36 @@ void TstTruTopsNesting::rowsFromMarkedRecords()
     Scene s(engine);
     QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
     QVERIFY(s.build());
-    QStringList seen, afterCount;
+    QStringList seen, afterCount, shown;
     bool marked = false;
+    bool captionSpans = true;
     QString customer;
     s.answer = [&](TfrmTCNest &d) {
         ScratchTable &t = d.NestQuery();
         seen = Scene::rows(t);
         const int row = t.findRow("Datei", "N-1");
         customer = t.value(row, "Kunde").toString();
-        marked = t.data(t.index(row, t.columnOf("Kunde")), Qt::BackgroundRole).canConvert<QBrush>();
+        marked = t.data(t.index(t.viewRow(row), t.columnOf("Kunde")), Qt::BackgroundRole).canConvert<QBrush>();
         d.TCJobAnzahl->setValue(3);
         afterCount = Scene::rows(t);
+        // The grid groups the rows by their cost centre, each group under a
+        // caption row that spans the row and takes no edit.
+        t.setValue(t.findRow("Datei", "N-2"), "KST_Bez", QStringLiteral("Biegen"));
+        t.setValue(t.findRow("Datei", "N-1"), "KST_Bez", QStringLiteral("Laser"));
+        t.setValue(t.findRow("Datei", "N-1_A"), "KST_Bez", QStringLiteral("Laser"));
+        for (int r = 0; r < t.rowCount(); ++r) {
+            const int data = t.dataRow(r);
+            if (data >= 0) {
+                shown << t.value(data, "Datei").toString();
+                continue;
+            }
+            int first = 0;
+            while (d.cxDBGridNest->isColumnHidden(first))
+                ++first;
+            shown << QStringLiteral("[%1]").arg(t.data(t.index(r, first), Qt::DisplayRole).toString());
+            captionSpans = captionSpans && d.cxDBGridNest->columnSpan(r, first) == t.columnCount() - first
+                           && !(t.flags(t.index(r, first)) & Qt::ItemIsEditable);
+        }
         d.CancelBtn->click();
         return d.result();
     };
@@ -327,6 +346,8 @@ void TstTruTopsNesting::rowsFromMarkedRecords()
     // one gets 1 (the record grid has no column "Anzahl").
     QCOMPARE(seen, (QStringList{"N-1|1|3|1|3", "N-1_A|0|3|1|3", "N-1_B|0|3|1|3", "N-2|1|1|1|3"}));
     QCOMPARE(afterCount, (QStringList{"N-1|1|3|1|3", "N-1_A|0|3|1|3", "N-1_B|0|3|1|3", "N-2|1|3|1|3"}));
+    QCOMPARE(shown, (QStringList{"[(ohne Kostenstelle)]", "N-1_B", "[Biegen]", "N-2", "[Laser]", "N-1", "N-1_A"}));
+    QVERIFY(captionSpans);
     // The customer keeps all its characters and is marked beyond 12.
     QCOMPARE(customer, QString::fromUtf8("Müller & Söhne GmbH"));
     QVERIFY(marked);
