@@ -192,7 +192,8 @@ struct RunResult
     bool failed() const
     {
         return !unexpected.isEmpty() || !lostUpdates.isEmpty() || !duplicates.isEmpty() || !postedTwice.isEmpty()
-               || !relayLost.isEmpty() || halfWritten != 0 || connectionsAfter != 0 || stuckLocks != 0;
+               || !relayLost.isEmpty() || halfWritten != 0 || connectionsAfter != 0 || stuckLocks != 0
+               || secondHalfMax > 2 * clients;
     }
 };
 
@@ -359,7 +360,6 @@ RunResult runClients(const Options &o, int run, int n, const QString &password, 
     QHash<qint64, QList<Post>> posts;
     QHash<int, int> drawn;
     QSet<QString> inserted;
-    QHash<QString, QString> receivedBy; // "<receiver id> <text>"
     QSet<QString> received;
     QList<QPair<QString, QString>> sent; // target id, text
     for (int i = 0; i < n; ++i) {
@@ -546,7 +546,8 @@ void printRun(const RunResult &r, const RunResult *single)
     for (const QString &e : r.relayLost.mid(0, 5))
         out << "  " << e << "\n";
     out << "server connections: at most " << r.maxConnections << " (early " << r.firstHalfMax << ", late "
-        << r.secondHalfMax << "; clients " << r.clients << " x 2), after the run " << r.connectionsAfter
+        << r.secondHalfMax << "; clients " << r.clients << " x 2" << (r.secondHalfMax > 2 * r.clients ? ", GREW" : "")
+        << "), after the run " << r.connectionsAfter
         << "; locks left after the run: " << r.stuckLocks << "\n";
     out << "clients that finished: " << r.finished << " of " << r.clients << ", peak memory of a client "
         << r.peakMemoryKb / 1024 << " MiB" << Qt::endl;
