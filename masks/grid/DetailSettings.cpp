@@ -87,6 +87,17 @@ DetailDb readDetailDb(const zk::ini::IniFile &ini, const QString &path, const QS
     d.findPanel = ini.readBool(QStringLiteral("DB"), QStringLiteral("FindPanel"), false);
     d.fontName = ini.readString(s, QStringLiteral("FName")).trimmed();
     d.fontSize = qMax(0, ini.readInteger(s, QStringLiteral("FSize"), 0));
+    if (!d.fontName.isEmpty())
+        d.rowFont.name = d.fontName;
+    d.rowFont.size = qMax(1, ini.readInteger(s, QStringLiteral("FontSize"), d.fontSize > 0 ? d.fontSize : 10));
+    d.rowFont.color = ini.readString(s, QStringLiteral("FColor")).trimmed();
+    d.rowFont.style = ini.readString(s, QStringLiteral("FStyle"));
+    const QString headerName = ini.readString(s, QStringLiteral("HFName")).trimmed();
+    if (!headerName.isEmpty())
+        d.headerFont.name = headerName;
+    d.headerFont.size = qMax(1, ini.readInteger(s, QStringLiteral("HFSize"), 10));
+    d.headerFont.color = ini.readString(s, QStringLiteral("HFColor")).trimmed();
+    d.headerFont.style = ini.readString(s, QStringLiteral("HFStyle"), QStringLiteral("B"));
     return d;
 }
 
@@ -97,6 +108,29 @@ QStringList detailQueryLines(const zk::db::Dialect &dialect, const QString &tabl
     lines << QStringLiteral("Select ") + db.fieldList + QStringLiteral(" from ") + dialect.quoteName(table) + QStringLiteral(" t_CAD");
     if (!db.index.isEmpty())
         lines << QStringLiteral("Where t_CAD.") + db.index + QStringLiteral(" = ?");
+    bool sortable = false;
+    for (const QString &f : tableFields)
+        sortable = sortable || f.compare(db.sorted, Qt::CaseInsensitive) == 0;
+    if (!db.sorted.isEmpty() && sortable)
+        lines << QStringLiteral("ORDER BY ") + db.sorted;
+    return lines;
+}
+
+QStringList lookupQueryLines(const zk::db::Dialect &dialect, const QString &table, const DetailDb &db,
+                             const QStringList &tableFields, bool pickList)
+{
+    QStringList lines;
+    lines << (pickList ? QStringLiteral("SELECT * FROM ") : QStringLiteral("Select * from "));
+    lines << dialect.quoteName(table) + QStringLiteral(" CAD");
+    if (pickList) {
+        // The pick list's sort line is the file's: a field the table lacks
+        // makes the query fail, and the user is told.
+        if (!db.sorted.isEmpty())
+            lines << QStringLiteral("ORDER BY ") + db.sorted;
+        return lines;
+    }
+    if (!db.index.isEmpty())
+        lines << QStringLiteral("Where CAD.") + db.index + QStringLiteral(" = :") + db.masterIndex;
     bool sortable = false;
     for (const QString &f : tableFields)
         sortable = sortable || f.compare(db.sorted, Qt::CaseInsensitive) == 0;

@@ -27,6 +27,17 @@ class Dialect;
 
 namespace zk::masks::grid {
 
+// A font of the drop-down grids of lookup-list fields as the settings file
+// writes it; the builder turns the colour text into a colour (an empty one
+// is the mask's header font colour).
+struct DetailFont
+{
+    QString name = QStringLiteral("Arial");
+    int size = 10;
+    QString color;
+    QString style;
+};
+
 struct DetailDb
 {
     QStringList fields{QStringLiteral("*")}; // Felder, with ZKID added when missing
@@ -50,6 +61,11 @@ struct DetailDb
     // empty / 0 when the file has no such key.
     QString fontName;
     int fontSize = 0;
+    // The rows and the header of a lookup-list field's drop-down: FName,
+    // FontSize (else FSize), FColor, FStyle and HFName, HFSize, HFColor,
+    // HFStyle ("B").
+    DetailFont rowFont;
+    DetailFont headerFont{QStringLiteral("Arial"), 10, {}, QStringLiteral("B")};
     QStringList errors; // German, one per refused name
 };
 
@@ -65,6 +81,15 @@ DetailDb readDetailDb(const zk::ini::IniFile &ini, const QString &path, const QS
 // dialect; the value of "?" is the master record's MasterIndex field.
 QStringList detailQueryLines(const zk::db::Dialect &dialect, const QString &table, const DetailDb &db,
                              const QStringList &tableFields);
+
+// The text of a lookup-list field's query when that field made it: "Select * from ",
+// then the table name quoted through the dialect with " CAD", then
+// "Where CAD.<Index> = :<MasterIndex>" when Index is set, then
+// "ORDER BY <Sorted>" when Sorted names one of `tableFields`. A pick list's
+// (`pickList`) is "SELECT * FROM ", the table line and "ORDER BY <Sorted>"
+// when Sorted is set; its Index is not used.
+QStringList lookupQueryLines(const zk::db::Dialect &dialect, const QString &table, const DetailDb &db,
+                             const QStringList &tableFields, bool pickList);
 
 // Column settings of [Browser] for field F: Typ<F> (-1 default), Titel<F>
 // (default `label`), Wert<F> (items of a combo-box column: a text file with

@@ -138,6 +138,17 @@ QString DetailGridModel::fieldAt(int column) const
     return column >= 0 && column < rs.fieldCount() ? rs.field(column).name : QString();
 }
 
+void DetailGridModel::setReadOnly(bool on)
+{
+    if (on == m_readOnly)
+        return;
+    beginResetModel();
+    m_readOnly = on;
+    if (on)
+        m_newRow = 0;
+    endResetModel();
+}
+
 void DetailGridModel::setNewItemRow(bool on)
 {
     beginResetModel();

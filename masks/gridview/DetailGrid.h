@@ -46,6 +46,9 @@ public:
     // Captions of [Browser] Titel<F>; fields whose columns cannot be edited.
     void setTitles(const QHash<QString, QString> &titles) { m_titles = titles; }
     void setNotEdit(const QStringList &fields) { m_notEdit = fields; }
+    // Whether rows may be edited, added and deleted here.
+    void setReadOnly(bool on);
+    bool isReadOnly() const { return m_readOnly; }
     std::function<void(const QString &text)> showError;
 
     // Appends a row for the master's record and posts it (`field` set to

@@ -4,6 +4,7 @@
 #include "masks/grid/GridFilter.h"
 #include "masks/grid/GridSort.h"
 #include "masks/gridview/DetailGrid.h"
+#include "masks/gridview/GroupModel.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RecordSet.h"
 
@@ -16,6 +17,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace zk::masks::gridview {
@@ -84,6 +86,71 @@ PickListPopup::PickListPopup(DetailGridModel *model, QWidget *parent, QTableView
 
 void PickListPopup::setFindPanel(bool on) { m_find->setVisible(on); }
 
+void PickListPopup::setGroupFields(const QStringList &fields)
+{
+    zk::masks::grid::DetailQuery *query = m_model->query();
+    QStringList present;
+    for (const QString &f : fields) {
+        const int i = query->records().fieldIndex(f);
+        if (i >= 0 && !present.contains(query->records().field(i).name))
+            present << query->records().field(i).name;
+    }
+    if (present.isEmpty() || m_groupView)
+        return;
+    m_groups = new GroupModel([query] { return &query->records(); }, this);
+    m_groupView = new QTreeView(this);
+    m_groupView->setObjectName(QStringLiteral("PickListGroups"));
+    m_groupView->setModel(m_groups);
+    m_groupView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_groupView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_groupView->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_groupView->setAlternatingRowColors(true);
+    m_groupView->setTextElideMode(Qt::ElideRight);
+    m_groupView->setUniformRowHeights(true);
+    m_groupView->setIndentation(14);
+    m_groupView->header()->setSectionsMovable(false);
+    m_groupView->header()->setStretchLastSection(false);
+    m_groups->setGroupFields(present);
+    for (const QString &f : present)
+        m_groupView->setColumnHidden(GroupModel::columnOfField(query->records().fieldIndex(f)), true);
+    for (int c = 0; c < query->records().fieldCount(); ++c) {
+        if (m_view->isColumnHidden(c))
+            m_groupView->setColumnHidden(GroupModel::columnOfField(c), true);
+    }
+    // A click on a row chooses it; group rows open by their arrow or a double click.
+    connect(m_groupView, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
+        if (!m_groups->isGroupRow(i))
+            chooseGrouped(i);
+    });
+    connect(m_groupView, &QAbstractItemView::activated, this, [this](const QModelIndex &i) {
+        if (!m_groups->isGroupRow(i))
+            chooseGrouped(i);
+    });
+    auto *column = static_cast<QVBoxLayout *>(layout());
+    column->insertWidget(column->indexOf(m_view), m_groupView, 1);
+    m_view->hide();
+}
+
+void PickListPopup::hideField(int field)
+{
+    m_view->setColumnHidden(field, true);
+    if (m_groupView)
+        m_groupView->setColumnHidden(GroupModel::columnOfField(field), true);
+}
+
+void PickListPopup::expandGroups(const QModelIndex &parent)
+{
+    for (int r = 0; r < m_groups->rowCount(parent); ++r) {
+        const QModelIndex i = m_groups->index(r, 0, parent);
+        if (!m_groups->isGroupRow(i))
+            continue;
+        if (m_groups->canFetchMore(i))
+            m_groups->fetchMore(i);
+        m_groupView->setExpanded(i, true);
+        expandGroups(i);
+    }
+}
+
 void PickListPopup::open(QWidget *anchor, const QString &keyField, const QString &value, const QSize &rowsSize)
 {
     // Every opening starts without filters.
@@ -115,10 +182,16 @@ void PickListPopup::open(QWidget *anchor, const QString &keyField, const QString
     }
     move(at);
     show();
-    if (m_model->rowCount() > 0)
+    if (m_groupView) {
+        if (m_groups->rowCount() > 0)
+            m_groupView->setCurrentIndex(m_groups->index(0, 0));
+    } else if (m_model->rowCount() > 0) {
         m_view->setCurrentIndex(m_model->index(0, qMax(0, key)));
+    }
     if (m_find->isVisible())
         m_find->setFocus();
+    else if (m_groupView)
+        m_groupView->setFocus();
     else
         m_view->setFocus();
 }
@@ -168,8 +241,14 @@ bool PickListPopup::applyFilters()
         parts << (any.isEmpty() ? QStringLiteral("1 = 0") : u'(' + any.join(QStringLiteral(" OR ")) + u')');
     }
     m_filterBar->setVisible(!m_keyCondition.isEmpty());
-    const bool ok = rs.setFilter(parts.join(QStringLiteral(" AND ")), values, zk::db::ConditionOrigin::Typed);
+    const bool ok = m_model->query()->setViewFilter(parts.join(QStringLiteral(" AND ")), values);
     m_model->reset();
+    if (m_groups) {
+        m_groups->reload();
+        // The row of the field's value shows at once.
+        if (!m_keyCondition.isEmpty())
+            expandGroups(QModelIndex());
+    }
     return ok;
 }
 
@@ -183,16 +262,29 @@ void PickListPopup::choose(const QModelIndex &index)
     hide();
 }
 
+void PickListPopup::chooseGrouped(const QModelIndex &index)
+{
+    const std::optional<qint64> key = m_groups->keyOf(index);
+    zk::db::RecordSet &rs = m_model->query()->records();
+    if (!key || !rs.locate(*key))
+        return;
+    if (chosen)
+        chosen(m_model->viewRow(rs.currentRow()));
+    hide();
+}
+
 void PickListPopup::hideEvent(QHideEvent *event)
 {
     QFrame::hideEvent(event);
     if (closed)
         closed();
-    // The lookup query is shared with the other pick lists of the table.
-    zk::db::RecordSet &rs = m_model->query()->records();
-    if (m_filtering && !rs.filter().isEmpty()) {
-        rs.setFilter(QString());
+    // The lookup query is shared with the other lookup-list fields of the table.
+    zk::masks::grid::DetailQuery *query = m_model->query();
+    if (m_filtering && !query->viewFilter().isEmpty()) {
+        query->setViewFilter(QString());
         m_model->reset();
+        if (m_groups)
+            m_groups->reload();
     }
 }
 

@@ -3,9 +3,11 @@
 // A pick list's opens filtered to the row of the field's current value (the
 // key field equal to it), which the user can clear; with the find panel, a
 // text typed at the bottom narrows the rows to those with the text in one of
-// their text columns. Both filters run in the database; the lookup query is
-// unfiltered again when the drop-down closes. A popup field's drop-down is
-// its detail grid with the navigator, where rows are edited in place.
+// their text columns. Both filters run in the database, on top of the lookup
+// query's own condition, and are taken off again when the drop-down closes.
+// Grouped by fields, the rows stand under group rows read by GROUP BY. A
+// popup field's drop-down is its detail grid with the navigator, where rows
+// are edited in place.
 
 #include <QFrame>
 
@@ -14,10 +16,12 @@
 class QLabel;
 class QLineEdit;
 class QTableView;
+class QTreeView;
 
 namespace zk::masks::gridview {
 
 class DetailGridModel;
+class GroupModel;
 
 class PickListPopup : public QFrame
 {
@@ -34,6 +38,16 @@ public:
 
     QTableView *view() const { return m_view; }
     void setFindPanel(bool on);
+    // Groups the rows by these fields in this order (a field the lookup
+    // table lacks is passed over); their columns are hidden. Empty: a plain
+    // grid.
+    void setGroupFields(const QStringList &fields);
+    // The grouped rows' view; null when not grouped.
+    QTreeView *groupView() const { return m_groupView; }
+    GroupModel *groupModel() const { return m_groups; }
+    // Hides the column of the lookup query's field `field` in either view.
+    void hideField(int field);
+    QLabel *filterLabel() const { return m_filterLabel; }
     QLineEdit *findPanel() const { return m_find; }
 
     // Opens under `anchor` with `rowsSize` for the rows, filtered to
@@ -57,9 +71,13 @@ protected:
 private:
     bool applyFilters();
     void choose(const QModelIndex &index);
+    void chooseGrouped(const QModelIndex &index);
+    void expandGroups(const QModelIndex &parent);
 
     DetailGridModel *m_model;
     QTableView *m_view;
+    QTreeView *m_groupView = nullptr;
+    GroupModel *m_groups = nullptr;
     QWidget *m_filterBar;
     QLabel *m_filterLabel;
     QLineEdit *m_find;

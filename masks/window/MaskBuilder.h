@@ -29,7 +29,13 @@ class QObject;
 class QWidget;
 class TfrmMaske;
 
+namespace zk::ini {
+class IniFile;
+}
+
 namespace zk::masks {
+
+class LookupListField;
 
 class MaskBuilder
 {
@@ -83,6 +89,14 @@ private:
     void CreateMaskDateField(const FieldSection &s);
     void CreateMaskComboField(const CFieldSection &s);
     void CreateMaskLookupField(const LFieldSection &s);
+    // The two kinds' drop-downs and queries, for the field of section `s`
+    // over `table` with its settings file at `path`.
+    void buildPickList(LookupListField *field, const LFieldSection &s, const QString &table, const QString &path,
+                       const zk::ini::IniFile &ini);
+    void buildLookupPopup(LookupListField *field, const LFieldSection &s, const QString &table, const QString &path,
+                          const zk::ini::IniFile &ini);
+    // "Fehler beim erzeugen von der Komponent ...": the field's query could not be opened.
+    void lookupQueryFailed(const QWidget *field, const QString &boundField, const QString &table, const QString &path);
     void CreateMaskMemo(const MemoSection &s);
     void CreateMaskDBBrowser(const DBBrowserSection &s);
     void CreateMaskStringGrid(const StringGridSection &s);

@@ -42,8 +42,12 @@
 #include <QFileInfo>
 #include <QApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QTableView>
 #include <QTreeView>
+
+#include <memory>
 
 namespace zk::masks {
 
@@ -170,8 +174,10 @@ void copyBackToMask(TfrmMaske *mask, const QString &path, const zk::db::RecordSe
 // and popup lookup-list field that names T; made and opened on the mask
 // record's value the first time, then following the mask's record. Null
 // when it cannot be opened (the message is shown) or there is no database.
+// `maker` and `editable` count only when the query is made now.
 zk::masks::grid::DetailQuery *detailQueryOf(TfrmMaske *mask, zk::db::Connection *db, const QString &table,
-                                            const zk::ini::IniFile &ini, const QString &path, QWidget *messageParent)
+                                            const zk::ini::IniFile &ini, const QString &path, QWidget *messageParent,
+                                            zk::masks::grid::DetailQuery::Maker maker, bool editable)
 {
     if (auto *query = qobject_cast<zk::masks::grid::DetailQuery *>(mask->FindComponent(QStringLiteral("Query_") + table)))
         return query;
@@ -181,7 +187,8 @@ zk::masks::grid::DetailQuery *detailQueryOf(TfrmMaske *mask, zk::db::Connection 
     const zk::masks::grid::DetailDb settings = zk::masks::grid::readDetailDb(ini, path, maskIndex);
     if (!settings.errors.isEmpty())
         zk::ui::warning(messageParent, settings.errors.join(u'\n'));
-    auto *query = new zk::masks::grid::DetailQuery(*db, table, settings, mask);
+    auto *query = new zk::masks::grid::DetailQuery(*db, table, settings, mask, maker);
+    query->setEditable(editable);
     mask->registerComponent(query, QStringLiteral("Query_") + table);
     mask->addReportDataSource(QStringLiteral("DB_") + table);
     query->beforePost = [mask, path](zk::db::RecordSet &rs) { applyPostDefaultsOf(mask, path, rs); };
@@ -231,6 +238,8 @@ zk::masks::grid::DetailQuery *repositoryQueryOf(TfrmMaske *mask, zk::db::Connect
                                          + QStringLiteral("Bitte ") + path + QStringLiteral(" in der Sektion [DB] überprüfen."));
         return query;
     }
+    // The related record is read beside the window, as the detail rows are.
+    useMaskReader(mask, db, *query);
     DataSource *master = mask->MainDataSource();
     const QString field = settings.index;
     const auto value = [master, field] { return master && master->hasField(field) ? master->value(field) : QVariant(); };
@@ -244,6 +253,33 @@ zk::masks::grid::DetailQuery *repositoryQueryOf(TfrmMaske *mask, zk::db::Connect
         QObject::connect(master, &DataSource::fieldsChanged, query, [query, value] { query->follow(value()); });
     }
     return query;
+}
+
+// A font of a lookup-list field's drop-down; a colour the settings file
+// leaves out is `defaultColor`.
+MaskFont lookupFont(const zk::masks::grid::DetailFont &f, const MaskColor &defaultColor)
+{
+    MaskFont font;
+    font.name = f.name;
+    font.size = f.size;
+    font.color = f.color.isEmpty() ? defaultColor : MaskColor::parseOr(f.color, defaultColor.toString());
+    font.style = zk::ini::parseFontStyle(f.style);
+    return font;
+}
+
+// The rows' and the header's fonts of a drop-down's view; `greyOddRows`
+// paints every second row light grey.
+void applyDropDownLook(QAbstractItemView *view, QHeaderView *header, const MaskFont &rows, const MaskFont &head, bool greyOddRows)
+{
+    applyFont(view, rows);
+    if (header)
+        applyFont(header, head);
+    if (greyOddRows) {
+        view->setAlternatingRowColors(true);
+        QPalette p = view->palette();
+        p.setColor(QPalette::AlternateBase, QColor(0xF2, 0xF2, 0xF2));
+        view->setPalette(p);
+    }
 }
 
 } // namespace
@@ -352,7 +388,6 @@ void MaskBuilder::CreateMaskLookupField(const LFieldSection &s)
     field->helpKeyword = s.desc;
     const QString path = settingsPath(m_settings.databaseFolder, s.database);
     setHint(field, path);
-    DataSource *source = m_mask->MainDataSource();
     field->tag = s.typ;
     applyEditorBackground(field, s.color.toQColor());
     field->setControlReadOnly(s.readOnly);
@@ -361,88 +396,127 @@ void MaskBuilder::CreateMaskLookupField(const LFieldSection &s)
     finish(field);
     if (s.tabOrder)
         m_mask->setTabOrder(field, *s.tabOrder);
-    zk::db::Connection *db = m_host.database();
-    if (!db)
+    if (!m_host.database())
         return;
     const zk::ini::IniFile ini(zk::fs::resolveCase(path));
-    const auto failed = [&](const QString &boundField) {
-        zk::ui::error(m_host.messageParent(), QStringLiteral("Fehler beim erzeugen von der Komponent \"") + field->objectName()
-                                                  + QStringLiteral("\"\r\rDatenfeld: ") + boundField + QStringLiteral("\rTabelle: ")
-                                                  + table + QStringLiteral("\rKonfigurationsdatei: ") + path);
-    };
     field->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    if (s.pickList)
+        buildPickList(field, s, table, path, ini);
+    else
+        buildLookupPopup(field, s, table, path, ini);
+}
+
+void MaskBuilder::lookupQueryFailed(const QWidget *field, const QString &boundField, const QString &table, const QString &path)
+{
+    zk::ui::error(m_host.messageParent(), QStringLiteral("Fehler beim erzeugen von der Komponent \"") + field->objectName()
+                                              + QStringLiteral("\"\r\rDatenfeld: ") + boundField + QStringLiteral("\rTabelle: ")
+                                              + table + QStringLiteral("\rKonfigurationsdatei: ") + path);
+}
+
+void MaskBuilder::buildPickList(LookupListField *field, const LFieldSection &s, const QString &table, const QString &path,
+                                const zk::ini::IniFile &ini)
+{
+    zk::db::Connection *db = m_host.database();
     TfrmMaske *mask = m_mask;
-    if (s.pickList) {
-        field->setDataBinding(source && source->hasField(s.field) ? source : nullptr, s.field);
+    DataSource *source = m_mask->MainDataSource();
+    field->setDataBinding(source && source->hasField(s.field) ? source : nullptr, s.field);
+    const QString section = ini.sectionExists(QStringLiteral("DB_") + s.field) ? QStringLiteral("DB_") + s.field : QStringLiteral("DB");
+    zk::masks::grid::DetailDb settings = zk::masks::grid::readDetailDb(ini, path, QString(), section, true);
+    // The pick list holds all rows of the lookup table; sorted only when read-only.
+    settings.index.clear();
+    if (!s.readOnly)
+        settings.sorted.clear();
+    // The first field over the table makes its related-record query.
+    if (!m_mask->FindComponent(QStringLiteral("DataSource_") + table))
         repositoryQueryOf(m_mask, db, table, m_settings.databaseFolder, m_host.messageParent());
-        const QString section = ini.sectionExists(QStringLiteral("DB_") + s.field) ? QStringLiteral("DB_") + s.field : QStringLiteral("DB");
-        zk::masks::grid::DetailDb settings = zk::masks::grid::readDetailDb(ini, path, QString(), section, true);
-        // The pick list holds all rows of the lookup table; sorted only when read-only.
-        settings.index.clear();
-        if (!s.readOnly)
-            settings.sorted.clear();
-        auto *query = qobject_cast<zk::masks::grid::DetailQuery *>(m_mask->FindComponent(QStringLiteral("Query_") + table));
-        if (!query) {
-            query = new zk::masks::grid::DetailQuery(*db, table, settings, m_mask);
-            m_mask->registerComponent(query, QStringLiteral("Query_") + table);
-            // A lookup table may be big, and the find panel reads it by a
-            // condition no index serves: its reads run beside the window.
-            useMaskReader(m_mask, db, *query);
-            if (!query->open(QVariant())) {
-                failed(s.field);
-                return;
-            }
-        }
-        auto *model = new zk::masks::gridview::DetailGridModel(query, true, field);
-        field->setModel(model);
-        zk::db::RecordSet &rows = query->records();
-        const int keyColumn = qMax(0, rows.fieldIndex(settings.keyField));
-        field->setModelColumn(keyColumn);
-        // The drop-down: a grid of the lookup table's rows, with the find
-        // panel when [DB] FindPanel says so.
-        auto *popup = new zk::masks::gridview::PickListPopup(model, field);
-        popup->setFindPanel(settings.findPanel);
-        for (const QString &hidden : settings.notShow + settings.groupFields) {
-            const int i = rows.fieldIndex(hidden);
-            if (i >= 0)
-                popup->view()->setColumnHidden(i, true);
-        }
-        const QString pickField = settings.pickField.isEmpty() ? settings.keyField : settings.pickField;
-        const QSize rowsSize(settings.defWidth, settings.defHeight);
-        // It opens on the row of the field's value, a filter the user can clear.
-        field->openPopup = [mask, field, popup, pickField, rowsSize] {
-            DataSource *data = mask->MainDataSource();
-            const QString value = data && data->hasField(pickField) ? data->text(pickField) : QString();
-            popup->open(field, pickField, value, rowsSize);
-        };
-        popup->chosen = [field](int row) { emit field->activated(row); };
-        // The combo box takes its first row when the list is filtered; the
-        // field goes on showing the record's value.
-        QObject::connect(model, &QAbstractItemModel::modelReset, field, [field] { field->refresh(); });
-        const QList<QPair<QString, QString>> copies = ini.readSectionValues(QStringLiteral("PickList"));
-        // A choice writes the row's PickField into the mask's field; while the
-        // record is being edited, [PickList] copies further fields of the row.
-        QObject::connect(field, &QComboBox::activated, mask, [mask, field, query, pickField, copies](int row) {
-            zk::db::RecordSet &rs = query->records();
-            const int pick = rs.fieldIndex(pickField);
-            if (pick < 0 || !field->pick(DataSource::valueToText(fieldTypeOf(rs.field(pick).type), rs.rowValue(row, pick))))
-                return;
-            DataSource *data = mask->MainDataSource();
-            if (!data || !data->isEditing())
-                return;
-            for (const auto &[maskField, lookupField] : copies) {
-                const int l = rs.fieldIndex(lookupField.trimmed());
-                if (!data->hasField(maskField) || l < 0)
-                    continue;
-                data->setText(maskField, DataSource::valueToText(fieldTypeOf(rs.field(l).type), rs.rowValue(row, l)));
-            }
-        });
-        return;
-    }
-    // The popup kind shows a field of the detail row the mask's record owns.
-    auto *query = detailQueryOf(m_mask, db, table, ini, path, m_host.messageParent());
+    // A query another lookup-list field made keeps its text, its condition
+    // and whether its rows may be edited.
+    auto *query = qobject_cast<zk::masks::grid::DetailQuery *>(m_mask->FindComponent(QStringLiteral("Query_") + table));
     if (!query) {
-        failed(s.field);
+        query = new zk::masks::grid::DetailQuery(*db, table, settings, m_mask, zk::masks::grid::DetailQuery::Maker::PickList);
+        m_mask->registerComponent(query, QStringLiteral("Query_") + table);
+        // A lookup table may be big, and the find panel reads it by a
+        // condition no index serves: its reads run beside the window.
+        useMaskReader(m_mask, db, *query);
+        if (!query->open(QVariant())) {
+            lookupQueryFailed(field, s.field, table, path);
+            return;
+        }
+    }
+    if (!m_mask->FindComponent(QStringLiteral("DataSource_") + table))
+        m_mask->registerComponent(new RecordSetSource(&query->records(), query), QStringLiteral("DataSource_") + table);
+    // Rows are edited in the drop-down only where the query allows it and
+    // the table's settings do not forbid it.
+    const bool readOnly = !query->isEditable() || settings.readOnly;
+    auto *model = new zk::masks::gridview::DetailGridModel(query, readOnly, field);
+    model->setNotEdit(settings.notEdit);
+    model->showError = [mask](const QString &text) { zk::ui::error(mask, text); };
+    field->setModel(model);
+    zk::db::RecordSet &rows = query->records();
+    const int keyColumn = qMax(0, rows.fieldIndex(settings.keyField));
+    field->setModelColumn(keyColumn);
+    // The drop-down: a grid of the lookup table's rows, with the find
+    // panel when [DB] FindPanel says so.
+    auto *popup = new zk::masks::gridview::PickListPopup(model, field);
+    popup->setFindPanel(settings.findPanel);
+    if (!readOnly)
+        popup->view()->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    for (const QString &hidden : settings.notShow) {
+        const int i = rows.fieldIndex(hidden);
+        if (i >= 0)
+            popup->hideField(i);
+    }
+    popup->setGroupFields(settings.groupFields);
+    // Its look: the fonts of the table's settings, light grey odd rows
+    // unless a skin decides.
+    const MaskFont rowFont = lookupFont(settings.rowFont, m_gridFonts.headerFont.color);
+    const MaskFont headerFont = lookupFont(settings.headerFont, m_gridFonts.headerFont.color);
+    applyDropDownLook(popup->view(), popup->view()->horizontalHeader(), rowFont, headerFont, !m_settings.skinChosen);
+    if (QTreeView *groups = popup->groupView())
+        applyDropDownLook(groups, groups->header(), rowFont, headerFont, !m_settings.skinChosen);
+    applyFont(popup->findPanel(), rowFont);
+    popup->filterLabel()->setFont(QFont(QStringLiteral("Arial"), 10));
+    const QString pickField = settings.pickField.isEmpty() ? settings.keyField : settings.pickField;
+    const QSize rowsSize(settings.defWidth, settings.defHeight);
+    // It opens on the row of the field's value, a filter the user can clear.
+    field->openPopup = [mask, field, popup, pickField, rowsSize] {
+        DataSource *data = mask->MainDataSource();
+        const QString value = data && data->hasField(pickField) ? data->text(pickField) : QString();
+        popup->open(field, pickField, value, rowsSize);
+    };
+    popup->chosen = [field](int row) { emit field->activated(row); };
+    // The combo box takes its first row when the list is filtered; the
+    // field goes on showing the record's value.
+    QObject::connect(model, &QAbstractItemModel::modelReset, field, [field] { field->refresh(); });
+    const QList<QPair<QString, QString>> copies = ini.readSectionValues(QStringLiteral("PickList"));
+    // A choice writes the row's PickField into the mask's field; while the
+    // record is being edited, [PickList] copies further fields of the row.
+    QObject::connect(field, &QComboBox::activated, mask, [mask, field, query, pickField, copies](int row) {
+        zk::db::RecordSet &rs = query->records();
+        const int pick = rs.fieldIndex(pickField);
+        if (pick < 0 || !field->pick(DataSource::valueToText(fieldTypeOf(rs.field(pick).type), rs.rowValue(row, pick))))
+            return;
+        DataSource *data = mask->MainDataSource();
+        if (!data || !data->isEditing())
+            return;
+        for (const auto &[maskField, lookupField] : copies) {
+            const int l = rs.fieldIndex(lookupField.trimmed());
+            if (!data->hasField(maskField) || l < 0)
+                continue;
+            data->setText(maskField, DataSource::valueToText(fieldTypeOf(rs.field(l).type), rs.rowValue(row, l)));
+        }
+    });
+}
+
+void MaskBuilder::buildLookupPopup(LookupListField *field, const LFieldSection &s, const QString &table, const QString &path,
+                                   const zk::ini::IniFile &ini)
+{
+    TfrmMaske *mask = m_mask;
+    // The popup kind shows a field of the detail row the mask's record owns.
+    auto *query = detailQueryOf(m_mask, m_host.database(), table, ini, path, m_host.messageParent(),
+                                zk::masks::grid::DetailQuery::Maker::LookUp, true);
+    if (!query) {
+        lookupQueryFailed(field, s.field, table, path);
         return;
     }
     auto *rowsSource = qobject_cast<RecordSetSource *>(m_mask->FindComponent(QStringLiteral("DataSource_") + table));
@@ -452,50 +526,80 @@ void MaskBuilder::CreateMaskLookupField(const LFieldSection &s)
     }
     field->setDataBinding(rowsSource->hasField(s.field) ? rowsSource : nullptr, s.field);
     query->afterPost = [mask, path](zk::db::RecordSet &rs) { copyBackToMask(mask, path, rs); };
-    auto *model = new zk::masks::gridview::DetailGridModel(query, s.readOnly, field);
-    field->setModel(model);
-    field->setModelColumn(qMax(0, query->records().fieldIndex(s.field)));
-    // The drop-down: the detail rows in a grid with the navigator, edited in
-    // place; a double click or Enter makes a row the field's.
-    auto *grid = new zk::masks::gridview::DetailGridView;
-    grid->setObjectName(QStringLiteral("DBGrid_") + table);
-    grid->setDetailModel(model);
-    model->showError = [mask](const QString &text) { zk::ui::error(mask, text); };
-    if (!s.readOnly) {
-        grid->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
-        grid->confirm = [grid](const QString &question) { return zk::ui::question(grid, question) == zk::ui::Button::Yes; };
-        grid->setNavigatorVisible(true);
-    } else {
-        grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    }
-    auto *popup = new zk::masks::gridview::PickListPopup(model, field, grid);
-    popup->setChooseOnClick(false);
-    popup->setFiltering(false);
-    QObject::connect(model, &QAbstractItemModel::modelReset, field, [field] { field->refresh(); });
     const zk::masks::grid::DetailDb &detailDb = query->settings();
-    const QSize rowsSize(detailDb.defWidth, detailDb.defHeight);
+    const QStringList fields = query->records().fieldNames();
     // The arrangement of grids over the table, stored when the drop-down closes.
     const QString layoutFile = m_settings.userFolder.isEmpty()
         ? QString()
         : QDir(m_settings.userFolder).filePath(QStringLiteral("Grid/DB_") + table + QStringLiteral(".ini"));
-    const QStringList fields = query->records().fieldNames();
-    if (!layoutFile.isEmpty())
-        zk::masks::gridview::applyColumns(grid, zk::masks::grid::loadLayout(layoutFile, table), fields);
-    for (const QString &f : detailDb.notShow) {
-        const int i = query->records().fieldIndex(f);
-        if (i >= 0)
-            grid->setColumnHidden(i, true);
+    // One drop-down grid per table, shared by every popup field over it;
+    // each opening says which field it serves.
+    auto *grid = qobject_cast<zk::masks::gridview::DetailGridView *>(m_mask->FindComponent(QStringLiteral("DBGrid_") + table));
+    zk::masks::gridview::PickListPopup *popup = grid ? qobject_cast<zk::masks::gridview::PickListPopup *>(grid->parentWidget()) : nullptr;
+    if (!grid || !popup) {
+        grid = new zk::masks::gridview::DetailGridView;
+        auto *model = new zk::masks::gridview::DetailGridModel(query, false, grid);
+        grid->setDetailModel(model);
+        model->setNotEdit(detailDb.notEdit);
+        model->showError = [mask](const QString &text) { zk::ui::error(mask, text); };
+        grid->confirm = [grid](const QString &question) { return zk::ui::question(grid, question) == zk::ui::Button::Yes; };
+        popup = new zk::masks::gridview::PickListPopup(model, m_mask, grid);
+        popup->setChooseOnClick(false);
+        popup->setFiltering(false);
+        // A table whose name cannot be part of a component name keeps its
+        // grid to this field.
+        m_mask->registerComponent(grid, QStringLiteral("DBGrid_") + table);
+        grid->horizontalHeader()->setSectionsMovable(true);
+        if (!m_settings.skinChosen) {
+            applyDropDownLook(grid, grid->horizontalHeader(), lookupFont(detailDb.rowFont, m_gridFonts.headerFont.color),
+                              lookupFont(detailDb.headerFont, m_gridFonts.headerFont.color), true);
+        }
+        if (!layoutFile.isEmpty())
+            zk::masks::gridview::applyColumns(grid, zk::masks::grid::loadLayout(layoutFile, table), fields);
+        for (const QString &f : detailDb.notShow) {
+            const int i = query->records().fieldIndex(f);
+            if (i >= 0)
+                grid->setColumnHidden(i, true);
+        }
     }
-    field->openPopup = [popup, field, rowsSize] { popup->open(field, QString(), QString(), rowsSize); };
-    popup->chosen = [rowsSource, field, model](int row) {
-        rowsSource->setCurrentRow(model->recordRow(row));
-        field->refresh();
-    };
-    popup->closed = [grid, layoutFile, fields, table] {
-        if (layoutFile.isEmpty())
-            return;
-        QDir().mkpath(QFileInfo(layoutFile).absolutePath());
-        (void)zk::masks::grid::saveLayout(zk::masks::gridview::captureColumns(grid, fields, table), layoutFile);
+    zk::masks::gridview::DetailGridModel *model = grid->detailModel();
+    field->setModel(model);
+    field->setModelColumn(qMax(0, query->records().fieldIndex(s.field)));
+    QObject::connect(model, &QAbstractItemModel::modelReset, field, [field] { field->refresh(); });
+    const QSize rowsSize(detailDb.defWidth, detailDb.defHeight);
+    const bool readOnly = s.readOnly;
+    // The sort line this field took out of the query while its drop-down is open.
+    auto taken = std::make_shared<QString>();
+    field->openPopup = [=] {
+        // The rows are edited in the drop-down; a sort line after the
+        // condition is taken out meanwhile, so a row being edited does not
+        // move away.
+        query->setEditable(true);
+        if (query->sqlLines().size() >= 4)
+            *taken = query->takeLine(3);
+        else
+            query->reopen();
+        model->setReadOnly(readOnly);
+        grid->setNavigatorVisible(!readOnly);
+        grid->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
+                                       : QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+        // A double click or Enter makes a row the field's.
+        popup->chosen = [rowsSource, field, model](int row) {
+            rowsSource->setCurrentRow(model->recordRow(row));
+            field->refresh();
+        };
+        popup->closed = [=] {
+            if (!layoutFile.isEmpty()) {
+                QDir().mkpath(QFileInfo(layoutFile).absolutePath());
+                (void)zk::masks::grid::saveLayout(zk::masks::gridview::captureColumns(grid, fields, table), layoutFile);
+            }
+            if (!taken->isEmpty()) {
+                query->appendLine(*taken);
+                taken->clear();
+            }
+            field->refresh();
+        };
+        popup->open(field, QString(), QString(), rowsSize);
     };
 }
 
@@ -551,7 +655,8 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
         return;
     // One query per detail table, shared by every section that names it.
     const zk::ini::IniFile ini(zk::fs::resolveCase(path));
-    auto *query = detailQueryOf(m_mask, m_host.database(), table, ini, path, m_host.messageParent());
+    auto *query = detailQueryOf(m_mask, m_host.database(), table, ini, path, m_host.messageParent(),
+                                zk::masks::grid::DetailQuery::Maker::Grid, !s.readOnly);
     if (!query)
         return;
     const zk::masks::grid::DetailDb &db = query->settings();

@@ -82,6 +82,8 @@ private slots:
     void treeMove();
     void detailFollowsMaster_data() { zk::test::addEngineRows(); }
     void detailFollowsMaster();
+    void lookupQueryLinesAndViewFilter_data() { zk::test::addEngineRows(); }
+    void lookupQueryLinesAndViewFilter();
 };
 
 void TestGridDb::filterPerType_data()
@@ -319,6 +321,70 @@ void TestGridDb::detailFollowsMaster()
     QCOMPARE(rs.recordCount(), 4);
     QCOMPARE(rs.rowValue(3, pos).toInt(), 4);
     QCOMPARE(rs.rowValue(3, rs.fieldIndex(QStringLiteral("Bearbeiter"))).toString(), QStringLiteral("meier"));
+}
+
+// A popup field's query: the sort line taken out and put back changes the
+// order and keeps the current row; a drop-down's own filter narrows the
+// master's rows and never widens them, and the master's next record keeps it.
+void TestGridDb::lookupQueryLinesAndViewFilter()
+{
+    QFETCH(QString, engine);
+    ZK_TEST_DATABASE(db, engine);
+    ZK_CONNECT(c, db);
+    QVERIFY(c->createTable(QStringLiteral("Positionen"), {{QStringLiteral("ZKID"), ColumnType::of(ColumnKind::AutoInc)},
+                                                         {QStringLiteral("AuftragNr"), ColumnType::string(10)},
+                                                         {QStringLiteral("Pos"), ColumnType::of(ColumnKind::Integer)}}));
+    const QString ins = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (?, ?)")
+                            .arg(c->dialect().quoteName(QStringLiteral("Positionen")), c->dialect().quoteName(QStringLiteral("AuftragNr")),
+                                 c->dialect().quoteName(QStringLiteral("Pos")));
+    for (const auto &[nr, pos] : QList<QPair<QString, int>>{{"A1", 3}, {"A1", 1}, {"A2", 1}, {"A1", 2}})
+        QVERIFY(c->exec(ins, {nr, pos}).ok);
+    zk::ini::IniFile ini;
+    ini.loadFromBytes("[DB]\r\nIndex=AuftragNr\r\nMasterIndex=Nummer\r\nSorted=Pos\r\n");
+    DetailQuery q(*c, QStringLiteral("Positionen"), readDetailDb(ini, QStringLiteral("Positionen.ini"), QString()), nullptr,
+                  DetailQuery::Maker::LookUp);
+    QVERIFY2(q.open(QStringLiteral("A1")), qPrintable(q.lastError()));
+    const QString table = c->dialect().quoteName(QStringLiteral("Positionen")) + QStringLiteral(" CAD");
+    QCOMPARE(q.sqlLines(), (QStringList{"Select * from ", table, "Where CAD.AuftragNr = :Nummer", "ORDER BY Pos"}));
+    zk::db::RecordSet &rs = q.records();
+    const int pos = rs.fieldIndex(QStringLiteral("Pos"));
+    QVERIFY(rs.moveTo(1)); // Pos 2, the fourth row written
+    QCOMPARE(q.takeLine(3), QStringLiteral("ORDER BY Pos"));
+    QCOMPARE(q.sqlLines().size(), 3);
+    QCOMPARE(rs.rowValue(0, pos).toInt(), 3);
+    QCOMPARE(rs.value(pos).toInt(), 2);
+    QCOMPARE(q.takeLine(7), QString());
+    QVERIFY(q.appendLine(QStringLiteral("ORDER BY Pos")));
+    QCOMPARE(rs.rowValue(0, pos).toInt(), 1);
+    QCOMPARE(rs.value(pos).toInt(), 2);
+
+    // The drop-down's filter on top of the master's condition.
+    const QString posName = c->dialect().quoteName(QStringLiteral("Pos"));
+    QVERIFY2(q.setViewFilter(posName + QStringLiteral(" = ?"), {1}), qPrintable(q.lastError()));
+    QCOMPARE(rs.recordCount(), 1);
+    QVERIFY(q.follow(QStringLiteral("A2")));
+    QCOMPARE(rs.recordCount(), 1);
+    QVERIFY(q.setViewFilter(posName + QStringLiteral(" > ?"), {1}));
+    QCOMPARE(rs.recordCount(), 0);
+    QVERIFY(q.setViewFilter(QString()));
+    QCOMPARE(rs.recordCount(), 1);
+    QVERIFY(q.follow(QStringLiteral("A1")));
+    QCOMPARE(rs.recordCount(), 3);
+
+    // A pick list's query: all rows, its sort line as the file has it.
+    DetailDb pick = readDetailDb(ini, QStringLiteral("Positionen.ini"), QString());
+    pick.index.clear();
+    const QStringList lines = lookupQueryLines(c->dialect(), QStringLiteral("Positionen"), pick, {}, true);
+    QCOMPARE(lines, (QStringList{"SELECT * FROM ", table, "ORDER BY Pos"}));
+    DetailQuery all(*c, QStringLiteral("Positionen"), pick, nullptr, DetailQuery::Maker::PickList);
+    QVERIFY(!all.isEditable());
+    QVERIFY2(all.open(QVariant()), qPrintable(all.lastError()));
+    QCOMPARE(all.sqlLines(), lines);
+    QCOMPARE(all.records().recordCount(), 4);
+    // A sort field the table lacks: the query is not opened.
+    pick.sorted = QStringLiteral("Fehlt");
+    DetailQuery missing(*c, QStringLiteral("Positionen"), pick, nullptr, DetailQuery::Maker::PickList);
+    QVERIFY(!missing.open(QVariant()));
 }
 
 QTEST_GUILESS_MAIN(TestGridDb)

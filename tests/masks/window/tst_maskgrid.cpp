@@ -134,6 +134,10 @@ private slots:
     void pickListChoice();
     void popupCopyBack_data() { addEngineRows(); }
     void popupCopyBack();
+    void popupSortLineSharedGrid_data() { addEngineRows(); }
+    void popupSortLineSharedGrid();
+    void pickListGroupsEditingLook_data() { addEngineRows(); }
+    void pickListGroupsEditingLook();
 };
 
 namespace {
@@ -151,6 +155,18 @@ bool insertRows(zk::db::Connection &c, const QString &table, const QStringList &
             return false;
     }
     return true;
+}
+
+// The drop-down that popup lookup fields over `table` share.
+zk::masks::gridview::PickListPopup *lookupPopupOf(TfrmMaske *mask, const QString &table)
+{
+    auto *grid = qobject_cast<QWidget *>(mask->FindComponent(QStringLiteral("DBGrid_") + table));
+    return grid ? qobject_cast<zk::masks::gridview::PickListPopup *>(grid->parentWidget()) : nullptr;
+}
+
+zk::masks::LookupListField *lookupField(TfrmMaske *mask, int n)
+{
+    return qobject_cast<zk::masks::LookupListField *>(mask->FindComponent(QStringLiteral("LFeld") + QString::number(n)));
 }
 
 } // namespace
@@ -792,7 +808,7 @@ void TestMaskGrid::popupCopyBack()
     // belongs to the record; a double click makes a row the field's, and
     // closing keeps the grid's arrangement.
     field->showPopup();
-    auto *popup = field->findChild<zk::masks::gridview::PickListPopup *>();
+    auto *popup = lookupPopupOf(s.mask, QStringLiteral("Positionen"));
     QVERIFY(popup && popup->isVisible());
     auto *grid = qobject_cast<zk::masks::gridview::DetailGridView *>(popup->view());
     QVERIFY(grid && grid->navigatorVisible());
@@ -806,6 +822,235 @@ void TestMaskGrid::popupCopyBack()
     QVERIFY(!popup->isVisible());
     QCOMPARE(field->currentText(), QStringLiteral("neu"));
     QVERIFY(QFileInfo::exists(s.folders.userFolder + QStringLiteral("Grid/DB_Positionen.ini")));
+}
+
+// Popup fields over one table share its query, data source and drop-down
+// grid, each bound to its own field and opening the grid with its own
+// read-only state. While the drop-down is open, a sort line that follows
+// the condition is taken out (the rows stay where they are while edited);
+// closing puts it back and keeps the chosen row. A sort line without a
+// condition, or a query without one, stays as it is.
+void TestMaskGrid::popupSortLineSharedGrid()
+{
+    QFETCH(QString, engine);
+    const QString sections = QStringLiteral(
+        "[LField_1]\nName=Text\nDataBase=Positionen\nLeft=0\nTop=400\nWidth=200\nHeight=22\n"
+        "[LField_2]\nName=Menge\nDataBase=Positionen\nReadOnly=1\nLeft=210\nTop=400\nWidth=80\nHeight=22\n"
+        "[LField_3]\nName=Text\nDataBase=Notizen\nLeft=300\nTop=400\nWidth=200\nHeight=22\n"
+        "[LField_4]\nName=Text\nDataBase=Vermerke\nDesc=Vermerk\nLeft=510\nTop=400\nWidth=200\nHeight=22\n");
+    GridScene s(engine, sections, [](zk::db::Connection &c) {
+        return c.createTable(QStringLiteral("Positionen"), {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"),
+                                                            col("Pos", "INTEGER"), col("Text", "SHORTSTRING(60)"), col("Menge", "INTEGER")})
+            && insertRows(c, QStringLiteral("Positionen"), {"Artikelnummer", "Pos", "Text", "Menge"},
+                          {{"A-1", 2, "zwei", 20}, {"A-1", 1, "eins", 10}, {"A-2", 1, "fremd", 5}})
+            && c.createTable(QStringLiteral("Notizen"), {col("ZKID", "AUTOINC"), col("Pos", "INTEGER"), col("Text", "SHORTSTRING(60)")})
+            && insertRows(c, QStringLiteral("Notizen"), {"Pos", "Text"}, {{2, "b"}, {1, "a"}})
+            && c.createTable(QStringLiteral("Vermerke"), {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"),
+                                                          col("Text", "SHORTSTRING(60)")})
+            && insertRows(c, QStringLiteral("Vermerke"), {"Artikelnummer", "Text"}, {{"A-1", "v"}});
+    });
+    writeText(s.folders.databaseFolder + QStringLiteral("Positionen.ini"), QStringLiteral("[DB]\nIndex=Artikelnummer\nSorted=Pos\n"));
+    writeText(s.folders.databaseFolder + QStringLiteral("Notizen.ini"), QStringLiteral("[DB]\nSorted=Pos\n"));
+    writeText(s.folders.databaseFolder + QStringLiteral("Vermerke.ini"), QStringLiteral("[DB]\nIndex=Artikelnummer\n"));
+    ScriptedDialogs dialogs;
+    closeMask(s.mask);
+    s.open();
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    QVERIFY(s.mask->nxCachedDataSet()->locate(1));
+    const zk::db::Dialect &d = s.c->dialect();
+    auto *query = qobject_cast<DetailQuery *>(s.mask->FindComponent(QStringLiteral("Query_Positionen")));
+    QVERIFY(query);
+    const QStringList sorted{QStringLiteral("Select * from "), d.quoteName(QStringLiteral("Positionen")) + QStringLiteral(" CAD"),
+                             QStringLiteral("Where CAD.Artikelnummer = :Artikelnummer"), QStringLiteral("ORDER BY Pos")};
+    QCOMPARE(query->sqlLines(), sorted);
+
+    // One grid, one model and one data source for both fields.
+    auto *text = lookupField(s.mask, 1);
+    auto *menge = lookupField(s.mask, 2);
+    QVERIFY(text && menge);
+    auto *grid = qobject_cast<zk::masks::gridview::DetailGridView *>(s.mask->FindComponent(QStringLiteral("DBGrid_Positionen")));
+    QVERIFY(grid);
+    auto *model = grid->detailModel();
+    QCOMPARE(text->model(), model);
+    QCOMPARE(menge->model(), model);
+    QCOMPARE(s.mask->findChildren<zk::masks::gridview::DetailGridView *>().size(), 3); // Positionen, Notizen, Vermerke
+    QCOMPARE(text->currentText(), QStringLiteral("eins"));
+    QCOMPARE(menge->currentText(), QStringLiteral("10"));
+    const int textColumn = query->records().fieldIndex(QStringLiteral("Text"));
+
+    // Opened: three lines, rows in the table's order, editable.
+    text->showPopup();
+    auto *popup = lookupPopupOf(s.mask, QStringLiteral("Positionen"));
+    QVERIFY(popup && popup->isVisible());
+    QCOMPARE(query->sqlLines(), sorted.mid(0, 3));
+    QCOMPARE(model->index(0, textColumn).data().toString(), QStringLiteral("zwei"));
+    QVERIFY(model->flags(model->index(0, textColumn)) & Qt::ItemIsEditable);
+    QVERIFY(grid->navigatorVisible());
+    // A double click makes "zwei" the fields' row; closing sorts again and
+    // keeps it.
+    emit grid->doubleClicked(model->index(0, textColumn));
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(query->sqlLines(), sorted);
+    QCOMPARE(model->index(0, textColumn).data().toString(), QStringLiteral("eins"));
+    QCOMPARE(text->currentText(), QStringLiteral("zwei"));
+    QCOMPARE(menge->currentText(), QStringLiteral("20"));
+
+    // The read-only field opens the same grid read-only; the other one
+    // opens it editable again afterwards.
+    menge->showPopup();
+    QVERIFY(popup->isVisible());
+    QVERIFY(!(model->flags(model->index(0, textColumn)) & Qt::ItemIsEditable));
+    QVERIFY(!grid->navigatorVisible());
+    QCOMPARE(query->sqlLines().size(), 3);
+    popup->hide();
+    QCOMPARE(query->sqlLines(), sorted);
+    text->showPopup();
+    QVERIFY(model->flags(model->index(0, textColumn)) & Qt::ItemIsEditable);
+    QVERIFY(grid->navigatorVisible());
+    popup->hide();
+    QCOMPARE(query->sqlLines(), sorted);
+
+    // Without a condition the sort line is the third and stays; without a
+    // sort line opening and closing change nothing.
+    const struct
+    {
+        int field;
+        const char *table;
+        QStringList lines;
+        const char *first;
+    } others[] = {
+        {3, "Notizen", {QStringLiteral("Select * from "), d.quoteName(QStringLiteral("Notizen")) + QStringLiteral(" CAD"), QStringLiteral("ORDER BY Pos")}, "a"},
+        {4, "Vermerke", {QStringLiteral("Select * from "), d.quoteName(QStringLiteral("Vermerke")) + QStringLiteral(" CAD"), QStringLiteral("Where CAD.Artikelnummer = :Artikelnummer")}, "v"},
+    };
+    for (const auto &o : others) {
+        const QString table = QString::fromLatin1(o.table);
+        auto *q = qobject_cast<DetailQuery *>(s.mask->FindComponent(QStringLiteral("Query_") + table));
+        QVERIFY2(q, o.table);
+        QCOMPARE(q->sqlLines(), o.lines);
+        lookupField(s.mask, o.field)->showPopup();
+        auto *other = lookupPopupOf(s.mask, table);
+        QVERIFY2(other && other != popup && other->isVisible(), o.table);
+        QCOMPARE(q->sqlLines(), o.lines);
+        QCOMPARE(other->view()->model()->index(0, q->records().fieldIndex(QStringLiteral("Text"))).data().toString(), QString::fromLatin1(o.first));
+        other->hide();
+        QCOMPARE(q->sqlLines(), o.lines);
+    }
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+// Pick lists over one lookup table share the query the first one made (its
+// text too); that query is read-only, while a pick list over a popup
+// field's query edits its rows unless its settings say ReadOnly. Grouped by
+// GroupField, the list shows group rows with the group column hidden and
+// opens on the value's row; its fonts and row colours come from the table's
+// settings. The related-record query follows the record, read beside the
+// window.
+void TestMaskGrid::pickListGroupsEditingLook()
+{
+    QFETCH(QString, engine);
+    const QString sections = QStringLiteral(
+        "[LField_1]\nName=Zeichnungsnummer\nDataBase=Zeichnungen\nPickList=1\nReadOnly=1\nLeft=0\nTop=400\nWidth=200\nHeight=22\n"
+        "[LField_2]\nName=Benennung\nDataBase=Zeichnungen\nPickList=1\nLeft=210\nTop=400\nWidth=200\nHeight=22\n"
+        "[LField_3]\nName=Text\nDataBase=Positionen\nLeft=420\nTop=400\nWidth=200\nHeight=22\n"
+        "[LField_4]\nName=Menge\nDataBase=Positionen\nPickList=1\nLeft=0\nTop=430\nWidth=100\nHeight=22\n"
+        "[LField_5]\nName=Dicke\nDataBase=Positionen\nPickList=1\nLeft=110\nTop=430\nWidth=100\nHeight=22\n");
+    GridScene s(engine, sections, [](zk::db::Connection &c) {
+        const zk::db::Dialect &d = c.dialect();
+        return c.createTable(QStringLiteral("Zeichnungen"), {col("ZKID", "AUTOINC"), col("Zeichnungsnummer", "SHORTSTRING(30)"),
+                                                             col("Titel", "SHORTSTRING(60)"), col("Format", "SHORTSTRING(5)")})
+            && insertRows(c, QStringLiteral("Zeichnungen"), {"Zeichnungsnummer", "Titel", "Format"},
+                          {{"Z-1", "Deckel", "A4"}, {"Z-2", "Boden", "A3"}, {"Z-3", "Wand", "A4"}})
+            && c.createTable(QStringLiteral("Positionen"), {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"),
+                                                            col("Text", "SHORTSTRING(60)"), col("Menge", "INTEGER")})
+            && insertRows(c, QStringLiteral("Positionen"), {"Artikelnummer", "Text", "Menge"}, {{"A-1", "eins", 1}})
+            && c.exec(QStringLiteral("UPDATE %1 SET %2 = 'Z-3' WHERE %3 = 1")
+                          .arg(d.quoteName(QStringLiteral("Teile")), d.quoteName(QStringLiteral("Zeichnungsnummer")), d.quoteName(QStringLiteral("ZKID"))))
+                   .ok;
+    });
+    writeText(s.folders.databaseFolder + QStringLiteral("Zeichnungen.ini"),
+              QStringLiteral("[DB]\nIndex=Zeichnungsnummer\nKeyField=Zeichnungsnummer\nSorted=Titel\nGroupField=Format\n"
+                             "FName=Courier New\nFontSize=12\nFColor=clRed\nHFSize=9\n"));
+    writeText(s.folders.databaseFolder + QStringLiteral("Positionen.ini"),
+              QStringLiteral("[DB]\nIndex=Artikelnummer\nReadOnly=1\n[DB_Menge]\nIndex=Artikelnummer\nKeyField=Menge\n"));
+    ScriptedDialogs dialogs;
+    closeMask(s.mask);
+    s.open();
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    QCOMPARE(dialogs.texts(), QStringList());
+    QVERIFY(s.mask->nxCachedDataSet()->locate(1)); // A-1, drawing Z-3
+
+    // The second pick list shares the first one's query and its sort line.
+    auto *number = lookupField(s.mask, 1);
+    auto *title = lookupField(s.mask, 2);
+    QVERIFY(number && title);
+    auto *query = qobject_cast<DetailQuery *>(s.mask->FindComponent(QStringLiteral("Query_Zeichnungen")));
+    QVERIFY(query);
+    const zk::db::Dialect &d = s.c->dialect();
+    QCOMPARE(query->sqlLines(), (QStringList{QStringLiteral("SELECT * FROM "), d.quoteName(QStringLiteral("Zeichnungen")) + QStringLiteral(" CAD"),
+                                             QStringLiteral("ORDER BY Titel")}));
+    QCOMPARE(qobject_cast<zk::masks::gridview::DetailGridModel *>(title->model())->query(), query);
+
+    // Which drop-downs edit their rows.
+    const struct
+    {
+        int field;
+        bool editable;
+    } editing[] = {{1, false}, {2, false}, {4, true}, {5, false}};
+    for (const auto &e : editing) {
+        QAbstractItemModel *m = lookupField(s.mask, e.field)->model();
+        QVERIFY(m && m->rowCount() > 0);
+        QVERIFY2(bool(m->flags(m->index(0, 1)) & Qt::ItemIsEditable) == e.editable, qPrintable(QString::number(e.field)));
+    }
+
+    // The related record follows the mask's record, read beside the window.
+    auto *repository = qobject_cast<DetailQuery *>(s.mask->FindComponent(QStringLiteral("RepositoryQuery_Zeichnungen")));
+    QVERIFY(repository);
+    zk::db::RecordSet &related = repository->records();
+    QVERIFY(related.reader());
+    QCOMPARE(related.recordCount(), 1);
+    QCOMPARE(related.value(QStringLiteral("Titel")).toString(), QStringLiteral("Wand"));
+    const int reads = related.reader()->reads();
+    QVERIFY(s.mask->nxCachedDataSet()->locate(2));
+    QCOMPARE(related.recordCount(), 0);
+    QVERIFY(related.reader()->reads() > reads);
+    QVERIFY(s.mask->nxCachedDataSet()->locate(1));
+    QCOMPARE(related.recordCount(), 1);
+
+    // Grouped by Format: the group column hidden, the list opened on the
+    // row of the value, its group open.
+    number->showPopup();
+    auto *popup = number->findChild<zk::masks::gridview::PickListPopup *>();
+    QVERIFY(popup && popup->isVisible());
+    QTreeView *groups = popup->groupView();
+    QVERIFY(groups && groups->isVisible() && !popup->view()->isVisible());
+    zk::masks::gridview::GroupModel *g = popup->groupModel();
+    const int format = query->records().fieldIndex(QStringLiteral("Format"));
+    QVERIFY(groups->isColumnHidden(zk::masks::gridview::GroupModel::columnOfField(format)));
+    QCOMPARE(g->rowCount(), 1);
+    QVERIFY(groups->isExpanded(g->index(0, 0)));
+    QCOMPARE(g->rowCount(g->index(0, 0)), 1);
+    // Cleared: both formats, A3 first; a row chosen under A3.
+    popup->clearFilter();
+    QCOMPARE(g->rowCount(), 2);
+    QCOMPARE(g->groupValue(g->index(0, 0)).toString(), QStringLiteral("A3"));
+    QCOMPARE(g->groupCount(g->index(1, 0)), 2);
+    const QModelIndexList a3 = g->dataRows(g->index(0, 0));
+    QCOMPARE(a3.size(), 1);
+    emit groups->clicked(a3.first());
+    QVERIFY(!popup->isVisible());
+    QCOMPARE(s.mask->nxCachedDataSet()->text(QStringLiteral("Zeichnungsnummer")), QStringLiteral("Z-2"));
+    s.mask->nxCachedDataSet()->cancel();
+
+    // The look from the table's settings.
+    QCOMPARE(groups->font().family(), QStringLiteral("Courier New"));
+    QCOMPARE(groups->font().pointSize(), 12);
+    QCOMPARE(groups->palette().color(QPalette::Active, QPalette::Text), QColor(Qt::red));
+    QCOMPARE(groups->palette().color(QPalette::AlternateBase), QColor(0xF2, 0xF2, 0xF2));
+    QCOMPARE(groups->header()->font().family(), QStringLiteral("Arial"));
+    QCOMPARE(groups->header()->font().pointSize(), 9);
+    QVERIFY(groups->header()->font().bold());
+    QCOMPARE(popup->findPanel()->font().pointSize(), 12);
+    QCOMPARE(dialogs.texts(), QStringList());
 }
 
 QTEST_MAIN(TestMaskGrid)
