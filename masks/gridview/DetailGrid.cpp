@@ -1,13 +1,20 @@
 #include "masks/gridview/DetailGrid.h"
 
+#include "masks/data/RecordSetSource.h"
 #include "masks/grid/GridFilter.h"
 #include "masks/grid/TreeListSql.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RecordSet.h"
 #include "platform/db/SelectionReader.h"
+#include "platform/rtf/Rtf.h"
+#include "platform/text/German.h"
+#include "platform/text/Strings.h"
 
 #include <QColor>
 #include <QDate>
+#include <QFont>
+#include <QImage>
+#include <QTime>
 #include <QHeaderView>
 #include <QTreeView>
 #include <QDir>
@@ -39,6 +46,127 @@ QString cellText(const QVariant &v)
 }
 
 const QString kTreeMime = QStringLiteral("application/x-zalkor-tree-key");
+
+using zk::masks::EditorKind;
+using zk::masks::FieldType;
+
+bool isNumber(FieldType t)
+{
+    switch (t) {
+    case FieldType::Integer:
+    case FieldType::LargeInt:
+    case FieldType::AutoInc:
+    case FieldType::Float:
+    case FieldType::Currency:
+    case FieldType::Bcd: return true;
+    default: return false;
+    }
+}
+
+bool isTextual(FieldType t) { return t == FieldType::Memo || t == FieldType::WideMemo || t == FieldType::FormattedMemo; }
+
+bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
+// A check-box cell is checked by true, a number other than 0, or a text
+// that reads as true.
+bool checkedValue(FieldType t, const QVariant &v)
+{
+    if (isNull(v))
+        return false;
+    if (t == FieldType::Boolean)
+        return v.toBool();
+    if (isNumber(t))
+        return v.toDouble() != 0;
+    return TextToBool(v.toString().trimmed());
+}
+
+// What a cell shows, by the column's editor kind.
+QString displayText(EditorKind kind, FieldType type, const QVariant &v)
+{
+    if (isNull(v))
+        return {};
+    switch (kind) {
+    case EditorKind::CheckBox:
+    case EditorKind::Image: return {};
+    case EditorKind::CurrencyEdit:
+        if (isNumber(type))
+            return zk::text::formatFixed(v.toDouble(), 2, true) + QStringLiteral(" \u20AC");
+        break;
+    case EditorKind::DateEdit:
+        if (type == FieldType::Date || type == FieldType::DateTime)
+            return zk::text::formatDate(v.toDate());
+        break;
+    case EditorKind::TimeEdit:
+        if (type == FieldType::Time || type == FieldType::DateTime)
+            return zk::text::formatTime(type == FieldType::Time ? v.toTime() : v.toDateTime().time());
+        break;
+    case EditorKind::BlobEdit:
+        return type == FieldType::Blob ? QStringLiteral("(BLOB)") : QStringLiteral("(MEMO)");
+    case EditorKind::Memo: {
+        QString text = v.toString();
+        if (zk::rtf::isRtf(text))
+            text = zk::rtf::plainText(text, 1000);
+        text.replace(u'\n', u' ').remove(u'\r');
+        return text.left(500);
+    }
+    default: break;
+    }
+    return cellText(v);
+}
+
+} // namespace
+
+std::optional<QVariant> storedCellValue(zk::masks::FieldType type, zk::db::ColumnKind column, const QVariant &edited,
+                                        const QVariant &old)
+{
+    if (isNull(edited))
+        return QVariant();
+    switch (edited.metaType().id()) {
+    case QMetaType::QString: return zk::masks::grid::parseFilterText(column, edited.toString());
+    case QMetaType::Bool:
+        if (type == FieldType::Boolean)
+            return edited;
+        if (isNumber(type))
+            return QVariant(edited.toBool() ? 1 : 0);
+        return QVariant(edited.toBool() ? QStringLiteral("True") : QStringLiteral("False"));
+    case QMetaType::QDate:
+        if (type == FieldType::Date)
+            return edited;
+        if (type == FieldType::DateTime)
+            return QVariant(QDateTime(edited.toDate(), QTime(0, 0)));
+        if (type == FieldType::String || isTextual(type))
+            return QVariant(zk::text::formatDate(edited.toDate()));
+        return std::nullopt;
+    case QMetaType::QTime:
+        if (type == FieldType::Time)
+            return edited;
+        // The day of a date-time stays; an empty one takes day 0 of the
+        // date-time count (30.12.1899).
+        if (type == FieldType::DateTime)
+            return QVariant(QDateTime(isNull(old) ? QDate(1899, 12, 30) : old.toDateTime().date(), edited.toTime()));
+        if (type == FieldType::String || isTextual(type))
+            return QVariant(zk::text::formatTime(edited.toTime()));
+        return std::nullopt;
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double: {
+        if (type == FieldType::Integer || type == FieldType::LargeInt || type == FieldType::AutoInc) {
+            const double d = edited.toDouble();
+            if (d != double(qint64(d)))
+                return std::nullopt;
+            return QVariant(qint64(d));
+        }
+        if (isNumber(type))
+            return QVariant(edited.toDouble());
+        if (type == FieldType::String || isTextual(type))
+            return QVariant(zk::text::formatFloat(edited.toDouble()));
+        return std::nullopt;
+    }
+    default: return zk::masks::grid::parseFilterText(column, edited.toString());
+    }
+}
+
+namespace {
 
 } // namespace
 
@@ -182,9 +310,82 @@ QVariant DetailGridModel::data(const QModelIndex &index, int role) const
             return QStringLiteral("Neuer Datensatz: einen Wert eingeben");
         return {};
     }
-    if (role != Qt::DisplayRole && role != Qt::EditRole)
+    const int column = index.column();
+    if (isNotEdit(column)) {
+        if (role == Qt::BackgroundRole && m_notEditBackground.isValid())
+            return m_notEditBackground;
+        if (role == Qt::ForegroundRole && m_notEditText.isValid())
+            return m_notEditText;
+    }
+    const EditorKind kind = kindAt(column);
+    const FieldType type = fieldTypeAt(column);
+    const auto value = [&] { return m_query->records().rowValue(recordRow(index.row()), column); };
+    switch (role) {
+    case Qt::DisplayRole: return displayText(kind, type, value());
+    case Qt::EditRole:
+        // The memo editors take the whole text, the others what the cell shows.
+        if (kind == EditorKind::Memo || kind == EditorKind::BlobEdit)
+            return isNull(value()) ? QString() : value().toString();
+        return kind == EditorKind::CurrencyEdit ? cellText(value()) : displayText(kind, type, value());
+    case RawValueRole: return value();
+    case Qt::CheckStateRole:
+        if (kind == EditorKind::CheckBox)
+            return checkedValue(type, value()) ? Qt::Checked : Qt::Unchecked;
         return {};
-    return cellText(m_query->records().rowValue(recordRow(index.row()), index.column()));
+    case Qt::DecorationRole:
+        if (kind == EditorKind::Image) {
+            const QVariant v = value();
+            QImage picture;
+            if (!isNull(v) && picture.loadFromData(v.toByteArray()))
+                return picture.scaledToHeight(16, Qt::SmoothTransformation);
+        }
+        return {};
+    case Qt::ForegroundRole:
+        if (kind == EditorKind::HyperLinkEdit)
+            return QColor(Qt::blue);
+        return {};
+    case Qt::FontRole:
+        if (kind == EditorKind::HyperLinkEdit) {
+            QFont f;
+            f.setUnderline(true);
+            return f;
+        }
+        return {};
+    case Qt::TextAlignmentRole:
+        if (kind == EditorKind::CurrencyEdit || kind == EditorKind::CalcEdit || kind == EditorKind::SpinEdit)
+            return QVariant(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    default: return {};
+    }
+}
+
+bool DetailGridModel::isNotEdit(int column) const { return m_notEdit.contains(fieldAt(column), Qt::CaseInsensitive); }
+
+void DetailGridModel::setNotEditStyle(const QColor &background, const QColor &text)
+{
+    m_notEditBackground = background;
+    m_notEditText = text;
+}
+
+void DetailGridModel::setEditorTypes(const QHash<QString, int> &types)
+{
+    beginResetModel();
+    m_types = types;
+    endResetModel();
+}
+
+FieldType DetailGridModel::fieldTypeAt(int column) const
+{
+    const zk::db::RecordSet &rs = m_query->records();
+    return column >= 0 && column < rs.fieldCount() ? zk::masks::fieldTypeOf(rs.field(column).type) : FieldType::Unknown;
+}
+
+EditorKind DetailGridModel::kindAt(int column) const
+{
+    zk::masks::FieldDef f;
+    f.name = fieldAt(column);
+    f.type = fieldTypeAt(column);
+    return zk::masks::EditorClassForType(f, m_types.value(f.name.toLower(), -1));
 }
 
 QVariant DetailGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -208,11 +409,24 @@ Qt::ItemFlags DetailGridModel::flags(const QModelIndex &index) const
     // The new-item row takes every field but the key and the index.
     if (isNewItemRow(index.row()) && field.compare(m_query->settings().index, Qt::CaseInsensitive) == 0)
         return f & ~Qt::ItemIsEditable;
-    if (m_notEdit.contains(field, Qt::CaseInsensitive))
+    if (isNotEdit(index.column()))
         return f & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    if (!m_readOnly && field.compare(QLatin1String("ZKID"), Qt::CaseInsensitive) != 0)
-        f |= Qt::ItemIsEditable;
-    return f;
+    if (m_readOnly || field.compare(QLatin1String("ZKID"), Qt::CaseInsensitive) == 0)
+        return f;
+    switch (kindAt(index.column())) {
+    // A check box is set by a click, not by an editor.
+    case EditorKind::CheckBox: return isNewItemRow(index.row()) ? f : f | Qt::ItemIsUserCheckable;
+    // A picture is only shown; a lookup combo box has no list to look up
+    // in a detail table.
+    case EditorKind::Image:
+    case EditorKind::LookupComboBox: return f;
+    case EditorKind::BlobEdit:
+        if (fieldTypeAt(index.column()) == FieldType::Blob)
+            return f;
+        break;
+    default: break;
+    }
+    return f | Qt::ItemIsEditable;
 }
 
 bool DetailGridModel::post(zk::db::RecordSet &rs)
@@ -233,19 +447,30 @@ bool DetailGridModel::post(zk::db::RecordSet &rs)
 
 bool DetailGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (!index.isValid() || role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable))
+    if (!index.isValid())
         return false;
+    QVariant edited = value;
+    if (role == Qt::CheckStateRole) {
+        if (!(flags(index) & Qt::ItemIsUserCheckable))
+            return false;
+        edited = QVariant(value.toInt() == Qt::Checked);
+    } else if (role != Qt::EditRole || !(flags(index) & Qt::ItemIsEditable)) {
+        return false;
+    }
     zk::db::RecordSet &rs = m_query->records();
     const zk::db::FieldInfo f = rs.field(index.column());
-    const std::optional<QVariant> typed = zk::masks::grid::parseFilterText(f.type.kind, value.toString());
+    const bool newRow = isNewItemRow(index.row());
+    const QVariant old = newRow ? QVariant() : rs.rowValue(recordRow(index.row()), index.column());
+    // Text typed into a typed editor's place reads as the field's kind.
+    const std::optional<QVariant> typed = storedCellValue(fieldTypeAt(index.column()), f.type.kind, edited, old);
     if (!typed) {
         if (showError)
             showError(QStringLiteral("\"%1\" ist kein gültiger Wert für das Feld %2.").arg(value.toString(), f.name));
         return false;
     }
     // Typing into the new-item row adds a record; nothing typed adds none.
-    if (isNewItemRow(index.row()))
-        return value.toString().trimmed().isEmpty() || appendRow(f.name, *typed) >= 0;
+    if (newRow)
+        return isNull(*typed) || typed->toString().trimmed().isEmpty() || appendRow(f.name, *typed) >= 0;
     if (!rs.moveTo(recordRow(index.row())) || !rs.edit() || !rs.setValue(index.column(), *typed)) {
         rs.cancel();
         if (showError)

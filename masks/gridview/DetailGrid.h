@@ -7,10 +7,13 @@
 // tree over ZKID and ZKParent, where dragging a node under another one moves
 // it in the database.
 
+#include "masks/data/EditorKind.h"
 #include "masks/grid/DetailQuery.h"
 #include "masks/grid/GridLayout.h"
+#include "platform/db/ColumnType.h"
 
 #include <QAbstractTableModel>
+#include <QColor>
 #include <QPointer>
 #include <QStandardItemModel>
 #include <QTableView>
@@ -37,6 +40,14 @@ void applyColumns(QHeaderView *header, const zk::masks::grid::GridLayout &layout
 // changes (without a skin), the folder made when missing.
 void keepTreeLayout(QTreeView *tree, const QStringList &fields, const QString &file, const QString &viewName, bool store);
 
+// The value a detail row's field of `type` (the record set's `column` kind)
+// takes from what its editor gave: a text reads as the field's kind, a check
+// box's state, a date, a time or a number as the field can hold it (a
+// date-time keeps its day when only the time is edited). nullopt when the
+// field cannot hold it.
+std::optional<QVariant> storedCellValue(zk::masks::FieldType type, zk::db::ColumnKind column, const QVariant &edited,
+                                        const QVariant &old);
+
 class DetailGridModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -49,6 +60,18 @@ public:
     // Whether rows may be edited, added and deleted here.
     void setReadOnly(bool on);
     bool isReadOnly() const { return m_readOnly; }
+    bool isNotEdit(int column) const;
+    // The look of NotEdit cells (the mask's disabled style); unset: the
+    // grid's own colours.
+    void setNotEditStyle(const QColor &background, const QColor &text);
+
+    // Editor kinds by field ([Browser] Typ<F>, folded name); a field without
+    // one gets the kind of its data type (-1).
+    void setEditorTypes(const QHash<QString, int> &types);
+    zk::masks::EditorKind kindAt(int column) const;
+    zk::masks::FieldType fieldTypeAt(int column) const;
+    // The cell's value as the record set holds it, for the typed editors.
+    static constexpr int RawValueRole = Qt::UserRole + 1;
     std::function<void(const QString &text)> showError;
 
     // Appends a row for the master's record and posts it (`field` set to
@@ -84,6 +107,9 @@ private:
     bool m_readOnly;
     QHash<QString, QString> m_titles; // folded field name
     QStringList m_notEdit;
+    QColor m_notEditBackground;
+    QColor m_notEditText;
+    QHash<QString, int> m_types; // folded field name
     int m_newRow = 0; // 1 with a new-item row in front
 };
 

@@ -3,9 +3,23 @@
 #include "masks/grid/DetailQuery.h"
 #include "masks/gridview/DetailGrid.h"
 #include "masks/gridview/FooterBar.h"
+#include "platform/calc/Expression.h"
 #include "platform/db/RecordSet.h"
+#include "platform/rtf/Rtf.h"
+#include "platform/shell/Desktop.h"
+#include "platform/text/German.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTimeEdit>
 #include <QHBoxLayout>
 #include <QStyledItemDelegate>
 #include <QHeaderView>
@@ -13,6 +27,8 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QToolButton>
+
+#include <limits>
 
 namespace zk::masks::gridview {
 
@@ -39,39 +55,269 @@ const NavigatorCommand kCommands[] = {
     {"Refresh", "Aktualisieren", "view-refresh", &DetailGridView::refreshRecords},
 };
 
-// The editors of the grid's cells: a combo box with its items for a
-// combo-box column, else the usual one.
+using zk::masks::EditorKind;
+using zk::masks::FieldType;
+
+bool isIntegral(FieldType t) { return t == FieldType::Integer || t == FieldType::LargeInt || t == FieldType::AutoInc; }
+
+// The number a calculator cell's text gives: a German number, or a
+// calculation of numbers with + - * / and parentheses ("2*12,5").
+std::optional<double> calculated(const QString &text)
+{
+    if (const std::optional<double> n = zk::text::parseNumber(text))
+        return n;
+    QString expression = text;
+    expression.remove(u'.').replace(u',', u'.');
+    const zk::calc::Outcome r = zk::calc::evaluate(expression);
+    return r.value;
+}
+
+// What the view's kinds of editors are, and the small button each shows at
+// the right of its cells while the grid is editable.
+enum class CellButton { None, DropDown, Ellipsis, Spin };
+
+CellButton buttonOf(EditorKind kind)
+{
+    switch (kind) {
+    case EditorKind::ComboBox:
+    case EditorKind::DateEdit:
+    case EditorKind::CalcEdit:
+    case EditorKind::PopupEdit:
+    case EditorKind::BlobEdit:
+    case EditorKind::LookupComboBox: return CellButton::DropDown;
+    case EditorKind::ButtonEdit: return CellButton::Ellipsis;
+    case EditorKind::SpinEdit:
+    case EditorKind::TimeEdit: return CellButton::Spin;
+    default: return CellButton::None;
+    }
+}
+
+// The editors of the grid's cells by the column's editor kind: a combo box
+// with its items, date and time edits, spin and currency edits for numbers,
+// a calculator edit that takes a calculation, a memo for long text, and the
+// usual line edit for the rest.
 class DetailCellDelegate : public QStyledItemDelegate
 {
 public:
     explicit DetailCellDelegate(DetailGridView *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem opt = option;
+        const CellButton button = cellButton(index);
+        if (button != CellButton::None)
+            opt.rect.setRight(opt.rect.right() - kButtonWidth);
+        QStyledItemDelegate::paint(painter, opt, index);
+        if (button != CellButton::None)
+            paintButton(painter, option, button);
+        // Vertical grid lines only.
+        painter->save();
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawLine(option.rect.topRight(), option.rect.bottomRight());
+        painter->restore();
+    }
+
     QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
     {
-        const QStringList items = m_grid->comboItems(index.column());
-        if (items.isEmpty())
+        const DetailGridModel *model = m_grid->detailModel();
+        if (!model)
             return QStyledItemDelegate::createEditor(parent, option, index);
-        auto *combo = new QComboBox(parent);
-        combo->setEditable(true);
-        combo->addItems(items);
-        return combo;
+        const EditorKind kind = model->kindAt(index.column());
+        const FieldType type = model->fieldTypeAt(index.column());
+        const QStringList items = m_grid->comboItems(index.column());
+        QWidget *editor = nullptr;
+        if (!items.isEmpty()) {
+            auto *combo = new QComboBox(parent);
+            combo->setEditable(true);
+            combo->addItems(items);
+            editor = combo;
+        } else {
+            switch (kind) {
+            case EditorKind::DateEdit: {
+                auto *date = new QDateEdit(parent);
+                date->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+                date->setCalendarPopup(true);
+                editor = date;
+                break;
+            }
+            case EditorKind::TimeEdit: {
+                auto *time = new QTimeEdit(parent);
+                time->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+                editor = time;
+                break;
+            }
+            case EditorKind::SpinEdit:
+                if (isIntegral(type) || !(type == FieldType::Float || type == FieldType::Bcd || type == FieldType::Currency)) {
+                    auto *spin = new QSpinBox(parent);
+                    spin->setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+                    editor = spin;
+                } else {
+                    editor = numberEdit(parent, 2, QString());
+                }
+                break;
+            case EditorKind::CurrencyEdit: {
+                auto *money = numberEdit(parent, 2, QStringLiteral(" \u20AC"));
+                money->setButtonSymbols(QAbstractSpinBox::NoButtons);
+                editor = money;
+                break;
+            }
+            case EditorKind::Memo:
+            case EditorKind::BlobEdit: {
+                // Formatted text is edited in the memo window only.
+                if (zk::rtf::isRtf(index.data(Qt::EditRole).toString()))
+                    return nullptr;
+                editor = new QPlainTextEdit(parent);
+                break;
+            }
+            case EditorKind::ButtonEdit: {
+                auto *edit = new QLineEdit(parent);
+                // The button has no command of its own here.
+                QAction *more = edit->addAction(QIcon::fromTheme(QStringLiteral("document-properties")), QLineEdit::TrailingPosition);
+                more->setText(QStringLiteral("..."));
+                more->setEnabled(false);
+                editor = edit;
+                break;
+            }
+            case EditorKind::CheckBox:
+            case EditorKind::Image:
+            case EditorKind::LookupComboBox: return nullptr;
+            default: editor = new QLineEdit(parent); break;
+            }
+        }
+        if (auto *line = qobject_cast<QLineEdit *>(editor)) {
+            const zk::db::FieldInfo &f = model->query()->records().field(index.column());
+            if (f.type.kind == zk::db::ColumnKind::String && f.type.length > 0)
+                line->setMaxLength(f.type.length);
+            line->setFrame(false);
+        }
+        editor->setProperty("editorKind", int(kind));
+        return editor;
     }
+
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
     {
-        if (auto *combo = qobject_cast<QComboBox *>(editor))
+        const QVariant raw = index.data(DetailGridModel::RawValueRole);
+        const bool null = !raw.isValid() || raw.isNull();
+        if (auto *combo = qobject_cast<QComboBox *>(editor)) {
             combo->setCurrentText(index.data(Qt::EditRole).toString());
-        else
+        } else if (auto *date = qobject_cast<QDateEdit *>(editor)) {
+            QDate d = raw.metaType().id() == QMetaType::QString ? zk::text::parseDate(raw.toString()) : raw.toDate();
+            date->setDate(null || !d.isValid() ? QDate::currentDate() : d);
+        } else if (auto *time = qobject_cast<QTimeEdit *>(editor)) {
+            QTime t = raw.metaType().id() == QMetaType::QString ? zk::text::parseTime(raw.toString())
+                      : raw.metaType().id() == QMetaType::QDateTime ? raw.toDateTime().time() : raw.toTime();
+            time->setTime(null || !t.isValid() ? QTime(0, 0) : t);
+        } else if (auto *spin = qobject_cast<QSpinBox *>(editor)) {
+            spin->setValue(null ? 0 : int(zk::text::parseNumber(raw.toString()).value_or(raw.toDouble())));
+        } else if (auto *number = qobject_cast<QDoubleSpinBox *>(editor)) {
+            number->setValue(null ? 0.0 : raw.toDouble());
+        } else if (auto *memo = qobject_cast<QPlainTextEdit *>(editor)) {
+            memo->setPlainText(index.data(Qt::EditRole).toString());
+        } else {
             QStyledItemDelegate::setEditorData(editor, index);
+        }
+        // What the editor showed first: left as it was, nothing is posted.
+        editor->setProperty("shown", editorValue(editor));
     }
+
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
     {
-        if (auto *combo = qobject_cast<QComboBox *>(editor))
-            model->setData(index, combo->currentText());
-        else
-            QStyledItemDelegate::setModelData(editor, model, index);
+        const QVariant value = editorValue(editor);
+        if (value == editor->property("shown"))
+            return;
+        if (EditorKind(editor->property("editorKind").toInt()) == EditorKind::CalcEdit) {
+            const QString text = value.toString().trimmed();
+            const std::optional<double> n = calculated(text);
+            model->setData(index, text.isEmpty() || !n ? QVariant(text) : QVariant(*n));
+            return;
+        }
+        model->setData(index, value);
+    }
+
+    void updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::updateEditorGeometry(editor, option, index);
+        // A memo opens below its cell with room for a few lines.
+        if (qobject_cast<QPlainTextEdit *>(editor))
+            editor->setGeometry(option.rect.x(), option.rect.y(), qMax(option.rect.width(), 200), option.rect.height() * 5);
     }
 
 private:
+    static constexpr int kButtonWidth = 15;
+
+    static QDoubleSpinBox *numberEdit(QWidget *parent, int decimals, const QString &suffix)
+    {
+        auto *number = new QDoubleSpinBox(parent);
+        number->setLocale(QLocale(QLocale::German));
+        number->setDecimals(decimals);
+        number->setRange(-1e13, 1e13);
+        number->setGroupSeparatorShown(true);
+        number->setSuffix(suffix);
+        return number;
+    }
+
+    static QVariant editorValue(QWidget *editor)
+    {
+        if (auto *combo = qobject_cast<QComboBox *>(editor))
+            return combo->currentText();
+        if (auto *date = qobject_cast<QDateEdit *>(editor))
+            return date->date();
+        if (auto *time = qobject_cast<QTimeEdit *>(editor))
+            return time->time();
+        if (auto *spin = qobject_cast<QSpinBox *>(editor))
+            return spin->value();
+        if (auto *number = qobject_cast<QDoubleSpinBox *>(editor))
+            return number->value();
+        if (auto *memo = qobject_cast<QPlainTextEdit *>(editor))
+            return memo->toPlainText();
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            return line->text();
+        return {};
+    }
+
+    CellButton cellButton(const QModelIndex &index) const
+    {
+        const DetailGridModel *model = m_grid->detailModel();
+        // The edit buttons show in every cell while the grid is editable.
+        if (!model || m_grid->editTriggers() == QAbstractItemView::NoEditTriggers
+            || !(index.flags() & Qt::ItemIsEditable))
+            return CellButton::None;
+        if (!m_grid->comboItems(index.column()).isEmpty())
+            return CellButton::DropDown;
+        return buttonOf(model->kindAt(index.column()));
+    }
+
+    static void paintButton(QPainter *painter, const QStyleOptionViewItem &option, CellButton button)
+    {
+        const QRect r(option.rect.right() - kButtonWidth + 1, option.rect.top() + 1, kButtonWidth - 1, option.rect.height() - 2);
+        QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        painter->save();
+        painter->fillRect(r, option.palette.button());
+        painter->setPen(option.palette.color(QPalette::Mid));
+        painter->drawRect(r.adjusted(0, 0, -1, -1));
+        QStyleOption arrow;
+        arrow.palette = option.palette;
+        arrow.state = QStyle::State_Enabled;
+        switch (button) {
+        case CellButton::DropDown:
+            arrow.rect = r.adjusted(3, 3, -3, -3);
+            style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, option.widget);
+            break;
+        case CellButton::Spin:
+            arrow.rect = QRect(r.x() + 3, r.y(), r.width() - 6, r.height() / 2);
+            style->drawPrimitive(QStyle::PE_IndicatorArrowUp, &arrow, painter, option.widget);
+            arrow.rect.moveTop(r.y() + r.height() / 2);
+            style->drawPrimitive(QStyle::PE_IndicatorArrowDown, &arrow, painter, option.widget);
+            break;
+        case CellButton::Ellipsis:
+            painter->setPen(option.palette.color(QPalette::ButtonText));
+            painter->drawText(r, Qt::AlignCenter, QStringLiteral("..."));
+            break;
+        case CellButton::None: break;
+        }
+        painter->restore();
+    }
+
     DetailGridView *m_grid;
 };
 
@@ -202,7 +448,7 @@ void DetailGridView::deleteRecord()
 void DetailGridView::editRecord()
 {
     if (currentIndex().isValid())
-        edit(currentIndex());
+        QTableView::edit(currentIndex());
 }
 
 void DetailGridView::postRecord()
@@ -241,8 +487,13 @@ void DetailGridView::rowsChanged()
 
 void DetailGridView::setFooterVisible(bool on)
 {
-    if (on && !m_footer)
+    if (on && !m_footer) {
         m_footer = new FooterBar(this, nullptr, this);
+        m_footer->onContextMenu = [this](int column, const QPoint &globalPos) {
+            if (QMenu *menu = footerMenu(column))
+                menu->popup(globalPos);
+        };
+    }
     if (m_footer)
         m_footer->setVisible(on);
     updateFooter();
@@ -255,6 +506,48 @@ void DetailGridView::setSummaries(const QHash<QString, zk::masks::grid::Summary>
 {
     m_summaries = summaries;
     updateFooter();
+}
+
+void DetailGridView::setSummary(const QString &field, zk::masks::grid::Summary summary)
+{
+    if (summary == zk::masks::grid::Summary::None)
+        m_summaries.remove(field.toLower());
+    else
+        m_summaries.insert(field.toLower(), summary);
+    updateFooter();
+}
+
+QMenu *DetailGridView::footerMenu(int column)
+{
+    using zk::masks::grid::Summary;
+    if (!footerVisible() || !m_model || column < 0 || column >= m_model->columnCount())
+        return nullptr;
+    if (!m_footerMenu) {
+        m_footerMenu = new QMenu(this);
+        m_footerMenu->setObjectName(QStringLiteral("FooterMenu"));
+        for (Summary s : {Summary::None, Summary::Sum, Summary::Count, Summary::Min, Summary::Max, Summary::Average}) {
+            QAction *a = m_footerMenu->addAction(s == Summary::None ? QStringLiteral("Keine") : zk::masks::grid::summaryCaption(s));
+            a->setObjectName(QStringLiteral("Summary") + QString::number(int(s)));
+            a->setCheckable(true);
+            connect(a, &QAction::triggered, this, [this, s] {
+                if (m_model && m_footerColumn >= 0)
+                    setSummary(m_model->fieldAt(m_footerColumn), s);
+            });
+        }
+    }
+    m_footerColumn = column;
+    const QString field = m_model->fieldAt(column).toLower();
+    const Summary current = m_summaries.value(field, Summary::None);
+    const zk::masks::FieldType type = m_model->fieldTypeAt(column);
+    const bool number = type == zk::masks::FieldType::Integer || type == zk::masks::FieldType::LargeInt
+                        || type == zk::masks::FieldType::AutoInc || type == zk::masks::FieldType::Float
+                        || type == zk::masks::FieldType::Currency || type == zk::masks::FieldType::Bcd;
+    for (QAction *a : m_footerMenu->actions()) {
+        const Summary s = Summary(a->objectName().mid(7).toInt());
+        a->setChecked(s == current);
+        a->setEnabled(number || (s != Summary::Sum && s != Summary::Average));
+    }
+    return m_footerMenu;
 }
 
 QStringList DetailGridView::footerTexts() const
@@ -285,6 +578,21 @@ void DetailGridView::updateFooter()
         }
     }
     m_footer->update();
+}
+
+// --- hyperlinks ---------------------------------------------------------------------------
+
+bool DetailGridView::edit(const QModelIndex &index, EditTrigger trigger, QEvent *event)
+{
+    if (m_model && index.isValid() && trigger == SelectedClicked
+        && m_model->kindAt(index.column()) == zk::masks::EditorKind::HyperLinkEdit) {
+        const QString address = index.data().toString().trimmed();
+        // Only http, https and mailto addresses are opened.
+        if (!address.isEmpty())
+            zk::shell::OpenUrl(address);
+        return false;
+    }
+    return QTableView::edit(index, trigger, event);
 }
 
 // --- geometry -------------------------------------------------------------------------

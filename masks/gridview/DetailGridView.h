@@ -14,6 +14,7 @@
 #include <functional>
 
 class QLabel;
+class QMenu;
 class QToolButton;
 
 namespace zk::masks::gridview {
@@ -29,6 +30,7 @@ public:
     explicit DetailGridView(QWidget *parent = nullptr);
 
     void setDetailModel(DetailGridModel *model);
+    using QTableView::edit;
     DetailGridModel *detailModel() const { return m_model; }
 
     void setNavigatorVisible(bool on);
@@ -43,6 +45,12 @@ public:
     bool footerVisible() const;
     // Summaries by folded field name (from the saved layout).
     void setSummaries(const QHash<QString, zk::masks::grid::Summary> &summaries);
+    // The user's choice in the footer's menu; None takes the summary away.
+    void setSummary(const QString &field, zk::masks::grid::Summary summary);
+    // The footer's menu for the column: "Keine", "Summe", "Anzahl",
+    // "Minimum", "Maximum", "Durchschnitt", the column's summary checked
+    // (sum and average only for numbers). Null without a footer or column.
+    QMenu *footerMenu(int column);
     const QHash<QString, zk::masks::grid::Summary> &summaries() const { return m_summaries; }
     QStringList footerTexts() const;
 
@@ -68,6 +76,8 @@ public:
     void refreshRecords();
 
 protected:
+    // A click on the focused cell of a hyperlink column opens its address.
+    bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void updateGeometries() override;
     void showEvent(QShowEvent *event) override;
 
@@ -86,6 +96,8 @@ private:
     FooterBar *m_footer = nullptr;
     QHash<QString, zk::masks::grid::Summary> m_summaries;
     QHash<int, QStringList> m_comboItems;
+    QMenu *m_footerMenu = nullptr;
+    int m_footerColumn = -1;
 };
 
 } // namespace zk::masks::gridview

@@ -5,6 +5,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/RecordSet.h"
 
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLocale>
 #include <QPainter>
@@ -66,6 +67,20 @@ FooterBar::FooterBar(QTableView *view, QTreeView *groupView, QWidget *parent)
         connect(groupView->header(), &QHeaderView::sectionResized, this, repaint);
         connect(groupView->horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
     }
+}
+
+int FooterBar::columnAt(int x) const
+{
+    const QHeaderView *header = m_view->horizontalHeader();
+    const QPoint origin = mapFromGlobal(header->viewport()->mapToGlobal(QPoint(0, 0)));
+    return header->logicalIndexAt(x - origin.x());
+}
+
+void FooterBar::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (!onContextMenu)
+        return QWidget::contextMenuEvent(event);
+    onContextMenu(columnAt(event->pos().x()), event->globalPos());
 }
 
 void FooterBar::paintEvent(QPaintEvent *)

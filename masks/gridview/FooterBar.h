@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QWidget>
 
+#include <functional>
+
 class QTableView;
 class QTreeView;
 
@@ -30,9 +32,14 @@ public:
     FooterBar(QTableView *view, QTreeView *groupView, QWidget *parent);
 
     QHash<int, QString> texts; // by the grid's logical column
+    // A right click on the bar, with the grid's logical column under the
+    // mouse (-1 for none); unset: no menu.
+    std::function<void(int column, const QPoint &globalPos)> onContextMenu;
+    int columnAt(int x) const;
 
 protected:
     void paintEvent(QPaintEvent *) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     QTableView *m_view;

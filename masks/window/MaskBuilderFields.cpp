@@ -639,8 +639,11 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
     auto *control = static_cast<zk::masks::gridview::DetailGridView *>(created);
     const QString path = settingsPath(m_settings.databaseFolder, s.database);
     setHint(control, path);
+    // No immediate editor: a click on the focused cell, F2 or typing opens
+    // it; a double click searches (below).
     control->setEditTriggers(s.readOnly ? QAbstractItemView::NoEditTriggers
-                                        : QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+                                        : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                                              | QAbstractItemView::AnyKeyPressed);
     control->setSelectionBehavior(QAbstractItemView::SelectRows);
     control->setSelectionMode(QAbstractItemView::SingleSelection);
     control->setAlternatingRowColors(true);
@@ -648,7 +651,10 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
     control->verticalHeader()->setFixedWidth(18);
     control->setHorizontalScrollBarPolicy(s.scrollBars & 1 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     control->setVerticalScrollBarPolicy(s.scrollBars & 2 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
-    control->setShowGrid(true);
+    // Vertical grid lines only; the cells draw them.
+    control->setShowGrid(false);
+    // The header keeps its font whatever row is selected.
+    control->horizontalHeader()->setHighlightSections(false);
     keepSelectionColours(control);
     finish(control);
     if (!m_host.database() || !m_host.tableExists(table))
@@ -677,18 +683,24 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
     const bool editable = !(s.readOnly || db.readOnly);
     auto *model = new zk::masks::gridview::DetailGridModel(query, !editable, control);
     QHash<QString, QString> titles;
+    QHash<QString, int> types;
     const zk::db::RecordSet &rows = query->records();
     for (int i = 0; i < rows.fieldCount(); ++i) {
         const zk::masks::grid::DetailColumn c =
             zk::masks::grid::readDetailColumn(ini, rows.field(i).name, QString(), m_settings.databaseFolder);
         if (!c.title.isEmpty())
             titles.insert(rows.field(i).name.toLower(), c.title);
+        types.insert(rows.field(i).name.toLower(), c.kind);
         // A combo-box column offers its items ("Wert<F>").
-        if (c.kind == 16)
+        if (c.kind == 16 && editable)
             control->setComboItems(i, c.items);
     }
     model->setTitles(titles);
+    model->setEditorTypes(types);
     model->setNotEdit(db.notEdit);
+    // NotEdit columns in the look of a disabled editor.
+    model->setNotEditStyle(control->palette().color(QPalette::Disabled, QPalette::Button),
+                           control->palette().color(QPalette::Disabled, QPalette::Text));
     TfrmMaske *mask = m_mask;
     model->showError = [mask](const QString &text) { zk::ui::error(mask, text); };
     model->setNewItemRow(db.newItemRow);
@@ -721,11 +733,18 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
         control->setSummaries(summaries);
     }
     control->setFooterVisible(db.footer);
-    // A double click searches the mask's table for the cell's value at once.
+    // A double click opens the memo window on a memo cell, else searches the
+    // mask's table for the cell's value at once.
     QObject::connect(control, &QAbstractItemView::doubleClicked, mask, [mask, model](const QModelIndex &i) {
         const QString text = i.data().toString();
         if (text.isEmpty() || !mask->MainDataSource() || !mask->MainDataSource()->isOpen())
             return;
+        const zk::masks::FieldType type = model->fieldTypeAt(i.column());
+        if (type == zk::masks::FieldType::Memo || type == zk::masks::FieldType::FormattedMemo) {
+            if (model->flags(i) & Qt::ItemIsEditable)
+                mask->editDetailMemo(model, i);
+            return;
+        }
         mask->searchFromGrid(model->fieldAt(i.column()), text, true);
     });
     if (editable) {

@@ -40,6 +40,7 @@ class QAction;
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QModelIndex;
 class QPushButton;
 class QSplitter;
 class QStackedWidget;
@@ -64,6 +65,7 @@ class MaskDataSet;
 class MaskFrame;
 }
 namespace zk::masks::gridview {
+class DetailGridModel;
 class RecordGrid;
 }
 
@@ -348,6 +350,9 @@ public:
     // memo window above unless set.
     using MemoEditor = std::function<void(TfrmMaske &mask, zk::masks::DataSource &data, const QString &field)>;
     void setMemoEditor(MemoEditor editor) { m_memoEditor = std::move(editor); }
+    // The memo window for a memo cell of a detail grid; what it posts takes
+    // the [onPOST] defaults as a row posted in the grid does.
+    void editDetailMemo(zk::masks::gridview::DetailGridModel *model, const QModelIndex &index);
 
     // --- close (MaskDlgClose.cpp) ----------------------------------------------
     void FormClose();

@@ -9,6 +9,9 @@
 #include "masks/definition/MaskText.h"
 #include "masks/controls/DbRichEdit.h"
 #include "masks/controls/RTFEditor.h"
+#include "masks/data/RecordSetSource.h"
+#include "masks/grid/DetailQuery.h"
+#include "masks/gridview/DetailGrid.h"
 #include "platform/fs/CaseLookup.h"
 #include "platform/fs/PathMap.h"
 #include "platform/fs/SafeName.h"
@@ -97,6 +100,56 @@ void TfrmMaske::editMemoField(DataSource *data, const QString &field, const QStr
         if (!data->lastError().isEmpty())
             zk::ui::error(this, data->lastError());
     }
+}
+
+namespace {
+
+// One row of a detail query as a data source for the memo window; its post
+// runs the query's handlers around it, as a post from the grid does.
+class DetailRowSource final : public RecordSetSource
+{
+public:
+    explicit DetailRowSource(zk::masks::grid::DetailQuery *query)
+        : RecordSetSource(&query->records())
+        , m_query(query)
+    {
+    }
+
+protected:
+    bool doBeforePost() override
+    {
+        if (m_query->beforePost)
+            m_query->beforePost(m_query->records());
+        return true;
+    }
+    bool doPost() override
+    {
+        if (!RecordSetSource::doPost())
+            return false;
+        if (m_query->afterPost)
+            m_query->afterPost(m_query->records());
+        return true;
+    }
+
+private:
+    zk::masks::grid::DetailQuery *m_query;
+};
+
+} // namespace
+
+void TfrmMaske::editDetailMemo(zk::masks::gridview::DetailGridModel *model, const QModelIndex &index)
+{
+    if (!model || !index.isValid() || model->isNewItemRow(index.row()))
+        return;
+    DetailRowSource source(model->query());
+    if (!source.setCurrentRow(model->recordRow(index.row())))
+        return;
+    const QString field = model->fieldAt(index.column());
+    if (m_memoEditor)
+        m_memoEditor(*this, source, field);
+    else
+        editMemoField(&source, field, QStringLiteral("Memofeld: ") + field);
+    emit model->dataChanged(model->index(index.row(), 0), model->index(index.row(), model->columnCount() - 1));
 }
 
 void TfrmMaske::DBMemoKeyUp(QWidget *memo, int, Qt::KeyboardModifiers) { DBMemoClick(memo); }

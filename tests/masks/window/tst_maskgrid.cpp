@@ -29,7 +29,13 @@
 #include <QTableView>
 #include <QTest>
 #include <QComboBox>
+#include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QSpinBox>
 #include <QStyleOptionViewItem>
+#include <QTimeEdit>
 
 using namespace zk::test;
 using namespace zk::masks::grid;
@@ -138,6 +144,10 @@ private slots:
     void popupSortLineSharedGrid();
     void pickListGroupsEditingLook_data() { addEngineRows(); }
     void pickListGroupsEditingLook();
+    void detailColumnKinds_data() { addEngineRows(); }
+    void detailColumnKinds();
+    void detailFooterSummaries_data() { addEngineRows(); }
+    void detailFooterSummaries();
 };
 
 namespace {
@@ -1051,6 +1061,250 @@ void TestMaskGrid::pickListGroupsEditingLook()
     QVERIFY(groups->header()->font().bold());
     QCOMPARE(popup->findPanel()->font().pointSize(), 12);
     QCOMPARE(dialogs.texts(), QStringList());
+}
+
+// Every editor kind of [Browser] Typ<F> edits its column with its own
+// editor and stores what the field can hold; NotEdit columns refuse edits
+// and look disabled; a double click opens the memo window on a memo cell
+// (its post takes the [onPOST] defaults) and searches on any other cell.
+void TestMaskGrid::detailColumnKinds()
+{
+    QFETCH(QString, engine);
+    GridScene s(engine, QStringLiteral("[DBBrowser_1]\nDataBase=Positionen\nLeft=0\nTop=300\nWidth=900\nHeight=160\n"),
+                [](zk::db::Connection &c) {
+                    return c.createTable(QStringLiteral("Positionen"),
+                                         {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"), col("Name", "SHORTSTRING(8)"),
+                                          col("Erledigt", "BOOLEAN"), col("Geprueft", "SHORTSTRING(10)"), col("Anzahl", "INTEGER"),
+                                          col("Preis", "DECIMAL(10,2)"), col("Termin", "DATE"), col("Zeit", "TIMESTAMP"),
+                                          col("Menge", "INTEGER"), col("Faktor", "FLOAT"), col("Link", "SHORTSTRING(80)"),
+                                          col("Notiz", "MEMO"), col("Bild", "BLOB"), col("Nr", "SHORTSTRING(10)"),
+                                          col("Knopf", "SHORTSTRING(10)"), col("Bearbeiter", "SHORTSTRING(20)")})
+                        && insertRows(c, QStringLiteral("Positionen"), {"Artikelnummer", "Zeit", "Bearbeiter", "Nr"},
+                                      {{"A-1", QDateTime(QDate(2024, 3, 5), QTime(8, 0)), "fest", "N-1"}});
+                });
+    writeText(s.folders.databaseFolder + QStringLiteral("Positionen.ini"),
+              QStringLiteral("[DB]\nIndex=Artikelnummer\nNotEdit=Bearbeiter\n"
+                             "[Browser]\nTyp<Name>=0\nTyp<Geprueft>=5\nTyp<Anzahl>=5\nTyp<Preis>=6\nTyp<Zeit>=17\nTyp<Menge>=8\n"
+                             "Typ<Faktor>=4\nTyp<Link>=10\nTyp<Notiz>=12\nTyp<Bild>=9\nTyp<Nr>=13\nTyp<Knopf>=3\n"
+                             "[onPOST]\nMenge=1\n"));
+    closeMask(s.mask);
+    s.open();
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    auto *grid = qobject_cast<zk::masks::gridview::DetailGridView *>(s.mask->FindComponent(QStringLiteral("DBGrid_Positionen1")));
+    QVERIFY(grid);
+    QVERIFY(s.mask->nxCachedDataSet()->locate(1));
+    zk::masks::gridview::DetailGridModel *m = grid->detailModel();
+    QCOMPARE(m->rowCount(), 1);
+    const zk::db::RecordSet &rows = m->query()->records();
+    const zk::db::Dialect &d = s.c->dialect();
+    const auto stored = [&](const char *field) {
+        return dbValue(*s.c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = 'A-1'")
+                                 .arg(d.quoteName(QLatin1String(field)), d.quoteName("Positionen"), d.quoteName("Artikelnummer")));
+    };
+    const auto cell = [&](const char *field) { return m->index(0, rows.fieldIndex(QLatin1String(field))); };
+    // Opens the cell's editor, lets `edit` change it and writes it back.
+    const auto editWith = [&](const char *field, const std::function<void(QWidget *)> &edit) -> QWidget * {
+        const QModelIndex index = cell(field);
+        QWidget *editor = grid->itemDelegate()->createEditor(grid->viewport(), QStyleOptionViewItem(), index);
+        if (!editor)
+            return nullptr;
+        grid->itemDelegate()->setEditorData(editor, index);
+        edit(editor);
+        grid->itemDelegate()->setModelData(editor, m, index);
+        editor->deleteLater();
+        return editor;
+    };
+
+    // Text (0): a line edit held to the field's size.
+    QVERIFY(editWith("Name", [](QWidget *e) {
+        auto *line = qobject_cast<QLineEdit *>(e);
+        QVERIFY(line);
+        QCOMPARE(line->maxLength(), 8);
+        line->setText(QStringLiteral("Blech"));
+    }));
+    QCOMPARE(stored("Name").toString(), QStringLiteral("Blech"));
+
+    // Check boxes (-1 on a Boolean field, 5 on a text and a number field):
+    // set by a click, no editor; the field takes true, "True" and 1.
+    for (const char *f : {"Erledigt", "Geprueft", "Anzahl"}) {
+        QVERIFY2(m->flags(cell(f)) & Qt::ItemIsUserCheckable, f);
+        QVERIFY2(!(m->flags(cell(f)) & Qt::ItemIsEditable), f);
+        QCOMPARE(cell(f).data(Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+        QVERIFY2(m->setData(cell(f), Qt::Checked, Qt::CheckStateRole), f);
+        QCOMPARE(cell(f).data(Qt::CheckStateRole).toInt(), int(Qt::Checked));
+        QVERIFY(cell(f).data().toString().isEmpty());
+    }
+    QVERIFY(stored("Erledigt").toBool());
+    QCOMPARE(stored("Geprueft").toString(), QStringLiteral("True"));
+    QCOMPARE(stored("Anzahl").toInt(), 1);
+
+    // Currency (6): a number edit with the euro sign; shown with two decimals.
+    QVERIFY(editWith("Preis", [](QWidget *e) {
+        auto *money = qobject_cast<QDoubleSpinBox *>(e);
+        QVERIFY(money);
+        QCOMPARE(money->decimals(), 2);
+        money->setValue(1234.5);
+    }));
+    QCOMPARE(stored("Preis").toDouble(), 1234.5);
+    QCOMPARE(cell("Preis").data().toString(), QStringLiteral("1.234,50 \u20AC"));
+
+    // Date (-1 on a date field): a date edit.
+    QVERIFY(editWith("Termin", [](QWidget *e) {
+        auto *date = qobject_cast<QDateEdit *>(e);
+        QVERIFY(date && !qobject_cast<QTimeEdit *>(e));
+        date->setDate(QDate(2024, 3, 5));
+    }));
+    QCOMPARE(stored("Termin").toDate(), QDate(2024, 3, 5));
+    QCOMPARE(cell("Termin").data().toString(), QStringLiteral("05.03.2024"));
+
+    // Time (17) on a date-time field: the day stays.
+    QVERIFY(editWith("Zeit", [](QWidget *e) {
+        auto *time = qobject_cast<QTimeEdit *>(e);
+        QVERIFY(time);
+        QCOMPARE(time->time(), QTime(8, 0));
+        time->setTime(QTime(14, 7));
+    }));
+    QCOMPARE(stored("Zeit").toDateTime(), QDateTime(QDate(2024, 3, 5), QTime(14, 7)));
+    QCOMPARE(cell("Zeit").data().toString(), QStringLiteral("14:07:00"));
+
+    // Spin (8) on an integer field.
+    QVERIFY(editWith("Menge", [](QWidget *e) {
+        auto *spin = qobject_cast<QSpinBox *>(e);
+        QVERIFY(spin);
+        spin->setValue(7);
+    }));
+    QCOMPARE(stored("Menge").toInt(), 7);
+
+    // Calculator (4): a calculation typed in is stored as its result; a
+    // text that is none is refused and names the field.
+    QVERIFY(editWith("Faktor", [](QWidget *e) { qobject_cast<QLineEdit *>(e)->setText(QStringLiteral("2*12,5")); }));
+    QCOMPARE(stored("Faktor").toDouble(), 25.0);
+    QVERIFY(editWith("Faktor", [](QWidget *e) { qobject_cast<QLineEdit *>(e)->setText(QStringLiteral("zwei")); }));
+    QCOMPARE(stored("Faktor").toDouble(), 25.0);
+    QVERIFY(dialogs.texts().join(u'\n').contains(QStringLiteral("\"zwei\" ist kein gültiger Wert für das Feld Faktor"), Qt::CaseInsensitive));
+    dialogs.clear();
+
+    // Hyperlink (10): edited as text, shown as a link.
+    QVERIFY(editWith("Link", [](QWidget *e) { qobject_cast<QLineEdit *>(e)->setText(QStringLiteral("https://example.org")); }));
+    QCOMPARE(stored("Link").toString(), QStringLiteral("https://example.org"));
+    QVERIFY(cell("Link").data(Qt::FontRole).value<QFont>().underline());
+
+    // Memo (12): a text of several lines.
+    QVERIFY(editWith("Notiz", [](QWidget *e) {
+        auto *memo = qobject_cast<QPlainTextEdit *>(e);
+        QVERIFY(memo);
+        memo->setPlainText(QStringLiteral("Zeile 1\nZeile 2"));
+    }));
+    QCOMPARE(stored("Notiz").toString(), QStringLiteral("Zeile 1\nZeile 2"));
+    QCOMPARE(cell("Notiz").data().toString(), QStringLiteral("Zeile 1 Zeile 2"));
+
+    // Button edit (3): a line edit whose button has no command.
+    QVERIFY(editWith("Knopf", [](QWidget *e) {
+        auto *line = qobject_cast<QLineEdit *>(e);
+        QVERIFY(line && !line->actions().isEmpty() && !line->actions().first()->isEnabled());
+        line->setText(QStringLiteral("K1"));
+    }));
+    QCOMPARE(stored("Knopf").toString(), QStringLiteral("K1"));
+
+    // Picture (9) and lookup combo box (13, no list in a detail table): shown only.
+    for (const char *f : {"Bild", "Nr"}) {
+        QVERIFY2(!(m->flags(cell(f)) & Qt::ItemIsEditable), f);
+        QVERIFY2(!m->setData(cell(f), QStringLiteral("x")), f);
+    }
+    QCOMPARE(stored("Nr").toString(), QStringLiteral("N-1"));
+
+    // NotEdit: neither focused nor edited, in the disabled look.
+    const QModelIndex worker = cell("Bearbeiter");
+    QVERIFY(!(m->flags(worker) & (Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsEditable)));
+    QVERIFY(!m->setData(worker, QStringLiteral("anders")));
+    QCOMPARE(stored("Bearbeiter").toString(), QStringLiteral("fest"));
+    QCOMPARE(worker.data(Qt::ForegroundRole).value<QColor>(), grid->palette().color(QPalette::Disabled, QPalette::Text));
+    QVERIFY(worker.data(Qt::BackgroundRole).value<QColor>().isValid());
+    QVERIFY(!cell("Name").data(Qt::BackgroundRole).isValid());
+    QCOMPARE(dialogs.texts(), QStringList());
+
+    // Double click: the memo window on a memo cell, its post with the
+    // defaults; a search for the value on any other cell.
+    QString memoField;
+    s.mask->setMemoEditor([&memoField](TfrmMaske &, zk::masks::DataSource &data, const QString &field) {
+        memoField = field;
+        QVERIFY(data.edit());
+        QVERIFY(data.setText(field, QStringLiteral("aus dem Memofenster")));
+        QVERIFY(data.setValue(QStringLiteral("Menge"), QVariant()));
+        QVERIFY(data.post());
+    });
+    QStringList searched;
+    s.mask->setGridSearchHandler([&searched](TfrmMaske &, const QString &field, const QString &text, bool runNow) {
+        searched << field << text << (runNow ? QStringLiteral("sofort") : QString());
+    });
+    emit grid->doubleClicked(cell("Notiz"));
+    QCOMPARE(memoField.toLower(), QStringLiteral("notiz"));
+    QCOMPARE(stored("Notiz").toString(), QStringLiteral("aus dem Memofenster"));
+    QCOMPARE(stored("Menge").toInt(), 1);
+    QCOMPARE(searched, QStringList());
+    emit grid->doubleClicked(cell("Name"));
+    QCOMPARE(searched.size(), 3);
+    QCOMPARE(searched.at(0).toLower(), QStringLiteral("name"));
+    QCOMPARE(searched.mid(1), (QStringList{QStringLiteral("Blech"), QStringLiteral("sofort")}));
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+// The footer's menu chooses a summary per column (sum and average only
+// for numbers); the choice is kept in the layout file of the detail table
+// and shown again when the mask is opened anew.
+void TestMaskGrid::detailFooterSummaries()
+{
+    QFETCH(QString, engine);
+    GridScene s(engine, QStringLiteral("[DBBrowser_1]\nDataBase=Positionen\nLeft=0\nTop=300\nWidth=500\nHeight=160\n"),
+                [](zk::db::Connection &c) {
+                    return c.createTable(QStringLiteral("Positionen"), {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"),
+                                                                        col("Pos", "INTEGER"), col("Menge", "INTEGER")})
+                        && insertRows(c, QStringLiteral("Positionen"), {"Artikelnummer", "Pos", "Menge"},
+                                      {{"A-1", 10, 3}, {"A-1", 20, 4}, {"A-2", 10, 100}});
+                });
+    writeText(s.folders.databaseFolder + QStringLiteral("Positionen.ini"), QStringLiteral("[DB]\nIndex=Artikelnummer\nFussZeile=1\n"));
+    closeMask(s.mask);
+    s.open();
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    auto grid = [&s] {
+        return qobject_cast<zk::masks::gridview::DetailGridView *>(s.mask->FindComponent(QStringLiteral("DBGrid_Positionen1")));
+    };
+    QVERIFY(grid() && grid()->footerVisible());
+    QVERIFY(s.mask->nxCachedDataSet()->locate(1));
+    const zk::db::RecordSet &rows = grid()->detailModel()->query()->records();
+    const int menge = rows.fieldIndex(QStringLiteral("Menge"));
+    const int nummer = rows.fieldIndex(QStringLiteral("Artikelnummer"));
+    QMenu *menu = grid()->footerMenu(nummer);
+    QVERIFY(menu);
+    const auto action = [&menu](Summary summary) {
+        return menu->findChild<QAction *>(QStringLiteral("Summary") + QString::number(int(summary)));
+    };
+    QVERIFY(action(Summary::None)->isChecked());
+    QVERIFY(!action(Summary::Sum)->isEnabled() && !action(Summary::Average)->isEnabled());
+    QVERIFY(action(Summary::Count)->isEnabled() && action(Summary::Max)->isEnabled());
+    action(Summary::Max)->trigger();
+    menu = grid()->footerMenu(menge);
+    QVERIFY(action(Summary::Sum)->isEnabled() && !action(Summary::Max)->isChecked());
+    action(Summary::Sum)->trigger();
+    QCOMPARE(grid()->footerTexts(), (QStringList{QStringLiteral("Max: A-1"), QStringLiteral("Summe: 7")}));
+    QVERIFY(grid()->footerMenu(menge)->findChild<QAction *>(QStringLiteral("Summary1"))->isChecked());
+    // The sums follow the master record.
+    QVERIFY(s.mask->nxCachedDataSet()->locate(2));
+    QCOMPARE(grid()->footerTexts(), (QStringList{QStringLiteral("Max: A-2"), QStringLiteral("Summe: 100")}));
+
+    closeMask(s.mask);
+    const GridLayout layout = loadLayout(s.folders.userFolder + QStringLiteral("Grid/DB_Positionen.ini"), QStringLiteral("Positionen"));
+    QVERIFY(layout.column(QStringLiteral("Menge")));
+    QCOMPARE(layout.column(QStringLiteral("Menge"))->summary, Summary::Sum);
+    s.open();
+    QVERIFY(s.ok() && grid());
+    QVERIFY(s.mask->nxCachedDataSet()->locate(1));
+    QCOMPARE(grid()->footerTexts(), (QStringList{QStringLiteral("Max: A-1"), QStringLiteral("Summe: 7")}));
+    // "Keine" takes a summary away.
+    menu = grid()->footerMenu(nummer);
+    action(Summary::None)->trigger();
+    QCOMPARE(grid()->footerTexts(), QStringList{QStringLiteral("Summe: 7")});
 }
 
 QTEST_MAIN(TestMaskGrid)
