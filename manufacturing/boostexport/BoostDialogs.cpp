@@ -107,6 +107,7 @@ BoostReviewDialog::BoostReviewDialog(BoostEnv &env, zk::cam::ScratchTable &table
     v->addWidget(split, 1);
     // The panel only while Boost's database answers.
     plBoost->setVisible(env.boost && env.boost->isOpen());
+    zk::cam::followMarks(*cxDBGridPart, *m_model);
 
     auto *buttons = new QHBoxLayout;
     OkBtn = new QPushButton(QStringLiteral("OK"));
@@ -196,6 +197,15 @@ void BoostReviewDialog::showError(const QString &text)
     zk::ui::error(this, text);
 }
 
+bool BoostReviewDialog::refuseMarkedRow()
+{
+    const auto active = [this](int row) { return m_model->value(row, QStringLiteral("Active")).toBool(); };
+    const zk::cam::MarkedValue marked = m_model->firstMarked(active);
+    if (marked.row >= 0 && !m_proxy->mapFromSource(m_model->index(marked.row, 0)).isValid())
+        SearchEdit->clear();
+    return zk::cam::refuseMarked(this, *cxDBGridPart, *m_model, active);
+}
+
 // --- parts ----------------------------------------------------------------------------------
 
 TfrmBoostPart::TfrmBoostPart(BoostEnv &env, BoostPartsExport &work, QWidget *parent)
@@ -242,6 +252,8 @@ TfrmBoostPart::TfrmBoostPart(BoostEnv &env, BoostPartsExport &work, QWidget *par
 
 void TfrmBoostPart::OkBtnClick()
 {
+    if (refuseMarkedRow())
+        return;
     QString error;
     m_written = m_work.write(&error);
     // A file that could not be written is said; the dialog closes all the same.
@@ -369,6 +381,8 @@ void TfrmBoostOrder::OkBtnClick()
         zk::ui::error(this, QStringLiteral("Bitte OrderNo eintragen!"));
         return;
     }
+    if (refuseMarkedRow())
+        return;
     m_written = m_work.write([this](const QString &) { zk::ui::information(this, QStringLiteral("Auftrag wurde an Boost übergeben!")); },
                              &error);
     if (!error.isEmpty())

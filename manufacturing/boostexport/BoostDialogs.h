@@ -55,6 +55,10 @@ protected:
     void showCurrentPart();
     void fitColumns();
     void showError(const QString &text);
+    // OK's check: an active row holding a value the file cannot take whole is
+    // shown (the search line cleared when it hides the row), the refusal
+    // said, and true returned.
+    bool refuseMarkedRow();
     bool fAufbau = false;
     BoostEnv &m_env;
 

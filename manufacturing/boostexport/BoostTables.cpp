@@ -32,6 +32,22 @@ BoostColumn centred(BoostColumn c)
     return c;
 }
 
+// A column whose value goes to the PPSImport file.
+BoostColumn file(BoostColumn c)
+{
+    c.toFile = true;
+    return c;
+}
+
+// A column the Part hides, which shows itself while a value in it is marked:
+// the user must see what keeps OK from writing.
+BoostColumn hiddenFile(BoostColumn c, const QString &caption)
+{
+    c.caption = caption;
+    c.hidden = true;
+    return file(c);
+}
+
 } // namespace
 
 QList<zk::cam::ScratchColumn> BoostTableSpec::scratchColumns() const
@@ -53,7 +69,13 @@ QList<zk::cam::GridColumn> BoostTableSpec::gridColumns() const
             continue;
         zk::cam::GridColumn g = c.use == ColumnUse::Flag     ? zk::cam::GridColumn::check(c.name, c.caption)
                                 : c.use == ColumnUse::Number ? zk::cam::GridColumn::number(c.name, c.caption)
-                                                             : zk::cam::GridColumn::text(c.name, c.caption, c.width);
+                                                             : zk::cam::GridColumn::text(c.name, c.caption);
+        // Only what reaches the file is held to Boost's width and code page.
+        if (c.toFile && c.use == ColumnUse::Text) {
+            g.maxWidth = c.width;
+            g.toFile = true;
+        }
+        g.hidden = c.hidden;
         g.hint = c.hint;
         if (c.yesNo)
             g.checkTexts = {QStringLiteral("Nein"), QStringLiteral("Ja")};
@@ -82,21 +104,21 @@ BoostTableSpec boostPartsTable(const QString &user)
     return {QStringLiteral("TCBoostParts_") + user,
             {flag("Active", true, QStringLiteral("->")),
              text("Klasse", 20, QStringLiteral("Klasse")),
-             text("PartNo", 21, QStringLiteral("Teile-Nr.")),
-             text("PartNoExt", 50, QStringLiteral("Teile-Nr. extern")),
-             text("Description", 50, QStringLiteral("Bezeichnung")),
-             text("DrawingNo", 50, QStringLiteral("Zeichnungs-Nr.")),
-             text("CustomerName", 50, QStringLiteral("Kunde")),
-             text("CustomerNo", 50),
-             text("Version", 8, QStringLiteral("Version")),
+             file(text("PartNo", 21, QStringLiteral("Teile-Nr."))),
+             file(text("PartNoExt", 50, QStringLiteral("Teile-Nr. extern"))),
+             file(text("Description", 50, QStringLiteral("Bezeichnung"))),
+             file(text("DrawingNo", 50, QStringLiteral("Zeichnungs-Nr."))),
+             file(text("CustomerName", 50, QStringLiteral("Kunde"))),
+             hiddenFile(text("CustomerNo", 50), QStringLiteral("Kunden-Nr.")),
+             file(text("Version", 8, QStringLiteral("Version"))),
              text("BoostVersion", 8),
-             text("Note", 250, QStringLiteral("Bemerkung")),
-             text("Material", 21, QStringLiteral("Material")),
+             file(text("Note", 250, QStringLiteral("Bemerkung"))),
+             file(text("Material", 21, QStringLiteral("Material"))),
              text("CADFilename", 0),
              flag("DeleteAfterOrder", false, QStringLiteral("###"), QStringLiteral("Teil aus Boost löschen nach Auftrag")),
              flag("BendPart", false, QStringLiteral("Biegeteil")),
-             text("FileExt", 12, QStringLiteral("Ext.")),
-             text("Blechdicke", 6, QStringLiteral("BDicke")),
+             file(text("FileExt", 12, QStringLiteral("Ext."))),
+             file(text("Blechdicke", 6, QStringLiteral("BDicke"))),
              number("DBRecID", QVariant())}};
 }
 
@@ -108,20 +130,20 @@ BoostTableSpec boostExtTable(const QString &user)
 BoostTableSpec boostOrderTable(const QString &user)
 {
     return {QStringLiteral("TCBoostOrder_") + user,
-            {text("OrderNo", 20, QStringLiteral("OrderNo")),
+            {file(text("OrderNo", 20, QStringLiteral("OrderNo"))),
              text("Auftrag", 20, QStringLiteral("Auftrag")),
-             text("JobName", 20, QStringLiteral("JobName")),
+             file(text("JobName", 20, QStringLiteral("JobName"))),
              text("APos", 5, QStringLiteral("Pos")),
-             text("Category", 35, QStringLiteral("Komm"), QStringLiteral("Kommision")),
-             text("CustomerOrderNo", 25, QStringLiteral("FAuftrag")),
-             text("CustomerName", 50, QStringLiteral("Kunde")),
-             text("PartNo", 21, QStringLiteral("Teile Nr.")),
-             text("PartNoExt", 50, QStringLiteral("Teile Nr. extern")),
-             text("DueDate", 20, QStringLiteral("Endtermin")),
+             file(text("Category", 35, QStringLiteral("Komm"), QStringLiteral("Kommision"))),
+             file(text("CustomerOrderNo", 25, QStringLiteral("FAuftrag"))),
+             file(text("CustomerName", 50, QStringLiteral("Kunde"))),
+             file(text("PartNo", 21, QStringLiteral("Teile Nr."))),
+             file(text("PartNoExt", 50, QStringLiteral("Teile Nr. extern"))),
+             file(text("DueDate", 20, QStringLiteral("Endtermin"))),
              number("Priority", 1, QStringLiteral("Prio")),
              centred(number("DesiredQuantity", 1, QStringLiteral("Anzahl"))),
              number("Status", 30),
-             text("Material", 35),
+             hiddenFile(text("Material", 35), QStringLiteral("Material")),
              flag("PartNoInDB", true),
              yesNo("RotationPermissionF", true, QStringLiteral("Drehbar")),
              yesNo("RollingDirection", false, QStringLiteral("Walz"), QStringLiteral("Walzrichtung beachten")),

@@ -2,7 +2,8 @@
 // The per-user scratch tables of the Boost exports (the CAM exports' shared
 // scratch table): the parts with their file extensions, and the production
 // orders. Each column keeps the width Boost accepts, its grid caption and the
-// value a new row starts with; the review grid marks a longer value.
+// value a new row starts with; the review grid marks a value going to the
+// PPSImport file that is longer, or holds a character Windows-1252 lacks.
 
 #include "manufacturing/camexport/ScratchModel.h"
 #include "manufacturing/camexport/ScratchTable.h"
@@ -27,11 +28,13 @@ struct BoostColumn
     QString name;
     ColumnUse use = ColumnUse::Text;
     int width = 0;       // characters Boost takes (Text); 0: no limit
-    QString caption;     // grid header; empty: hidden column
+    QString caption;     // grid header; empty: not in the grid
     QString hint;
     QVariant initial;    // value of a new row
     bool yesNo = false;  // Flag: shown "Ja"/"Nein" beside its box
     bool centred = false; // the cells' text centred
+    bool toFile = false;  // the value goes to the PPSImport file, so the grid marks it
+    bool hidden = false;  // in the grid, but shown only while one of its values is marked
 };
 
 struct BoostTableSpec

@@ -1,5 +1,9 @@
 #include "manufacturing/camexport/ScratchModel.h"
 
+#include "platform/text/Encoding.h"
+#include "platform/ui/Dialogs.h"
+
+#include <QAbstractProxyModel>
 #include <QBrush>
 #include <QComboBox>
 #include <QEvent>
@@ -115,23 +119,61 @@ int ScratchModel::appendRow(const QList<QPair<QString, QVariant>> &values)
     return row;
 }
 
-bool ScratchModel::isLong(int row, int column) const
+MarkedValue ScratchModel::markOf(int row, int column) const
 {
     const GridColumn &g = m_columns.at(column);
     const int c = m_tableColumn.at(column);
-    return g.maxWidth > 0 && c >= 0 && m_rows.at(row).values.value(c).toString().size() > g.maxWidth;
+    if (c < 0 || (g.maxWidth <= 0 && !g.toFile) || row < 0 || row >= m_rows.size())
+        return {};
+    const QString v = m_rows.at(row).values.value(c).toString();
+    if (g.maxWidth > 0 && v.size() > g.maxWidth)
+        return {row, column,
+                QStringLiteral("\"%1\" in Spalte \"%2\" ist länger als %3 Zeichen.").arg(v, g.caption, QString::number(g.maxWidth)),
+                QStringLiteral("Bitte kürzen oder die Zeile abwählen.")};
+    const QString bad = g.toFile ? zk::text::firstOutsideWindows1252(v) : QString();
+    if (!bad.isEmpty())
+        return {row, column,
+                QStringLiteral("\"%1\" in Spalte \"%2\" enthält das Zeichen \"%3\", das die Datei nicht aufnehmen kann.")
+                    .arg(v, g.caption, bad),
+                QStringLiteral("Bitte das Zeichen ersetzen oder die Zeile abwählen.")};
+    return {};
 }
 
-QString ScratchModel::tooLong(int row) const
+QString MarkedValue::message() const
 {
-    if (row < 0 || row >= m_rows.size())
-        return QString();
-    for (int i = 0; i < m_columns.size(); ++i)
-        if (isLong(row, i))
-            return QStringLiteral("\"%1\" in Spalte \"%2\" ist länger als %3 Zeichen.")
-                .arg(m_rows.at(row).values.value(m_tableColumn.at(i)).toString(), m_columns.at(i).caption)
-                .arg(m_columns.at(i).maxWidth);
+    return QStringLiteral("Zeile %1: %2\n%3").arg(row + 1).arg(text, advice);
+}
+
+QString ScratchModel::markText(int row) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const MarkedValue m = markOf(row, i);
+        if (m.row >= 0)
+            return m.text;
+    }
     return QString();
+}
+
+MarkedValue ScratchModel::firstMarked(const std::function<bool(int row)> &goesToFile) const
+{
+    for (int r = 0; r < m_rows.size(); ++r) {
+        if (goesToFile && !goesToFile(r))
+            continue;
+        for (int i = 0; i < m_columns.size(); ++i) {
+            const MarkedValue m = markOf(r, i);
+            if (m.row >= 0)
+                return m;
+        }
+    }
+    return {};
+}
+
+bool ScratchModel::columnMarked(int column) const
+{
+    for (int r = 0; r < m_rows.size(); ++r)
+        if (markOf(r, column).row >= 0)
+            return true;
+    return false;
 }
 
 int ScratchModel::rowCount(const QModelIndex &parent) const
@@ -168,17 +210,19 @@ QVariant ScratchModel::data(const QModelIndex &index, int role) const
             return v.toBool() || v.toInt() != 0 ? Qt::Checked : Qt::Unchecked;
         return QVariant();
     case Qt::BackgroundRole:
-        if (isLong(index.row(), index.column()))
+        if (markOf(index.row(), index.column()).row >= 0)
             return QBrush(QColor(0xff, 0xc8, 0xc8));
         return rowBrush(m_rowBackground, index.row());
     case Qt::ForegroundRole:
         return rowBrush(m_rowText, index.row());
     case Qt::TextAlignmentRole:
         return g.alignment ? QVariant(int(g.alignment)) : QVariant();
-    case Qt::ToolTipRole:
-        if (isLong(index.row(), index.column()))
-            return QStringLiteral("Länger als %1 Zeichen: bitte kürzen oder die Zeile abwählen.").arg(g.maxWidth);
+    case Qt::ToolTipRole: {
+        const MarkedValue m = markOf(index.row(), index.column());
+        if (m.row >= 0)
+            return QString(m.text + u'\n' + m.advice);
         return g.hint.isEmpty() ? QVariant() : QVariant(g.hint);
+    }
     default:
         return QVariant();
     }
@@ -358,6 +402,63 @@ void setUpGrid(QTableView &view, ScratchModel &model, const QSet<QString> &filla
     auto *filter = new FillFilter(view, model, fillable);
     view.installEventFilter(filter);
     view.viewport()->installEventFilter(filter);
+}
+
+void followMarks(QTableView &view, ScratchModel &model)
+{
+    auto follow = [&view, &model] {
+        for (int c = 0; c < model.columnCount(); ++c)
+            if (model.gridColumns().at(c).hidden)
+                view.setColumnHidden(c, !model.columnMarked(c));
+    };
+    follow();
+    QObject::connect(&model, &QAbstractItemModel::dataChanged, &view, follow);
+    QObject::connect(&model, &QAbstractItemModel::modelReset, &view, follow);
+    QObject::connect(&model, &QAbstractItemModel::rowsInserted, &view, follow);
+    QObject::connect(&model, &QAbstractItemModel::rowsRemoved, &view, follow);
+}
+
+void showMarked(QTableView &view, const MarkedValue &marked)
+{
+    if (marked.row < 0 || !view.model())
+        return;
+    const ScratchModel *source = nullptr;
+    QModelIndex cell;
+    if (auto *proxy = qobject_cast<QAbstractProxyModel *>(view.model())) {
+        source = qobject_cast<const ScratchModel *>(proxy->sourceModel());
+        if (source)
+            cell = proxy->mapFromSource(source->index(marked.row, marked.column));
+    } else {
+        cell = view.model()->index(marked.row, marked.column);
+    }
+    if (!cell.isValid())
+        return;
+    view.setColumnHidden(cell.column(), false);
+    // The whole row selected, the marked cell current.
+    view.selectRow(cell.row());
+    view.selectionModel()->setCurrentIndex(cell, QItemSelectionModel::NoUpdate);
+    view.scrollTo(cell);
+}
+
+bool refuseMarked(QWidget *parent, QTableView &view, const ScratchModel &model,
+                  const std::function<bool(int row)> &goesToFile)
+{
+    const MarkedValue m = model.firstMarked(goesToFile);
+    if (m.row < 0)
+        return false;
+    showMarked(view, m);
+    zk::ui::error(parent, m.message());
+    return true;
+}
+
+QString unwritableField(const QString &label, const QString &value)
+{
+    const QString bad = zk::text::firstOutsideWindows1252(value);
+    if (bad.isEmpty())
+        return QString();
+    return QStringLiteral("\"%1\" im Feld \"%2\" enthält das Zeichen \"%3\", das die Datei nicht aufnehmen kann.\n"
+                          "Bitte das Zeichen ersetzen.")
+        .arg(value, label, bad);
 }
 
 } // namespace zk::cam

@@ -2,8 +2,10 @@
 // The grid of a CAM export's review dialog over its scratch table. Every
 // change the user makes is written to the table at once, so the export reads
 // the table as the user left it. A value longer than its column's width in
-// the file it goes to is marked (colour and tip), never cut: the user
-// shortens it or leaves the row out, and the dialog asks before OK.
+// the file it goes to, or holding a character that file's code page
+// (Windows-1252) has no byte for, is marked (colour and tip), never cut or
+// changed: the user mends it or leaves the row out, and OK refuses while a
+// marked value stands in a row that goes to the file.
 
 #include "manufacturing/camexport/ScratchTable.h"
 
@@ -26,6 +28,8 @@ struct GridColumn
     Editor editor = Editor::Text;
     bool readOnly = false;
     int maxWidth = 0;    // characters the file takes; 0: any
+    bool toFile = false; // the value goes to a Windows-1252 file: a character without a byte there is marked
+    bool hidden = false; // not shown, unless a row holds a marked value in it (see followMarks)
     QStringList choices; // Editor::List
     int minimum = 0, maximum = 0, step = 1; // Editor::Number (maximum 0: no spin limits)
     bool freeText = false; // Editor::List: a text outside the choices may be typed
@@ -40,6 +44,18 @@ struct GridColumn
         c.caption = caption;
         c.maxWidth = maxWidth;
         return c;
+    }
+    // A text column whose value goes to the file.
+    static GridColumn written(const QString &field, const QString &caption, int maxWidth = 0)
+    {
+        GridColumn c = text(field, caption, maxWidth);
+        c.toFile = true;
+        return c;
+    }
+    GridColumn &writtenToFile()
+    {
+        toFile = true;
+        return *this;
     }
     static GridColumn shown(const QString &field, const QString &caption)
     {
@@ -74,6 +90,18 @@ struct GridColumn
     }
 };
 
+// A marked value: too long for its column's width, or holding a character
+// the file cannot take.
+struct MarkedValue
+{
+    int row = -1;    // -1: none
+    int column = -1; // grid column
+    QString text;    // what is wrong, naming the value, the column and the width or the character
+    QString advice;  // what the user can do
+    // The refusal at OK: "Zeile n: …" with the advice on a line of its own.
+    QString message() const;
+};
+
 class ScratchModel : public QAbstractTableModel
 {
     Q_OBJECT
@@ -102,9 +130,14 @@ public:
     using RowColor = std::function<QColor(const ScratchModel &, int row)>;
     void setRowColors(RowColor text, RowColor background = {});
 
-    // The text of the first value in `row` longer than its width, with the
-    // column's caption; empty when all fit.
-    QString tooLong(int row) const;
+    // The text of the first marked value in `row`, naming the value, the
+    // column's caption and the width or the character; empty when none.
+    QString markText(int row) const;
+    // The first marked value in the rows `goesToFile` accepts (every row
+    // without it), row by row.
+    MarkedValue firstMarked(const std::function<bool(int row)> &goesToFile = {}) const;
+    // Whether a row holds a marked value in the grid column.
+    bool columnMarked(int column) const;
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -121,7 +154,7 @@ signals:
     void valueWritten(int row, const QString &field);
 
 private:
-    bool isLong(int row, int column) const;
+    MarkedValue markOf(int row, int column) const;
     QVariant rowBrush(const RowColor &color, int row) const;
 
     ScratchTable &m_table;
@@ -138,5 +171,20 @@ private:
 // current cell's value into the same column of every selected row, for the
 // fields in `fillable` only.
 void setUpGrid(QTableView &view, ScratchModel &model, const QSet<QString> &fillable);
+
+// Keeps the view's hidden columns hidden only while none of their values is
+// marked, so that a marked value is always in sight. The view may show the
+// model through a filter model that keeps the columns.
+void followMarks(QTableView &view, ScratchModel &model);
+// Makes the marked value's row current and selected, its cell in sight.
+void showMarked(QTableView &view, const MarkedValue &marked);
+// OK's check of a review grid: when a row the file takes holds a marked
+// value, it is shown, the German refusal is said and true returned (the
+// dialog stays open).
+bool refuseMarked(QWidget *parent, QTableView &view, const ScratchModel &model,
+                  const std::function<bool(int row)> &goesToFile = {});
+// The refusal for a field outside the grid whose text holds a character the
+// file cannot take, naming the field and the character; empty when it fits.
+QString unwritableField(const QString &label, const QString &value);
 
 } // namespace zk::cam

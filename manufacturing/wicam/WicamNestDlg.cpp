@@ -67,21 +67,6 @@ QList<QPair<QString, QVariant>> TfrmPNNest::newRow(const QList<QPair<QString, QV
     return row;
 }
 
-int firstTooLongRow(const zk::cam::ScratchModel &model, QString *text)
-{
-    for (int r = 0; r < model.rowCount(); ++r) {
-        if (model.value(r, QStringLiteral("Active")).toInt() != 1)
-            continue;
-        const QString t = model.tooLong(r);
-        if (!t.isEmpty()) {
-            if (text)
-                *text = t;
-            return r;
-        }
-    }
-    return -1;
-}
-
 TfrmPNNest::TfrmPNNest(zk::db::Connection &connection, const Setup &setup, QWidget *parent)
     : QDialog(parent)
     , m_setup(setup)
@@ -185,18 +170,18 @@ TfrmPNNest::TfrmPNNest(zk::db::Connection &connection, const Setup &setup, QWidg
 
     const QList<GridColumn> nestGrid{
         GridColumn::check(QStringLiteral("Active"), QStringLiteral("Aktive")),
-        GridColumn::shown(QStringLiteral("Datei"), QStringLiteral("Datei")),
+        GridColumn::shown(QStringLiteral("Datei"), QStringLiteral("Datei")).writtenToFile(),
         GridColumn::text(QStringLiteral("Kunde"), QStringLiteral("Kunde")),
         GridColumn::number(QStringLiteral("Anzahl"), QStringLiteral("Anzahl")),
         GridColumn::number(QStringLiteral("AnzahlMax"), QStringLiteral("AnzahlMax")),
         GridColumn::number(QStringLiteral("Rotation"), QStringLiteral("Drehung"), 1, 360),
         GridColumn::check(QStringLiteral("Mirror"), QStringLiteral("Spiegeln")),
-        GridColumn::text(QStringLiteral("Auftrag"), QStringLiteral("Auftrag"), 15),
-        GridColumn::text(QStringLiteral("FAuftrag"), QStringLiteral("FAuftrag")),
-        GridColumn::text(QStringLiteral("APos"), QStringLiteral("APos"), 5),
+        GridColumn::written(QStringLiteral("Auftrag"), QStringLiteral("Auftrag"), 15),
+        GridColumn::written(QStringLiteral("FAuftrag"), QStringLiteral("FAuftrag")),
+        GridColumn::written(QStringLiteral("APos"), QStringLiteral("APos"), 5),
         GridColumn::text(QStringLiteral("KST"), QStringLiteral("Kst")),
         GridColumn::text(QStringLiteral("KST_Bez"), QStringLiteral("Bezeichnung der Kostenstelle")),
-        GridColumn::text(QStringLiteral("RNR"), QStringLiteral("RNR")),
+        GridColumn::written(QStringLiteral("RNR"), QStringLiteral("RNR")),
         GridColumn::number(QStringLiteral("Laenge"), QStringLiteral("Länge")),
         GridColumn::number(QStringLiteral("Breite"), QStringLiteral("Breite")),
         GridColumn::shown(QStringLiteral("QM"), QStringLiteral("m²")),
@@ -218,9 +203,9 @@ TfrmPNNest::TfrmPNNest(zk::db::Connection &connection, const Setup &setup, QWidg
     cxDBGridNest->setColumnWidth(1, 150);
 
     const QList<GridColumn> sheetGrid{
-        GridColumn::list(QStringLiteral("Material"), QStringLiteral("Material"), {}, true),
-        GridColumn::text(QStringLiteral("AbmassX"), QStringLiteral("X")),
-        GridColumn::text(QStringLiteral("AbmassY"), QStringLiteral("Y")),
+        GridColumn::list(QStringLiteral("Material"), QStringLiteral("Material"), {}, true).writtenToFile(),
+        GridColumn::written(QStringLiteral("AbmassX"), QStringLiteral("X")),
+        GridColumn::written(QStringLiteral("AbmassY"), QStringLiteral("Y")),
         GridColumn::number(QStringLiteral("Anzahl"), QStringLiteral("Anzahl")),
         GridColumn::text(QStringLiteral("Lagerort"), QStringLiteral("Lagerort")),
     };
@@ -419,14 +404,21 @@ void TfrmPNNest::OkBtnClick()
         zk::ui::error(this, QStringLiteral("Keine Blechformate definiert. Funktion wird abgebrochen!"));
         return;
     }
-    QString text;
-    const int row = firstTooLongRow(*m_nestModel, &text);
-    if (row >= 0) {
-        cxDBGridNest->setCurrentIndex(m_nestModel->index(row, 0));
-        cxDBGridNest->selectRow(row);
-        zk::ui::error(this, QStringLiteral("Zeile %1: %2\nBitte kürzen oder die Zeile abwählen.").arg(row + 1).arg(text));
-        return;
+    // Values the loop cannot take whole: the fields above the grids first,
+    // then the active order rows, then the sheets (all of which go to the loop).
+    for (const auto &[label, edit] : {std::pair{QStringLiteral("Jobnummer"), PNJobNr}, {QStringLiteral("Kunde"), PNKunde},
+                                      {QStringLiteral("Projekt"), PNProject}, {QStringLiteral("Blechdicke"), PNBlechdicke}}) {
+        const QString refusal = zk::cam::unwritableField(label, edit->text());
+        if (!refusal.isEmpty()) {
+            edit->setFocus();
+            zk::ui::error(this, refusal);
+            return;
+        }
     }
+    if (zk::cam::refuseMarked(this, *cxDBGridNest, *m_nestModel,
+                              [this](int r) { return m_nestModel->value(r, QStringLiteral("Active")).toInt() == 1; })
+        || zk::cam::refuseMarked(this, *cxGridMat, *m_sheetModel))
+        return;
     if (!m_materialValid) {
         zk::ui::error(this, QStringLiteral("Die Materialnummer von \"%1\" in %2 ist keine Zahl.")
                                 .arg(PNMaterial->currentText(), materialFile(m_setup.drive)));

@@ -106,8 +106,4 @@ private:
 QList<zk::cam::ScratchColumn> nestTableColumns();
 QList<zk::cam::ScratchColumn> sheetTableColumns();
 
-// The first active row of the nesting grid with a value too long for the loop
-// (`Auftrag` 15, `APos` 5): its row and the text; -1 when all fit.
-int firstTooLongRow(const zk::cam::ScratchModel &model, QString *text);
-
 } // namespace zk::wicam

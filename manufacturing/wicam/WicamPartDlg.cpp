@@ -95,14 +95,14 @@ TfrmPNPart::TfrmPNPart(zk::db::Connection &connection, const Setup &setup, QWidg
     const QList<GridColumn> grid{
         GridColumn::check(QStringLiteral("Active"), QStringLiteral("->")),
         GridColumn::shown(QStringLiteral("ZKID"), QStringLiteral("Pos")),
-        GridColumn::text(QStringLiteral("Datei"), QStringLiteral("Datei")),
+        GridColumn::written(QStringLiteral("Datei"), QStringLiteral("Datei")),
         GridColumn::check(QStringLiteral("MakeWork"), QStringLiteral("Bearbeitung")),
         GridColumn::number(QStringLiteral("Rotation"), QStringLiteral("Rotation"), -99999, 99999),
         GridColumn::number(QStringLiteral("PreAngel"), QStringLiteral("Winkel"), 0, 360, 45),
-        GridColumn::text(QStringLiteral("Layer"), QStringLiteral("Layer")),
+        GridColumn::written(QStringLiteral("Layer"), QStringLiteral("Layer")),
         GridColumn::list(QStringLiteral("PartMenu"), QStringLiteral("Modus"),
-                         {QStringLiteral("Stanzen"), QStringLiteral("Lasern")}),
-        GridColumn::text(QStringLiteral("Fileformat"), QStringLiteral("Format")),
+                         {QStringLiteral("Stanzen"), QStringLiteral("Lasern")}).writtenToFile(),
+        GridColumn::written(QStringLiteral("Fileformat"), QStringLiteral("Format")),
     };
     m_model = new zk::cam::ScratchModel(*m_table, grid, this);
     connect(m_model, &zk::cam::ScratchModel::failed, this, [this](const QString &e) { zk::ui::error(this, e); });
@@ -182,6 +182,17 @@ void TfrmPNPart::PartQueryNewRecord()
 
 void TfrmPNPart::OkBtnClick()
 {
+    cxDBGridPart->setFocus(); // a cell being edited is written first
+    // Values the loop cannot take whole keep the dialog open.
+    const QString refusal = zk::cam::unwritableField(QStringLiteral("Blechdicke"), PNBlechdicke->text());
+    if (!refusal.isEmpty()) {
+        PNBlechdicke->setFocus();
+        zk::ui::error(this, refusal);
+        return;
+    }
+    if (zk::cam::refuseMarked(this, *cxDBGridPart, *m_model,
+                              [this](int r) { return m_model->value(r, QStringLiteral("Active")).toBool(); }))
+        return;
     if (!m_materialValid) {
         zk::ui::error(this, QStringLiteral("Die Materialnummer von \"%1\" in %2 ist keine Zahl.")
                                 .arg(PNMaterial->currentText(), materialFile(m_setup.drive)));

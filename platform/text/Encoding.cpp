@@ -68,6 +68,17 @@ bool fitsWindows1252(QStringView text)
     return true;
 }
 
+QString firstOutsideWindows1252(QStringView text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (byteFor(text[i].unicode()) >= 0)
+            continue;
+        const bool pair = text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate();
+        return text.mid(i, pair ? 2 : 1).toString();
+    }
+    return QString();
+}
+
 bool isValidUtf8(QByteArrayView bytes)
 {
     const qsizetype n = bytes.size();

@@ -24,6 +24,9 @@ QString decodeWindows1252(QByteArrayView bytes);
 QByteArray encodeWindows1252(QStringView text);
 // True when every character of the text has a byte in code page 1252.
 bool fitsWindows1252(QStringView text);
+// The first character of the text without a byte in code page 1252 (both
+// halves of a surrogate pair); empty when every character has one.
+QString firstOutsideWindows1252(QStringView text);
 
 // Strict UTF-8 check: no overlong forms, no surrogates, nothing above U+10FFFF,
 // no truncated sequence. The empty input is valid.

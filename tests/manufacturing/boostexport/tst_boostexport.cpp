@@ -23,7 +23,9 @@
 
 #include <QAbstractItemDelegate>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTableView>
 #include <QTest>
 #include <QToolButton>
 
@@ -268,6 +270,7 @@ void TestBoostExport::partsFile()
     BoostCommands &commands = *st.commands;
     QStringList partNos;
     bool tooLongMarked = false;
+    bool refused = false;
     QStringList bendParts;
     commands.setDialogRunner([&](BoostReviewDialog &d) {
         zk::cam::ScratchModel *m = d.model();
@@ -279,7 +282,12 @@ void TestBoostExport::partsFile()
         const int partNo = m->gridColumn(QStringLiteral("PartNo"));
         tooLongMarked = m->data(m->index(2, partNo), Qt::BackgroundRole).isValid()
             && !m->data(m->index(0, partNo), Qt::BackgroundRole).isValid()
-            && m->tooLong(2).contains(QStringLiteral("A-4-EIN-SEHR-LANGER-NAME"));
+            && m->markText(2).contains(QStringLiteral("A-4-EIN-SEHR-LANGER-NAME"));
+        // OK keeps the dialog open on the marked row until the user shortens
+        // the number; the drawing keeps its name.
+        static_cast<TfrmBoostPart &>(d).OkBtnClick();
+        refused = d.result() == QDialog::Rejected && d.currentRow() == 2 && files(b.partsImportFolder).isEmpty();
+        m->setValue(2, QStringLiteral("PartNo"), QStringLiteral("A-4-EIN-SEHR-LANGER"));
         static_cast<TfrmBoostPart &>(d).OkBtnClick();
         return d.result();
     });
@@ -293,6 +301,9 @@ void TestBoostExport::partsFile()
     QCOMPARE(partNos, (QStringList{"A-1", "A-2", "A-4-EIN-SEHR-LANGER-NAME"}));
     QCOMPARE(bendParts, (QStringList{"1", "0", "1"}));
     QVERIFY(tooLongMarked);
+    QVERIFY(refused);
+    QCOMPARE(dialogs.texts().value(1), QStringLiteral("Zeile 3: \"A-4-EIN-SEHR-LANGER-NAME\" in Spalte \"Teile-Nr.\" ist länger "
+                                                      "als 21 Zeichen.\nBitte kürzen oder die Zeile abwählen."));
     QCOMPARE(files(b.partsImportFolder), QStringList{QStringLiteral("MasterDataImp042.xml")});
     QCOMPARE(readFile(b.partsImportFolder + QStringLiteral("MasterDataImp042.xml")), readFile(golden("golden-export-parts.xml")));
     // The dialog's tables are gone with it.
@@ -403,6 +414,7 @@ void TestBoostExport::okNeedsOrderNumbers()
     ScriptedDialogs dialogs;
     int firstResult = -1;
     bool marked = false;
+    bool materialShown = false;
     QStringList afterRefusal;
     commands.setDialogRunner([&](BoostReviewDialog &d) {
         auto &dlg = static_cast<TfrmBoostOrder &>(d);
@@ -417,6 +429,23 @@ void TestBoostExport::okNeedsOrderNumbers()
             && !m->data(m->index(0, orderNo), Qt::BackgroundRole).isValid() && d.currentRow() == 1;
         afterRefusal = files(b.orderImportFolder);
         m->setValue(1, QStringLiteral("OrderNo"), QStringLiteral("O-2"));
+        // The hidden material with a character the file cannot take: OK
+        // shows its column and clears a search that hides the row.
+        const int material = m->gridColumn(QStringLiteral("Material"));
+        materialShown = d.grid()->isColumnHidden(material);
+        m->setValue(0, QStringLiteral("Material"), QStringLiteral("S235→X"));
+        d.SearchEdit->setText(QStringLiteral("O-2"));
+        dlg.OkBtnClick();
+        materialShown = materialShown && d.result() == QDialog::Rejected && !d.grid()->isColumnHidden(material)
+            && d.SearchEdit->text().isEmpty() && d.currentRow() == 0 && d.grid()->currentIndex().column() == material;
+        m->setValue(0, QStringLiteral("Material"), QStringLiteral("S235-X"));
+        materialShown = materialShown && d.grid()->isColumnHidden(material);
+        // A customer order number beyond 25 characters.
+        m->setValue(1, QStringLiteral("CustomerOrderNo"), QString(26, u'K'));
+        dlg.OkBtnClick();
+        afterRefusal += files(b.orderImportFolder);
+        afterRefusal << QString::number(d.result());
+        m->setValue(1, QStringLiteral("CustomerOrderNo"), QStringLiteral("K-1"));
         dlg.OkBtnClick();
         return d.result();
     });
@@ -425,7 +454,14 @@ void TestBoostExport::okNeedsOrderNumbers()
     QCOMPARE(dialogs.texts().value(0), QStringLiteral("Bitte OrderNo eintragen!"));
     QCOMPARE(firstResult, int(QDialog::Rejected));
     QVERIFY(marked);
-    QCOMPARE(afterRefusal, QStringList());
+    QVERIFY(materialShown);
+    QCOMPARE(dialogs.texts().mid(1),
+             (QStringList{QStringLiteral("Zeile 1: \"S235→X\" in Spalte \"Material\" enthält das Zeichen \"→\", das die "
+                                         "Datei nicht aufnehmen kann.\nBitte das Zeichen ersetzen oder die Zeile abwählen."),
+                          QStringLiteral("Zeile 2: \"%1\" in Spalte \"FAuftrag\" ist länger als 25 Zeichen.\nBitte kürzen "
+                                         "oder die Zeile abwählen.")
+                              .arg(QString(26, u'K'))}));
+    QCOMPARE(afterRefusal, QStringList{QStringLiteral("0")});
     QCOMPARE(files(b.orderImportFolder).size(), 1);
     // The order rows this export made are dropped again.
     QVERIFY(!orders.exists());

@@ -123,6 +123,8 @@ private slots:
     void ownOrderStaysAndJobNumberFromClock();
     void scratchTableKeepsWholeValues_data() { addEngineRows(); }
     void scratchTableKeepsWholeValues();
+    void marksWhatTheFileCannotTake_data() { addEngineRows(); }
+    void marksWhatTheFileCannotTake();
     void enterFillsTheSelectedRows_data() { addEngineRows(); }
     void enterFillsTheSelectedRows();
     void filesThatCannotBeWritten_data() { addEngineRows(); }
@@ -163,12 +165,22 @@ void tst_WicamExport::partLoopOnEachRecordsFolder()
         // The variant A-1_x is left out.
         dialog.model().setData(dialog.model().index(rowOf(dialog.model(), QStringLiteral("A-1_x")), 0), Qt::Unchecked,
                                Qt::CheckStateRole);
+        // A layer the loop's code page cannot hold keeps the dialog open.
+        const int a2 = rowOf(dialog.model(), QStringLiteral("A-2_a"));
+        const QVariant layer = dialog.model().value(a2, QStringLiteral("Layer"));
+        dialog.model().setValue(a2, QStringLiteral("Layer"), QStringLiteral("KONTUR→1"));
+        dialog.OkBtn->click();
+        if (dialog.result() == QDialog::Accepted || dialog.cxDBGridPart->currentIndex().row() != a2)
+            return false;
+        dialog.model().setValue(a2, QStringLiteral("Layer"), layer);
         dialog.OkBtn->click();
         return dialog.result() == QDialog::Accepted;
     };
     ScriptedDialogs dialogs;
     zk::wicam::CreateWicamPartLoop(*s.mask, c);
-    QCOMPARE(dialogs.texts(), QStringList());
+    QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Zeile 4: \"KONTUR→1\" in Spalte \"Layer\" enthält das Zeichen "
+                                                         "\"→\", das die Datei nicht aufnehmen kann.\nBitte das Zeichen "
+                                                         "ersetzen oder die Zeile abwählen.")});
     QCOMPARE(datei, (QStringList{"A-3", "A-1", "A-1_x", "A-2_a", "A-2_b"}));
     QCOMPARE(keys, (QStringList{"3", "1", "1", "2", "2"}));
     QCOMPARE(sources, (QStringList{"cad/A-3.DXF", "cad/rot/A-1.DXF", "cad/rot/A-1_x.dxf", "cad/blau/A-2_a.DXF",
@@ -213,6 +225,8 @@ void tst_WicamExport::nestingLoopFromOrderRows()
                                                         "@pic call SaveAsFile > $1\n"));
     QStringList datei, active, rnr, messages;
     QVariant marked, kept;
+    QString project;
+    bool unwritableShown = false;
     QList<bool> pictures; // after became current
     QStringList thumbCalls;
     c.review = [&](QDialog &d) {
@@ -247,6 +261,24 @@ void tst_WicamExport::nestingLoopFromOrderRows()
         kept = nest.value(a2, QStringLiteral("Auftrag"));
         // The user leaves the row out.
         nest.setData(nest.index(a2, 0), Qt::Unchecked, Qt::CheckStateRole);
+        // A character the loop's code page lacks keeps the dialog open like a
+        // long value: in a field above the grid, then in an active row.
+        project = dialog.PNProject->text();
+        dialog.PNProject->setText(project + QStringLiteral("→"));
+        dialog.OkBtn->click();
+        if (dialog.result() == QDialog::Accepted)
+            return false;
+        dialog.PNProject->setText(project);
+        const int a1 = rowOf(nest, QStringLiteral("A-1"));
+        const QVariant order = nest.value(a1, QStringLiteral("FAuftrag"));
+        nest.setValue(a1, QStringLiteral("FAuftrag"), QStringLiteral("ŁX"));
+        dialog.cxDBGridNest->setCurrentIndex(nest.index(rowOf(nest, QStringLiteral("A-3")), 1));
+        dialog.OkBtn->click();
+        if (dialog.result() == QDialog::Accepted)
+            return false;
+        unwritableShown = dialog.cxDBGridNest->currentIndex().row() == a1
+            && nest.data(nest.index(a1, nest.gridColumn(QStringLiteral("FAuftrag"))), Qt::BackgroundRole).isValid();
+        nest.setValue(a1, QStringLiteral("FAuftrag"), order);
         dialog.OkBtn->click();
         return dialog.result() == QDialog::Accepted;
     };
@@ -258,10 +290,17 @@ void tst_WicamExport::nestingLoopFromOrderRows()
     QCOMPARE(thumbCalls, QStringList{QStringLiteral("@thumb call #7(\"%1/cad/A-3.IPT\")").arg(s.folders.dir.path())});
     // The order row number keeps its form: date and time added as numbers.
     QCOMPARE(rnr, QStringList(5, QStringLiteral("100946310")));
-    QCOMPARE(dialogs.texts().size(), 2);
+    QCOMPARE(dialogs.texts().size(), 4);
     QCOMPARE(dialogs.texts().at(0), QStringLiteral("Keine Blechformate definiert. Funktion wird abgebrochen!"));
     QCOMPARE(dialogs.texts().at(1), QStringLiteral("Zeile 4: \"AUFTRAG-12345678\" in Spalte \"Auftrag\" ist länger als "
                                                    "15 Zeichen.\nBitte kürzen oder die Zeile abwählen."));
+    QCOMPARE(dialogs.texts().at(2), QStringLiteral("\"%1→\" im Feld \"Projekt\" enthält das Zeichen \"→\", das die Datei "
+                                                   "nicht aufnehmen kann.\nBitte das Zeichen ersetzen.")
+                                        .arg(project));
+    QCOMPARE(dialogs.texts().at(3), QStringLiteral("Zeile 1: \"ŁX\" in Spalte \"FAuftrag\" enthält das Zeichen \"Ł\", das "
+                                                   "die Datei nicht aufnehmen kann.\nBitte das Zeichen ersetzen oder die "
+                                                   "Zeile abwählen."));
+    QVERIFY(unwritableShown);
     QVERIFY(marked.isValid());
     QCOMPARE(kept.toString(), QStringLiteral("AUFTRAG-12345678"));
     QCOMPARE(readAll(stage.home + QStringLiteral("Zalkor_Nest.lop")), golden("nest-export.lop"));
@@ -348,14 +387,74 @@ void tst_WicamExport::scratchTableKeepsWholeValues()
     QVERIFY(table.rows()->isEmpty());
     zk::cam::ScratchModel model(table, {zk::cam::GridColumn::text(QStringLiteral("APos"), QStringLiteral("APos"), 5)});
     QCOMPARE(model.appendRow({{QStringLiteral("APos"), QStringLiteral("123456")}}), 0);
-    QCOMPARE(model.tooLong(0), QStringLiteral("\"123456\" in Spalte \"APos\" ist länger als 5 Zeichen."));
+    QCOMPARE(model.markText(0), QStringLiteral("\"123456\" in Spalte \"APos\" ist länger als 5 Zeichen."));
     QVERIFY(model.data(model.index(0, 0), Qt::ToolTipRole).toString().contains(QStringLiteral("5 Zeichen")));
     QVERIFY(model.setData(model.index(0, 0), QStringLiteral("12345"), Qt::EditRole));
-    QVERIFY(model.tooLong(0).isEmpty());
+    QVERIFY(model.markText(0).isEmpty());
     QVERIFY(!model.data(model.index(0, 0), Qt::BackgroundRole).isValid());
     QCOMPARE(table.rows()->first().values.at(table.columnIndex(QStringLiteral("APos"))).toString(), QStringLiteral("12345"));
     QVERIFY(table.drop(&error));
     QVERIFY(!table.exists());
+}
+
+void tst_WicamExport::marksWhatTheFileCannotTake()
+{
+    QFETCH(QString, engine);
+    ZK_TEST_DATABASE(db, engine);
+    ZK_CONNECT(c, db);
+    TestOrderTable orders(*c, QStringLiteral("tester"));
+    zk::cam::ScratchTable table(*c, zk::cam::ScratchTable::perUserName(QStringLiteral("PNNest_"), QStringLiteral("tester")),
+                                zk::wicam::nestTableColumns());
+    QString error;
+    QVERIFY2(table.recreate(&error), qPrintable(error));
+    using zk::cam::GridColumn;
+    GridColumn hidden = GridColumn::written(QStringLiteral("FAuftrag"), QStringLiteral("FAuftrag"));
+    hidden.hidden = true;
+    zk::cam::ScratchModel model(table, {GridColumn::written(QStringLiteral("APos"), QStringLiteral("APos"), 5),
+                                        GridColumn::text(QStringLiteral("KST"), QStringLiteral("Kst")), hidden});
+    QTableView view;
+    zk::cam::setUpGrid(view, model, {});
+    zk::cam::followMarks(view, model);
+    QVERIFY(view.isColumnHidden(2));
+    // value of APos | the mark's text ("" when it fits); the value stays as typed.
+    const QList<std::pair<QString, QString>> cases{
+        {QStringLiteral("12345"), QString()},
+        {QStringLiteral("€äßÿ"), QString()}, // all in Windows-1252
+        {QStringLiteral("123456"), QStringLiteral("\"123456\" in Spalte \"APos\" ist länger als 5 Zeichen.")},
+        // Place markers in the value stay as typed.
+        {QStringLiteral("x%3%1yz"), QStringLiteral("\"x%3%1yz\" in Spalte \"APos\" ist länger als 5 Zeichen.")},
+        {QStringLiteral("ŁX"), QStringLiteral("\"ŁX\" in Spalte \"APos\" enthält das Zeichen \"Ł\", das die Datei nicht "
+                                             "aufnehmen kann.")},
+        {QStringLiteral("a→Ω"), QStringLiteral("\"a→Ω\" in Spalte \"APos\" enthält das Zeichen \"→\", das die Datei "
+                                              "nicht aufnehmen kann.")},
+        {QStringLiteral("x\U0001F600"), QStringLiteral("\"x\U0001F600\" in Spalte \"APos\" enthält das Zeichen "
+                                                        "\"\U0001F600\", das die Datei nicht aufnehmen kann.")},
+        {QStringLiteral("ŁŁŁŁŁŁ"), QStringLiteral("\"ŁŁŁŁŁŁ\" in Spalte \"APos\" ist länger als 5 Zeichen.")},
+    };
+    QCOMPARE(model.appendRow({{QStringLiteral("KST"), QStringLiteral("Ł-not-written")}}), 0);
+    for (const auto &[value, mark] : cases) {
+        QVERIFY(model.setData(model.index(0, 0), value, Qt::EditRole));
+        QCOMPARE(model.markText(0), mark);
+        QCOMPARE(model.data(model.index(0, 0), Qt::BackgroundRole).isValid(), !mark.isEmpty());
+        QCOMPARE(model.value(0, QStringLiteral("APos")).toString(), value);
+        QCOMPARE(table.rows()->first().values.at(table.columnIndex(QStringLiteral("APos"))).toString(), value);
+    }
+    // A column that does not go to the file takes any character.
+    QVERIFY(model.setData(model.index(0, 0), QStringLiteral("1"), Qt::EditRole));
+    QVERIFY(model.markText(0).isEmpty());
+    // A hidden column shows itself while one of its values is marked; OK's
+    // check looks only at the rows the file takes.
+    QCOMPARE(model.appendRow({{QStringLiteral("FAuftrag"), QStringLiteral("F→1")}}), 1);
+    QVERIFY(!view.isColumnHidden(2));
+    QCOMPARE(model.firstMarked([](int row) { return row == 0; }).row, -1);
+    const zk::cam::MarkedValue m = model.firstMarked();
+    QCOMPARE(m.row, 1);
+    QCOMPARE(m.column, 2);
+    QCOMPARE(m.message(), QStringLiteral("Zeile 2: \"F→1\" in Spalte \"FAuftrag\" enthält das Zeichen \"→\", das die "
+                                         "Datei nicht aufnehmen kann.\nBitte das Zeichen ersetzen oder die Zeile abwählen."));
+    QVERIFY(model.setData(model.index(1, 2), QStringLiteral("F-1"), Qt::EditRole));
+    QVERIFY(view.isColumnHidden(2));
+    QVERIFY(table.drop(&error));
 }
 
 void tst_WicamExport::enterFillsTheSelectedRows()

@@ -134,20 +134,26 @@ void TestText::unencodable_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("bytes");
-    QTest::newRow("umlauts and euro") << QStringLiteral("Grüße € – „x“") << QByteArray("Gr\xFC\xDF" "e \x80 \x96 \x84x\x93");
-    QTest::newRow("greek") << QStringLiteral("Ω=1") << QByteArray("?=1");
-    QTest::newRow("C1 without a byte") << QString(QChar(0x0080)) << QByteArray("?");
-    QTest::newRow("latin extended") << QStringLiteral("Āb") << QByteArray("?b");
-    QTest::newRow("outside the BMP is one ?") << QStringLiteral("a\U0001F600b") << QByteArray("a?b");
-    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + u'x' << QByteArray("?x");
+    QTest::addColumn<QString>("first"); // the first character without a byte
+    QTest::newRow("umlauts and euro") << QStringLiteral("Grüße € – „x“") << QByteArray("Gr\xFC\xDF" "e \x80 \x96 \x84x\x93")
+                                      << QString();
+    QTest::newRow("greek") << QStringLiteral("Ω=1") << QByteArray("?=1") << QStringLiteral("Ω");
+    QTest::newRow("C1 without a byte") << QString(QChar(0x0080)) << QByteArray("?") << QString(QChar(0x0080));
+    QTest::newRow("latin extended") << QStringLiteral("Āb") << QByteArray("?b") << QStringLiteral("Ā");
+    QTest::newRow("after a fitting one") << QStringLiteral("ä→Ł") << QByteArray("\xE4??") << QStringLiteral("→");
+    QTest::newRow("outside the BMP is one ?") << QStringLiteral("a\U0001F600b") << QByteArray("a?b")
+                                              << QStringLiteral("\U0001F600");
+    QTest::newRow("lone surrogate") << QString(QChar(0xD800)) + u'x' << QByteArray("?x") << QString(QChar(0xD800));
 }
 
 void TestText::unencodable()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, bytes);
+    QFETCH(QString, first);
     QCOMPARE(encodeWindows1252(text), bytes);
     QCOMPARE(fitsWindows1252(text), !bytes.contains('?'));
+    QCOMPARE(firstOutsideWindows1252(text), first);
 }
 
 void TestText::detect_data()
