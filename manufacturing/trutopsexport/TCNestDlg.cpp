@@ -374,7 +374,7 @@ void TfrmTCNest::FormShow()
     m_nest->reload();
     loadSheetStock();
     if (TCJobNr->text().trimmed().isEmpty()) {
-        const QTime now = QTime::currentTime();
+        const QTime now = m_settings.clock ? m_settings.clock() : QTime::currentTime();
         TCJobNr->setText(now.toString(QStringLiteral("hhmm")) + QString::number(now.second()));
     }
     cxDBGridNest->resizeColumnsToContents();

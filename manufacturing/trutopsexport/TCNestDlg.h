@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QString>
+#include <QTime>
 #include <QStringList>
 
 #include <functional>
@@ -37,6 +38,8 @@ struct NestDialogSettings
     std::function<QString(const QString &machine)> geoFolder;
     // The job file (local) of the machine and job number.
     std::function<QString(const QString &machine, const QString &jobNumber)> jobFile;
+    // The time of an empty job number; unset: now.
+    std::function<QTime()> clock;
 };
 
 class TfrmTCNest : public QDialog

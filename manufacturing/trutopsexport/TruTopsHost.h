@@ -4,6 +4,7 @@
 
 #include "core/settings/Settings.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -29,6 +30,9 @@ struct TruTopsHost
     // per file and for the whole list.
     int fileTimeoutMs = 5000;
     int listTimeoutMs = 10000;
+    // The clock of the order rows the nesting export makes and of a
+    // time-based job number; unset: now.
+    std::function<QDateTime()> clock;
 
     QString userIni(const Settings &s) const { return userFolder + s.databaseUser + QStringLiteral(".ini"); }
 };

@@ -275,6 +275,8 @@ void CreateTruTopsNesting(TfrmMaske &mask, const TruTopsHost &host, zk::masks::O
     ns.sheetTable = s.truTops.materialTable;
     ns.sheetKeyColumn = s.truTops.materialField;
     ns.geoFolder = [&host](const QString &name) { return withSlash(zk::fs::localPath(host.machine(name).geoDir)); };
+    if (host.clock)
+        ns.clock = [&host] { return host.clock().time(); };
     ns.jobFile = [&host](const QString &name, const QString &job) {
         const QString folder = name.isEmpty() ? QString() : withSlash(zk::fs::localPath(host.machine(name).jobDir));
         return folder.isEmpty() ? QString() : folder + job + QStringLiteral(".job");
@@ -292,7 +294,7 @@ void CreateTruTopsNesting(TfrmMaske &mask, const TruTopsHost &host, zk::masks::O
     bool madeRows = false;
     if (!ownOrder) {
         QString error;
-        madeRows = zk::masks::CreateUserOrder(mask, orders, true, &error);
+        madeRows = zk::masks::CreateUserOrder(mask, orders, true, &error, host.clock);
         if (!madeRows && !error.isEmpty())
             zk::ui::error(&mask, error);
     }

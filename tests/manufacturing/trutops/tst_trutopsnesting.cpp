@@ -3,8 +3,9 @@
 // the material's rotation), the sheets from stock, the job file with the
 // mapped material name, the question before an existing job file is
 // replaced, a job number that would leave the job folder, the job count,
-// order rows made from the marked records and dropped again, and the
-// customer beyond its width marked rather than cut.
+// order rows made from the marked records and dropped again (the job file
+// against golden bytes and its schema), the time-based job number from the
+// export's clock, and the customer beyond its width marked rather than cut.
 
 #include "core/data/OrderQuery.h"
 #include "core/data/UserTables.h"
@@ -32,8 +33,11 @@
 #include <QTableView>
 #include <QDir>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace zk::test;
@@ -107,8 +111,8 @@ struct Scene : TruTopsScene
         };
         return true;
     }
-    // The user's own order for the records.
-    bool ownOrder()
+    // The user's own order for the records; `job` is its `Auftrag`.
+    bool ownOrder(const QString &job = QStringLiteral("4711"))
     {
         if (!orders->CreateZKOrder(false))
             return false;
@@ -116,9 +120,9 @@ struct Scene : TruTopsScene
                                   "Laenge", "Breite", "RNR", "Kostenstelle"};
         const QString t = QStringLiteral("ZKOrder_tester");
         const QString schema = orders->schema();
-        if (!insert(t, columns, {"N-1", "4711", "P1", "F&1", "1", QString::fromUtf8("Müller & Söhne"), 3, 10, 100, 50, "R1", "K1"}, schema)
-            || !insert(t, columns, {"N-1", "4711", "P1", "F&1", "2", QString::fromUtf8("Müller & Söhne"), 4, 12, 100, 50, "R2", "K1"}, schema)
-            || !insert(t, columns, {"N-2", "4711", "P1", "F2", "3", "Kurz", 2, 0, QVariant(), 10, "R3", "K2"}, schema))
+        if (!insert(t, columns, {"N-1", job, "P1", "F&1", "1", QString::fromUtf8("Müller & Söhne"), 3, 10, 100, 50, "R1", "K1"}, schema)
+            || !insert(t, columns, {"N-1", job, "P1", "F&1", "2", QString::fromUtf8("Müller & Söhne"), 4, 12, 100, 50, "R2", "K1"}, schema)
+            || !insert(t, columns, {"N-2", job, "P1", "F2", "3", "Kurz", 2, 0, QVariant(), 10, "R3", "K2"}, schema))
             return false;
         orders->query.tag = OrderQuery::kTagFilled;
         return true;
@@ -160,6 +164,10 @@ private slots:
     void jobNumberMustBePlain();
     void rowsFromMarkedRecords_data() { addEngineRows(); }
     void rowsFromMarkedRecords();
+    void jobFileFromMarkedRecords_data() { addEngineRows(); }
+    void jobFileFromMarkedRecords();
+    void jobNumberFromClock_data() { addEngineRows(); }
+    void jobNumberFromClock();
     void thicknessNotANumber_data() { addEngineRows(); }
     void thicknessNotANumber();
 };
@@ -354,6 +362,80 @@ void TstTruTopsNesting::rowsFromMarkedRecords()
     QVERIFY(!s.orders->exists());
     QVERIFY(s.gone(s.table));
     QVERIFY(dialogs.texts().isEmpty());
+}
+
+void TstTruTopsNesting::jobFileFromMarkedRecords()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    // The order rows made for the records take their row numbers from the
+    // export's clock; they go into the parts' comments.
+    s.trutops.clock = [] { return QDateTime(QDate(2024, 3, 5), QTime(9, 7, 5, 42)); };
+    // A machine with its control data, which the job names.
+    s.trutops.machine = [folder = s.trutops.machine](const QString &name) {
+        TruTopsMachine m = folder(name);
+        m.control = QStringLiteral("TASC 6");
+        m.machineName = QStringLiteral("L3030");
+        m.controlName = QStringLiteral("TruLaser 3030 (L20)");
+        m.machineType = QStringLiteral("11");
+        return m;
+    };
+    ScriptedDialogs dialogs;
+    s.run();
+    // CreateUserOrder puts "1000" into the order rows' `Auftrag`.
+    const QString job = s.jobs + QStringLiteral("1000.job");
+    QCOMPARE(dialogs.texts(), QStringList{"TruTops Jobdatei wurde erstellt!\r" + job});
+    const QByteArray bytes = readFile(job);
+    const QByteArray golden = readFile(QStringLiteral(ZALKOR_TEST_DATA "/job-from-records.job"));
+    if (bytes != golden) {
+        QTemporaryDir keep;
+        keep.setAutoRemove(false);
+        writeFile(keep.filePath(QStringLiteral("written.job")), bytes);
+        QFAIL(qPrintable(QStringLiteral("differs from the golden file; written: ") + keep.filePath("written.job")));
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("xmllint")).isEmpty())
+        QFAIL("xmllint (libxml2-utils) is missing");
+    QProcess lint;
+    lint.start(QStringLiteral("xmllint"),
+               {QStringLiteral("--noout"), QStringLiteral("--schema"), QStringLiteral(ZALKOR_TEST_DATA "/nestingjob.xsd"), job});
+    QVERIFY(lint.waitForFinished(20000));
+    QVERIFY2(lint.exitCode() == 0, lint.readAllStandardError().constData());
+    QVERIFY(!s.orders->exists());
+}
+
+void TstTruTopsNesting::jobNumberFromClock()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    // An order without `Auftrag` leaves the job number to the clock: hours
+    // and minutes with two digits, the seconds without a leading zero.
+    QVERIFY(s.ownOrder(QString()));
+    QTime now;
+    s.trutops.clock = [&now] { return QDateTime(QDate(2024, 3, 5), now); };
+    QString shown;
+    s.answer = [&](TfrmTCNest &d) {
+        shown = d.TCJobNr->text();
+        d.OkBtn->click();
+        return d.result();
+    };
+    const QList<std::pair<QTime, QString>> cases{{QTime(9, 7, 5), QStringLiteral("09075")},
+                                                 {QTime(14, 30, 45), QStringLiteral("143045")},
+                                                 {QTime(0, 0, 0), QStringLiteral("00000")}};
+    for (const auto &[time, number] : cases) {
+        now = time;
+        ScriptedDialogs dialogs;
+        s.run();
+        QCOMPARE(shown, number);
+        const QString job = s.jobs + number + QStringLiteral(".job");
+        QCOMPARE(dialogs.texts(), QStringList{"TruTops Jobdatei wurde erstellt!\r" + job});
+        QVERIFY(QString::fromUtf8(readFile(job))
+                    .contains(QStringLiteral("<UnicodeString name=\"BaseSheetName\" value=\"%1\"/>").arg(number)));
+    }
+    QCOMPARE(QDir(s.jobs).entryList(QDir::Files).size(), 3);
 }
 
 void TstTruTopsNesting::thicknessNotANumber()
