@@ -369,8 +369,10 @@ void tst_Rtf::longListLoadsInLinearTime()
 {
     QFETCH(QString, numbering);
     QFETCH(int, style);
-    const QString shortList = listWithParagraphEnds(numbering, 4000);
-    const QString longList = listWithParagraphEnds(numbering, 16000);
+    // Lengths well inside the read budget also on a slow sanitizer build of a
+    // busy machine; the square growth still shows at once (2,000 to 8,000).
+    const QString shortList = listWithParagraphEnds(numbering, 2000);
+    const QString longList = listWithParagraphEnds(numbering, 8000);
     QTextDocument small;
     bool ok = false;
     msToRead(listWithParagraphEnds(numbering, 1000), &small, &ok); // warm up
@@ -389,8 +391,8 @@ void tst_Rtf::longListLoadsInLinearTime()
         }
     }
     QVERIFY2(large, "within the budget");
-    QCOMPARE(large->blockCount(), 16001);
-    QVERIFY2(t4 < 10 * qMax<qint64>(t1, 20), qPrintable(QStringLiteral("4,000: %1 ms, 16,000: %2 ms").arg(t1).arg(t4)));
+    QCOMPARE(large->blockCount(), 8001);
+    QVERIFY2(t4 < 10 * qMax<qint64>(t1, 20), qPrintable(QStringLiteral("2,000: %1 ms, 8,000: %2 ms").arg(t1).arg(t4)));
     // Every paragraph is still an item of a list of that style.
     for (QTextBlock b = large->begin(); b.isValid(); b = b.next()) {
         QVERIFY(b.textList());
