@@ -6,6 +6,7 @@
 #include "platform/db/SelectionReader.h"
 
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -584,7 +585,10 @@ bool RecordSet::selectRows(const QString &sql, const QVariantList &values, QList
     if (!write && readsAside()) {
         ++m_reading;
         ++m_stats.statements;
-        SelectionReader::Rows r = m_reader->select(sql, values, needsReadOnly());
+        std::shared_ptr<void> release;
+        if (!m_discarded.isEmpty())
+            release = std::make_shared<QMap<int, Window>>(std::exchange(m_discarded, {}));
+        SelectionReader::Rows r = m_reader->select(sql, values, needsReadOnly(), std::move(release));
         --m_reading;
         if (r.ok) {
             if (names)
@@ -1021,7 +1025,13 @@ std::optional<bool> RecordSet::requeryAtKept(qint64 key)
 
 bool RecordSet::requery(std::optional<qint64> keepKey, int keepRow, bool firstWindowFirst)
 {
-    dropWindows();
+    // Freeing the values of a few thousand rows costs a good part of a
+    // millisecond: the rows held so far go to the reader with the first
+    // statement, which frees them once it has handed over the new ones;
+    // without a reader they are freed here at the end.
+    m_discarded.swap(m_windows);
+    m_windows.clear();
+    const auto discard = qScopeGuard([this] { m_discarded.clear(); });
     m_extra.clear();
     m_current.clear();
     m_row = -1;

@@ -398,6 +398,7 @@ private:
     int m_windowSize = 1000;
     int m_windowsKept = 8;
     QMap<int, Window> m_windows;
+    QMap<int, Window> m_discarded; // replaced by a requery, freed by the reader after its first read
     quint64 m_clock = 0;
     int m_count = 0;
     int m_row = -1;

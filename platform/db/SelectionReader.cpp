@@ -16,6 +16,7 @@ struct ReaderJob
     QString sql;
     QVariantList values;
     bool guarded = false;
+    std::shared_ptr<void> release; // let go of on the reader's thread after the hand-over
     SelectionReader::Rows result;
     QSemaphore done;
 };
@@ -137,15 +138,18 @@ SelectionReader::~SelectionReader()
 
 bool SelectionReader::isUsable() const { return m_worker && m_worker->failed.loadAcquire() == 0; }
 
-SelectionReader::Rows SelectionReader::select(const QString &sql, const QVariantList &values, bool guarded)
+SelectionReader::Rows SelectionReader::select(const QString &sql, const QVariantList &values, bool guarded,
+                                              std::shared_ptr<void> release)
 {
     auto job = std::make_shared<ReaderJob>();
     job->sql = sql;
     job->values = values;
     job->guarded = guarded;
+    job->release = std::move(release);
     m_busy = true;
     ++m_reads;
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, job, self = this] {
+        const std::shared_ptr<void> release = std::move(job->release);
         std::unique_ptr<ReadOnlyScope> scope = worker->run(*job);
         job->done.release();
         // Wakes the waiting thread's event loop.

@@ -45,8 +45,11 @@ public:
         DbError error;
     };
     // Runs one statement (values in the dialect's bind form) on the reader's
-    // thread and gives all its rows.
-    Rows select(const QString &sql, const QVariantList &values, bool guarded);
+    // thread and gives all its rows. `release`, when set, is let go of on the
+    // reader's thread once the rows are handed over: the rows they replace,
+    // whose freeing (a good part of a millisecond for a few thousand) the
+    // caller need not wait for.
+    Rows select(const QString &sql, const QVariantList &values, bool guarded, std::shared_ptr<void> release = {});
 
     // False once the second session failed to open.
     bool isUsable() const;
