@@ -373,6 +373,7 @@ bool RecordSet::readFields(bool fromCatalog, bool *cached)
         f.type = c.type;
         f.key = m_keyField < 0 && c.name.compare(kKeyField, Qt::CaseInsensitive) == 0;
         f.required = c.notNull && !f.key;
+        f.notNull = c.notNull;
         f.readOnly = f.key;
         if (f.key)
             m_keyField = int(m_fields.size());
@@ -513,7 +514,9 @@ QString RecordSet::orderClause(bool reversed) const
 // The rows that come after (or before) `edge` in the order, as a condition on the
 // sort fields: for each sort field in turn, strictly beyond the edge's value, or
 // equal to it and beyond on the next field. Empty values sort where the engine
-// puts them.
+// puts them; a column the engine keeps free of them (the key) gets no test for
+// them: such a test keeps the engine from reading a range of an index, and a
+// count of the keys before a record would read the whole table.
 RecordSet::Predicate RecordSet::keysetPredicate(const Row &edge, bool after) const
 {
     const int n = int(m_order.size());
@@ -533,7 +536,7 @@ RecordSet::Predicate RecordSet::keysetPredicate(const Row &edge, bool after) con
             const bool greater = item.descending != after;
             strictly.sql = c + (greater ? QLatin1String(" > ?") : QLatin1String(" < ?"));
             strictly.values << v;
-            if (after != nf)
+            if (after != nf && !m_fields.at(item.field).notNull)
                 strictly.sql += QLatin1String(" OR ") + c + QLatin1String(" IS NULL");
         }
         if (i == n - 1) {

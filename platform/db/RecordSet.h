@@ -38,6 +38,7 @@ struct FieldInfo
     ColumnType type;  // String: type.length is the size
     bool key = false; // the table's key ZKID
     bool required = false;
+    bool notNull = false; // the engine refuses empty values (the key among them); never changed by props
     bool readOnly = false;
     QString editMask;
     QString displayLabel;

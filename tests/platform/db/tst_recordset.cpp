@@ -634,11 +634,11 @@ void TestRecordSet::changedColumnsAreReadAgain()
 namespace {
 
 // "Liste": 20,000 rows with a key, a group that is empty in every 7th row, a name
-// and a number; made by the engine itself.
+// that is never empty (NOT NULL) and a number; made by the engine itself.
 bool createList(Connection &c)
 {
     if (!c.createTable(QStringLiteral("Liste"), {col("ZKID", "AUTOINC"), col("Gruppe", "SHORTSTRING(10)"),
-                                                 col("Name", "SHORTSTRING(10)"), col("Dicke", "DECIMAL(8,2)")}))
+                                                 col("Name", "SHORTSTRING(10)", true), col("Dicke", "DECIMAL(8,2)")}))
         return false;
     const QString values = QStringLiteral(
         "CASE WHEN i % 7 = 0 THEN NULL ELSE 'G' || (i % 13) END, 'N' || (i % 101), (i % 50) / 10.0");
@@ -805,6 +805,18 @@ void TestRecordSet::windowsFollowTheOrder()
     // A grid filter and a new sort re-run the query and keep the current record.
     QVERIFY(rs.locate(keys.at(keys.size() / 2)));
     const std::optional<qint64> kept = rs.currentKey();
+    QVERIFY(rs.setOrderLine(QStringLiteral("ORDER BY Name DESC")));
+    QCOMPARE(rs.currentKey(), kept);
+    QCOMPARE(rs.recordCount(), int(keys.size()));
+    // A kept record on the new order's first page, the count read beside its place.
+    QVERIFY(rs.first());
+    const std::optional<qint64> top = rs.currentKey();
+    QVERIFY(rs.setOrderLine(QStringLiteral("ORDER BY Name DESC, ZKID")));
+    QCOMPARE(rs.currentKey(), top);
+    QCOMPARE(rs.currentRow(), 0);
+    QCOMPARE(rs.recordCount(), int(keys.size()));
+    QVERIFY(rs.last());
+    QVERIFY(rs.locate(*kept));
     QVERIFY(rs.setOrderLine(QStringLiteral("ORDER BY Name DESC")));
     QCOMPARE(rs.currentKey(), kept);
     const QString name = rs.value(QStringLiteral("Name")).toString();
