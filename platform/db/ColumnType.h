@@ -70,6 +70,7 @@ struct ColumnInfo
     QString declaredType; // the engine's own type text
     ColumnType type;      // best reading of it; integer kinds may come back wider
     bool notNull = false;
+    bool indexed = false; // the first column of an index (the key among them)
 };
 
 } // namespace zk::db

@@ -957,7 +957,8 @@ QList<ColumnInfo> PostgresConnection::readColumns(const QString &table, const QS
 {
     const Result r = exec(
         QStringLiteral("SELECT a.attname::text, pg_catalog.format_type(a.atttypid, a.atttypmod), a.attnotnull,"
-                       " a.attidentity <> '' OR COALESCE(pg_catalog.pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%', false)"
+                       " a.attidentity <> '' OR COALESCE(pg_catalog.pg_get_expr(d.adbin, d.adrelid) LIKE 'nextval(%', false),"
+                       " EXISTS (SELECT 1 FROM pg_catalog.pg_index i WHERE i.indrelid = a.attrelid AND i.indkey[0] = a.attnum)"
                        " FROM pg_catalog.pg_attribute a"
                        " LEFT JOIN pg_catalog.pg_attrdef d ON d.adrelid = a.attrelid AND d.adnum = a.attnum"
                        " WHERE a.attrelid = pg_catalog.to_regclass(?) AND a.attnum > 0 AND NOT a.attisdropped"
@@ -970,6 +971,7 @@ QList<ColumnInfo> PostgresConnection::readColumns(const QString &table, const QS
         c.declaredType = row.at(1).toString();
         c.type = row.at(3).toBool() ? ColumnType::of(ColumnKind::AutoInc) : ColumnType::parse(c.declaredType);
         c.notNull = row.at(2).toBool();
+        c.indexed = row.at(4).toBool();
         columns << c;
     }
     return columns;

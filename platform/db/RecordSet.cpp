@@ -374,6 +374,7 @@ bool RecordSet::readFields(bool fromCatalog, bool *cached)
         f.key = m_keyField < 0 && c.name.compare(kKeyField, Qt::CaseInsensitive) == 0;
         f.required = c.notNull && !f.key;
         f.notNull = c.notNull;
+        f.indexed = c.indexed;
         f.readOnly = f.key;
         if (f.key)
             m_keyField = int(m_fields.size());
@@ -661,6 +662,30 @@ std::optional<qint64> RecordSet::countRows(const Predicate &extra)
         return std::nullopt;
     m_stats.rowsFetched -= 1; // a count is no record
     return rows.first().value(0).toLongLong();
+}
+
+// The selection's count and the number of its rows before `row` (keyset order
+// only), in one statement. PostgreSQL counts by reading the table, and so does
+// the count of the rows before a record in an order whose first column leads
+// no index: one pass serves both. (Where an index serves the order, counting
+// the rows before the record on it costs little, and testing every row of the
+// pass instead costs more; SQLite counts the selection on its smallest index.)
+std::optional<std::pair<qint64, qint64>> RecordSet::countAndPosition(const Row &row)
+{
+    const ReadGuard guard(*this);
+    if (!guard.ok())
+        return std::nullopt;
+    const Predicate before = keysetPredicate(row, false);
+    QList<Row> rows;
+    ++m_stats.counts;
+    // The condition's values come first: its "?" stand before the selection's.
+    if (!selectRows(QLatin1String("SELECT count(*), count(CASE WHEN ") + before.sql + QLatin1String(" THEN 1 END)")
+                        + selection({}),
+                    before.values + bound({}), &rows)
+        || rows.isEmpty() || rows.first().size() < 2)
+        return std::nullopt;
+    m_stats.rowsFetched -= 1; // a count is no record
+    return std::make_pair(rows.first().value(0).toLongLong(), rows.first().value(1).toLongLong());
 }
 
 // --- windows ----------------------------------------------------------------------------
@@ -993,8 +1018,9 @@ void RecordSet::close()
 // reading the first window, which on a column without index would cost a
 // pass over the table of its own. nullopt: not taken (the record is not
 // selected, lies in the first window, or the order allows no keyset); the
-// caller reads the first window as usual.
-std::optional<bool> RecordSet::requeryAtKept(qint64 key)
+// caller reads the first window as usual, with the selection's count in
+// `count` when it was read on the way.
+std::optional<bool> RecordSet::requeryAtKept(qint64 key, std::optional<qint64> *count)
 {
     if (!m_keyset || m_keyField < 0)
         return std::nullopt;
@@ -1010,15 +1036,25 @@ std::optional<bool> RecordSet::requeryAtKept(qint64 key)
         sameColumns = names.at(i).compare(m_fields.at(i).name, Qt::CaseInsensitive) == 0;
     if (!sameColumns)
         return std::nullopt; // the usual read finds out and says so
-    const std::optional<int> pos = positionOf(*row);
+    std::optional<int> pos;
+    if (m_conn.engine() == Engine::PostgreSQL && !m_fields.at(m_order.first().field).indexed) {
+        const std::optional<std::pair<qint64, qint64>> both = countAndPosition(*row);
+        if (both) {
+            *count = both->first;
+            pos = int(both->second);
+        }
+    } else {
+        pos = positionOf(*row);
+    }
     if (!pos || *pos < m_windowSize)
         return std::nullopt;
-    const std::optional<qint64> count = countRows({});
-    if (!count)
+    if (!*count)
+        *count = countRows({});
+    if (!*count)
         return false;
-    if (*pos >= *count)
+    if (*pos >= **count)
         return std::nullopt;
-    m_count = int(*count);
+    m_count = int(**count);
     if (!fetchWindowAround(*pos, *row)) {
         m_count = 0;
         return false;
@@ -1038,8 +1074,9 @@ bool RecordSet::requery(std::optional<qint64> keepKey, int keepRow, bool firstWi
     m_extra.clear();
     m_current.clear();
     m_row = -1;
+    std::optional<qint64> knownCount; // read with the kept record's position
     if (keepKey && !firstWindowFirst) {
-        if (const std::optional<bool> done = requeryAtKept(*keepKey))
+        if (const std::optional<bool> done = requeryAtKept(*keepKey, &knownCount))
             return *done;
         dropWindows();
         m_count = 0;
@@ -1074,7 +1111,7 @@ bool RecordSet::requery(std::optional<qint64> keepKey, int keepRow, bool firstWi
             m_count = int(rows.size());
         } else {
             rows.removeLast();
-            const std::optional<qint64> count = countRows({});
+            const std::optional<qint64> count = knownCount ? knownCount : countRows({});
             if (!count)
                 return false;
             m_count = int(qMax<qint64>(*count, rows.size()));

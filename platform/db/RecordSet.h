@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace zk::db {
 
@@ -39,6 +40,7 @@ struct FieldInfo
     bool key = false; // the table's key ZKID
     bool required = false;
     bool notNull = false; // the engine refuses empty values (the key among them); never changed by props
+    bool indexed = false; // the first column of an index
     bool readOnly = false;
     QString editMask;
     QString displayLabel;
@@ -343,6 +345,7 @@ private:
     bool selectRows(const QString &sql, const QVariantList &values, QList<Row> *rows, QStringList *names = nullptr,
                     bool write = false);
     std::optional<qint64> countRows(const Predicate &extra);
+    std::optional<std::pair<qint64, qint64>> countAndPosition(const Row &row);
     // Reads the selection again on the record `keepKey` when it is still
     // selected, else on row `keepRow`. The kept record is looked for first
     // (its page read around it), unless `firstWindowFirst`: then the first
@@ -358,7 +361,7 @@ private:
     bool checkBrowse();
     std::optional<int> positionOf(const Row &row);
     std::optional<Row> readRow(qint64 key, bool inSelection, QStringList *names = nullptr);
-    std::optional<bool> requeryAtKept(qint64 key);
+    std::optional<bool> requeryAtKept(qint64 key, std::optional<qint64> *count);
 
     QVariant typed(int field, const QVariant &raw) const;
     QVariant bindRaw(const QVariant &raw) const;

@@ -278,6 +278,15 @@ QList<ColumnInfo> SqliteConnection::readColumns(const QString &table, const QStr
                                             : QStringLiteral("PRAGMA ") + m_dialect.quoteName(schema)
                                                   + QLatin1String(".table_info(%1)");
     const Result r = exec(pragma.arg(m_dialect.quoteName(table)));
+    QStringList indexed; // the first columns of the table's indexes
+    if (r.ok && !r.rows.isEmpty()) {
+        const QString inSchema = schema.isEmpty() ? QStringLiteral("main") : schema;
+        const Result leading = exec(QStringLiteral("SELECT ii.name FROM pragma_index_list(?, ?) il"
+                                                   " JOIN pragma_index_info(il.name, ?) ii WHERE ii.seqno = 0"),
+                                    {table, inSchema, inSchema});
+        for (const QVariantList &row : leading.rows)
+            indexed << row.at(0).toString();
+    }
     QList<ColumnInfo> columns;
     int keyColumns = 0;
     for (const QVariantList &row : r.rows)
@@ -288,10 +297,12 @@ QList<ColumnInfo> SqliteConnection::readColumns(const QString &table, const QStr
         c.declaredType = row.at(2).toString();
         c.type = ColumnType::parse(c.declaredType);
         c.notNull = row.at(3).toInt() != 0;
+        c.indexed = indexed.contains(c.name, Qt::CaseInsensitive);
         // An INTEGER PRIMARY KEY alone is the row id: numbered by the engine.
         if (keyColumns == 1 && row.at(5).toInt() > 0 && c.declaredType.compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0) {
             c.type = ColumnType::of(ColumnKind::AutoInc);
             c.notNull = true;
+            c.indexed = true;
         }
         columns << c;
     }

@@ -247,6 +247,12 @@ void TestDbConnection::nestedTable()
                                     {QStringLiteral("ZKParent"), ColumnType::of(ColumnKind::Integer)},
                                     {QStringLiteral("Aenderung"), ColumnType::of(ColumnKind::Memo)}}));
     QVERIFY(c->createIndex(nested, QStringLiteral("IParent"), {QStringLiteral("ZKParent")}));
+    // The key and the column of the index lead one; the text none.
+    const QList<ColumnInfo> columns = c->columns(nested);
+    QCOMPARE(columns.size(), 3);
+    QVERIFY(columns.at(0).indexed);
+    QVERIFY(columns.at(1).indexed);
+    QVERIFY(!columns.at(2).indexed);
     const QString q = c->dialect().quoteName(QStringLiteral("TEILE:AUDIT LOG"));
     QVERIFY(q.contains(QLatin1Char(':')));
     QVERIFY(c->insertReturning(QLatin1String("INSERT INTO ") + q + QLatin1String(" (ZKParent, Aenderung) VALUES (?, ?)"),
