@@ -150,6 +150,12 @@ void CreateTruTopsGeo(TfrmMaske &mask, const TruTopsHost &host)
 
     parts.setActiveOnly(true);
     parts.reload();
+    // A row typed in the dialog without a plain file name names no drawing:
+    // it would hand the converter a nameless path and leave a GEO file
+    // outside the part names, so it is left out.
+    for (int row = parts.rowCount() - 1; row >= 0; --row)
+        if (!zk::fs::isSafeFileNameComponent(parts.value(row, QStringLiteral("Datei")).toString().trimmed()))
+            parts.removeRow(row);
     const QString machineName = dialog.machineName();
     const TruTopsMachine machine = host.machine(machineName);
     const QString geoFolder = withSlash(zk::fs::localPath(machine.geoDir));

@@ -14,6 +14,7 @@
 #include "platform/db/Dialect.h"
 #include "platform/fs/CaseLookup.h"
 #include "platform/fs/PathMap.h"
+#include "platform/fs/SafeName.h"
 #include "platform/text/German.h"
 #include "platform/text/TextFile.h"
 #include "platform/ui/Dialogs.h"
@@ -308,6 +309,10 @@ void CreateWicamPartLoop(TfrmMaske &mask, WicamContext &c)
     const zk::cam::ScratchModel &model = dialog.model();
     for (int r = 0; r < model.rowCount(); ++r) {
         if (!model.value(r, QStringLiteral("Active")).toBool())
+            continue;
+        // A row typed without a plain file name names no drawing; its block
+        // would send WiCAM after a nameless file.
+        if (!zk::fs::isSafeFileNameComponent(model.value(r, QStringLiteral("Datei")).toString().trimmed()))
             continue;
         const QString source = model.value(r, QStringLiteral("SRC_File")).toString();
         PartBlock p;

@@ -107,6 +107,8 @@ struct Scene : TruTopsScene
                             + shown->PartQuery().value(r, QStringLiteral("DBRecID")).toString();
             if (shown)
                 table = shown->PartQuery().tableName();
+            if (shown && edit)
+                edit(*shown);
             return answer;
         };
         trutops.reload = [this] { ++reloads; };
@@ -125,6 +127,7 @@ struct Scene : TruTopsScene
     QStringList rows;
     int answer = QDialog::Accepted;
     int reloads = 0;
+    std::function<void(TfrmTCPart &)> edit;
 };
 
 } // namespace
@@ -156,6 +159,11 @@ void TstTruTopsGeo::exportRuns()
     writeFile(s.k2 + QStringLiteral("A-2_1.dwg"), "-99999.00 45.125");
     writeFile(s.k1 + QStringLiteral("A-3_1.DXF"), "1 1");
     writeFile(s.geo + QStringLiteral("ZKGeo.dat"), "2=<Datei> <Artikelnummer> <Kunde>\r\n");
+    // Rows typed without a plain file name name no drawing and are left out.
+    s.edit = [](TfrmTCPart &dialog) {
+        QVERIFY(dialog.PartQueryNewRecord({}));
+        QVERIFY(dialog.PartQueryNewRecord({{QStringLiteral("Datei"), QStringLiteral("../x")}}));
+    };
     ScriptedDialogs dialogs;
     s.runOnAll();
     QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(" / ")));
@@ -169,6 +177,8 @@ void TstTruTopsGeo::exportRuns()
     QVERIFY(args.at(3).startsWith('@'));
     const QString list = zk::fs::pathMap().toLocal(args.at(3).mid(1));
     QCOMPARE(readFile(list), QByteArray("T:\\Kunde 1\\A-1.DWG\r\nT:\\Kunde 2\\A-2_1.DWG\r\n"));
+    QCOMPARE(QDir(s.geo).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+             (QStringList{"A-1.geo", "A-2_1.geo", "ZKGeo.dat"}));
 
     const QStringList a1 = readLines(s.geo + QStringLiteral("A-1.geo"));
     QCOMPARE(a1.size(), 9 + 18);

@@ -162,6 +162,12 @@ void tst_WicamExport::partLoopOnEachRecordsFolder()
         if (dialog.materialNumber() != 1 || dialog.PNBlechdicke->text() != QLatin1String("1")
             || dialog.PNMaschine->currentText() != QLatin1String("0007 TruPunch 5000"))
             return false;
+        // Rows typed without a plain file name name no drawing and stay out
+        // of the loop.
+        dialog.NewBtn->click();
+        dialog.NewBtn->click();
+        if (!dialog.model().setValue(dialog.model().rowCount() - 1, QStringLiteral("Datei"), QStringLiteral("../x")))
+            return false;
         // The variant A-1_x is left out.
         dialog.model().setData(dialog.model().index(rowOf(dialog.model(), QStringLiteral("A-1_x")), 0), Qt::Unchecked,
                                Qt::CheckStateRole);
