@@ -110,7 +110,18 @@ void PickListPopup::setGroupFields(const QStringList &fields)
     m_groupView->setIndentation(14);
     m_groupView->header()->setSectionsMovable(false);
     m_groupView->header()->setStretchLastSection(false);
+    // Group rows show their caption across the row; the group column is as
+    // wide as the indentation of every level and the branch mark.
+    const auto span = [this](const QModelIndex &parent, int first, int last) {
+        for (int row = first; row <= last; ++row) {
+            if (m_groups->isGroupRow(m_groups->index(row, 0, parent)))
+                m_groupView->setFirstColumnSpanned(row, parent, true);
+        }
+    };
+    connect(m_groups, &QAbstractItemModel::rowsInserted, this, span);
+    connect(m_groups, &QAbstractItemModel::modelReset, this, [this, span] { span({}, 0, m_groups->rowCount() - 1); });
     m_groups->setGroupFields(present);
+    m_groupView->setColumnWidth(0, m_groupView->indentation() * int(present.size()) + 24);
     for (const QString &f : present)
         m_groupView->setColumnHidden(GroupModel::columnOfField(query->records().fieldIndex(f)), true);
     for (int c = 0; c < query->records().fieldCount(); ++c) {

@@ -455,6 +455,8 @@ void MaskBuilder::buildPickList(LookupListField *field, const LFieldSection &s, 
     zk::db::RecordSet &rows = query->records();
     const int keyColumn = qMax(0, rows.fieldIndex(settings.keyField));
     field->setModelColumn(keyColumn);
+    // The combo box took the list's first row; the field shows the record's value.
+    field->refresh();
     // The drop-down: a grid of the lookup table's rows, with the find
     // panel when [DB] FindPanel says so.
     auto *popup = new zk::masks::gridview::PickListPopup(model, field);
@@ -565,6 +567,7 @@ void MaskBuilder::buildLookupPopup(LookupListField *field, const LFieldSection &
     zk::masks::gridview::DetailGridModel *model = grid->detailModel();
     field->setModel(model);
     field->setModelColumn(qMax(0, query->records().fieldIndex(s.field)));
+    field->refresh();
     QObject::connect(model, &QAbstractItemModel::modelReset, field, [field] { field->refresh(); });
     const QSize rowsSize(detailDb.defWidth, detailDb.defHeight);
     const bool readOnly = s.readOnly;

@@ -984,6 +984,12 @@ void TestMaskGrid::pickListGroupsEditingLook()
               QStringLiteral("[DB]\nIndex=Artikelnummer\nReadOnly=1\n[DB_Menge]\nIndex=Artikelnummer\nKeyField=Menge\n"));
     ScriptedDialogs dialogs;
     closeMask(s.mask);
+    // Built over the open table: the field shows the record's value, not the
+    // list's first row.
+    s.mask = buildMask(*s.host, s.maskFile);
+    QVERIFY(s.mask && s.mask->nxCachedDataSet() && s.mask->nxCachedDataSet()->isOpen());
+    QCOMPARE(lookupField(s.mask, 1)->currentText(), s.mask->nxCachedDataSet()->text(QStringLiteral("Zeichnungsnummer")));
+    closeMask(s.mask);
     s.open();
     QVERIFY2(s.ok(), qPrintable(s.db.error()));
     QCOMPARE(dialogs.texts(), QStringList());
