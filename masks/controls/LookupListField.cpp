@@ -11,7 +11,15 @@ LookupListField::LookupListField(bool pickList, QWidget *parent)
 {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (m_charCase == 1 || m_charCase == 2) {
+            const QString c = m_charCase == 1 ? text.toUpper() : text.toLower();
+            if (c != text) {
+                const int pos = lineEdit()->cursorPosition();
+                lineEdit()->setText(c);
+                lineEdit()->setCursorPosition(pos);
+            }
+        }
         if (!filling())
             setPendingInput(true);
     });

@@ -19,6 +19,8 @@ class LookupListField : public DataWidget<QComboBox>
 public:
     LookupListField(bool pickList, QWidget *parent = nullptr);
     bool isPickList() const { return m_pickList; }
+    // Typed text as typed (0), in upper (1) or lower case (2).
+    void setCharCase(int charCase) { m_charCase = charCase; }
     // A value chosen from the drop-down: the record goes into edit state and
     // takes it, as if typed and confirmed; false when the field may not change.
     bool pick(const QString &text);
@@ -33,6 +35,7 @@ protected:
 
 private:
     bool m_pickList;
+    int m_charCase = 0;
 };
 
 } // namespace zk::masks

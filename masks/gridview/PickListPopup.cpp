@@ -66,7 +66,7 @@ PickListPopup::PickListPopup(DetailGridModel *model, QWidget *parent, QTableView
             choose(i);
     });
     connect(m_view, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &i) {
-        if (!m_chooseOnClick)
+        if (!m_chooseOnClick && !(cellDoubleClicked && cellDoubleClicked(i)))
             choose(i);
     });
     connect(m_view, &QAbstractItemView::activated, this, [this](const QModelIndex &i) {
@@ -124,10 +124,7 @@ void PickListPopup::setGroupFields(const QStringList &fields)
     m_groupView->setColumnWidth(0, m_groupView->indentation() * int(present.size()) + 24);
     for (const QString &f : present)
         m_groupView->setColumnHidden(GroupModel::columnOfField(query->records().fieldIndex(f)), true);
-    for (int c = 0; c < query->records().fieldCount(); ++c) {
-        if (m_view->isColumnHidden(c))
-            m_groupView->setColumnHidden(GroupModel::columnOfField(c), true);
-    }
+    mirrorColumns();
     // A click on a row chooses it; group rows open by their arrow or a double click.
     connect(m_groupView, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
         if (!m_groups->isGroupRow(i))
@@ -140,6 +137,34 @@ void PickListPopup::setGroupFields(const QStringList &fields)
     auto *column = static_cast<QVBoxLayout *>(layout());
     column->insertWidget(column->indexOf(m_view), m_groupView, 1);
     m_view->hide();
+}
+
+void PickListPopup::arrangeColumns(const zk::masks::grid::GridLayout &layout, const QStringList &fields)
+{
+    applyColumns(m_view, layout, fields);
+    mirrorColumns();
+}
+
+// The grouped view takes the plain grid's arrangement behind its group
+// column; grouping columns stay hidden.
+void PickListPopup::mirrorColumns()
+{
+    if (!m_groupView)
+        return;
+    QHeaderView *from = m_view->horizontalHeader();
+    QHeaderView *to = m_groupView->header();
+    const QStringList grouped = m_groups->groupFields();
+    const zk::db::RecordSet &rs = m_model->query()->records();
+    for (int visual = 0; visual < from->count(); ++visual) {
+        const int logical = from->logicalIndex(visual);
+        const int section = GroupModel::columnOfField(logical);
+        if (section >= to->count())
+            continue;
+        if (to->visualIndex(section) != visual + 1)
+            to->moveSection(to->visualIndex(section), visual + 1);
+        m_groupView->setColumnHidden(section, from->isSectionHidden(logical) || grouped.contains(rs.field(logical).name, Qt::CaseInsensitive));
+        m_groupView->setColumnWidth(section, from->sectionSize(logical));
+    }
 }
 
 void PickListPopup::hideField(int field)

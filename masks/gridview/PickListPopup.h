@@ -9,6 +9,8 @@
 // popup field's drop-down is its detail grid with the navigator, where rows
 // are edited in place.
 
+#include "masks/grid/GridLayout.h"
+
 #include <QFrame>
 
 #include <functional>
@@ -62,6 +64,12 @@ public:
 
     // A row was chosen (view row of the model).
     std::function<void(int row)> chosen;
+    // A double click on a cell, asked first where a double click chooses;
+    // true when it did something else with it (a memo opened).
+    std::function<bool(const QModelIndex &index)> cellDoubleClicked;
+    // The columns of the lookup query's `fields` arranged as `layout` says
+    // (order, width, visibility), in either view.
+    void arrangeColumns(const zk::masks::grid::GridLayout &layout, const QStringList &fields);
     // The drop-down closed.
     std::function<void()> closed;
 
@@ -73,6 +81,7 @@ private:
     void choose(const QModelIndex &index);
     void chooseGrouped(const QModelIndex &index);
     void expandGroups(const QModelIndex &parent);
+    void mirrorColumns();
 
     DetailGridModel *m_model;
     QTableView *m_view;

@@ -282,6 +282,20 @@ void applyDropDownLook(QAbstractItemView *view, QHeaderView *header, const MaskF
     }
 }
 
+// The column the query's sort line names shows the sort mark; none without
+// a sort line.
+void markSortColumn(QTableView *grid, const zk::masks::grid::DetailQuery &query)
+{
+    int column = -1;
+    for (const QString &line : query.sqlLines()) {
+        if (line.startsWith(QLatin1String("ORDER BY ")))
+            column = query.records().fieldIndex(line.mid(9).trimmed());
+    }
+    grid->horizontalHeader()->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        grid->horizontalHeader()->setSortIndicator(column, Qt::AscendingOrder);
+}
+
 } // namespace
 
 template<class C, class Section>
@@ -463,6 +477,11 @@ void MaskBuilder::buildPickList(LookupListField *field, const LFieldSection &s, 
     popup->setFindPanel(settings.findPanel);
     if (!readOnly)
         popup->view()->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
+    // The user's arrangement of the table's drop-down grids.
+    if (!m_settings.userFolder.isEmpty()) {
+        const QString layoutFile = QDir(m_settings.userFolder).filePath(QStringLiteral("Grid/DB_") + table + QStringLiteral(".ini"));
+        popup->arrangeColumns(zk::masks::grid::loadLayout(layoutFile, table), rows.fieldNames());
+    }
     for (const QString &hidden : settings.notShow) {
         const int i = rows.fieldIndex(hidden);
         if (i >= 0)
@@ -527,6 +546,7 @@ void MaskBuilder::buildLookupPopup(LookupListField *field, const LFieldSection &
         m_mask->registerComponent(rowsSource, QStringLiteral("DataSource_") + table);
     }
     field->setDataBinding(rowsSource->hasField(s.field) ? rowsSource : nullptr, s.field);
+    field->setCharCase(s.charCase);
     query->afterPost = [mask, path](zk::db::RecordSet &rs) { copyBackToMask(mask, path, rs); };
     const zk::masks::grid::DetailDb &detailDb = query->settings();
     const QStringList fields = query->records().fieldNames();
@@ -563,6 +583,18 @@ void MaskBuilder::buildLookupPopup(LookupListField *field, const LFieldSection &
             if (i >= 0)
                 grid->setColumnHidden(i, true);
         }
+        // A double click on a memo cell opens the memo window for that row.
+        popup->cellDoubleClicked = [mask, model](const QModelIndex &i) {
+            const zk::masks::FieldType type = model->fieldTypeAt(i.column());
+            if (!i.isValid() || model->isNewItemRow(i.row())
+                || (type != zk::masks::FieldType::Memo && type != zk::masks::FieldType::FormattedMemo))
+                return false;
+            mask->editDetailMemo(model, i);
+            return true;
+        };
+        // Columns are not sorted from the header.
+        grid->horizontalHeader()->setSectionsClickable(false);
+        markSortColumn(grid, *query);
     }
     zk::masks::gridview::DetailGridModel *model = grid->detailModel();
     field->setModel(model);
@@ -582,6 +614,7 @@ void MaskBuilder::buildLookupPopup(LookupListField *field, const LFieldSection &
             *taken = query->takeLine(3);
         else
             query->reopen();
+        markSortColumn(grid, *query);
         model->setReadOnly(readOnly);
         grid->setNavigatorVisible(!readOnly);
         grid->setEditTriggers(readOnly ? QAbstractItemView::NoEditTriggers
@@ -599,6 +632,7 @@ void MaskBuilder::buildLookupPopup(LookupListField *field, const LFieldSection &
             if (!taken->isEmpty()) {
                 query->appendLine(*taken);
                 taken->clear();
+                markSortColumn(grid, *query);
             }
             field->refresh();
         };

@@ -346,6 +346,9 @@ public:
     // The memo window for a field of a data source; `title` empty keeps the
     // editor's own.
     void editMemoField(zk::masks::DataSource *data, const QString &field, const QString &title);
+    // A double click on a memo column of a grid: the memo editor set below,
+    // else the memo window titled "Memofeld: " + field.
+    void openMemo(zk::masks::DataSource *data, const QString &field);
     // What a double click on a memo column of the record grid opens; the
     // memo window above unless set.
     using MemoEditor = std::function<void(TfrmMaske &mask, zk::masks::DataSource &data, const QString &field)>;

@@ -58,12 +58,7 @@ void TfrmMaske::buildRecordGridBehaviour()
         return true;
     };
     hooks.reload = [this] { dxBarReloadClick(); };
-    hooks.openMemo = [this](const QString &field) {
-        if (m_memoEditor && m_dataSource)
-            m_memoEditor(*this, *m_dataSource, field);
-        else
-            editMemoField(m_dataSource, field, QStringLiteral("Memofeld: ") + field);
-    };
+    hooks.openMemo = [this](const QString &field) { openMemo(m_dataSource, field); };
     hooks.openSearch = [this](const QString &field, const QString &text) { searchFromGrid(field, text, false); };
     hooks.saveFileName = [this](const QString &folder, const QString &file) {
         return QFileDialog::getSaveFileName(this, QStringLiteral("Browser Anordnung speichern"), QDir(folder).filePath(file),

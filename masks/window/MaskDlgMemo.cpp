@@ -102,6 +102,14 @@ void TfrmMaske::editMemoField(DataSource *data, const QString &field, const QStr
     }
 }
 
+void TfrmMaske::openMemo(DataSource *data, const QString &field)
+{
+    if (m_memoEditor && data)
+        m_memoEditor(*this, *data, field);
+    else
+        editMemoField(data, field, QStringLiteral("Memofeld: ") + field);
+}
+
 namespace {
 
 // One row of a detail query as a data source for the memo window; its post
@@ -144,11 +152,7 @@ void TfrmMaske::editDetailMemo(zk::masks::gridview::DetailGridModel *model, cons
     DetailRowSource source(model->query());
     if (!source.setCurrentRow(model->recordRow(index.row())))
         return;
-    const QString field = model->fieldAt(index.column());
-    if (m_memoEditor)
-        m_memoEditor(*this, source, field);
-    else
-        editMemoField(&source, field, QStringLiteral("Memofeld: ") + field);
+    openMemo(&source, model->fieldAt(index.column()));
     emit model->dataChanged(model->index(index.row(), 0), model->index(index.row(), model->columnCount() - 1));
 }
 

@@ -19,6 +19,7 @@
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QTreeView>
@@ -36,6 +37,8 @@
 #include <QSpinBox>
 #include <QStyleOptionViewItem>
 #include <QTimeEdit>
+
+#include <tuple>
 
 using namespace zk::test;
 using namespace zk::masks::grid;
@@ -844,13 +847,14 @@ void TestMaskGrid::popupSortLineSharedGrid()
 {
     QFETCH(QString, engine);
     const QString sections = QStringLiteral(
-        "[LField_1]\nName=Text\nDataBase=Positionen\nLeft=0\nTop=400\nWidth=200\nHeight=22\n"
+        "[LField_1]\nName=Text\nDataBase=Positionen\nCharCase=1\nLeft=0\nTop=400\nWidth=200\nHeight=22\n"
         "[LField_2]\nName=Menge\nDataBase=Positionen\nReadOnly=1\nLeft=210\nTop=400\nWidth=80\nHeight=22\n"
         "[LField_3]\nName=Text\nDataBase=Notizen\nLeft=300\nTop=400\nWidth=200\nHeight=22\n"
         "[LField_4]\nName=Text\nDataBase=Vermerke\nDesc=Vermerk\nLeft=510\nTop=400\nWidth=200\nHeight=22\n");
     GridScene s(engine, sections, [](zk::db::Connection &c) {
         return c.createTable(QStringLiteral("Positionen"), {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"),
-                                                            col("Pos", "INTEGER"), col("Text", "SHORTSTRING(60)"), col("Menge", "INTEGER")})
+                                                            col("Pos", "INTEGER"), col("Text", "SHORTSTRING(60)"), col("Menge", "INTEGER"),
+                                                            col("Notiz", "MEMO")})
             && insertRows(c, QStringLiteral("Positionen"), {"Artikelnummer", "Pos", "Text", "Menge"},
                           {{"A-1", 2, "zwei", 20}, {"A-1", 1, "eins", 10}, {"A-2", 1, "fremd", 5}})
             && c.createTable(QStringLiteral("Notizen"), {col("ZKID", "AUTOINC"), col("Pos", "INTEGER"), col("Text", "SHORTSTRING(60)")})
@@ -887,6 +891,14 @@ void TestMaskGrid::popupSortLineSharedGrid()
     QCOMPARE(text->currentText(), QStringLiteral("eins"));
     QCOMPARE(menge->currentText(), QStringLiteral("10"));
     const int textColumn = query->records().fieldIndex(QStringLiteral("Text"));
+    const int posColumn = query->records().fieldIndex(QStringLiteral("Pos"));
+    // The sort mark on Pos while the query sorts by it.
+    QVERIFY(grid->horizontalHeader()->isSortIndicatorShown());
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), posColumn);
+    QStringList memos;
+    s.mask->setMemoEditor([&memos](TfrmMaske &, zk::masks::DataSource &data, const QString &field) {
+        memos << field + u'=' + data.text(QStringLiteral("Text"));
+    });
 
     // Opened: three lines, rows in the table's order, editable.
     text->showPopup();
@@ -896,6 +908,14 @@ void TestMaskGrid::popupSortLineSharedGrid()
     QCOMPARE(model->index(0, textColumn).data().toString(), QStringLiteral("zwei"));
     QVERIFY(model->flags(model->index(0, textColumn)) & Qt::ItemIsEditable);
     QVERIFY(grid->navigatorVisible());
+    QVERIFY(!grid->horizontalHeader()->isSortIndicatorShown());
+    // A double click on a memo cell opens that row's memo and leaves the
+    // drop-down open.
+    emit grid->doubleClicked(model->index(1, query->records().fieldIndex(QStringLiteral("Notiz"))));
+    // (the server gives field names folded to lower case)
+    QCOMPARE(memos.size(), 1);
+    QCOMPARE(memos.first().toLower(), QStringLiteral("notiz=eins"));
+    QVERIFY(popup->isVisible());
     // A double click makes "zwei" the fields' row; closing sorts again and
     // keeps it.
     emit grid->doubleClicked(model->index(0, textColumn));
@@ -904,6 +924,7 @@ void TestMaskGrid::popupSortLineSharedGrid()
     QCOMPARE(model->index(0, textColumn).data().toString(), QStringLiteral("eins"));
     QCOMPARE(text->currentText(), QStringLiteral("zwei"));
     QCOMPARE(menge->currentText(), QStringLiteral("20"));
+    QVERIFY(grid->horizontalHeader()->isSortIndicatorShown());
 
     // The read-only field opens the same grid read-only; the other one
     // opens it editable again afterwards.
@@ -945,6 +966,12 @@ void TestMaskGrid::popupSortLineSharedGrid()
         other->hide();
         QCOMPARE(q->sqlLines(), o.lines);
     }
+    // CharCase 1: typed text in upper case.
+    text->lineEdit()->setFocus();
+    text->lineEdit()->end(false);
+    QTest::keyClicks(text->lineEdit(), QStringLiteral("ab"));
+    QCOMPARE(text->currentText(), QStringLiteral("ZWEIAB"));
+    qobject_cast<zk::masks::DataSource *>(s.mask->FindComponent(QStringLiteral("DataSource_Positionen")))->cancel();
     QCOMPARE(dialogs.texts(), QStringList());
 }
 
@@ -982,6 +1009,18 @@ void TestMaskGrid::pickListGroupsEditingLook()
                              "FName=Courier New\nFontSize=12\nFColor=clRed\nHFSize=9\n"));
     writeText(s.folders.databaseFolder + QStringLiteral("Positionen.ini"),
               QStringLiteral("[DB]\nIndex=Artikelnummer\nReadOnly=1\n[DB_Menge]\nIndex=Artikelnummer\nKeyField=Menge\n"));
+    // The user's arrangement of the table's grids: Titel first and wide, ZKID hidden.
+    GridLayout arranged;
+    arranged.viewName = QStringLiteral("Zeichnungen");
+    for (const auto &[field, visible, width] : {std::tuple{"Titel", true, 230}, {"ZKID", false, -1}, {"Zeichnungsnummer", true, 90}}) {
+        ColumnLayout c;
+        c.field = QString::fromLatin1(field);
+        c.visible = visible;
+        c.width = width;
+        arranged.columns << c;
+    }
+    QDir().mkpath(s.folders.userFolder + QStringLiteral("Grid"));
+    QVERIFY(saveLayout(arranged, s.folders.userFolder + QStringLiteral("Grid/DB_Zeichnungen.ini")));
     ScriptedDialogs dialogs;
     closeMask(s.mask);
     // Built over the open table: the field shows the record's value, not the
@@ -1042,6 +1081,10 @@ void TestMaskGrid::pickListGroupsEditingLook()
     zk::masks::gridview::GroupModel *g = popup->groupModel();
     const int format = query->records().fieldIndex(QStringLiteral("Format"));
     QVERIFY(groups->isColumnHidden(zk::masks::gridview::GroupModel::columnOfField(format)));
+    const int titel = query->records().fieldIndex(QStringLiteral("Titel"));
+    QVERIFY(groups->isColumnHidden(zk::masks::gridview::GroupModel::columnOfField(query->records().fieldIndex(QStringLiteral("ZKID")))));
+    QCOMPARE(groups->header()->visualIndex(zk::masks::gridview::GroupModel::columnOfField(titel)), 1);
+    QCOMPARE(groups->columnWidth(zk::masks::gridview::GroupModel::columnOfField(titel)), 230);
     QCOMPARE(g->rowCount(), 1);
     QVERIFY(groups->isExpanded(g->index(0, 0)));
     QCOMPARE(g->rowCount(g->index(0, 0)), 1);
