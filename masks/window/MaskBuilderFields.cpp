@@ -174,7 +174,9 @@ void copyBackToMask(TfrmMaske *mask, const QString &path, const zk::db::RecordSe
 // and popup lookup-list field that names T; made and opened on the mask
 // record's value the first time, then following the mask's record. Null
 // when it cannot be opened (the message is shown) or there is no database.
-// `maker` and `editable` count only when the query is made now.
+// `maker` and `editable` count only when the query is made now. A detail
+// grid's query that fails tells the engine's message; a lookup-list field
+// tells its own (the caller's).
 zk::masks::grid::DetailQuery *detailQueryOf(TfrmMaske *mask, zk::db::Connection *db, const QString &table,
                                             const zk::ini::IniFile &ini, const QString &path, QWidget *messageParent,
                                             zk::masks::grid::DetailQuery::Maker maker, bool editable)
@@ -197,7 +199,8 @@ zk::masks::grid::DetailQuery *detailQueryOf(TfrmMaske *mask, zk::db::Connection 
     DataSource *master = mask->MainDataSource();
     const QString masterField = settings.masterIndex;
     if (!query->open(master && master->hasField(masterField) ? master->value(masterField) : QVariant())) {
-        zk::ui::error(messageParent, query->lastError());
+        if (maker == zk::masks::grid::DetailQuery::Maker::Grid)
+            zk::ui::error(messageParent, query->lastError());
         return nullptr;
     }
     // The rows follow the mask's record.
@@ -586,7 +589,7 @@ void MaskBuilder::buildLookupPopup(LookupListField *field, const LFieldSection &
         // A double click on a memo cell opens the memo window for that row.
         popup->cellDoubleClicked = [mask, model](const QModelIndex &i) {
             const zk::masks::FieldType type = model->fieldTypeAt(i.column());
-            if (!i.isValid() || model->isNewItemRow(i.row())
+            if (!i.isValid() || model->isNewItemRow(i.row()) || !(model->flags(i) & Qt::ItemIsEditable)
                 || (type != zk::masks::FieldType::Memo && type != zk::masks::FieldType::FormattedMemo))
                 return false;
             mask->editDetailMemo(model, i);

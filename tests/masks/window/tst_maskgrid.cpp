@@ -850,7 +850,8 @@ void TestMaskGrid::popupSortLineSharedGrid()
         "[LField_1]\nName=Text\nDataBase=Positionen\nCharCase=1\nLeft=0\nTop=400\nWidth=200\nHeight=22\n"
         "[LField_2]\nName=Menge\nDataBase=Positionen\nReadOnly=1\nLeft=210\nTop=400\nWidth=80\nHeight=22\n"
         "[LField_3]\nName=Text\nDataBase=Notizen\nLeft=300\nTop=400\nWidth=200\nHeight=22\n"
-        "[LField_4]\nName=Text\nDataBase=Vermerke\nDesc=Vermerk\nLeft=510\nTop=400\nWidth=200\nHeight=22\n");
+        "[LField_4]\nName=Text\nDataBase=Vermerke\nDesc=Vermerk\nLeft=510\nTop=400\nWidth=200\nHeight=22\n"
+        "[LField_5]\nName=Text\nDataBase=Kaputt\nLeft=720\nTop=400\nWidth=100\nHeight=22\n");
     GridScene s(engine, sections, [](zk::db::Connection &c) {
         return c.createTable(QStringLiteral("Positionen"), {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"),
                                                             col("Pos", "INTEGER"), col("Text", "SHORTSTRING(60)"), col("Menge", "INTEGER"),
@@ -861,15 +862,24 @@ void TestMaskGrid::popupSortLineSharedGrid()
             && insertRows(c, QStringLiteral("Notizen"), {"Pos", "Text"}, {{2, "b"}, {1, "a"}})
             && c.createTable(QStringLiteral("Vermerke"), {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"),
                                                           col("Text", "SHORTSTRING(60)")})
-            && insertRows(c, QStringLiteral("Vermerke"), {"Artikelnummer", "Text"}, {{"A-1", "v"}});
+            && insertRows(c, QStringLiteral("Vermerke"), {"Artikelnummer", "Text"}, {{"A-1", "v"}})
+            && c.createTable(QStringLiteral("Kaputt"), {col("ZKID", "AUTOINC"), col("Text", "SHORTSTRING(60)")});
     });
     writeText(s.folders.databaseFolder + QStringLiteral("Positionen.ini"), QStringLiteral("[DB]\nIndex=Artikelnummer\nSorted=Pos\n"));
     writeText(s.folders.databaseFolder + QStringLiteral("Notizen.ini"), QStringLiteral("[DB]\nSorted=Pos\n"));
     writeText(s.folders.databaseFolder + QStringLiteral("Vermerke.ini"), QStringLiteral("[DB]\nIndex=Artikelnummer\n"));
+    // An Index the table lacks: the query cannot be opened, the field says so once.
+    writeText(s.folders.databaseFolder + QStringLiteral("Kaputt.ini"), QStringLiteral("[DB]\nIndex=Fehlt\n"));
     ScriptedDialogs dialogs;
     closeMask(s.mask);
     s.open();
     QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    QCOMPARE(dialogs.texts().size(), 1);
+    const QString failed = dialogs.texts().first();
+    QVERIFY2(failed.startsWith(QStringLiteral("Fehler beim erzeugen von der Komponent \"LFeld5\"")), qPrintable(failed));
+    QVERIFY2(failed.contains(QStringLiteral("Datenfeld: Text")) && failed.contains(QStringLiteral("Tabelle: Kaputt"))
+                 && failed.contains(QStringLiteral("Konfigurationsdatei: ") + s.folders.databaseFolder + QStringLiteral("Kaputt.ini")),
+             qPrintable(failed));
     QVERIFY(s.mask->nxCachedDataSet()->locate(1));
     const zk::db::Dialect &d = s.c->dialect();
     auto *query = qobject_cast<DetailQuery *>(s.mask->FindComponent(QStringLiteral("Query_Positionen")));
@@ -972,7 +982,7 @@ void TestMaskGrid::popupSortLineSharedGrid()
     QTest::keyClicks(text->lineEdit(), QStringLiteral("ab"));
     QCOMPARE(text->currentText(), QStringLiteral("ZWEIAB"));
     qobject_cast<zk::masks::DataSource *>(s.mask->FindComponent(QStringLiteral("DataSource_Positionen")))->cancel();
-    QCOMPARE(dialogs.texts(), QStringList());
+    QCOMPARE(dialogs.texts().size(), 1);
 }
 
 // Pick lists over one lookup table share the query the first one made (its
