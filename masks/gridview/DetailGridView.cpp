@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
+#include <QFrame>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -24,6 +26,7 @@
 #include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
 #include <QToolButton>
@@ -71,6 +74,70 @@ std::optional<double> calculated(const QString &text)
     const zk::calc::Outcome r = zk::calc::evaluate(expression);
     return r.value;
 }
+
+// A calculator edit: the cell's number, or a calculation typed in, with a
+// drop-down keypad whose "=" puts the result in. The keypad is the edit's
+// child, so the grid keeps the editor open while it is used.
+class CalculatorEdit : public QLineEdit
+{
+public:
+    explicit CalculatorEdit(QWidget *parent)
+        : QLineEdit(parent)
+    {
+        QAction *open = addAction(QIcon::fromTheme(QStringLiteral("accessories-calculator")), QLineEdit::TrailingPosition);
+        open->setText(QStringLiteral("Rechner"));
+        open->setToolTip(QStringLiteral("Rechner"));
+        connect(open, &QAction::triggered, this, [this] { showKeypad(); });
+    }
+
+    QWidget *keypad() const { return m_keypad; }
+
+    void showKeypad()
+    {
+        if (!m_keypad) {
+            m_keypad = new QFrame(this, Qt::Popup);
+            m_keypad->setObjectName(QStringLiteral("Rechner"));
+            m_keypad->setFrameShape(QFrame::Box);
+            auto *keys = new QGridLayout(m_keypad);
+            keys->setContentsMargins(3, 3, 3, 3);
+            keys->setSpacing(2);
+            const char *const rows[] = {"789/", "456*", "123-", "0,C+", "()=="};
+            for (int r = 0; r < 5; ++r) {
+                for (int c = 0; c < 4; ++c) {
+                    const QChar key = QLatin1Char(rows[r][c]);
+                    if (r == 4 && c == 3)
+                        continue; // "=" spans two keys
+                    auto *b = new QToolButton(m_keypad);
+                    b->setText(QString(key));
+                    b->setObjectName(QStringLiteral("Taste") + key);
+                    b->setFixedSize(r == 4 && c == 2 ? QSize(54, 24) : QSize(26, 24));
+                    keys->addWidget(b, r, c, 1, r == 4 && c == 2 ? 2 : 1);
+                    connect(b, &QToolButton::clicked, this, [this, key] { press(key); });
+                }
+            }
+        }
+        m_keypad->move(mapToGlobal(QPoint(0, height())));
+        m_keypad->show();
+    }
+
+    void press(QChar key)
+    {
+        if (key == u'C') {
+            clear();
+        } else if (key == u'=') {
+            if (const std::optional<double> n = calculated(text()))
+                setText(zk::text::formatFloat(*n));
+            if (m_keypad)
+                m_keypad->hide();
+            setFocus();
+        } else {
+            insert(QString(key));
+        }
+    }
+
+private:
+    QFrame *m_keypad = nullptr;
+};
 
 // What the view's kinds of editors are, and the small button each shows at
 // the right of its cells while the grid is editable.
@@ -161,6 +228,7 @@ public:
                 editor = money;
                 break;
             }
+            case EditorKind::CalcEdit: editor = new CalculatorEdit(parent); break;
             case EditorKind::Memo:
             case EditorKind::BlobEdit: {
                 // Formatted text is edited in the memo window only.
@@ -184,6 +252,9 @@ public:
             default: editor = new QLineEdit(parent); break;
             }
         }
+        // Numbers stand right, as in their cells.
+        if (auto *spin = qobject_cast<QAbstractSpinBox *>(editor); spin && !qobject_cast<QDateTimeEdit *>(editor))
+            spin->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (auto *line = qobject_cast<QLineEdit *>(editor)) {
             const zk::db::FieldInfo &f = model->query()->records().field(index.column());
             if (f.type.kind == zk::db::ColumnKind::String && f.type.length > 0)
@@ -430,8 +501,29 @@ void DetailGridView::insertRecord()
     if (!m_model)
         return;
     const int row = m_model->appendRow();
-    if (row >= 0)
-        setCurrentIndex(m_model->index(row, currentIndex().isValid() ? currentIndex().column() : 0));
+    if (row < 0)
+        return;
+    // A new record focuses its first cell.
+    int first = 0;
+    for (int visual = 0; visual < horizontalHeader()->count(); ++visual) {
+        const int logical = horizontalHeader()->logicalIndex(visual);
+        if (!isColumnHidden(logical) && (m_model->flags(m_model->index(row, logical)) & Qt::ItemIsEnabled)) {
+            first = logical;
+            break;
+        }
+    }
+    setCurrentIndex(m_model->index(row, first));
+}
+
+void DetailGridView::keyPressEvent(QKeyEvent *event)
+{
+    // Enter opens the focused cell's editor; typed letters search the
+    // column (incremental search).
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && state() != EditingState
+        && currentIndex().isValid() && editTriggers() != NoEditTriggers
+        && QTableView::edit(currentIndex(), EditKeyPressed, event))
+        return;
+    QTableView::keyPressEvent(event);
 }
 
 void DetailGridView::deleteRecord()

@@ -76,6 +76,7 @@ public:
     void refreshRecords();
 
 protected:
+    void keyPressEvent(QKeyEvent *event) override;
     // A click on the focused cell of a hyperlink column opens its address.
     bool edit(const QModelIndex &index, EditTrigger trigger, QEvent *event) override;
     void updateGeometries() override;

@@ -679,11 +679,11 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
     auto *control = static_cast<zk::masks::gridview::DetailGridView *>(created);
     const QString path = settingsPath(m_settings.databaseFolder, s.database);
     setHint(control, path);
-    // No immediate editor: a click on the focused cell, F2 or typing opens
-    // it; a double click searches (below).
+    // No immediate editor: a click on the focused cell, F2 or Enter opens
+    // it; typing searches the column; a double click searches the mask's
+    // table (below).
     control->setEditTriggers(s.readOnly ? QAbstractItemView::NoEditTriggers
-                                        : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
-                                              | QAbstractItemView::AnyKeyPressed);
+                                        : QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     control->setSelectionBehavior(QAbstractItemView::SelectRows);
     control->setSelectionMode(QAbstractItemView::SingleSelection);
     control->setAlternatingRowColors(true);
@@ -745,6 +745,15 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
     model->showError = [mask](const QString &text) { zk::ui::error(mask, text); };
     model->setNewItemRow(db.newItemRow);
     control->setDetailModel(model);
+    // The sorted field's column shows the sort mark (only when the query
+    // sorts by it); the grid itself does not sort on a header click.
+    if (query->sqlLines().contains(QStringLiteral("ORDER BY ") + db.sorted)) {
+        if (const int sorted = rows.fieldIndex(db.sorted); sorted >= 0) {
+            control->horizontalHeader()->setSortIndicatorShown(true);
+            control->horizontalHeader()->setSortIndicator(sorted, Qt::AscendingOrder);
+            control->horizontalHeader()->setSectionsClickable(false);
+        }
+    }
     for (const QString &f : db.notShow) {
         const int i = rows.fieldIndex(f);
         if (i >= 0)

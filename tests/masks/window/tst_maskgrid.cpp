@@ -593,11 +593,26 @@ void TestMaskGrid::detailGridNavigatorRowsAndLook()
     QCOMPARE(grid->recordPanelText(), QStringLiteral("2 von 2"));
     QVERIFY(!grid->navigatorButton(QStringLiteral("Next"))->isEnabled());
     QCOMPARE(grid->footerTexts(), QStringList{QStringLiteral("Anzahl: 2")});
+    // The sorted field's column carries the sort mark.
+    QVERIFY(grid->horizontalHeader()->isSortIndicatorShown());
+    QCOMPARE(grid->horizontalHeader()->sortIndicatorSection(), pos);
+    // Typing searches the column; Enter opens the cell's editor.
+    grid->setCurrentIndex(m->index(m->viewRow(1), pos));
+    QTest::keyClicks(grid, QStringLiteral("1"));
+    QCOMPARE(grid->currentIndex().row(), m->viewRow(0));
+    QVERIFY(!grid->indexWidget(grid->currentIndex()));
+    QTest::keyClick(grid, Qt::Key_Return);
+    QVERIFY(grid->indexWidget(grid->currentIndex()));
+    grid->cancelRecord();
+    QVERIFY(!grid->indexWidget(grid->currentIndex()));
+    grid->navigatorButton(QStringLiteral("Last"))->click();
 
     // Insert posts a row with the defaults; the panel counts it.
     grid->navigatorButton(QStringLiteral("Insert"))->click();
     QCOMPARE(grid->recordPanelText().section(u' ', 1), QStringLiteral("von 3"));
     QVERIFY(m->index(grid->currentIndex().row(), pos).data().toString().isEmpty());
+    // The new record's first cell has the focus.
+    QCOMPARE(grid->currentIndex().column(), grid->horizontalHeader()->logicalIndex(0));
     const zk::db::Dialect &d = s.c->dialect();
     const QString count = QStringLiteral("SELECT count(*) FROM %1 WHERE %2 = 'A-1'").arg(d.quoteName("Positionen"), d.quoteName("Artikelnummer"));
     QCOMPARE(dbValue(*s.c, count).toInt(), 3);
@@ -1243,6 +1258,19 @@ void TestMaskGrid::detailColumnKinds()
     QCOMPARE(stored("Faktor").toDouble(), 25.0);
     QVERIFY(dialogs.texts().join(u'\n').contains(QStringLiteral("\"zwei\" ist kein gültiger Wert für das Feld Faktor"), Qt::CaseInsensitive));
     dialogs.clear();
+    // Its drop-down keypad calculates; "=" puts the result in.
+    QVERIFY(editWith("Faktor", [](QWidget *e) {
+        qobject_cast<QLineEdit *>(e)->clear();
+        QVERIFY(!e->actions().isEmpty());
+        e->actions().first()->trigger();
+        auto *keypad = e->findChild<QWidget *>(QStringLiteral("Rechner"));
+        QVERIFY(keypad && keypad->isVisible());
+        for (const char *key : {"Taste3", "Taste,", "Taste5", "Taste*", "Taste2", "Taste="})
+            keypad->findChild<QToolButton *>(QLatin1String(key))->click();
+        QVERIFY(!keypad->isVisible());
+        QCOMPARE(qobject_cast<QLineEdit *>(e)->text(), QStringLiteral("7"));
+    }));
+    QCOMPARE(stored("Faktor").toDouble(), 7.0);
 
     // Hyperlink (10): edited as text, shown as a link.
     QVERIFY(editWith("Link", [](QWidget *e) { qobject_cast<QLineEdit *>(e)->setText(QStringLiteral("https://example.org")); }));
