@@ -55,6 +55,7 @@ struct MaskSettings
     QString databaseUser;      // edDBUser: names the per-user settings file
     QList<PExtList> extPrograms; // ExtPrg, in the order of `extensions`
     int treeListExpand = 0;    // rgTreelist: 0 collapsed, 1 the record's own node, 2 every node
+    int infoInterval = 2000;   // speInfoInterval: ms the record message's tab "INFO" stays
 };
 
 class MaskServices

@@ -264,6 +264,7 @@ MaskSettings MorrinMasks::settings() const
     s.sqlTimeoutMs = c.sqlTimeout;
     s.databaseUser = c.databaseUser;
     s.treeListExpand = c.treeListExpand;
+    s.infoInterval = c.infoInterval;
     return s;
 }
 

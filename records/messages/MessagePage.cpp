@@ -31,7 +31,6 @@ MessagePage::MessagePage(TfrmMaske &mask)
 {
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
-    m_timer->setInterval(2000);
     connect(m_timer, &QTimer::timeout, this, [this] {
         QTabBar *tab = m_mask.fileTabs();
         if (tab && m_returnTab >= 0 && m_returnTab < tab->count())
@@ -56,11 +55,6 @@ QTextEdit *MessagePage::view() const
 QPushButton *MessagePage::deleteButton() const
 {
     return m_delete;
-}
-
-void MessagePage::setInterval(int ms)
-{
-    m_timer->setInterval(ms);
 }
 
 int MessagePage::interval() const
@@ -148,6 +142,8 @@ void MessagePage::read()
     const int info = tab->addTab(kInfo);
     tab->setCurrentIndex(info);
     m_selecting = false;
+    // the settings may have changed since the last record: read them each time
+    m_timer->setInterval(m_mask.host().settings().infoInterval);
     if (tab->count() > 1 && m_returnTab >= 0)
         m_timer->start();
 }

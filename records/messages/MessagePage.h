@@ -28,8 +28,8 @@ public:
     // The window must be wired with its record files' view.
     explicit MessagePage(TfrmMaske &mask);
 
-    // How long "INFO" stays before the earlier tab returns.
-    void setInterval(int ms);
+    // How long "INFO" stays before the earlier tab returns: the settings'
+    // value when the message was last shown.
     int interval() const;
     // The current record's message, when it has one.
     const std::optional<RecordMessage> &message() const { return m_message; }

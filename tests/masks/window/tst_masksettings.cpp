@@ -32,7 +32,7 @@ void TestMaskSettings::valuesOfTheSettingsFile()
     QVERIFY(ini.open(QIODevice::WriteOnly));
     ini.write("[Configuration]\r\nDatenbankUser=meier\r\nDatenbankPfad=" + QFile::encodeName(user)
               + "DB\r\nMaskenPfad=" + QFile::encodeName(home.path())
-              + "/masken\r\nDBSAlias=teile\r\nCadExt=.ipt\r\nFieldColor=255\r\nEditPreview=1\r\nSQLTimOut=4500\r\n"
+              + "/masken\r\nDBSAlias=teile\r\nCadExt=.ipt\r\nFieldColor=255\r\nEditPreview=1\r\nSQLTimOut=4500\r\nInfoInterval=4500\r\n"
                 "ShowCheckBoxes=1\r\n"
                 "[PrgExt]\r\nMaxExt=2\r\nExt-0=.DWG\r\nOn-0=1\r\nExt-1=.PDF\r\nOn-1=0\r\nExt-2=.DXF\r\nOn-2=1\r\n"
                 "[.PDF]\r\nProgram=/usr/bin/okular %FILE\r\n");
@@ -49,6 +49,7 @@ void TestMaskSettings::valuesOfTheSettingsFile()
         QCOMPARE(s.cadExtension, QStringLiteral(".IPT"));
         QCOMPARE(s.fieldColor, QColor(Qt::red));
         QCOMPARE(s.sqlTimeoutMs, 4500);
+        QCOMPARE(s.infoInterval, 4500);
         QVERIFY(s.showCheckBoxes);
         QVERIFY(s.editPreview);
         QCOMPARE(s.extensions, (QStringList{".DWG", ".PDF", ".DXF"}));
@@ -60,8 +61,10 @@ void TestMaskSettings::valuesOfTheSettingsFile()
         Settings changed = main->settings().settings();
         changed.cadExtension = QStringLiteral(".DXF");
         changed.extPrograms[1].active = true;
+        changed.infoInterval = 800;
         QVERIFY(main->settings().save(changed));
         QCOMPARE(masks.settings().cadExtension, QStringLiteral(".DXF"));
+        QCOMPARE(masks.settings().infoInterval, 800);
         QCOMPARE(masks.settings().tickedExtensions, (QStringList{".DWG", ".PDF", ".DXF"}));
     }
     main->close();

@@ -13,6 +13,7 @@
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabBar>
@@ -63,13 +64,14 @@ private slots:
         host.values.tickedExtensions = {".DWG", ".PDF"};
         host.values.extPrograms = {PExtList{}, PExtList{}};
         host.values.databaseUser = QStringLiteral("DEMO");
+        // the settings' "Info Anzeigedauer", not the design value of 2000 ms
+        host.values.infoInterval = 600;
         QPointer<TfrmMaske> mask = buildMask(host, writePartsMask(folders.maskFolder));
         QVERIFY(mask);
         mask->setPreview(true);
         zk::masks::recordfiles::RecordFiles files;
         files.wire(*mask);
         auto *page = new MessagePage(*mask);
-        page->setInterval(200);
         QVERIFY(mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
         mask->nxCachedDataSet()->first();
         mask->refreshRecordState();
@@ -82,15 +84,22 @@ private slots:
         QCOMPARE(page->header(), QStringLiteral("Nachricht von %1 erstellt am 18.12.26 09:30:05").arg(me));
         QCOMPARE(page->view()->toPlainText(), QStringLiteral("Bitte Maße prüfen"));
         QVERIFY(page->deleteButton()->isEnabled());
+        QCOMPARE(page->interval(), 600);
         // after the interval the tab of the rebuild comes back
+        QElapsedTimer shown;
+        shown.start();
         QTRY_COMPARE_WITH_TIMEOUT(tab->currentIndex(), 0, 5000);
+        QVERIFY2(shown.elapsed() >= 500, qPrintable(QString::number(shown.elapsed())));
         QVERIFY(!page->returnPending());
+        // a changed setting holds from the next record on
+        host.values.infoInterval = 150;
 
         // another author's message with option 2: no delete for this user;
         // its only file tab besides "INFO" returns as well
         mask->nxCachedDataSet()->next();
         QCOMPARE(tab->tabText(tab->currentIndex()), QStringLiteral("INFO"));
         QVERIFY(!page->deleteButton()->isEnabled());
+        QCOMPARE(page->interval(), 150);
         // a click of the user's own stays
         tab->setCurrentIndex(0);
         QVERIFY(!page->returnPending());
