@@ -130,13 +130,6 @@ QPixmap dragPicture(const QString &text, const QIcon &icon, const QColor &textCo
     return picture;
 }
 
-QString withExtension(const QString &path, const QString &ext)
-{
-    const QFileInfo fi(path);
-    const QString suffix = fi.suffix();
-    const QString base = suffix.isEmpty() ? path : path.left(path.size() - suffix.size() - 1);
-    return base + ext;
-}
 
 } // namespace
 
@@ -473,9 +466,9 @@ void RecordFilesView::TabClick(bool fromTree)
             tree->setCurrentItem(node);
             m_viewerHint = node->text(PathColumn);
         } else {
-            m_viewerHint = withExtension(m_viewerHint.isEmpty() ? m_mask.cadFolder() + m_mask.recordFiles().IndexDatei
-                                                                : m_viewerHint,
-                                         ext);
+            // A tab without a node names the record's own file of its
+            // extension, the whole index value kept: "12.5" is not "12".
+            m_viewerHint = m_mask.cadFolder() + m_mask.recordFiles().IndexDatei + ext;
         }
     }
     // the node of the file on view gets the state image that marks it
@@ -652,8 +645,13 @@ QString RecordFilesView::tabFile() const
     QTabBar *tab = m_mask.fileTabs();
     if (!tab || tab->currentIndex() < 0 || m_viewerHint.isEmpty())
         return {};
-    // the tab names the extension in capitals; the file on disk may differ in case
-    return zk::fs::resolveCase(withExtension(m_viewerHint, tab->tabText(tab->currentIndex())));
+    // The hint is the file of the current tab: a node's file, the record's
+    // file of the tab's extension or an outside file shown alone. "INFO"
+    // names no file. The tab writes the extension in capitals, the file on
+    // disk may differ in case.
+    if (!m_viewerHint.endsWith(tab->tabText(tab->currentIndex()), Qt::CaseInsensitive))
+        return {};
+    return zk::fs::resolveCase(m_viewerHint);
 }
 
 void RecordFilesView::setFileInfo(FileInfo fileInfo)

@@ -71,6 +71,10 @@ struct RecordWindow
     RecordFilesView *view = nullptr;
     QString cad;
     QStringList shown;
+    // set before open(): index values in place of "A-1", "A-2", ... and the
+    // extensions whose tab shows without a file
+    QStringList indexValues;
+    QStringList alwaysOn;
 
     explicit RecordWindow(const QString &engine)
         : db(engine)
@@ -84,6 +88,13 @@ struct RecordWindow
         c = db.connect();
         if (!c || !createParts(*c, records))
             return false;
+        const zk::db::Dialect &d = c->dialect();
+        for (int i = 0; i < indexValues.size(); ++i)
+            if (!c->exec(QStringLiteral("UPDATE ") + d.quoteName(QStringLiteral("Teile")) + QStringLiteral(" SET ")
+                             + d.quoteName(QStringLiteral("Artikelnummer")) + QStringLiteral(" = ? WHERE ")
+                             + d.quoteName(QStringLiteral("Artikelnummer")) + QStringLiteral(" = ?"),
+                         {indexValues.at(i), QStringLiteral("A-%1").arg(i + 1)}))
+                return false;
         cad = folders.dir.path() + QStringLiteral("/cad/");
         writeText(folders.databaseFolder + QStringLiteral("Teile.ini"),
                   QStringLiteral("[DatenBank]\nIndex=Artikelnummer\nCadPath=%1\n").arg(cad));
@@ -93,6 +104,8 @@ struct RecordWindow
         host->values.extensions = extensions;
         host->values.tickedExtensions = ticked;
         host->values.extPrograms = QList<PExtList>(extensions.size());
+        for (const QString &e : alwaysOn)
+            host->values.extPrograms[extensions.indexOf(e)].PrgAlwaysOn = true;
         host->values.treeListExpand = treeListExpand;
         mask = buildMask(*host, writePartsMask(folders.maskFolder));
         if (!mask)
@@ -344,6 +357,58 @@ private slots:
         QVERIFY(view->renameNode(variant, QStringLiteral("A-1_b.dwg")));
         QCOMPARE(variant->text(1), cad + QStringLiteral("A-1_b.dwg"));
         QVERIFY(QFile::exists(cad + QStringLiteral("A-1_b.dwg")));
+    }
+
+    // A tab without a node (an extension always on) means the record's own
+    // file of that extension: folder, the whole index value, the extension.
+    // Cutting the index value at its last dot would show, and let "Datei
+    // löschen" take, the file of record "12" for record "12.5".
+    void tabWithoutNodeKeepsTheWholeIndex_data() { addEngineRows(); }
+    void tabWithoutNodeKeepsTheWholeIndex()
+    {
+        QFETCH(QString, engine);
+        RecordWindow w(engine);
+        QVERIFY2(w.db.isValid(), qPrintable(w.db.error()));
+        w.indexValues = {QStringLiteral("12"), QStringLiteral("12.5"), QStringLiteral("A.B.C")};
+        w.alwaysOn = {QStringLiteral(".TXT")};
+        QVERIFY(w.open(3, {"12.txt", "A.B.txt", "A.B.C_a.dwg"}, {".DWG", ".TXT"}, {".DWG", ".TXT"}));
+        QTabBar *tab = w.mask->fileTabs();
+        struct Case
+        {
+            const char *index, *tabs, *first, *onTxt, *erased;
+        };
+        // `first`: the file the record opens on; `onTxt`: what the ".TXT" tab
+        // shows; `erased`: the file "Datei löschen" offers there (none: nothing)
+        const Case cases[] = {
+            {"12", ".TXT", ".TXT 12.txt", ".TXT 12.txt", "12.txt"},
+            {"12.5", ".TXT", ".TXT 12.5.TXT", ".TXT 12.5.TXT", nullptr},
+            {"A.B.C", ".DWG .TXT", ".DWG A.B.C_a.dwg", ".TXT A.B.C.TXT", nullptr},
+        };
+        for (const Case &c : cases) {
+            const QString index = QLatin1String(c.index);
+            if (index != QLatin1String("12"))
+                w.mask->nxCachedDataSet()->next();
+            QCOMPARE(w.mask->recordFiles().IndexDatei, index);
+            QStringList tabs;
+            for (int i = 0; i < tab->count(); ++i)
+                tabs << tab->tabText(i);
+            QCOMPARE(tabs.join(u' '), QLatin1String(c.tabs));
+            QCOMPARE(w.shown.constLast(), QLatin1String(c.first));
+            tab->setCurrentIndex(tabs.indexOf(QStringLiteral(".TXT")));
+            QCOMPARE(w.shown.constLast(), QLatin1String(c.onTxt));
+            ScriptedDialogs dialogs;
+            if (c.erased)
+                dialogs.answer(zk::ui::Button::No);
+            w.view->eraseTabFile();
+            if (c.erased) {
+                QCOMPARE(dialogs.texts(), QStringList{QStringLiteral("Datei %1 wirklich löschen?").arg(QLatin1String(c.erased))});
+            } else {
+                QVERIFY2(dialogs.calls().isEmpty(), qPrintable(dialogs.texts().join(u'|')));
+            }
+        }
+        // every file is still there
+        for (const char *n : {"12.txt", "A.B.txt", "A.B.C_a.dwg"})
+            QVERIFY(QFile::exists(w.cad + QLatin1String(n)));
     }
 
     // The node of the file on view carries state image 191, every other -1.
