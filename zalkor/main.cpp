@@ -337,6 +337,7 @@ int main(int argc, char *argv[])
     // "Externe Referenz": the record's references to files elsewhere.
     zk::references::ReferenceCommands references(masks);
     references.setOpener([&wiring](const QString &ext, const QString &file) { wiring.openWithExtension(ext, file); });
+    wiring.alsoWire([&references](TfrmMaske &mask) { references.wire(mask); });
     // Files dropped onto a record grid become the record's files.
     zk::filedrop::FileDrop fileDrop(startup.mainWindow()->MainAdvOfficeMDITabSet);
     wiring.alsoWire([&fileDrop](TfrmMaske &mask) { fileDrop.wire(mask); });

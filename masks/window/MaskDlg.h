@@ -512,6 +512,10 @@ signals:
     // The current record changed (or its files did): the record folder and
     // the index value are worked out; the file tabs and the tree follow.
     void recordChanged();
+    // The record is taken up anew (another record, a refresh, a post): what
+    // was opened beside it for the record before (its reference window)
+    // closes. recordChanged() follows when it is another record.
+    void recordTakenUp();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -42,6 +42,7 @@ void TfrmMaske::MainDataSourceDataChange(const QString &field)
         return;
     m_files.MemoObject = false;
     m_files.MemoFile.clear();
+    emit recordTakenUp();
     // the index value names the record's files
     m_files.IndexDatei = m_dataSource->text(m_files.IndexFeld);
     if (active)

@@ -1,7 +1,9 @@
 #pragma once
 // The main window's check button "Externe Referenz": opens the window
 // "Referenz" for the active mask's current record; one window at a time,
-// the button down while it is open.
+// the button down while it is open. A wired mask window closes it when its
+// record is taken up anew and shows the references of a record it moves to
+// when that record has a reference file.
 
 #include "records/references/ReferenceWindow.h"
 
@@ -11,6 +13,7 @@
 #include <functional>
 
 class MorrinMasks;
+class TfrmMaske;
 
 namespace zk::references {
 
@@ -25,6 +28,8 @@ public:
 
     // `dxBarExtReferenzClick`.
     void dxBarExtReferenzClick();
+    // Follows the window's record changes.
+    void wire(TfrmMaske &mask);
     // The open window; nullptr when none is.
     TfrmReferenz *window() const { return m_window; }
 
@@ -34,6 +39,10 @@ private:
     Opener m_opener;
 
     void setDown(bool down);
+    void open(TfrmMaske *mask);
+    // The record's reference file exists: its window opens, when the
+    // mask is the one the user works in.
+    void showFound(TfrmMaske &mask);
 };
 
 } // namespace zk::references

@@ -1,6 +1,7 @@
 // External references: the reference file as the other releases read it, and
 // the window "Referenz" opened by the main window's check button: drops,
-// the tree by extension, removal, the viewer, and the file of its record.
+// the tree by extension, removal, the viewer, and the window following the
+// mask's record (closed on leaving it, opened for a record with references).
 
 #include "core/mainwindow/Morrin.h"
 #include "masks/data/MaskDataSet.h"
@@ -84,6 +85,7 @@ struct Scene
             return;
         mask->setPreview(true);
         files.wire(*mask);
+        commands->wire(*mask);
         zk::masks::recordfiles::RecordFilesView::of(*mask)->setViewer(
             [this](TfrmMaske &, const QString &ext, const QString &file) { shown << ext + u' ' + file; });
         if (!mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()))
@@ -236,26 +238,35 @@ private slots:
         QCOMPARE(readReferenceFile(link), QStringList{ext + QStringLiteral("fehlt.dwg")});
     }
 
-    // The window writes the file of the record it was opened for; removing
-    // the last reference and closing deletes that file.
-    void fileOfItsRecord_data() { addEngineRows(); }
-    void fileOfItsRecord()
+    // Moving to another record closes the window, which writes the file of
+    // the record it was opened for (removing the last reference and closing
+    // deletes that file); a record with a reference file shows its window.
+    void followsTheRecord_data() { addEngineRows(); }
+    void followsTheRecord()
     {
         QFETCH(QString, engine);
         Scene s(engine);
         QVERIFY(s.ok);
         const QString plan = s.folders.dir.path() + QStringLiteral("/plan.pdf");
+        const QString rahmen = s.folders.dir.path() + QStringLiteral("/rahmen.dwg");
         writeFile(plan);
+        writeFile(rahmen);
         QVERIFY(writeReferenceFile(s.cad + QStringLiteral("A-1.link"), {plan}));
+        QVERIFY(writeReferenceFile(s.cad + QStringLiteral("A-3.link"), {rahmen}));
         QPointer<TfrmReferenz> w = s.open();
         QVERIFY(w);
         QCOMPARE(shape(w->tree()), QStringLiteral(".PDF[plan.pdf]"));
-        s.mask->nxCachedDataSet()->next();
-        QCOMPARE(s.mask->recordFiles().IndexDatei, QStringLiteral("A-2"));
         w->tree()->setCurrentItem(node(w->tree(), QStringLiteral("plan.pdf")));
         w->removeFocused();
         QVERIFY(QFile::exists(s.cad + QStringLiteral("A-1.link")));
-        w->close();
+
+        // A-2 has no references: the window goes, and with it A-1's file
+        s.mask->nxCachedDataSet()->next();
+        QCOMPARE(s.mask->recordFiles().IndexDatei, QStringLiteral("A-2"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w);
+        QVERIFY(!s.commands->window());
+        QVERIFY(!s.buttonDown());
         QVERIFY(!QFile::exists(s.cad + QStringLiteral("A-1.link")));
         QVERIFY(!QFile::exists(s.cad + QStringLiteral("A-2.link")));
         // the window's place is kept for the next one
@@ -264,6 +275,24 @@ private slots:
                                 : QString();
         QVERIFY2(ini.contains(QStringLiteral("[ReferenzDLG]")), qPrintable(ini));
         QVERIFY(ini.contains(QStringLiteral("Width=")));
+
+        // A-3 has: its window opens by itself, the button down
+        s.mask->nxCachedDataSet()->next();
+        w = s.commands->window();
+        QVERIFY(w);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("Referenz A-3"));
+        QCOMPARE(shape(w->tree()), QStringLiteral(".DWG[rahmen.dwg]"));
+        QVERIFY(s.buttonDown());
+        // a file dropped there belongs to A-3 however the user moves on
+        w->dropFiles({plan});
+        s.mask->nxCachedDataSet()->prior();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!w);
+        QVERIFY(!s.commands->window());
+        QCOMPARE(readReferenceFile(s.cad + QStringLiteral("A-3.link")), (QStringList{rahmen, plan}));
+        QVERIFY(!QFile::exists(s.cad + QStringLiteral("A-2.link")));
+        QCOMPARE(s.main->findChildren<TfrmReferenz *>().size(), 0);
     }
 };
 
