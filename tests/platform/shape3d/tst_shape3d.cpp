@@ -1,9 +1,20 @@
 // STEP and IGES through OpenCASCADE. block.stp is written by hand: a faceted
 // block 30 x 20 x 10 mm whose corner lies at (5, 0, 0). block.igs is a block
-// 40 x 20 x 10 mm at the origin as OpenCASCADE's IGES writer puts it.
+// 40 x 20 x 10 mm at the origin as OpenCASCADE's IGES writer puts it. The box
+// with a hole is made by the test with OpenCASCADE and written as STEP.
 
 #include "platform/shape3d/ShapeModel.h"
 #include "platform/shape3d/ShapeView.h"
+
+#include <BRepAlgoAPI_Cut.hxx>
+#include <BRepPrimAPI_MakeBox.hxx>
+#include <BRepPrimAPI_MakeCylinder.hxx>
+#include <IFSelect_ReturnStatus.hxx>
+#include <Message.hxx>
+#include <Message_Messenger.hxx>
+#include <Message_Printer.hxx>
+#include <STEPControl_Writer.hxx>
+#include <gp_Ax2.hxx>
 
 #include <QFile>
 #include <QImage>
@@ -24,6 +35,22 @@ bool near(const QVector3D &a, const QVector3D &b)
     return (a - b).length() < 1e-3f;
 }
 
+// A box 40 x 30 x 20 mm at the origin with a hole of 5 mm radius through it
+// along Z at (20, 15), written as STEP; false when OpenCASCADE refused.
+bool writeBoxWithHole(const QString &path)
+{
+    // the writer's progress report is of no use in a test log
+    Message::DefaultMessenger()->RemovePrinters(STANDARD_TYPE(Message_Printer));
+    const TopoDS_Shape box = BRepPrimAPI_MakeBox(40, 30, 20).Shape();
+    const TopoDS_Shape drill = BRepPrimAPI_MakeCylinder(gp_Ax2(gp_Pnt(20, 15, -5), gp::DZ()), 5, 30).Shape();
+    BRepAlgoAPI_Cut cut(box, drill);
+    if (!cut.IsDone())
+        return false;
+    STEPControl_Writer writer;
+    return writer.Transfer(cut.Shape(), STEPControl_AsIs) == IFSelect_RetDone
+           && writer.Write(QFile::encodeName(path).constData()) == IFSelect_RetDone;
+}
+
 } // namespace
 
 class tst_Shape3d : public QObject
@@ -32,6 +59,7 @@ class tst_Shape3d : public QObject
 private slots:
     void blocksLoad_data();
     void blocksLoad();
+    void boxWithHoleShowsAndExports();
     void filesThatAreNoneAreRefused_data();
     void filesThatAreNoneAreRefused();
     void exportsReadBack_data();
@@ -74,6 +102,49 @@ void tst_Shape3d::blocksLoad()
     }
     const QVector3D s = max - min;
     QVERIFY(qAbs(area - 2 * (s.x() * s.y() + s.y() * s.z() + s.x() * s.z())) < 1e-2);
+}
+
+void tst_Shape3d::boxWithHoleShowsAndExports()
+{
+    QTemporaryDir dir;
+    const QString step = dir.filePath(QStringLiteral("4711.stp"));
+    QVERIFY(writeBoxWithHole(step));
+    const ShapeModel model = ShapeModel::load(step);
+    QVERIFY2(!model.isNull(), qPrintable(model.error()));
+    // six sides and the wall of the hole
+    QCOMPARE(model.solidCount(), 1);
+    QCOMPARE(model.faceCount(), 7);
+    QVERIFY(near(model.bounds().min, QVector3D(0, 0, 0)));
+    QVERIFY(near(model.bounds().max, QVector3D(40, 30, 20)));
+    // The meshed surface is the box's less the two openings plus the wall,
+    // the round edges a little short of the circle.
+    const double pi = 3.14159265358979;
+    const double expected = 2 * (40 * 30 + 30 * 20 + 40 * 20) - 2 * pi * 25 + 2 * pi * 5 * 20;
+    double area = 0;
+    for (const Triangle &t : model.triangles())
+        area += QVector3D::crossProduct(t.b - t.a, t.c - t.a).length() / 2;
+    QVERIFY2(qAbs(area - expected) < 0.005 * expected, qPrintable(QString("%1 / %2").arg(area).arg(expected)));
+
+    // The view shows it: the hole's axis seen from above is open, the
+    // box around it is not.
+    ShapeView view;
+    view.resize(400, 300);
+    QString error;
+    QVERIFY2(view.load(step, &error), qPrintable(error));
+    const QImage picture = view.grab().toImage();
+    const QRgb background = picture.pixel(2, 2);
+    const QPointF solid = view.project(QVector3D(5, 5, 20));
+    QVERIFY(picture.pixel(solid.toPoint()) != background);
+
+    // The STL export carries the same triangles, a number fixed for this
+    // mesh: a changed tessellation or a lost face changes it.
+    const QString stl = dir.filePath(QStringLiteral("4711.STL"));
+    QVERIFY2(model.exportTo(stl, QStringLiteral(".STL"), &error), qPrintable(error));
+    QFile f(stl);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const qsizetype facets = f.readAll().count("facet normal");
+    QCOMPARE(facets, qsizetype(model.triangles().size()));
+    QCOMPARE(facets, qsizetype(160));
 }
 
 void tst_Shape3d::filesThatAreNoneAreRefused_data()
