@@ -935,7 +935,7 @@ std::pair<QString, NcMachine> SettingsStore::ncMachineAt(int index) const
     return {name, ncMachine(name)};
 }
 
-NcMachine SettingsStore::ncMachine(const QString &name) const
+NcMachine SettingsStore::ncMachine(const QString &name, bool escapeDefault) const
 {
     std::unique_ptr<zk::ini::IniFile> ini = open();
     NcMachine m;
@@ -960,7 +960,7 @@ NcMachine SettingsStore::ncMachine(const QString &name) const
     m.ddeInsert = str("NCInsert");
     m.ddeNew = str("NCNew");
     m.ddeReturn = flag("NCReturn", false);
-    m.ddeEsc = flag("NCEsc", true);
+    m.ddeEsc = flag("NCEsc", escapeDefault);
     return m;
 }
 

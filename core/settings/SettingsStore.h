@@ -105,8 +105,10 @@ public:
     std::optional<QStringList> ncMachineList() const;
     // The name at the list position as the file holds it, and its section.
     std::pair<QString, NcMachine> ncMachineAt(int index) const;
-    // The section of a listed machine as the file holds it now.
-    NcMachine ncMachine(const QString &name) const;
+    // The section of a listed machine as the file holds it now. A section
+    // without "NCEsc" reads as `escapeDefault`: on for the settings page, off
+    // for the NC program window's machine list.
+    NcMachine ncMachine(const QString &name, bool escapeDefault = true) const;
     bool saveNcMachine(const QStringList &list, const QString &section, const NcMachine &machine,
                        QString *error = nullptr);
     bool removeNcMachine(const QStringList &remaining, const QString &name, QString *error = nullptr);

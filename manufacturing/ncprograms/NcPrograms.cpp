@@ -161,7 +161,8 @@ QList<Machine> readMachines(const SettingsStore &store)
     for (const QString &name : store.settings().ncMachines) {
         if (name.trimmed().isEmpty())
             continue;
-        Machine m{name.trimmed(), store.ncMachine(name.trimmed())};
+        // the NC program window reads a missing "NCEsc" as off
+        Machine m{name.trimmed(), store.ncMachine(name.trimmed(), false)};
         for (QString *ext : {&m.settings.programExt, &m.settings.erpExt, &m.settings.listExt})
             *ext = ext->left(4);
         out << m;

@@ -112,8 +112,14 @@ void MaskCommands::loadNcProgram(TfrmMaske &mask)
     if (outcome != NcLink::Outcome::Chosen)
         return;
     const NcMachine &m = choice.settings;
-    if (m_cad)
-        m_cad->DDEVerbinden(mask, m.ddeService, m.ddeTopic, m.ddeItem, m.ddeEsc);
+    if (m_cad) {
+        // The machine names the conversation's service and topic; the Escape
+        // on connecting and its item are those of the mask's CAD extension.
+        const MaskSettings settings = mask.host().settings();
+        const int at = mask.extensionEntry();
+        const PExtList entry = at >= 0 && at < settings.extPrograms.size() ? settings.extPrograms.at(at) : PExtList{};
+        m_cad->DDEVerbinden(mask, m.ddeService, m.ddeTopic, entry.PrgDDEItem, entry.PrgDDEESC);
+    }
     QString program = choice.program;
     QDir().mkpath(QFileInfo(program).path());
 

@@ -5,6 +5,7 @@
 // PostgreSQL.
 
 #include "core/launch/Launch.h"
+#include "masks/buttons/CadLink.h"
 #include "masks/buttons/MaskCommands.h"
 #include "masks/buttons/NcLink.h"
 #include "masks/data/DataSource.h"
@@ -54,6 +55,21 @@ public:
     void transfer(TfrmMaske &, const Choice &c) override { transferred << c.program; }
 };
 
+// The CAD link's stand-in: notes each connection asked for.
+class RecordingCadLink final : public zk::masks::CadLink
+{
+public:
+    QStringList connections;
+    bool WriteCADFile(TfrmMaske &, const QString &, const QString &) override { return true; }
+    void DDEVerbinden(TfrmMaske &, const QString &service, const QString &topic, const QString &item,
+                      bool sendEsc) override
+    {
+        connections << QStringList{service, topic, item, sendEsc ? "ESC" : "-"}.join(u'|');
+    }
+    void closeLink(TfrmMaske &) override {}
+    void ChangeWindow(TfrmMaske &, int) override {}
+};
+
 struct Scene
 {
     explicit Scene(const QString &engine)
@@ -75,6 +91,9 @@ struct Scene
                                  "[TRUMPF]\nBenennung=Laser <Artikelnummer>\nGibtsNicht=x\n"));
         const QString maskFile = writePartsMask(folders.maskFolder);
         host = std::make_unique<MaskWindowHost>(c.get(), folders.databaseFolder, folders.userFolder);
+        // the mask's CAD extension and its entry
+        host->values.extensions = {QStringLiteral(".DWG")};
+        host->values.extPrograms = {PExtList{}};
         mask = openMask(*host, maskFile);
         if (!mask)
             return false;
@@ -132,6 +151,8 @@ private slots:
     void missingNcSystemIsSaid();
     void recordMessageBeforeTheWindow_data() { addEngineRows(); }
     void recordMessageBeforeTheWindow();
+    void connectionTakesTheCadEntrysEscapeAndItem_data() { addEngineRows(); }
+    void connectionTakesTheCadEntrysEscapeAndItem();
 };
 
 void TestNcCommand::servedOnceHandedIn()
@@ -241,6 +262,34 @@ void TestNcCommand::recordMessageBeforeTheWindow()
     s.link.outcome = NcLink::Outcome::NoMachines;
     s.run();
     QVERIFY(events.isEmpty());
+}
+
+// The conversation goes to the machine's service and topic; whether an
+// Escape opens it and with which item is the mask's CAD extension entry's
+// choice, not the machine's.
+void TestNcCommand::connectionTakesTheCadEntrysEscapeAndItem()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    RecordingCadLink cad;
+    s.commands.setCadLink(&cad);
+    writeFile(s.link.choice.program, "N10\r\n");
+    NcMachine &m = s.link.choice.settings;
+    m.ddeService = QStringLiteral("NCSYS");
+    m.ddeTopic = QStringLiteral("Programm");
+    m.ddeItem = QStringLiteral("NCITEM");
+    PExtList &entry = s.host->values.extPrograms[0];
+    entry.PrgDDEService = QStringLiteral("CADSYS");
+    entry.PrgDDEItem = QStringLiteral("CADITEM");
+    ScriptedDialogs dialogs;
+    for (bool cadEscape : {false, true}) {
+        entry.PrgDDEESC = cadEscape;
+        m.ddeEsc = !cadEscape;
+        s.run();
+    }
+    QCOMPARE(cad.connections, (QStringList{"NCSYS|Programm|CADITEM|-", "NCSYS|Programm|CADITEM|ESC"}));
 }
 
 QTEST_MAIN(TestNcCommand)

@@ -92,7 +92,7 @@ void TestNcPrograms::machinesComeFromTheSettingsFile()
     zk::test::writeFile(user + QStringLiteral("Zalkor.ini"),
                         "[PrgMasch]\r\nMaxMasch=2\r\nMaschine-0=TRUMPF1\r\nMaschine-1=  \r\nMaschine-2= FINN \r\n"
                         "[TRUMPF1]\r\nPrgExt=.LST\r\nAutoPfad=1\r\n"
-                        "[FINN]\r\nPrgExt=.NCPRG\r\nAutoPfad=0\r\nNCPfad=/nc/finn\r\nWarnMsg=1\r\n");
+                        "[FINN]\r\nPrgExt=.NCPRG\r\nAutoPfad=0\r\nNCPfad=/nc/finn\r\nWarnMsg=1\r\nNCESC=1\r\n");
     SettingsLocation where;
     where.userFolder = user;
     where.commonFolder = home.dataDirs() + QStringLiteral("/Zalkor/");
@@ -108,6 +108,11 @@ void TestNcPrograms::machinesComeFromTheSettingsFile()
     QCOMPARE(machines.at(1).settings.programExt, QStringLiteral(".NCP"));
     QVERIFY(!machines.at(1).settings.autoFolder);
     QVERIFY(machines.at(1).settings.warn);
+    // "NCEsc": off where the section lacks it, as the section says otherwise;
+    // the settings page reads a missing key as on
+    QVERIFY(!machines.at(0).settings.ddeEsc);
+    QVERIFY(machines.at(1).settings.ddeEsc);
+    QVERIFY(store.ncMachine(QStringLiteral("TRUMPF1")).ddeEsc);
 }
 
 void TestNcPrograms::programFolderAndName_data()
