@@ -170,6 +170,8 @@ private slots:
     void drawingGlyph();
     void variantFromTheTree_data() { addEngineRows(); }
     void variantFromTheTree();
+    void commandsCarryNoControlCharacters_data();
+    void commandsCarryNoControlCharacters();
 };
 
 void TestDrawingCommand::decisionTable_data()
@@ -489,6 +491,44 @@ void TestDrawingCommand::variantFromTheTree()
     s.commands.BtnClick(*s.mask, MaskCommands::DrawingNewWindow, nullptr, Qt::NoModifier);
     QCOMPARE(s.started.size(), 2);
     QCOMPARE(s.started.last().arguments, QStringList{s.drawing()});
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+void TestDrawingCommand::commandsCarryNoControlCharacters_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("item");
+    engineRows([](const QString &e) {
+        QTest::addRow("%s: execute", qPrintable(e)) << e << "";
+        QTest::addRow("%s: poke with line feed", qPrintable(e)) << e << "cmd";
+    });
+}
+
+// A value put into a command (here the last search, which holds a record's
+// memo text) can neither end the command early nor send Escape; the line
+// feed the entry asks for is still added once.
+void TestDrawingCommand::commandsCarryNoControlCharacters()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, item);
+    DrawingScene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    PExtList entry = cadEntry(s.service);
+    entry.PrgDDEESC = false;
+    entry.PrgDDEItem = item;
+    entry.PrgDDEReturn = !item.isEmpty();
+    entry.PrgDDEOpen = QStringLiteral("OPEN %FILE \"%LASTSEARCH\"");
+    QVERIFY(s.build(entry));
+    QVERIFY(s.startService());
+    writeText(s.drawing(), QStringLiteral("0\nEOF\n"));
+    s.host->search = QStringLiteral("Benennung = 'Zeile 1\r\nZeile 2\x1b' or Benennung = 'x\ny\r'");
+    ScriptedDialogs dialogs;
+    s.commands.BtnClick(*s.mask, MaskCommands::Drawing, nullptr, Qt::NoModifier);
+    const QString command = QStringLiteral("OPEN ") + s.drawing()
+        + QStringLiteral(" \"Benennung = 'Zeile 1Zeile 2' or Benennung = 'xy'\"");
+    QTRY_COMPARE(s.transactions, QStringList{item.isEmpty() ? QStringLiteral("X:") + command
+                                                            : QStringLiteral("P:cmd:") + command + u'\n'});
+    QVERIFY(s.started.isEmpty());
     QCOMPARE(dialogs.texts(), QStringList());
 }
 

@@ -84,6 +84,7 @@ void TestHandOver::goldenBytes_data()
     QTest::addColumn<QString>("record");  // Artikelnummer of the current record
     QTest::addColumn<QString>("order");   // "user": an order row loaded by the user; "none": rows made for the file
     QTest::addColumn<bool>("subTable");
+    QTest::addColumn<QString>("properties"); // the user-property list; empty: none given
     QTest::addColumn<QStringList>("lines");
 
     // Field names as the engine reports them: PostgreSQL keeps them folded to lower case.
@@ -103,26 +104,38 @@ void TestHandOver::goldenBytes_data()
     engineRows([&](const QString &e) {
         const QStringList b1Fields = fields(e, b1);
         QTest::addRow("%s: order row of the user", qPrintable(e))
-            << e << "B-1" << "user" << false
+            << e << "B-1" << "user" << false << ""
             << QStringList{"DATENBANK", "Blech", "INDEXDATEI", "B-1", "AUFTRAG", "4711", "FAUFTRAG", "F-9",
                            "POSITION", "3", "MENGE", "5", "HALBEMENGE", "2,5"}
                    + b1Fields;
         QTest::addRow("%s: no order: rows from the marked record", qPrintable(e))
-            << e << "B-1" << "none" << false
+            << e << "B-1" << "none" << false << ""
             << QStringList{"DATENBANK", "Blech", "INDEXDATEI", "B-1", "AUFTRAG", "", "FAUFTRAG", "", "POSITION", "",
                            "MENGE", "5", "HALBEMENGE", "2,5"}
                    + b1Fields;
         QTest::addRow("%s: line feeds, empty date-time, quantity 1", qPrintable(e))
-            << e << "B-2" << "none" << false
+            << e << "B-2" << "none" << false << ""
             << QStringList{"DATENBANK", "Blech", "INDEXDATEI", "B-2", "AUFTRAG", "", "FAUFTRAG", "", "POSITION", "",
                            "MENGE", "1"}
                    + fields(e, {"ZKID", "2", "ZKLock", "False", "Artikelnummer", "B-2", "ArtikelStammNR", "", "Notiz",
                                 "eins zwei", "Geaendert_", "30.12.1899", "Geaendert", "", "Menge", "1"});
         QTest::addRow("%s: sub-table of two rows and a locked one", qPrintable(e))
-            << e << "B-1" << "user" << true
+            << e << "B-1" << "user" << true << ""
             << QStringList{"DATENBANK", "Blech", "INDEXDATEI", "B-1", "AUFTRAG", "4711", "FAUFTRAG", "F-9",
                            "POSITION", "3", "MENGE", "5", "HALBEMENGE", "2,5"}
                    + b1Fields + sub;
+        // Names in list order, each with the value of the first line of its
+        // name, file placeholders and then field references put in; a line
+        // without "=" gives two empty lines. A property may share a field's name.
+        QTest::addRow("%s: user-property list", qPrintable(e))
+            << e << "B-1" << "user" << false
+            << "Zeichnung=%FILENAME\r\nTitel=Blech <Artikelnummer> für %FILE\r\nohne Gleichheitszeichen\r\n"
+               "Zeichnung=zweiter Wert\r\nMenge=<Menge> Stück\r\nLeer=\r\n"
+            << QStringList{"DATENBANK", "Blech", "INDEXDATEI", "B-1", "AUFTRAG", "4711", "FAUFTRAG", "F-9",
+                           "POSITION", "3", "MENGE", "5", "HALBEMENGE", "2,5",
+                           "Zeichnung", "4711", "Titel", "Blech B-1 für C:\\CAD\\4711.ipt", "", "",
+                           "Zeichnung", "4711", "Menge", "5 Stück", "Leer", ""}
+                   + b1Fields;
     });
 }
 
@@ -132,6 +145,7 @@ void TestHandOver::goldenBytes()
     QFETCH(QString, record);
     QFETCH(QString, order);
     QFETCH(bool, subTable);
+    QFETCH(QString, properties);
     QFETCH(QStringList, lines);
 
     TestHome home;
@@ -172,9 +186,15 @@ void TestHandOver::goldenBytes()
         }
     }
 
+    QString propertyList;
+    if (!properties.isEmpty()) {
+        propertyList = folders.dir.path() + QStringLiteral("/Eigenschaften.txt");
+        writeText(propertyList, properties);
+    }
+
     ScriptedDialogs dialogs;
     zk::cad::HandOverWriter writer(orders);
-    QVERIFY(writer.WriteCADFile(*mask, QString(), QString()));
+    QVERIFY(writer.WriteCADFile(*mask, propertyList, properties.isEmpty() ? QString() : QStringLiteral("C:\\CAD\\4711.ipt")));
     QFile file(folders.userFolder + QStringLiteral("tester.cad"));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();

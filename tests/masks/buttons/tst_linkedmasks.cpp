@@ -9,6 +9,7 @@
 #include "core/context/AppContext.h"
 #include "core/data/OrderQuery.h"
 #include "core/mainwindow/Morrin.h"
+#include "core/rights/Rights.h"
 #include "masks/buttons/LinkedMasks.h"
 #include "masks/buttons/MaskCommands.h"
 #include "masks/controls/MaskBtn.h"
@@ -143,6 +144,8 @@ private slots:
     void openLinkedMask();
     void assignKeys_data() { addEngineRows(); }
     void assignKeys();
+    void assignNeedsTheTargetsEditRight_data() { addEngineRows(); }
+    void assignNeedsTheTargetsEditRight();
     void conditionText_data();
     void conditionText();
     void colourRule_data() { addEngineRows(); }
@@ -243,6 +246,47 @@ void TestLinkedMasks::assignKeys()
     QVERIFY(groups->MainDataSource()->post());
     button->click();
     QCOMPARE(dialogs.texts(), QStringList{"Datensatz ist gesperrt! Funktion nicht möglich."});
+}
+
+// The memo written to is the target table's: without its edit right (3)
+// nothing is written, although the source table grants every right.
+void TestLinkedMasks::assignNeedsTheTargetsEditRight()
+{
+    QFETCH(QString, engine);
+    LinkScene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build(QStringLiteral("Teile\r\nA-2")));
+    const QString rights = s.folders.databaseFolder + QStringLiteral("ZalkorSec.dat");
+    writeText(rights, QStringLiteral("[CONFIG]\nADMIN=chef\n[Konstruktion]\nTeile=111111111111111\n"
+                                     "Baugruppen=110111111111111\n"));
+    s.main->Rights.setRightsFile(rights);
+    s.main->Rights.Admin = false;
+    s.main->Rights.GroupAccess = {QStringLiteral("Konstruktion")};
+    TfrmMaske *groups = s.open(s.groupsMask, QStringLiteral("Baugruppen"));
+    TfrmMaske *parts = s.open(s.partsMask, QStringLiteral("Teile"));
+    QVERIFY(groups && parts);
+    auto *button = qobject_cast<TMaskBtn *>(parts->FindComponent(QStringLiteral("Button1")));
+    QVERIFY(button && button->isEnabled());
+    parts->recordGrid()->clearSelection();
+    parts->recordGrid()->selectionModel()->select(parts->recordGrid()->model()->index(0, 0),
+                                                  QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    auto memo = [&] {
+        return dbValue(*s.c, QStringLiteral("SELECT ") + q(*s.c, "Teileliste") + QStringLiteral(" FROM ")
+                                 + q(*s.c, "Baugruppen"))
+            .toString();
+    };
+    ScriptedDialogs dialogs;
+    button->click();
+    QCOMPARE(dialogs.texts(), QStringList{AccessDeniedText});
+    QCOMPARE(memo(), QStringLiteral("Teile\r\nA-2"));
+    QVERIFY(!groups->MainDataSource()->isEditing());
+    QCOMPARE(groups->MainDataSource()->text(QStringLiteral("Teileliste")), QStringLiteral("Teile\r\nA-2"));
+    // With the right granted the same click writes.
+    writeText(rights, QStringLiteral("[CONFIG]\nADMIN=chef\n[Konstruktion]\nTeile=111111111111111\n"
+                                     "Baugruppen=111111111111111\n"));
+    button->click();
+    QCOMPARE(dialogs.texts(), QStringList{AccessDeniedText});
+    QCOMPARE(memo(), QStringLiteral("Teile\r\nA-2\r\nA-1"));
 }
 
 void TestLinkedMasks::conditionText_data()

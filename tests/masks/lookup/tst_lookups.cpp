@@ -4,6 +4,7 @@
 // statement's references bound or escaped. The mask runs on SQLite and
 // PostgreSQL.
 
+#include "core/settings/Secrets.h"
 #include "masks/controls/DbMaskEdit.h"
 #include "masks/data/DataSource.h"
 #include "masks/data/MaskDataSet.h"
@@ -155,14 +156,18 @@ void TestLookUps::externalDatabase_data()
     QTest::addColumn<bool>("popup");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("expected"); // Zeichnungsnummer afterwards
+    QTest::addColumn<bool>("sealed");      // the look-up file holds the password protected
     engineRows([](const QString &e) {
         for (const char *driver : {"PG", "MSSQL", "Ora"}) {
             QTest::addRow("%s: %s, bound value with a quote", qPrintable(e), driver)
-                << e << driver << "name = '<Benennung>'" << false << 0 << "Z-100";
+                << e << driver << "name = '<Benennung>'" << false << 0 << "Z-100" << false;
             QTest::addRow("%s: %s, escaped value with a quote", qPrintable(e), driver)
-                << e << driver << "name LIKE '%<Benennung>%'" << true << 0 << "Z-100";
+                << e << driver << "name LIKE '%<Benennung>%'" << true << 0 << "Z-100" << false;
         }
-        QTest::addRow("%s: PG, cancelled", qPrintable(e)) << e << "PG" << "name LIKE '%'" << true << -1 << "";
+        QTest::addRow("%s: PG, cancelled", qPrintable(e)) << e << "PG" << "name LIKE '%'" << true << -1 << "" << false;
+        for (const char *driver : {"PG", "MSSQL"})
+            QTest::addRow("%s: %s, protected password", qPrintable(e), driver)
+                << e << driver << "name = '<Benennung>'" << false << 0 << "Z-100" << true;
     });
 }
 
@@ -174,6 +179,7 @@ void TestLookUps::externalDatabase()
     QFETCH(bool, popup);
     QFETCH(int, answer);
     QFETCH(QString, expected);
+    QFETCH(bool, sealed);
     // The outside server: a PostgreSQL database of its own.
     TestDatabase erp(QStringLiteral("postgresql"));
     QVERIFY2(erp.isValid(), qPrintable(erp.error()));
@@ -191,10 +197,16 @@ void TestLookUps::externalDatabase()
     const QString server = driver == QLatin1String("MSSQL") ? host + u',' + port : host;
     LookUpScene scene(engine);
     QVERIFY2(scene.db.isValid(), qPrintable(scene.db.error()));
+    QString password = s.password;
+    if (sealed) {
+        const std::optional<QString> protectedPassword = Secrets::protect(s.password, QStringLiteral("LookUp"));
+        QVERIFY(protectedPassword && Secrets::isProtected(*protectedPassword));
+        password = *protectedPassword;
+    }
     QVERIFY(scene.build(QStringLiteral("[LookUp]\nAction=EXTDB\n[ExtDB]\nDriverID=%1\nDataBase=%2\nUser_Name=%3\n"
                                        "Password=%4\nServer=%5\nPort=%6\nSQL=SELECT nr, name FROM erp\n"
                                        "SQL1=WHERE %7\nINDEX=nr\nPOPUP=%8\n[READ]\nZeichnungsnummer=nr\n")
-                            .arg(driver, erp.databaseName(), s.login, s.password, server, port, where,
+                            .arg(driver, erp.databaseName(), s.login, password, server, port, where,
                                  popup ? QStringLiteral("1") : QStringLiteral("0"))));
     PickingList list;
     list.answer = answer;

@@ -78,6 +78,8 @@ class TestMaskReports : public QObject
 private slots:
     void report_data();
     void report();
+    void refusedCondition_data() { addEngineRows(); }
+    void refusedCondition();
     void mailAfterExport_data() { addEngineRows(); }
     void mailAfterExport();
 };
@@ -138,6 +140,35 @@ void TestMaskReports::report()
         QVERIFY(html.contains(QStringLiteral("A-3")));
     }
     // Afterwards the mask shows its own selection again.
+    QCOMPARE(s.mask->queryLine(1), whereBefore);
+    QCOMPARE(s.mask->nxCachedDataSet()->recordCount(), 3);
+}
+
+// A condition the database refuses ends the command: the report is not made
+// from the mask's own selection, which holds other records.
+void TestMaskReports::refusedCondition()
+{
+    QFETCH(QString, engine);
+    ReportScene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build(QStringLiteral("[onReportListe]\nReport=liste.fr3\nExport=html\nDatei=%FILENAME.html\n"
+                                   "SQL=Where Gibtsnicht = 'A-2'\nSendmail=1\n")));
+    const QString whereBefore = s.mask->queryLine(1);
+    qputenv("ZALKOR_MAILER", "/nonexistent/mailer");
+    zk::masks::MaskReports reports([&s] { return zk::masks::MaskReports::Settings{s.reports, {}, {}, {}}; });
+    ScriptedDialogs dialogs;
+    reports.runReport(*s.mask, QStringLiteral("Liste"));
+    qunsetenv("ZALKOR_MAILER");
+    const QStringList texts = dialogs.texts();
+    QCOMPARE(texts.size(), 1);
+    const QString prefix = QStringLiteral("Die Bedingung des Reports \"Where Gibtsnicht = 'A-2'\" konnte nicht "
+                                          "ausgeführt werden:\n");
+    QVERIFY2(texts.first().startsWith(prefix), qPrintable(texts.first()));
+    QVERIFY2(texts.first().endsWith(QLatin1String("\nFunktion wird abgebrochen.")), qPrintable(texts.first()));
+    // The database's own reason is part of the text.
+    QVERIFY2(texts.first().contains(QLatin1String("gibtsnicht"), Qt::CaseInsensitive), qPrintable(texts.first()));
+    QCOMPARE(reports.lastExport(), QString());
+    QVERIFY(!QFile::exists(s.cad + QStringLiteral("A-1.html")));
     QCOMPARE(s.mask->queryLine(1), whereBefore);
     QCOMPARE(s.mask->nxCachedDataSet()->recordCount(), 3);
 }

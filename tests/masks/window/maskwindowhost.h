@@ -28,6 +28,7 @@ public:
     QStringList calculationErrors;
     QList<bool> recordCommands; // setRecordCommandsEnabled calls, in order
     int menuUpdates = 0;
+    QString search; // the last search condition, as the main window keeps it
 
     BusyState busy;
 
@@ -52,7 +53,7 @@ public:
     bool checkForAccess(const QString &table, int right) override { return !refusedRights.contains(right); }
     std::optional<QString> readFieldValue(const QString &table, const QString &field, const QString &keyField,
                                           const QString &key) override;
-    QString lastSearch() const override { return {}; }
+    QString lastSearch() const override { return search; }
 
     void showCalculationError(const QString &error) override;
     void setRecordCommandsEnabled(bool enabled) override { recordCommands << enabled; }
