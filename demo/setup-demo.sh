@@ -83,6 +83,11 @@ if [[ -d "$here/wicam" ]]; then
   done
   mkdir -p "$pndrive/u/home"
 fi
+# The demo's program for DXF drawings, started by the drawing buttons.
+if [[ -f "$here/viewer/dxf-view.sh" ]]; then
+  mkdir -p "$home/viewer"
+  [[ -f "$home/viewer/dxf-view.sh" ]] || install -m 0755 "$here/viewer/dxf-view.sh" "$home/viewer/dxf-view.sh"
+fi
 if [[ -d "$here/masks" ]]; then
   mkdir -p "$userdir/Masken"
   cp -rn "$here/masks/." "$userdir/Masken/"
