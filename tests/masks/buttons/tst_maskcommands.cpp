@@ -15,6 +15,7 @@
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"
 
+#include <QTableView>
 #include <QTest>
 
 using namespace zk::test;
@@ -113,6 +114,8 @@ private slots:
     void runProgram();
     void noCommandAndNoTable_data() { addEngineRows(); }
     void noCommandAndNoTable();
+    void searchPreselection_data() { addEngineRows(); }
+    void searchPreselection();
 };
 
 void TestMaskCommands::presets()
@@ -223,6 +226,35 @@ void TestMaskCommands::noCommandAndNoTable()
     s.mask->nxCachedDataSet()->close();
     s.commands.BtnClick(*s.mask, MaskCommands::Presets, s.button(1), Qt::NoModifier);
     QCOMPARE(dialogs.texts(), QStringList{"Keine Datenbank aktiv."});
+}
+
+// The search command hands its dialog the field to preselect: with Ctrl
+// alone the mask field that had the focus last, otherwise the grid's focused
+// column, whose operators the dialog then adjusts.
+void TestMaskCommands::searchPreselection()
+{
+    QFETCH(QString, engine);
+    CommandScene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    QStringList asked;
+    s.commands.setSearchDialog([&asked](TfrmMaske &, const QString &preselect, bool adjust) {
+        asked << preselect.toLower() + (adjust ? QStringLiteral(" adjusted") : QString());
+    });
+    QWidget *editor = s.mask->editorOfField(QStringLiteral("Benennung"));
+    QVERIFY(editor);
+    s.mask->FeldonEnter(editor);
+    QTableView *grid = s.mask->recordGrid();
+    QVERIFY(grid);
+    const int column = s.data().fieldIndex(QStringLiteral("Artikelnummer"));
+    QVERIFY(column >= 0);
+    grid->setCurrentIndex(grid->model()->index(0, column));
+    ScriptedDialogs dialogs;
+    for (Qt::KeyboardModifiers m : {Qt::KeyboardModifiers(Qt::NoModifier), Qt::KeyboardModifiers(Qt::ControlModifier),
+                                     Qt::KeyboardModifiers(Qt::ControlModifier | Qt::ShiftModifier)})
+        s.commands.BtnClick(*s.mask, MaskCommands::Search, nullptr, m);
+    QCOMPARE(asked, QStringList({"artikelnummer adjusted", "benennung", "artikelnummer adjusted"}));
+    QCOMPARE(dialogs.texts(), QStringList());
 }
 
 QTEST_MAIN(TestMaskCommands)
