@@ -474,8 +474,8 @@ void CadStart::dxBarPar_STPClick(TfrmMaske &mask, const QAction *button)
         const QFileInfo info(source);
         const QString target = info.path() + QLatin1Char('/') + info.completeBaseName() + targetExt;
         if (QFileInfo::exists(zk::fs::localPath(target))
-            && zk::ui::question(&mask, QStringLiteral("Achtung!\rDie Datei \"") + QFileInfo(target).fileName()
-                                           + QStringLiteral("\" ist bereits vorhanden.\rSoll die Datei überschrieben werden?"))
+            && zk::ui::question(&mask, QStringLiteral("Achtung!\nDie Datei \"") + QFileInfo(target).fileName()
+                                           + QStringLiteral("\" ist bereits vorhanden.\nSoll die Datei überschrieben werden?"))
                    != zk::ui::Button::Yes)
             return;
         if (mask.messageTrigger() == 0 || mask.messageTrigger() == 2)

@@ -901,7 +901,7 @@ void TfrmCADViewer::Measure()
         if (!pickFor(dxMeasure, a, 0, {}))
             return;
         if (DwgInfo->GetPoint(b, 1, a))
-            ui::information(this, QStringLiteral("Abstand vom Startpunkt\rRichtung in X = %1\rRichtung in Y = %2")
+            ui::information(this, QStringLiteral("Abstand vom Startpunkt\nRichtung in X = %1\nRichtung in Y = %2")
                                       .arg(text::formatFixed(b.x - a.x, 2), text::formatFixed(b.y - a.y, 2)));
     }
 }

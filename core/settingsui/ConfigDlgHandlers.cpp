@@ -438,7 +438,7 @@ void TfrmConfig::btnServerScanClick()
 void TfrmConfig::btnScanAliasClick()
 {
     if (cbNXDBServerName->currentText().trimmed().isEmpty()) {
-        zk::ui::error(this, QStringLiteral("Keine Datenbank Server gefunden.\n\rBitte stellen Sie sicher das der "
+        zk::ui::error(this, QStringLiteral("Keine Datenbank Server gefunden.\nBitte stellen Sie sicher das der "
                                            "Datenbankserver installiert und aktiv ist."));
         return;
     }

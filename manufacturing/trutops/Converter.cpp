@@ -18,7 +18,7 @@
 namespace zk::trutops {
 
 const QString WineMissingText = QStringLiteral(
-    "Der Konverter ist ein Windows-Programm, aber Wine ist nicht installiert.\r"
+    "Der Konverter ist ein Windows-Programm, aber Wine ist nicht installiert.\n"
     "Bitte Wine installieren oder ein anderes Konverterprogramm einstellen.");
 
 bool isBatchTemplate(const QString &parameterTemplate)

@@ -459,7 +459,7 @@ void TfrmTCNest::OkBtnClick()
         return;
     }
     if (QFileInfo::exists(file)
-        && zk::ui::question(this, QStringLiteral("Jobdatei bereits vorhanden!\rSoll die Datei überschrieben werden?"))
+        && zk::ui::question(this, QStringLiteral("Jobdatei bereits vorhanden!\nSoll die Datei überschrieben werden?"))
                != zk::ui::Button::Yes) {
         done(ResultNo);
         return;

@@ -223,7 +223,7 @@ void CreateTruTopsGeo(TfrmMaske &mask, const TruTopsHost &host)
     if (!aborted) {
         if (!writeFileList(fileList, sources, &error)) {
             zk::ui::error(&mask, QStringLiteral("Die Datei ") + fileList
-                                     + QStringLiteral(" konnte nicht geschrieben werden:\r") + error);
+                                     + QStringLiteral(" konnte nicht geschrieben werden:\n") + error);
             return;
         }
         if (batch) {
@@ -240,7 +240,7 @@ void CreateTruTopsGeo(TfrmMaske &mask, const TruTopsHost &host)
                 missing << parts.value(row, QStringLiteral("Datei")).toString();
         QString text = QStringLiteral("Die Erstellung der Geo Dateien wurde abgebrochen.");
         if (!missing.isEmpty())
-            text += QStringLiteral("\rOhne Geo Datei:\r") + missing.join(QLatin1Char('\r'));
+            text += QStringLiteral("\nOhne Geo Datei:\n") + missing.join(QLatin1Char('\n'));
         zk::ui::information(&mask, text);
         return;
     }
@@ -291,7 +291,7 @@ void CreateTruTopsGeo(TfrmMaske &mask, const TruTopsHost &host)
             std::optional<GeoSize> size;
             if (!completeGeoFile(geo, values, lines, expand, &size, &error)) {
                 zk::ui::error(&mask, QStringLiteral("Die Datei ") + geo
-                                         + QStringLiteral(" konnte nicht geschrieben werden:\r") + error);
+                                         + QStringLiteral(" konnte nicht geschrieben werden:\n") + error);
                 continue;
             }
             if (sizes && located && size)

@@ -239,10 +239,10 @@ bool writeJob(TfrmMaske &mask, TfrmTCNest &dialog, const TruTopsHost &host, cons
     QString error;
     if (!writeNestingJob(jobFile, job, &error)) {
         zk::ui::error(&mask, QStringLiteral("Die Jobdatei ") + jobFile
-                                 + QStringLiteral(" konnte nicht geschrieben werden:\r") + error);
+                                 + QStringLiteral(" konnte nicht geschrieben werden:\n") + error);
         return false;
     }
-    zk::ui::information(&mask, QStringLiteral("TruTops Jobdatei wurde erstellt!\r") + jobFile);
+    zk::ui::information(&mask, QStringLiteral("TruTops Jobdatei wurde erstellt!\n") + jobFile);
     return true;
 }
 
@@ -258,7 +258,7 @@ void CreateTruTopsNesting(TfrmMaske &mask, const TruTopsHost &host, zk::masks::O
     }
     QList<int> rows = mask.selectedRows();
     if (rows.isEmpty()) {
-        if (zk::ui::question(&mask, QStringLiteral("Es wurde kein Datensatz Markiert!\rSollen alle Datensätze Markiert werden?"))
+        if (zk::ui::question(&mask, QStringLiteral("Es wurde kein Datensatz Markiert!\nSollen alle Datensätze Markiert werden?"))
             != zk::ui::Button::Yes)
             return;
         mask.selectAll();

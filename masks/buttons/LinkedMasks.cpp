@@ -341,7 +341,7 @@ bool LinkedMasks::collect(TfrmMaske &mask, const TMaskBtn &button, QStringList &
 void LinkedMasks::openLinkedMask(TfrmMaske &mask, const TMaskBtn &button, Qt::KeyboardModifiers modifiers)
 {
     if (zk::fs::fileAccessCode(maskFileOf(button)) != zk::fs::AccessOk) {
-        zk::ui::error(&mask, QStringLiteral("Verknüpfte Maske ist nicht vorhanden!\n\r") + button.ZuweisMaske);
+        zk::ui::error(&mask, QStringLiteral("Verknüpfte Maske ist nicht vorhanden!\n") + button.ZuweisMaske);
         return;
     }
     QString spec;

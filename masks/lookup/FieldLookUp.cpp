@@ -199,7 +199,7 @@ void FieldLookUps::extDb(TfrmMaske &mask, QWidget *control, const zk::ini::IniFi
     ExternalDb db;
     db.driverId = file.readString(section, QStringLiteral("DriverID"));
     if (db.driverId.isEmpty()) {
-        zk::ui::message(&mask, QStringLiteral("Keine DriverID gesetzt!\rFunktion wird abgebrochen..."));
+        zk::ui::message(&mask, QStringLiteral("Keine DriverID gesetzt!\nFunktion wird abgebrochen..."));
         undo();
         return;
     }
@@ -284,8 +284,8 @@ void FieldLookUps::show(TfrmMaske &mask, QWidget *control, const zk::ini::IniFil
             }
         if (!found) {
             QGuiApplication::restoreOverrideCursor();
-            zk::ui::message(&mask, QStringLiteral("Fehler im Übernahmeskript!\r") + path + QStringLiteral("\r(INDEX=")
-                                       + index + QStringLiteral(")\rDas Feld ") + index
+            zk::ui::message(&mask, QStringLiteral("Fehler im Übernahmeskript!\n") + path + QStringLiteral("\n(INDEX=")
+                                       + index + QStringLiteral(")\nDas Feld ") + index
                                        + QStringLiteral(" existiert nicht in der Tabelle ") + tables.first());
             return;
         }

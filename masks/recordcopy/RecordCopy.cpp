@@ -213,7 +213,7 @@ void RecordCopy::DBCopyFiles(TfrmMaske &mask, bool ShowDialog)
                 zk::ui::warning(&mask, QStringLiteral("Datensatz kopiert, aber diese Dateien wurden nicht kopiert:\n")
                                            + failed.join(u'\n'));
             if (m_cadUpdate) {
-                if (zk::ui::question(&mask, QStringLiteral("Datensatz kopiert.\rSollen jetzt die iProperties, "
+                if (zk::ui::question(&mask, QStringLiteral("Datensatz kopiert.\nSollen jetzt die iProperties, "
                                                            "Referenzen aktuallisiert werden?"))
                     == zk::ui::Button::Yes)
                     update = files;
@@ -246,7 +246,7 @@ void RecordCopy::DatensatzWiederVerwendungClick(TfrmMaske &mask)
         caption = field.name;
     if (field.name.compare(mask.recordFiles().IndexFeld, Qt::CaseInsensitive) == 0) {
         zk::ui::error(&mask, QStringLiteral("Feld \"") + field.name
-                                 + QStringLiteral("\" ist ein Indexfeld!\rFuntion wird abgebrochen."));
+                                 + QStringLiteral("\" ist ein Indexfeld!\nFuntion wird abgebrochen."));
         return;
     }
     const std::optional<QString> answer = zk::ui::dialogs().input(

@@ -237,7 +237,7 @@ zk::masks::grid::DetailQuery *repositoryQueryOf(TfrmMaske *mask, zk::db::Connect
     auto *query = new zk::masks::grid::DetailQuery(*db, table, settings, mask);
     mask->registerComponent(query, name);
     if (settings.index.isEmpty()) {
-        zk::ui::error(messageParent, QStringLiteral("Index für Tabelle \"") + table + QStringLiteral("\" nicht definiert!") + u'\r'
+        zk::ui::error(messageParent, QStringLiteral("Index für Tabelle \"") + table + QStringLiteral("\" nicht definiert!") + u'\n'
                                          + QStringLiteral("Bitte ") + path + QStringLiteral(" in der Sektion [DB] überprüfen."));
         return query;
     }
@@ -426,8 +426,8 @@ void MaskBuilder::CreateMaskLookupField(const LFieldSection &s)
 void MaskBuilder::lookupQueryFailed(const QWidget *field, const QString &boundField, const QString &table, const QString &path)
 {
     zk::ui::error(m_host.messageParent(), QStringLiteral("Fehler beim erzeugen von der Komponent \"") + field->objectName()
-                                              + QStringLiteral("\"\r\rDatenfeld: ") + boundField + QStringLiteral("\rTabelle: ")
-                                              + table + QStringLiteral("\rKonfigurationsdatei: ") + path);
+                                              + QStringLiteral("\"\n\nDatenfeld: ") + boundField + QStringLiteral("\nTabelle: ")
+                                              + table + QStringLiteral("\nKonfigurationsdatei: ") + path);
 }
 
 void MaskBuilder::buildPickList(LookupListField *field, const LFieldSection &s, const QString &table, const QString &path,

@@ -130,7 +130,7 @@ int FileDrop::dropFiles(TfrmMaske &mask, const QStringList &files, bool extended
             const QString folder = own ? (own->isEmpty() ? mask.cadFolder() : *own) : QString();
             if (folder.isEmpty() || !QDir().mkpath(folder)) {
                 QApplication::restoreOverrideCursor();
-                zk::ui::error(&mask, QStringLiteral("Konnte den Dokumentenpfad \"%1\" nicht anlegen!.\rFunktion wird abgebrochen")
+                zk::ui::error(&mask, QStringLiteral("Konnte den Dokumentenpfad \"%1\" nicht anlegen!.\nFunktion wird abgebrochen")
                                          .arg(folder.isEmpty() ? entry.PrgPfad : folder));
                 QApplication::setOverrideCursor(Qt::WaitCursor);
                 break;

@@ -224,7 +224,7 @@ void TfrmReferenz::nodeClicked(QTreeWidgetItem *node)
         return;
     m_path->setText(QDir::toNativeSeparators(path));
     if (!files->showOutsideFile(path))
-        zk::ui::error(this, QStringLiteral("Die Erweiterung \"%1\" wurde in der Einstellung nicht gefunden.\n\r"
+        zk::ui::error(this, QStringLiteral("Die Erweiterung \"%1\" wurde in der Einstellung nicht gefunden.\n"
                                            "Bitte fügen Sie die Erweiterung unter \"Optionen -> Einstellungen -> "
                                            "Externen Programme\" ein.")
                                 .arg(node->text(ExtColumn)));

@@ -582,7 +582,7 @@ void TestCadStart::neutralToSolidEdge_data()
     QTest::addColumn<bool>("handOver");
     QTest::addColumn<QStringList>("calls"); // "%C" the record folder
     const QString question = QStringLiteral(
-        "Achtung!\rDie Datei \"A-1.psm\" ist bereits vorhanden.\rSoll die Datei überschrieben werden?");
+        "Achtung!\nDie Datei \"A-1.psm\" ist bereits vorhanden.\nSoll die Datei überschrieben werden?");
     const QStringList converted{
         "@sedocs call OpenWithTemplate(\"%CA-1.jt\", \"%RVorlagen/Norm.par\", ~)",
         "@sedoc call 0x00000023(\"%CA-1.psm\", False, \".psm\", False, False, ~, ~, ~, ~)",

@@ -337,7 +337,7 @@ void TestCadViewer::measureShowsGermanNumbers()
     v.DwgInfo->setInputScript({QPointF(10, 10), QPointF(4, 12), std::nullopt});
     v.Measure();
     QCOMPARE(dialogs.texts(),
-             QStringList{QStringLiteral("Abstand vom Startpunkt\rRichtung in X = -6,00\rRichtung in Y = 2,00")});
+             QStringList{QStringLiteral("Abstand vom Startpunkt\nRichtung in X = -6,00\nRichtung in Y = 2,00")});
     QVERIFY(v.dxDefault->isChecked());
     dialogs.clear();
     v.dxMeasureLine->setChecked(true);

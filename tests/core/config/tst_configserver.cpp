@@ -136,7 +136,7 @@ void TestConfigServer::serverAndAliasDiscovery()
     cfg->cbNXDBServerName->setEditText(QString());
     cfg->btnScanAliasClick();
     QCOMPARE(env.dialogs.texts(), QStringList{QStringLiteral(
-                                      "Keine Datenbank Server gefunden.\n\rBitte stellen Sie sicher das der "
+                                      "Keine Datenbank Server gefunden.\nBitte stellen Sie sicher das der "
                                       "Datenbankserver installiert und aktiv ist.")});
 }
 

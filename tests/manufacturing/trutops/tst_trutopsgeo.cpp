@@ -290,7 +290,7 @@ void TstTruTopsGeo::converterOutlivesTimeout()
     ScriptedDialogs dialogs;
     s.runOnAll();
     QVERIFY(sawRunning);
-    QCOMPARE(dialogs.texts(), QStringList{"Die Erstellung der Geo Dateien wurde abgebrochen.\rOhne Geo Datei:\rA-2"});
+    QCOMPARE(dialogs.texts(), QStringList{"Die Erstellung der Geo Dateien wurde abgebrochen.\nOhne Geo Datei:\nA-2"});
     QCOMPARE(readFile(s.geo + QStringLiteral("A-1.geo")), old);
     const QString p = QString::fromUtf8(readFile(pid)).trimmed();
     QTRY_VERIFY(!QFileInfo::exists(QStringLiteral("/proc/") + p) || readFile("/proc/" + p + "/stat").contains(") Z "));

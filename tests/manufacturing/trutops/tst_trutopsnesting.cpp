@@ -228,7 +228,7 @@ void TstTruTopsNesting::jobFromOwnOrder()
     // The row left takes its picture along.
     QCOMPARE(previews, (QStringList{"<Bild>", "", "Die Inventor-Vorschau ist auf diesem Rechner nicht verfügbar."}));
     const QString job = s.jobs + QStringLiteral("4711.job");
-    QCOMPARE(dialogs.texts(), QStringList{"TruTops Jobdatei wurde erstellt!\r" + job});
+    QCOMPARE(dialogs.texts(), QStringList{"TruTops Jobdatei wurde erstellt!\n" + job});
     const QString text = QString::fromUtf8(readFile(job));
     QVERIFY(text.startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n")));
     QVERIFY(text.contains(QStringLiteral(" <UnicodeString name=\"OriginalFileName\" value=\"T:\\Jobs\\4711.job\"/>\r\n")));
@@ -264,7 +264,7 @@ void TstTruTopsNesting::existingJobKeptOnNo()
     dialogs.answer(zk::ui::Button::No);
     s.run();
     QCOMPARE(result, int(TfrmTCNest::ResultNo));
-    QCOMPARE(dialogs.texts(), QStringList{"Jobdatei bereits vorhanden!\rSoll die Datei überschrieben werden?"});
+    QCOMPARE(dialogs.texts(), QStringList{"Jobdatei bereits vorhanden!\nSoll die Datei überschrieben werden?"});
     QCOMPARE(readFile(job), QByteArray("old"));
 
     // Yes replaces it.
@@ -386,7 +386,7 @@ void TstTruTopsNesting::jobFileFromMarkedRecords()
     s.run();
     // CreateUserOrder puts "1000" into the order rows' `Auftrag`.
     const QString job = s.jobs + QStringLiteral("1000.job");
-    QCOMPARE(dialogs.texts(), QStringList{"TruTops Jobdatei wurde erstellt!\r" + job});
+    QCOMPARE(dialogs.texts(), QStringList{"TruTops Jobdatei wurde erstellt!\n" + job});
     const QByteArray bytes = readFile(job);
     const QByteArray golden = readFile(QStringLiteral(ZALKOR_TEST_DATA "/job-from-records.job"));
     if (bytes != golden) {
@@ -431,7 +431,7 @@ void TstTruTopsNesting::jobNumberFromClock()
         s.run();
         QCOMPARE(shown, number);
         const QString job = s.jobs + number + QStringLiteral(".job");
-        QCOMPARE(dialogs.texts(), QStringList{"TruTops Jobdatei wurde erstellt!\r" + job});
+        QCOMPARE(dialogs.texts(), QStringList{"TruTops Jobdatei wurde erstellt!\n" + job});
         QVERIFY(QString::fromUtf8(readFile(job))
                     .contains(QStringLiteral("<UnicodeString name=\"BaseSheetName\" value=\"%1\"/>").arg(number)));
     }

@@ -175,7 +175,7 @@ void TestRecordCopy::copyWithFilesOfTheTree()
         // The files exist under the new names already: said first, then asked.
         QCOMPARE(dialogs.texts(),
                  (QStringList{"Datensatz kopiert, aber diese Dateien wurden nicht kopiert:\nA-1.DXF\nA-1.PDF",
-                              "Datensatz kopiert.\rSollen jetzt die iProperties, Referenzen aktuallisiert werden?"}));
+                              "Datensatz kopiert.\nSollen jetzt die iProperties, Referenzen aktuallisiert werden?"}));
     }
     QCOMPARE(updated, QList<QStringList>{copied});
 }
@@ -219,7 +219,7 @@ void TestRecordCopy::reuseUnderConcurrentInserts()
     grid->setCurrentIndex(grid->model()->index(0, s.data().fieldIndex(QStringLiteral("Artikelnummer"))));
     s.copy.DatensatzWiederVerwendungClick(*s.mask);
     const QString index = s.data().field(s.data().fieldIndex(QStringLiteral("Artikelnummer"))).name;
-    QCOMPARE(dialogs.texts().last(), QStringLiteral("Feld \"") + index + QStringLiteral("\" ist ein Indexfeld!\rFuntion wird abgebrochen."));
+    QCOMPARE(dialogs.texts().last(), QStringLiteral("Feld \"") + index + QStringLiteral("\" ist ein Indexfeld!\nFuntion wird abgebrochen."));
 }
 
 QTEST_MAIN(TestRecordCopy)

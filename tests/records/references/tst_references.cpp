@@ -205,7 +205,7 @@ private slots:
             QCOMPARE(dialogs.calls().size(), 1);
             QCOMPARE(dialogs.calls().at(0).icon, zk::ui::Icon::Error);
             QCOMPARE(dialogs.calls().at(0).text,
-                     QStringLiteral("Die Erweiterung \".xyz\" wurde in der Einstellung nicht gefunden.\n\rBitte fügen "
+                     QStringLiteral("Die Erweiterung \".xyz\" wurde in der Einstellung nicht gefunden.\nBitte fügen "
                                     "Sie die Erweiterung unter \"Optionen -> Einstellungen -> Externen Programme\" ein."));
             QCOMPARE(s.shown.size(), before);
         }
