@@ -88,6 +88,7 @@ public:
         if (!doc)
             return false;
         m_displayName = doc->displayName;
+        m_path = {fileKey(assemblyFile)};
         const int count = int(doc->references.size());
         if (!insert(ImgAssembly, assemblyFile, doc->displayName, count, -1))
             return false;
@@ -123,8 +124,18 @@ private:
                     return false;
                 if (!insert(ImgAssembly, ref.fullFileName, ref.displayName, i + 1, parent))
                     return false;
+                // A damaged document that references itself, or one of the
+                // assemblies above it, is listed once and not opened again.
+                const QString key = fileKey(ref.fullFileName);
+                if (m_path.contains(key))
+                    continue;
                 auto sub = open(ref.fullFileName);
-                if (!sub || !walk(*sub))
+                if (!sub)
+                    return false;
+                m_path.insert(key);
+                const bool ok = walk(*sub);
+                m_path.remove(key);
+                if (!ok)
                     return false;
             } else {
                 if (!insert(ImgPart, ref.fullFileName, ref.displayName, i + 1, parent))
@@ -142,8 +153,15 @@ private:
         return false;
     }
 
+    // Windows names: one file whatever the case or separator.
+    static QString fileKey(const QString &path)
+    {
+        return QString(path).replace(QLatin1Char('\\'), QLatin1Char('/')).toLower();
+    }
+
     zk::db::Connection &m_db;
     StructureReader &m_reader;
+    QSet<QString> m_path; // the assemblies from the top down to the one being read
     qint64 m_last = -1;
     QString m_error;
     QString m_displayName;

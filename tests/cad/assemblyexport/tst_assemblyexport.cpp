@@ -338,6 +338,52 @@ private slots:
 
     }
 
+    // A damaged assembly that references itself, and a sub-assembly that
+    // references the one above it, are listed but not opened again: the walk
+    // ends instead of recursing without end.
+    void selfReferenceEnds_data() { zk::test::addEngineRows(); }
+    void selfReferenceEnds()
+    {
+        QFETCH(QString, engine);
+        ZK_TEST_DATABASE(db, engine);
+        ZK_CONNECT(conn, db);
+        const QString loop = QStringLiteral("P:\\Bau\\Loop.iam");
+        const QString sub = QStringLiteral("P:\\Bau\\Sub.iam");
+        const QString bolt = QStringLiteral("P:\\Norm\\Bolt.ipt");
+        // Script and log write a backslash twice.
+        const auto escaped = [](QString path) { return path.replace(QLatin1Char('\\'), QLatin1String("\\\\")); };
+        const auto doc = [&](const QString &name, const QString &file, const QList<QPair<QString, QString>> &refs) {
+            QString s = QStringLiteral("@server call 0x03002502 (\"%1\") = @%2\n@%2 get 0x03002384 = \"%2\"\n"
+                                       "@%2 get 0x0300238A = @%2refs\n@%2refs get 0x7F000006 = %3\n")
+                            .arg(escaped(file), name)
+                            .arg(refs.size());
+            for (int i = 0; i < refs.size(); ++i)
+                s += QStringLiteral("@%1refs get 0 (%2) = @%1r%2\n@%1r%2 get 0x03001708 = \"%3\"\n"
+                                    "@%1r%2 get 0x03001707 = \"%4\"\n")
+                         .arg(name)
+                         .arg(i + 1)
+                         .arg(escaped(refs.at(i).first), refs.at(i).second);
+            return s;
+        };
+        // Sub names the assembly above it in other case.
+        zk::test::AutomationStandIn standIn(
+            QStringLiteral("creatable Inventor.ApprenticeServer @server\n")
+            + doc(QStringLiteral("Loop"), loop, {{loop, QStringLiteral("Loop")}, {sub, QStringLiteral("Sub")}})
+            + doc(QStringLiteral("Sub"), sub, {{bolt, QStringLiteral("Bolt")}, {loop.toLower(), QStringLiteral("Loop")}}));
+        ApprenticeReader reader;
+        const AsmListResult result = buildAssemblyList(*conn, reader, loop);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QStringList rows;
+        for (const AsmRow &r : result.rows)
+            rows << QStringLiteral("%1%2 %3").arg(QString(r.depth, QLatin1Char('.'))).arg(r.imgIndex).arg(r.filename);
+        QCOMPARE(rows, (QStringList{QStringLiteral("94 ") + loop, QStringLiteral(".94 ") + loop,
+                                    QStringLiteral(".94 ") + sub, QStringLiteral("..93 ") + bolt,
+                                    QStringLiteral("..94 ") + loop.toLower()}));
+        QCOMPARE(standIn.log(QStringLiteral("server")).filter(QStringLiteral("0x03002502")),
+                 (QStringList{QStringLiteral("@server call 0x03002502(\"%1\")").arg(escaped(loop)),
+                              QStringLiteral("@server call 0x03002502(\"%1\")").arg(escaped(sub))}));
+    }
+
     void withoutApprentice()
     {
         zk::test::ScriptedDialogs dialogs;
