@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
 #include <stdexcept>
 
 namespace zk::test {
@@ -163,6 +164,7 @@ struct AutomationStandIn::Impl : public zk::automation::Provider, public std::en
     QList<Rule> rules;
     QHash<QString, Variant> store;
     QStringList calls;
+    std::function<void(const QString &)> observer;
 
     ObjectPtr objectNamed(const QString &name);
     Variant parseValue(const Token &token);
@@ -402,6 +404,8 @@ Variant AutomationStandIn::Impl::invoke(const QString &object, const Member &mem
     QString record = QLatin1Char('@') + object + QLatin1Char(' ') + zk::automation::callKindName(kind)
                      + QLatin1Char(' ') + member.describe() + argsText(args);
     calls << record;
+    if (observer)
+        observer(record);
 
     if (kind == CallKind::Get) {
         const auto it = store.constFind(storeKey(object, member, args));
@@ -493,6 +497,11 @@ ObjectPtr AutomationStandIn::object(const QString &name)
 Variant AutomationStandIn::stored(const QString &object, const Member &member) const
 {
     return d->store.value(storeKey(object, member, {}));
+}
+
+void AutomationStandIn::onCall(std::function<void(const QString &record)> observer)
+{
+    d->observer = std::move(observer);
 }
 
 void AutomationStandIn::setRunning(const QString &progId, bool running)

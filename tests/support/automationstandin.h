@@ -66,6 +66,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 namespace zk::test {
@@ -91,6 +92,9 @@ public:
     zk::automation::Variant stored(const QString &object, const zk::automation::Member &member) const;
     // Starts or ends the program of a ProgID named in the script.
     void setRunning(const QString &progId, bool running);
+    // Hears every call as it is recorded, before it is answered (a test
+    // presses a button while the program works).
+    void onCall(std::function<void(const QString &record)> observer);
 
     struct Impl;
 

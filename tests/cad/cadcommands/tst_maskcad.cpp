@@ -9,6 +9,7 @@
 #include "cad/solidworks/RADududidoze.h"
 #include "masks/data/MaskDataSet.h"
 #include "masks/window/MaskDlg.h"
+#include "tests/cad/support/inventorscript.h"
 #include "tests/cad/support/testordertable.h"
 #include "tests/masks/window/maskfixture.h"
 #include "tests/masks/window/maskwindowhost.h"
@@ -19,9 +20,13 @@
 #include "tests/support/testhome.h"
 
 #include <QItemSelectionModel>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <algorithm>
+#include <optional>
 
 using namespace zk::test;
 using zk::cadcommands::MaskCad;
@@ -116,6 +121,8 @@ private slots:
     void insertIntoAssembly();
     void printMarkedDrafts_data();
     void printMarkedDrafts();
+    void printMarkedDrawings_data();
+    void printMarkedDrawings();
     void printRefusals_data();
     void printRefusals();
     void weightOnlyWhenConfirmed_data();
@@ -254,6 +261,118 @@ void TestMaskCad::printMarkedDrafts()
     QVERIFY(s.mask->hasPreview());
     QVERIFY(!progressWindow());
     // The marks stay.
+    QList<int> marked = s.mask->selectedRows();
+    std::sort(marked.begin(), marked.end());
+    QCOMPARE(marked, (QList<int>{0, 1, 2}));
+}
+
+void TestMaskCad::printMarkedDrawings_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("abort");       // "Abbruch" pressed while the first drawing is worked on
+    QTest::addColumn<QString>("ext");      // the drawing file's extension
+    QTest::addColumn<QString>("caption");  // the progress window's
+    QTest::addColumn<bool>("previewBefore");
+    QTest::addColumn<bool>("previewDuring");
+    engineRows([&](const QString &e) {
+        for (const bool abort : {false, true}) {
+            const char *how = abort ? "Abbruch" : "all";
+            QTest::addRow("%s: PrintInventorDraw, %s", qPrintable(e), how)
+                << e << "PrintInventorDraw" << abort << ".idw" << "Inventor Zeichnung drucken" << true << false;
+            QTest::addRow("%s: MakePDFInventorDraw, %s", qPrintable(e), how)
+                << e << "MakePDFInventorDraw" << abort << ".idw" << "Inventor Zeichnung -> PDF erzeugen" << false
+                << false;
+            QTest::addRow("%s: PrintSolidWorksDraw, %s", qPrintable(e), how)
+                << e << "PrintSolidWorksDraw" << abort << ".SLDDRW" << "Solidworks Zeichnung drucken" << false << true;
+        }
+    });
+}
+
+// The Inventor and SolidWorks runs over three marked records, the second
+// without drawing: the first and third drawing are opened, filled from their
+// own record and printed (or made PDF), the second record's status text shows
+// between them. "Abbruch" during the first drawing ends the run after it. The
+// mask ends on the record it started on, with its preview and its marks.
+void TestMaskCad::printMarkedDrawings()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, command);
+    QFETCH(bool, abort);
+    QFETCH(QString, ext);
+    QFETCH(QString, caption);
+    QFETCH(bool, previewBefore);
+    QFETCH(bool, previewDuring);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    s.file(QStringLiteral("A-1") + ext);
+    s.file(QStringLiteral("A-3") + ext);
+    s.goTo(1);
+    s.mark({0, 1, 2});
+    s.mask->setPreview(previewBefore);
+    const bool inventor = command != QLatin1String("PrintSolidWorksDraw");
+    AutomationStandIn standIn(inventor ? runningInventorScript(12292)
+                                             + QStringLiteral("@doc get 0x0300021F = @sets\n@sets get 0 (4) = @user\n"
+                                                              "@user get 0x7F000006 = 0\n@doc call 0x0300020A > $1\n")
+                                       : QStringLiteral("running SldWorks.Application @sw\n"
+                                                        "@sw is {83A33D22-27C5-11CE-BFD4-00400513BB57}\n"
+                                                        "@sw call #261 (*) = @spec\n@sw call #262 (@spec) = @swdoc\n"
+                                                        "@sw call #7 = @swdoc\n"));
+    // What the run shows while the first drawing is opened.
+    const QString open = inventor ? QStringLiteral("@docs call 0x03000302(") : QStringLiteral("@sw call #261(");
+    QString shownCaption;
+    std::optional<bool> shownPreview;
+    standIn.onCall([&](const QString &record) {
+        if (shownPreview || !record.startsWith(open))
+            return;
+        shownPreview = s.mask->hasPreview();
+        if (TfrmStatus *progress = progressWindow()) {
+            shownCaption = progress->windowTitle();
+            if (abort)
+                progress->AbbruchClick();
+        }
+    });
+    ScriptedDialogs dialogs;
+    if (command == QLatin1String("PrintInventorDraw"))
+        s.cad->PrintInventorDraw(*s.mask);
+    else if (command == QLatin1String("MakePDFInventorDraw"))
+        s.cad->MakePDFInventorDraw(*s.mask);
+    else
+        s.cad->PrintSolidWorksDraw(*s.mask);
+    QCOMPARE(dialogs.texts(), QStringList());
+    QCOMPARE(shownCaption, caption);
+    QCOMPARE(shownPreview, std::optional<bool>(previewDuring));
+
+    QStringList drawings{s.cadFolder + QStringLiteral("A-1") + ext};
+    if (!abort)
+        drawings << s.cadFolder + QStringLiteral("A-3") + ext;
+    QStringList opened;
+    QStringList worked; // printed, or made PDF
+    for (const QString &d : drawings) {
+        if (inventor) {
+            opened << QStringLiteral("@docs call 0x03000302(\"%1\", True)").arg(d);
+            worked << (command == QLatin1String("PrintInventorDraw")
+                           ? QStringLiteral("@printer call 0x03004D09()")
+                           : QStringLiteral("@doc call 0x0300020A(\"%1\", True)").arg(QString(d).replace(ext, QStringLiteral(".pdf"))));
+        } else {
+            opened << QStringLiteral("@sw call #261(\"%1\")").arg(d);
+            worked << QStringLiteral("@swdoc call #241()");
+        }
+    }
+    QCOMPARE(standIn.log().filter(open), opened);
+    const QString work = command == QLatin1String("PrintInventorDraw")     ? QStringLiteral("0x03004D09")
+                       : command == QLatin1String("MakePDFInventorDraw") ? QStringLiteral("0x0300020A")
+                                                                           : QStringLiteral("#241");
+    QCOMPARE(standIn.log().filter(work), worked);
+    // Each drawing took the record's values once it was open.
+    const QString filled = inventor ? QStringLiteral("@user call 0x03001B03(\"Teile\", \"DATENBANK\", 0)")
+                                    : QStringLiteral("@swdoc call AddCustomInfo(\"DATENBANK\", \"Text\", \"Teile\")");
+    QCOMPARE(standIn.log().filter(filled).size(), drawings.size());
+    const QString missing = QStringLiteral("Keine %1 in A-2 gefunden.").arg(inventor ? QStringLiteral("IDW") : QStringLiteral("SLDDRW"));
+    QCOMPARE(s.host->statusTexts.contains(missing), !abort);
+    QCOMPARE(s.mask->recordFiles().IndexDatei, QStringLiteral("A-2"));
+    QCOMPARE(s.mask->hasPreview(), previewBefore);
+    QVERIFY(!progressWindow());
     QList<int> marked = s.mask->selectedRows();
     std::sort(marked.begin(), marked.end());
     QCOMPARE(marked, (QList<int>{0, 1, 2}));

@@ -118,6 +118,7 @@ private slots:
     void filesOfARecord_data();
     void filesOfARecord();
     void serverErrorEndsTheBatch();
+    void abortEndsTheBatch();
     void stepsInOrder();
     void previewPicture_data();
     void previewPicture();
@@ -196,6 +197,52 @@ void TestInvBatch::serverErrorEndsTheBatch()
     QFile after(ini);
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
+}
+
+// "Abbruch" pressed while the first drawing prints: its steps end, its
+// variant and the next records are not started; an abort is no error, so the
+// settings are written and the dialog closes as after a whole run.
+void TestInvBatch::abortEndsTheBatch()
+{
+    const QString folder = m_dir.filePath(QStringLiteral("abort/"));
+    RecordsHost host;
+    host.handOver = folder + QStringLiteral("TESTER.cad");
+    writeFile(folder + QStringLiteral("1.idw"));
+    writeFile(folder + QStringLiteral("1_A.idw"));
+    host.files.insert(1, {node(folder, QStringLiteral("1.idw"), QStringLiteral(".IDW"),
+                               {node(folder, QStringLiteral("1_A.idw"), QStringLiteral(".IDW"))})});
+    for (qint64 key : {2, 3}) {
+        writeFile(folder + QStringLiteral("%1.idw").arg(key));
+        host.files.insert(key, {node(folder, QStringLiteral("%1.idw").arg(key), QStringLiteral(".IDW"))});
+    }
+    host.keys = {1, 2, 3};
+    const QString ini = folder + QStringLiteral("Zalkor.ini");
+    AutomationStandIn standIn(inventor());
+    bool pressed = false;
+    standIn.onCall([&](const QString &record) {
+        if (pressed || record != QLatin1String("@printer call 0x03004D09()"))
+            return;
+        if (TfrmStatus *progress = zk::test::progressWindow()) {
+            progress->AbbruchClick();
+            pressed = true;
+        }
+    });
+    zk::test::ScriptedDialogs dialogs;
+    TfrmInvBatch dialog(ini, [&](const InvBatchOptions &o) { return runInvBatch(nullptr, host, o, QString()); });
+    dialog.show();
+    dialog.cbInventorPrint->setChecked(true);
+    dialog.cbInventorSave->setChecked(true);
+    dialog.OKClick();
+    QVERIFY(pressed);
+    QCOMPARE(steps(standIn), (QStringList{QStringLiteral("open 1.idw"), QStringLiteral("print"), QStringLiteral("save"),
+                                          QStringLiteral("close")}));
+    QVERIFY(!host.events.contains(QStringLiteral("focus 2")));
+    QVERIFY(host.previewFlag);
+    QCOMPARE(zk::test::progressWindow(), nullptr);
+    QVERIFY(dialogs.calls().isEmpty());
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const zk::ini::IniFile written(ini);
+    QCOMPARE(written.readString(QStringLiteral("INVBatch"), QStringLiteral("cbInventorPrint")), QStringLiteral("1"));
 }
 
 // Every step in its order for each file of each record; the variant after
