@@ -16,6 +16,7 @@ enum Page {
     TextPage = 2,
     PixelPage = 3,
     OfficePage = 4,
+    InventorPage = 5, // the black "Inventor" panel; no file's extension calls for it
     VideoPage = 6,
     VectorPage = 7,
     AutoVuePage = 8,

@@ -71,6 +71,8 @@ ViewerPages::ViewerPages(TfrmMaske &mask)
         connect(open, &QPushButton::clicked, this, &ViewerPages::openCurrent);
     // a new record loads its files again, the same names included
     connect(&mask, &TfrmMaske::recordChanged, this, &ViewerPages::forget);
+    if (QWidget *panel = mask.inventorPanel())
+        panel->installEventFilter(this);
 }
 
 ViewerPages::~ViewerPages() = default;
@@ -107,6 +109,7 @@ void ViewerPages::show(const QString &ext, const QString &file)
     QStackedWidget *view = m_mask.viewerPages();
     if (!view)
         return;
+    m_hint = file;
     // the same file again is not loaded again, only its page shown
     if (file == m_lastFile) {
         showPage(m_lastPage);
@@ -398,6 +401,10 @@ QString ViewerPages::exportDrawing(const QString &format)
 
 bool ViewerPages::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_mask.inventorPanel() && event->type() == QEvent::MouseButtonDblClick) {
+        InventorPanelDblClick();
+        return true;
+    }
     if (event->type() == QEvent::MouseButtonDblClick
         && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && !m_lastFile.isEmpty()) {
         if (watched == m_drawing.data()) {
@@ -411,6 +418,17 @@ bool ViewerPages::eventFilter(QObject *watched, QEvent *event)
         }
     }
     return QObject::eventFilter(watched, event);
+}
+
+void ViewerPages::InventorPanelDblClick()
+{
+    if (!m_hint.isEmpty() && m_opener) {
+        // the opener shows a record message that is due before the program starts
+        m_opener(m_ext, m_hint);
+        return;
+    }
+    if (m_mask.messageTrigger() == 0 || m_mask.messageTrigger() == 2)
+        m_mask.OpenDataSetMessage();
 }
 
 void ViewerPages::openPictureWindow()

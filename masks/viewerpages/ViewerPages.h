@@ -59,6 +59,10 @@ public:
     // click on a page without a viewer window).
     using Opener = std::function<void(const QString &extension, const QString &file)>;
     void setOpener(Opener opener) { m_opener = std::move(opener); }
+    // A double click on the "Inventor" page's panel, as on any viewer page
+    // without a window of its own: the file shown (the viewer hint) in its
+    // extension's program; without a file only the record message when due.
+    void InventorPanelDblClick();
 
     // What a click on a page opens. The viewer windows live in a higher
     // layer, which sets them; each gets the file on view.
@@ -93,6 +97,7 @@ public:
 private:
     TfrmMaske &m_mask;
     QString m_lastFile;
+    QString m_hint; // the file last asked for, shown or not
     int m_lastPage = 0;
     QString m_ext;
     QString m_buttonFile;

@@ -167,7 +167,7 @@ void TfrmMaske::buildViewer()
     RTFBetrachter = page("RTFBetrachter");        // 2
     PixelImage = page("PixelImage");              // 3
     OfficeViewerPage = page("OfficeViewerPage");  // 4
-    page("UnusedPage5");                          // 5
+    QWidget *inventorPage = page("InventorPage"); // 5, "Inventor"
     ImageEnViewVideo = page("ImageEnViewVideo");  // 6
     VectorImage = page("VectorImage");            // 7
     AutoVuePanel = page("AutoVuePanel");          // 8
@@ -191,6 +191,20 @@ void TfrmMaske::buildViewer()
         l->setTextFormat(Qt::PlainText);
         l->resize(600, 16);
     }
+
+    auto *inventorLayout = new QVBoxLayout(inventorPage);
+    inventorLayout->setContentsMargins(0, 0, 0, 0);
+    InventorPanel = new QWidget(inventorPage);
+    registerComponent(InventorPanel, QStringLiteral("InventorPanel"));
+    InventorPanel->setAutoFillBackground(true);
+    QPalette black = InventorPanel->palette();
+    black.setColor(QPalette::Window, Qt::black);
+    InventorPanel->setPalette(black);
+    inventorLayout->addWidget(InventorPanel);
+    InventorPrint = new QPushButton(QStringLiteral("Print"), InventorPanel);
+    registerComponent(InventorPrint, QStringLiteral("InventorPrint"));
+    InventorPrint->setGeometry(10, 10, 75, 25);
+    InventorPrint->setEnabled(false);
     View->setCurrentIndex(0);
     // hidden until the mask file asks for a viewer
     ViewPanel->hide();

@@ -467,6 +467,11 @@ public:
     QLabel *viewerFileLabel() const { return ViewerFile; }
     // The default viewer page's button.
     QPushButton *viewerActionButton() const { return ActionBtn; }
+    // The black panel of the viewer page "Inventor"; its double click is the
+    // viewer's own.
+    QWidget *inventorPanel() const { return InventorPanel; }
+    // "Print" on that page: it does nothing, so it is never enabled.
+    QPushButton *inventorPrintButton() const { return InventorPrint; }
     // The record grid's find panel.
     QLineEdit *findPanel() const { return FindPanel; }
     // "Schnellsuche (Strg+F)": shows or hides the find panel.
@@ -537,6 +542,8 @@ private:
     QLabel *ViewerPfad = nullptr;
     QLabel *ViewerFile = nullptr;
     QPushButton *ActionBtn = nullptr;
+    QWidget *InventorPanel = nullptr;
+    QPushButton *InventorPrint = nullptr;
     QLineEdit *FindPanel = nullptr; // the record grid's find panel
     QAction *Schnellsuche = nullptr; // shows or hides it
     QAction *DatensatzWiederVerwendung = nullptr; // its data is the re-use mark (1 while re-use runs)

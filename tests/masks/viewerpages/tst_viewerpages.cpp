@@ -333,6 +333,53 @@ private slots:
         QCOMPARE(pages->currentPage(), int(OfficePage));
     }
 
+    // The page "Inventor": the black panel whose double click is the
+    // viewer's own (the file shown in its program; without a file the record
+    // message when due) and "Print", which does nothing and so is never
+    // enabled. No file's extension chooses the page.
+    void inventorPage()
+    {
+        PagesWindow window;
+        QVERIFY(window.open({".IPT"}, {}));
+        QPointer<TfrmMaske> &mask = window.mask;
+        mask->show();
+        auto *pages = new ViewerPages(*mask);
+        QStringList opened;
+        pages->setOpener([&](const QString &ext, const QString &file) { opened << ext + u' ' + file; });
+        int messages = 0;
+        mask->setMessageOpener([&](TfrmMaske &) { ++messages; });
+        QStackedWidget *view = mask->viewerPages();
+        QWidget *panel = mask->inventorPanel();
+        QVERIFY(panel);
+        QVERIFY(view->widget(InventorPage)->isAncestorOf(panel));
+        QCOMPARE(panel->palette().color(QPalette::Window), QColor(Qt::black));
+        QCOMPARE(mask->inventorPrintButton()->text(), QStringLiteral("Print"));
+        QVERIFY(!mask->inventorPrintButton()->isEnabled());
+        const PExtList plain;
+        for (const QString &ext : SeededExtensions)
+            for (const PExtList *entry : {static_cast<const PExtList *>(nullptr), &plain})
+                QVERIFY2(pageOf(choosePage(ext, entry).viewer) != InventorPage, qPrintable(ext));
+
+        view->setCurrentWidget(view->widget(InventorPage));
+        // No file yet: only the record message, and only for drawing calls.
+        mask->setMessageTrigger(1);
+        doubleClick(panel);
+        QCOMPARE(messages, 0);
+        mask->setMessageTrigger(2);
+        doubleClick(panel);
+        QCOMPARE(messages, 1);
+        QVERIFY(opened.isEmpty());
+
+        const QString ipt = window.dir + QStringLiteral("4711.ipt");
+        writeText(ipt, QStringLiteral("part"));
+        pages->show(QStringLiteral(".IPT"), ipt);
+        view->setCurrentWidget(view->widget(InventorPage));
+        doubleClick(panel);
+        QCOMPARE(opened, QStringList{QStringLiteral(".IPT ") + ipt});
+        QTest::mouseClick(mask->inventorPrintButton(), Qt::LeftButton);
+        QCOMPARE(opened.size(), 1);
+    }
+
     // With "DwgViewer > 2002" a drawing goes to the CAD editor page (the
     // viewer control that setting asks for does not exist here); without a
     // view for it, to the office page with its open button.
