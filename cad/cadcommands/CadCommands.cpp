@@ -4,6 +4,7 @@
 #include "cad/cadcommands/MaskImport.h"
 #include "cad/cadcommands/NeutralButtons.h"
 #include "cad/cadstart/CadStart.h"
+#include "cad/handover/HandOver.h"
 #include "cad/inventor/ZKInventor.h"
 #include "core/mainwindow/Morrin.h"
 #include "core/rights/Rights.h"
@@ -195,7 +196,32 @@ void CadCommands::replaceIdwReferences(TfrmMaske &mask)
     const QString active = zk::cad::InvGetActiveInfo(0);
     if (active.isEmpty() || active == QLatin1String("ERROR"))
         return;
-    zk::cad::InvApplyPropertyFile(active, MaskCad::handOverFile(mask));
+    const QString handOver = MaskCad::handOverFile(mask);
+    // The hand-over file is the one written last, maybe for another record:
+    // it never replaces the tie of a document that belongs to a different one.
+    QString docKey;
+    QString docTable;
+    zk::cad::InvReadRecordLink(docKey, docTable);
+    if (!docKey.isEmpty()) {
+        QString fileKey;
+        QString fileTable;
+        if (const auto pairs = zk::cad::readHandOverPairs(handOver)) {
+            for (auto it = pairs->crbegin(); it != pairs->crend(); ++it) {
+                if (it->first.compare(QLatin1String("ZKID"), Qt::CaseInsensitive) == 0)
+                    fileKey = it->second;
+                else if (it->first.compare(QLatin1String("DATENBANK"), Qt::CaseInsensitive) == 0)
+                    fileTable = it->second;
+            }
+        }
+        if (fileKey != docKey || fileTable.compare(docTable, Qt::CaseInsensitive) != 0) {
+            zk::ui::warning(&mask, QStringLiteral("Das aktive Inventor Dokument \"%1\" gehört zum Datensatz %2 der "
+                                                  "Tabelle \"%3\", die Übergabedatei zum Datensatz %4 der Tabelle "
+                                                  "\"%5\".\nIDW Referenz wird nicht geändert.")
+                                   .arg(active, docKey, docTable, fileKey, fileTable));
+            return;
+        }
+    }
+    zk::cad::InvApplyPropertyFile(active, handOver);
     // The record's part or assembly, an extension the index value carries replaced.
     const QString record = MaskCad::recordFile(mask, QString());
     if (record.isEmpty())

@@ -260,7 +260,9 @@ void CadStart::StartInventor(TfrmMaske &mask, const QString &InvExt, const QStri
             if (s.code == zk::fs::FileNotFound && !makeFromTemplate())
                 return;
             ExecCommand(command, s.folder, false, kShowNormal, &mask);
-            InvApplyPropertyFile(s.file, handOver);
+            // Only the record's own document takes its values: the one
+            // Inventor shows first may belong to another record.
+            InvApplyPropertyFileIfActive(s.localFile, handOver);
         }
         s.preview->restore();
 
@@ -269,10 +271,10 @@ void CadStart::StartInventor(TfrmMaske &mask, const QString &InvExt, const QStri
         auto openAndFill = [&] {
             if (!IsInventorRunning())
                 return;
-            InvOpenDocument(s.localFile, false, throughShell);
-            if (settings.fillAttributes
+            const zk::automation::ObjectPtr opened = InvOpenDocument(s.localFile, false, throughShell);
+            if (opened && settings.fillAttributes
                 && (ext == QLatin1String(".IPT") || ext == QLatin1String(".IAM") || ext == QLatin1String(".IDW")))
-                InvApplyPropertyFile(s.file, handOver);
+                InvApplyPropertyFileTo(opened, handOver);
         };
         switch (s.code) {
         case zk::fs::FileNotFound:
@@ -560,15 +562,16 @@ void CadLinksOpener::openInInventor(TfrmMaske *mask, const QString &file, const 
         return;
     const QString handOver = handOverOf(mask);
     const bool fill = settings.fillAttributes && !handOver.isEmpty();
-    if (fill)
-        InvApplyPropertyFile(file, handOver);
-    InvOpenDocument(zk::fs::localPath(file), true, throughShell);
+    // The values go into the document just opened, never into the one
+    // active before (another record's, whose tie they would overwrite), nor
+    // into Inventor's when the file went to the desktop's viewer.
+    const zk::automation::ObjectPtr opened = InvOpenDocument(zk::fs::localPath(file), true, throughShell);
     QString value;
     zk::masks::DataSource *data = mask ? mask->MainDataSource() : nullptr;
     if (!settings.iptField.isEmpty() && data && data->fieldIndex(settings.iptField) >= 0)
         value = data->text(settings.iptField);
-    if (fill)
-        InvApplyPropertyFile(file, handOver);
+    if (fill && opened)
+        InvApplyPropertyFileTo(opened, handOver);
     InvSetDisplayName(FileBaseName(file) + QStringLiteral(" - ") + value);
 }
 

@@ -81,17 +81,17 @@ bool isNeutralFormat(const QString &fileName)
 
 } // namespace
 
-void InvOpenDocument(const QString &fileName, bool create, bool throughShell)
+ObjectPtr InvOpenDocument(const QString &fileName, bool create, bool throughShell)
 {
     if (fileName.isEmpty() || !QFileInfo::exists(fileName))
-        return;
+        return nullptr;
     if (throughShell) {
         ShellExecuteWait(nullptr, QStringLiteral("open"), fileName, QString(), QString(), 5, false, 0);
-        return;
+        return nullptr;
     }
     const ObjectPtr app = GetInventorApp(create);
     if (!app)
-        return;
+        return nullptr;
     app->put(inv::AppVisible, true);
     const ObjectPtr docs = app->get(inv::AppDocuments).toObject();
     if (!docs)
@@ -102,6 +102,7 @@ void InvOpenDocument(const QString &fileName, bool create, bool throughShell)
         const QString base = info.path() + QLatin1Char('/') + info.completeBaseName();
         doc->put(inv::DocFullFileName, base);
     }
+    return doc;
 }
 
 void InvSetDisplayName(const QString &text)

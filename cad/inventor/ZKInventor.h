@@ -35,8 +35,9 @@ QString InvGetActiveInfo(int selector);
 // Opens an existing file (a missing one is ignored): through the shell's
 // "open" verb, or in the running Inventor (with `create` one is started). A
 // neutral file (.stp, .step, .stl, .igs, .iges, .sat) opened in Inventor
-// carries the base name of its source as its full file name.
-void InvOpenDocument(const QString &fileName, bool create, bool throughShell);
+// carries the base name of its source as its full file name. The document
+// opened in Inventor; nullptr when none was (missing file, no Inventor, the shell).
+zk::automation::ObjectPtr InvOpenDocument(const QString &fileName, bool create, bool throughShell);
 // Sets the active part's or assembly's display name; nothing for an empty
 // text, no Inventor or another document.
 void InvSetDisplayName(const QString &text);
@@ -49,6 +50,11 @@ void ChangetoInvSldWindow(int CadTyp);
 // Fills the active document's user-defined properties from the hand-over
 // file; the number of properties added. `fileName` is not used.
 int InvApplyPropertyFile(const QString &fileName, const QString &handOverPath);
+// The same for the given document.
+int InvApplyPropertyFileTo(const zk::automation::ObjectPtr &doc, const QString &handOverPath);
+// The same, but only when Inventor's active document is that file (another
+// record's document is left alone); -1 when it is not.
+int InvApplyPropertyFileIfActive(const QString &fileName, const QString &handOverPath);
 // The mask's property update for the record's CAD file.
 void InvUpdateProperties(QWidget *parent, const QString &cadFile);
 // The tie of the active document to its record: key and table; empty when

@@ -1,14 +1,15 @@
 #include "cad/inventor/ZKInventor.h"
 
+#include "cad/handover/HandOver.h"
 #include "cad/inventor/InventorHost.h"
 #include "cad/inventor/InventorMembers.h"
 #include "cad/inventor/InventorOutput.h"
 #include "platform/fs/PathMap.h"
 #include "platform/shell/ShellExecute.h"
-#include "platform/text/Encoding.h"
 #include "platform/text/German.h"
 #include "platform/ui/Dialogs.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -61,18 +62,12 @@ ObjectPtr userProperties(const ObjectPtr &doc)
 // empty values are left out.
 QList<std::pair<QString, QString>> handOverPairs(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Error(QStringLiteral("Datei \"%1\" kann nicht geöffnet werden. %2").arg(path, file.errorString()));
-    QString text = zk::text::decodeWindows1252(file.readAll());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList lines = text.split(QLatin1Char('\n'));
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
+    QString error;
+    const auto read = readHandOverPairs(path, &error);
+    if (!read)
+        throw Error(QStringLiteral("Datei \"%1\" kann nicht geöffnet werden. %2").arg(path, error));
     QList<std::pair<QString, QString>> pairs;
-    for (int i = 0; i < lines.size(); i += 2) {
-        const QString name = lines.at(i);
-        const QString value = lines.value(i + 1);
+    for (const auto &[name, value] : *read) {
         if (value.isEmpty())
             continue;
         const bool known = std::any_of(pairs.cbegin(), pairs.cend(), [&](const auto &p) {
@@ -172,7 +167,7 @@ void withOpenedDrawing(const QString &drawing, const QString &handOverPath, Work
     if (!doc)
         throw Error(QStringLiteral("Datei \"%1\" konnte nicht geöffnet werden.").arg(drawing));
     if (!handOverPath.isEmpty())
-        InvApplyPropertyFile(drawing, handOverPath);
+        InvApplyPropertyFileTo(doc, handOverPath);
     app->put(inv::AppSilentOperation, true);
     work(doc);
     doc->call(inv::DocClose, {true});
@@ -207,14 +202,12 @@ void setInventorHost(InventorHost *host)
 
 // --- properties and record values ------------------------------------------------------
 
-int InvApplyPropertyFile(const QString &, const QString &handOverPath)
+namespace {
+
+int applyPropertyFile(const ObjectPtr &app, const ObjectPtr &doc, const QString &handOverPath)
 {
     QList<std::pair<QString, QString>> pairs = handOverPairs(handOverPath);
-    const ObjectPtr app = GetInventorApp(false);
-    if (!app)
-        return 0;
     app->put(inv::AppSilentOperation, true);
-    const ObjectPtr doc = activeDocument(app);
     const ObjectPtr set = userProperties(doc);
     const Collection properties(set);
     const int count = properties.count();
@@ -237,6 +230,38 @@ int InvApplyPropertyFile(const QString &, const QString &handOverPath)
     doc->call(inv::DocUpdate);
     app->put(inv::AppSilentOperation, false);
     return int(pairs.size());
+}
+
+} // namespace
+
+int InvApplyPropertyFile(const QString &, const QString &handOverPath)
+{
+    const ObjectPtr app = GetInventorApp(false);
+    if (!app) {
+        handOverPairs(handOverPath); // an unreadable file is said even so
+        return 0;
+    }
+    return applyPropertyFile(app, activeDocument(app), handOverPath);
+}
+
+int InvApplyPropertyFileTo(const ObjectPtr &doc, const QString &handOverPath)
+{
+    const ObjectPtr app = GetInventorApp(false);
+    if (!app || !doc)
+        return 0;
+    return applyPropertyFile(app, doc, handOverPath);
+}
+
+int InvApplyPropertyFileIfActive(const QString &fileName, const QString &handOverPath)
+{
+    const ObjectPtr app = GetInventorApp(false);
+    const ObjectPtr doc = app ? app->get(inv::AppActiveDocument).toObject() : nullptr;
+    if (!doc)
+        return -1;
+    const QString active = QDir::cleanPath(zk::fs::localPath(doc->get(inv::DocFullFileName).toString()));
+    if (active.compare(QDir::cleanPath(zk::fs::localPath(fileName)), Qt::CaseInsensitive) != 0)
+        return -1;
+    return applyPropertyFile(app, doc, handOverPath);
 }
 
 void InvUpdateProperties(QWidget *parent, const QString &cadFile)

@@ -16,6 +16,7 @@
 #include "tests/support/testfiles.h"
 
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTest>
 
 using namespace zk::test;
@@ -76,6 +77,8 @@ private slots:
     void batchNeedsMarks();
     void referenceErrorReachesTheBatch_data() { zk::test::addEngineRows(); }
     void referenceErrorReachesTheBatch();
+    void referencesKeepAnotherRecordsTie_data();
+    void referencesKeepAnotherRecordsTie();
     void assemblyExportChecks_data();
     void assemblyExportChecks();
 };
@@ -214,6 +217,65 @@ void TestCadCommands::referenceErrorReachesTheBatch()
     }
     QVERIFY(ended);
     QVERIFY(dialogs.texts().isEmpty());
+}
+
+void TestCadCommands::referencesKeepAnotherRecordsTie_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<QString>("table"); // the active document's tie; empty: none
+    QTest::addColumn<int>("keyOffset"); // its ZKID against the hand-over file's
+    QTest::addColumn<bool>("applied");
+    for (const QString &e : zk::test::databaseEngines()) {
+        QTest::addRow("%s: no tie", qPrintable(e)) << e << QString() << 0 << true;
+        QTest::addRow("%s: this record", qPrintable(e)) << e << QStringLiteral("teile") << 0 << true;
+        QTest::addRow("%s: another record", qPrintable(e)) << e << QStringLiteral("Teile") << 1 << false;
+        QTest::addRow("%s: another table", qPrintable(e)) << e << QStringLiteral("Kunden") << 0 << false;
+    }
+}
+
+// "IDW Refrenz" applies the hand-over file as it was written last: to a
+// document tied to a different record it is refused with both records named,
+// and the document keeps its properties.
+void TestCadCommands::referencesKeepAnotherRecordsTie()
+{
+    QFETCH(QString, engine);
+    QFETCH(QString, table);
+    QFETCH(int, keyOffset);
+    QFETCH(bool, applied);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    const QString key = s.mask->MainDataSource()->text(QStringLiteral("ZKID"));
+    const QString docKey = QString::number(key.toInt() + keyOffset);
+    writeText(zk::cadcommands::MaskCad::handOverFile(*s.mask),
+              QStringLiteral("DATENBANK\r\nTeile\r\nZKID\r\n%1\r\n").arg(key));
+    const QString active = s.cadFolder + QStringLiteral("A-1.ipt");
+    QString script = QStringLiteral("running Inventor.Application @app\n"
+                                    "@app get 0x03000101 = @doc\n"
+                                    "@doc get 0x03000202 = \"%1\"\n"
+                                    "@doc get 0x0300021F = @sets\n"
+                                    "@sets get 0 (4) = @user\n")
+                         .arg(active);
+    if (table.isEmpty())
+        script += QStringLiteral("@user get 0x7F000006 = 0\n");
+    else
+        script += QStringLiteral("@user get 0x7F000006 = 2\n"
+                                 "@user get 0 (1) = @p1\n@p1 get 0x03001D02 = \"DATENBANK\"\n@p1 get 0x03001D03 = \"%1\"\n"
+                                 "@user get 0 (2) = @p2\n@p2 get 0x03001D02 = \"ZKID\"\n@p2 get 0x03001D03 = \"%2\"\n")
+                      .arg(table, docKey);
+    AutomationStandIn standIn(script);
+    ScriptedDialogs dialogs;
+    s.commands->InventorReplaceIDWReferenzBtnClick();
+    const QStringList writes = standIn.log().filter(QRegularExpression(QStringLiteral("put 0x03001D03|0x03001B03")));
+    QCOMPARE(writes.isEmpty(), !applied);
+    if (applied) {
+        QCOMPARE(dialogs.texts(), QStringList());
+        return;
+    }
+    QCOMPARE(dialogs.texts(),
+             QStringList{QStringLiteral("Das aktive Inventor Dokument \"%1\" gehört zum Datensatz %2 der Tabelle \"%3\", "
+                                        "die Übergabedatei zum Datensatz %4 der Tabelle \"Teile\".\n"
+                                        "IDW Referenz wird nicht geändert.")
+                             .arg(active, docKey, table, key)});
 }
 
 void TestCadCommands::assemblyExportChecks_data()

@@ -211,6 +211,10 @@ private slots:
     void neutralToSolidEdge();
     void openByExtension_data();
     void openByExtension();
+    void openKeepsTheActiveDocument_data() { addEngineRows(); }
+    void openKeepsTheActiveDocument();
+    void startKeepsTheDocumentShownFirst_data();
+    void startKeepsTheDocumentShownFirst();
 };
 
 void TestCadStart::start_data()
@@ -723,6 +727,103 @@ void TestCadStart::openByExtension()
                  calls);
     }
     QCOMPARE(s.started(), QStringList());
+}
+
+// Opening a part by its extension while another record's document is active:
+// the record's values go into the part just opened; the other document keeps
+// its properties, its tie to its own record included.
+void TestCadStart::openKeepsTheActiveDocument()
+{
+    QFETCH(QString, engine);
+    StartScene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    const QString file = s.cad + QStringLiteral("A-1.ipt");
+    QDir().mkpath(s.cad);
+    writeText(file, QStringLiteral("model"));
+    writeText(s.link.handOverFile, QStringLiteral("DATENBANK\r\nTeile\r\nZKID\r\n1\r\nMENGE\r\n5\r\n"));
+    zk::cad::CadLinksOpener opener([&s] { return s.mask.data(); }, [] { return zk::cad::CadStartSettings{}; });
+    AutomationStandIn standIn(QStringLiteral(
+        "running Inventor.Application @app\n"
+        "@app get 0x03000101 = @other\n"
+        "@app get 0x03000102 = 12290\n"
+        "@app get 0x03000103 = @docs\n"
+        "@docs call 0x03000302 (*, True) = @new then @app 0x03000101 = @new\n"
+        "@other get 0x0300021F = @osets\n"
+        "@osets get 0 (4) = @ouser\n"
+        "@ouser get 0x7F000006 = 2\n"
+        "@ouser get 0 (1) = @op1\n@op1 get 0x03001D02 = \"DATENBANK\"\n@op1 get 0x03001D03 = \"Teile\"\n"
+        "@ouser get 0 (2) = @op2\n@op2 get 0x03001D02 = \"ZKID\"\n@op2 get 0x03001D03 = \"2\"\n"
+        "@new is {70109AA1-63C1-11D2-B78B-0060B0EC020B} {29F0D463-C114-11D2-B77F-0060B0F159EF}\n"
+        "@new get 0x0300021F = @nsets\n"
+        "@nsets get 0 (4) = @nuser\n"
+        "@nuser get 0x7F000006 = 0\n"));
+    ScriptedDialogs dialogs;
+    QVERIFY(opener.openDocument(QStringLiteral(".ipt"), file, s.host->values.extPrograms.first()));
+    QCOMPARE(dialogs.texts(), QStringList());
+    QCOMPARE(standIn.log(QStringLiteral("op1")).filter(QStringLiteral(" put ")), QStringList());
+    QCOMPARE(standIn.log(QStringLiteral("op2")).filter(QStringLiteral(" put ")), QStringList());
+    QCOMPARE(standIn.log(QStringLiteral("other")).filter(QStringLiteral(" call ")), QStringList());
+    QCOMPARE(standIn.log(QStringLiteral("nuser")).filter(QStringLiteral(" call ")),
+             (QStringList{QStringLiteral("@nuser call 0x03001B03(\"Teile\", \"DATENBANK\", 0)"),
+                          QStringLiteral("@nuser call 0x03001B03(\"1\", \"ZKID\", 0)"),
+                          QStringLiteral("@nuser call 0x03001B03(\"5\", \"MENGE\", 0)")}));
+}
+
+void TestCadStart::startKeepsTheDocumentShownFirst_data()
+{
+    QTest::addColumn<QString>("engine");
+    QTest::addColumn<bool>("ownFirst"); // Inventor shows the record's file first
+    engineRows([&](const QString &e) {
+        QTest::addRow("%s: another record's document first", qPrintable(e)) << e << false;
+        QTest::addRow("%s: the record's file first", qPrintable(e)) << e << true;
+    });
+}
+
+// Inventor started with the record's file: its values go into that file's
+// document only, never into another record's that Inventor shows first.
+void TestCadStart::startKeepsTheDocumentShownFirst()
+{
+    QFETCH(QString, engine);
+    QFETCH(bool, ownFirst);
+    StartScene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    const QString file = s.cad + QStringLiteral("A-1.ipt");
+    QDir().mkpath(s.cad);
+    writeText(file, QStringLiteral("model"));
+    AutomationStandIn standIn(QStringLiteral(
+        "creatable Inventor.Application @app\n"
+        "@app get 0x03000101 = @first\n"
+        "@app get 0x03000102 = 12290\n"
+        "@app get 0x03000103 = @docs\n"
+        "@docs call 0x03000302 (*, True) = @new then @app 0x03000101 = @new\n"
+        "@first get 0x03000202 = \"%1\"\n"
+        "@first get 0x0300021F = @fsets\n"
+        "@fsets get 0 (4) = @fuser\n"
+        "@fuser get 0x7F000006 = 2\n"
+        "@fuser get 0 (1) = @fp1\n@fp1 get 0x03001D02 = \"DATENBANK\"\n@fp1 get 0x03001D03 = \"Teile\"\n"
+        "@fuser get 0 (2) = @fp2\n@fp2 get 0x03001D02 = \"ZKID\"\n@fp2 get 0x03001D03 = \"2\"\n"
+        "@new is {70109AA1-63C1-11D2-B78B-0060B0EC020B} {29F0D463-C114-11D2-B77F-0060B0F159EF}\n"
+        "@new get 0x0300021F = @nsets\n"
+        "@nsets get 0 (4) = @nuser\n"
+        "@nuser get 0x7F000006 = 0\n")
+                                  .arg(ownFirst ? file : s.cad + QStringLiteral("A-2.ipt")));
+    // The started program is up when the start returns.
+    setProgramStarter([&](const QString &program, const QStringList &arguments, const QString &, zk::shell::ShowMode) {
+        s.outside << QStringLiteral("start %1 %2").arg(QFileInfo(program).fileName(), arguments.join(u' '));
+        standIn.setRunning(QStringLiteral("Inventor.Application"), true);
+        return zk::shell::StartResult{};
+    });
+    ScriptedDialogs dialogs;
+    s.start.StartInventor(*s.mask, QStringLiteral(".ipt"), QString());
+    QCOMPARE(dialogs.texts(), QStringList());
+    QCOMPARE(s.started(), QStringList{QStringLiteral("start Inventor.exe ") + file});
+    QCOMPARE(standIn.log(QStringLiteral("fp1")).filter(QStringLiteral(" put ")).isEmpty(), !ownFirst);
+    QCOMPARE(standIn.log(QStringLiteral("fp2")).filter(QStringLiteral(" put ")).isEmpty(), !ownFirst);
+    // The file opened in the running program takes the values in any case.
+    QCOMPARE(standIn.log(QStringLiteral("nuser")).filter(QStringLiteral(" call ")),
+             QStringList{QStringLiteral("@nuser call 0x03001B03(\"5\", \"MENGE\", 0)")});
 }
 
 QTEST_MAIN(TestCadStart)

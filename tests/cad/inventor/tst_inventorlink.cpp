@@ -17,6 +17,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <optional>
+
 using namespace zk::cad;
 using zk::automation::Member;
 using zk::test::AutomationStandIn;
@@ -118,6 +120,8 @@ private slots:
     void propertiesFromHandOverAndTieReadBack();
     void updateProperties_data();
     void updateProperties();
+    void onlyTheShownFile_data();
+    void onlyTheShownFile();
     void weight_data();
     void weight();
     void flatPatternFormat_data();
@@ -176,6 +180,36 @@ void TestInventorLink::propertiesFromHandOverAndTieReadBack()
     InvReadRecordLink(key, table);
     QCOMPARE(table, QStringLiteral("Teile"));
     QCOMPARE(key, QStringLiteral("8"));
+}
+
+void TestInventorLink::onlyTheShownFile_data()
+{
+    QTest::addColumn<QString>("active"); // the active document's full file name; empty: Inventor not running
+    QTest::addColumn<int>("result"); // properties added; -1 nothing done
+    QTest::newRow("the file") << "/r/4711.ipt" << 0;
+    QTest::newRow("the file, other case and path form") << "/r/x/../4711.IPT" << 0;
+    QTest::newRow("another record's document") << "/r/4712.ipt" << -1;
+    QTest::newRow("Inventor not running") << "" << -1;
+}
+
+// After Inventor was started with the record's file, the values go only into
+// that document: another one it shows first keeps its properties and its tie.
+void TestInventorLink::onlyTheShownFile()
+{
+    QFETCH(QString, active);
+    QFETCH(int, result);
+    const QString handOver = m_dir.filePath(QStringLiteral("shown.cad"));
+    writeFile(handOver, "DATENBANK\r\nTeile\r\nZKID\r\n7\r\n");
+    std::optional<AutomationStandIn> standIn;
+    if (!active.isEmpty())
+        standIn.emplace(inventor(12290, kPart, active,
+                                 {QStringLiteral("DATENBANK=\"Teile\""), QStringLiteral("ZKID=\"9\"")}));
+    QCOMPARE(InvApplyPropertyFileIfActive(QStringLiteral("/r/4711.ipt"), handOver), result);
+    if (!standIn)
+        return;
+    QCOMPARE(standIn->log(QStringLiteral("p2")).filter(QStringLiteral(" put ")).isEmpty(), result < 0);
+    if (result >= 0)
+        QCOMPARE(value(*standIn, QStringLiteral("p2"), inv::PropertyValue), QStringLiteral("\"7\""));
 }
 
 void TestInventorLink::updateProperties_data()
