@@ -3,6 +3,7 @@
 #include "cad/handover/HandOver.h"
 #include "cad/inventor/ZKInventor.h"
 #include "cad/solidworks/RADududidoze.h"
+#include "core/mainwindow/MarksKeeper.h"
 #include "core/widgets/StatusDlg.h"
 #include "masks/buttons/CadLink.h"
 #include "masks/data/DataSource.h"
@@ -15,10 +16,8 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QApplication>
-#include <QItemSelectionModel>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTableView>
 #include <QProgressBar>
 #include <QFileInfo>
 #include <QTreeWidget>
@@ -268,9 +267,9 @@ void MaskCad::printMarked(TfrmMaske &mask, const PrintRun &run)
     }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool preview = mask.hasPreview();
-    const int startRow = data->currentRow();
-    QTableView *grid = mask.recordGrid();
-    const QItemSelection marks = grid && grid->selectionModel() ? grid->selectionModel()->selection() : QItemSelection();
+    // The marks are the user's; back on the record the run started on, but
+    // an error leaves the mask where it stopped.
+    MarksKeeper marks(mask);
     bool completed = false;
     {
         StatusRun progress(&mask, int(rows.size()) - 1, run.caption);
@@ -308,14 +307,8 @@ void MaskCad::printMarked(TfrmMaske &mask, const PrintRun &run)
             }
         });
     }
-    // Back on the record the run started on; an error leaves the mask where it stopped.
-    if (completed && startRow >= 0) {
-        mask.focusRow(startRow);
-        mask.refreshRecordState();
-    }
-    // Moving through the records took the grid's marks; they are the user's.
-    if (QItemSelectionModel *selection = grid ? grid->selectionModel() : nullptr)
-        selection->select(marks, QItemSelectionModel::ClearAndSelect);
+    if (!completed)
+        marks.stayOnRecord();
 }
 
 void MaskCad::PrintSolidWorksDraw(TfrmMaske &mask)

@@ -4,6 +4,7 @@
 #include "cad/assemblyexport/ExportAsmDlg.h"
 #include "cad/handover/HandOver.h"
 #include "cad/invbatch/InvBatchDlg.h"
+#include "core/mainwindow/MarksKeeper.h"
 #include "core/settings/SettingsStore.h"
 #include "masks/buttons/CadLink.h"
 #include "masks/data/MaskDataSet.h"
@@ -127,7 +128,12 @@ QList<qint64> MaskInvBatchHost::markedKeys()
 bool MaskInvBatchHost::focusRecord(qint64 key)
 {
     zk::masks::MaskDataSet *dataSet = m_mask.nxCachedDataSet();
-    return dataSet && dataSet->locate(key);
+    if (!dataSet)
+        return false;
+    // The batch ends on the last record it reached; the marks stay the user's.
+    MarksKeeper marks(m_mask);
+    marks.stayOnRecord();
+    return dataSet->locate(key);
 }
 
 QList<zk::masks::recordfiles::FileNode> MaskInvBatchHost::recordFiles()

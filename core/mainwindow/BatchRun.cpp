@@ -1,6 +1,7 @@
 #include "core/mainwindow/BatchRun.h"
 
 #include "core/launch/Launch.h"
+#include "core/mainwindow/MarksKeeper.h"
 #include "core/mainwindow/MaskHost.h"
 #include "core/placeholders/Placeholders.h"
 #include "core/widgets/StatusDlg.h"
@@ -65,7 +66,10 @@ QString BatchDisplayText(const QStringList &arguments)
 BatchOutcome RunBatch(QWidget *owner, const QString &command, MaskChild &mask)
 {
     BatchOutcome outcome;
-    const QList<int> rows = mask.selectedRows();
+    // The run ends on the last record it reached, with the user's marks.
+    MarksKeeper marks(mask);
+    marks.stayOnRecord();
+    const QList<int> rows = marks.rows();
     StatusRun run(owner, int(rows.size()) - 1, QStringLiteral("Batchlauf"));
     run.window()->lbStatus->setText(QStringLiteral("Batch wird ausgeführt:"));
     for (int i = 0; i < rows.size(); ++i) {

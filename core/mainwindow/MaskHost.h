@@ -55,6 +55,11 @@ public:
     virtual QList<int> selectedRows() const = 0;
     virtual bool focusRow(int row) = 0;
     virtual void selectAll() = 0;
+    // The data set's current row; -1 without one.
+    virtual int currentRow() const = 0;
+    // Marks exactly these rows; the record stays where it is, and the grid's
+    // current row goes to it, so the grid does not move the record later.
+    virtual void markRows(const QList<int> &rows) = 0;
 
     // "A&ktualisieren" (Refresh1Click): forget the remembered record key and
     // index value and rebuild everything that depends on the record.

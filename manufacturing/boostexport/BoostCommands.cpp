@@ -1,5 +1,6 @@
 #include "manufacturing/boostexport/BoostCommands.h"
 
+#include "core/mainwindow/MarksKeeper.h"
 #include "core/mainwindow/Morrin.h"
 #include "core/settings/SettingsStore.h"
 #include "core/widgets/StatusDlg.h"
@@ -12,8 +13,6 @@
 #include "platform/ui/Dialogs.h"
 
 #include <QAction>
-#include <QItemSelectionModel>
-#include <QTableView>
 #include <QApplication>
 #include <QLabel>
 
@@ -119,10 +118,8 @@ void BoostCommands::CreateBoostParts(TfrmMaske &mask)
         return;
     }
     bool failed = false;
-    // Focusing each record must not cost the user his marks.
-    QTableView *grid = mask.recordGrid();
-    const QItemSelection marks = grid && grid->selectionModel() ? grid->selectionModel()->selection() : QItemSelection();
     {
+        const MarksKeeper marks(mask);
         StatusRun status(&m_main, int(rows.size()) - 1, QStringLiteral("Datensätze werden für Boost vorbereitet"));
         if (status.window())
             status.window()->lbStatusCaption->setText(QStringLiteral("Fortschritt:"));
@@ -140,8 +137,6 @@ void BoostCommands::CreateBoostParts(TfrmMaske &mask)
             }
         }
     }
-    if (grid && grid->selectionModel())
-        grid->selectionModel()->select(marks, QItemSelectionModel::ClearAndSelect);
     if (failed) {
         zk::ui::error(&m_main, error);
     } else {
@@ -151,6 +146,9 @@ void BoostCommands::CreateBoostParts(TfrmMaske &mask)
             const int f = data ? data->fieldIndex(QStringLiteral("ZKID")) : -1;
             for (int r = 0; f >= 0 && r < data->recordCount(); ++r)
                 if (data->rowValue(r, f).toLongLong() == zkid) {
+                    // The mask shows the row's record; the marks stay for the export.
+                    MarksKeeper marks(mask);
+                    marks.stayOnRecord();
                     mask.focusRow(r);
                     return;
                 }

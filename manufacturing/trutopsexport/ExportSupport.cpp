@@ -91,23 +91,6 @@ StatusNotice::~StatusNotice()
     m_frame.setPanelText(5, QString());
 }
 
-KeepMarks::KeepMarks(TfrmMaske &mask, QList<int> rows)
-    : m_mask(mask)
-    , m_rows(std::move(rows))
-{
-}
-
-KeepMarks::~KeepMarks()
-{
-    QTableView *grid = m_mask.recordGrid();
-    if (!grid || !grid->selectionModel() || !grid->model())
-        return;
-    for (const int row : m_rows)
-        if (row >= 0 && row < grid->model()->rowCount())
-            grid->selectionModel()->select(grid->model()->index(row, 0),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
-}
-
 QTableView *reviewGrid(ScratchTable &table, QObject *filter)
 {
     auto *view = new QTableView;

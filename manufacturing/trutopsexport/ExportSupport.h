@@ -50,21 +50,6 @@ private:
     zk::masks::MaskFrame &m_frame;
 };
 
-// The marks of the mask's record grid, put back when the export ends: the
-// export visits each marked record, and the grid follows the current one.
-class KeepMarks
-{
-public:
-    KeepMarks(TfrmMaske &mask, QList<int> rows);
-    ~KeepMarks();
-    KeepMarks(const KeepMarks &) = delete;
-    KeepMarks &operator=(const KeepMarks &) = delete;
-
-private:
-    TfrmMaske &m_mask;
-    QList<int> m_rows;
-};
-
 class ScratchTable;
 // A review grid over the table: whole rows selected, several at a time, the
 // table's hidden columns hidden; key releases go to `filter` (the fill-down).

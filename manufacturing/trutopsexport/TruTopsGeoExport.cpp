@@ -1,6 +1,7 @@
 #include "manufacturing/trutopsexport/TruTopsGeoExport.h"
 
 #include "core/context/Busy.h"
+#include "core/mainwindow/MarksKeeper.h"
 #include "core/placeholders/Placeholders.h"
 #include "core/placeholders/RecordContext.h"
 #include "core/widgets/StatusDlg.h"
@@ -91,7 +92,6 @@ void CreateTruTopsGeo(TfrmMaske &mask, const TruTopsHost &host)
         zk::ui::message(&mask, QStringLiteral("Bitte Markieren Sie einen Datensatz!"));
         return;
     }
-    const KeepMarks marks(mask, rows);
     const Settings s = host.settings();
     const QString ext = s.truTops.format;
     StatusNotice notice(mask.frame(), QStringLiteral("Erzeuge TruTops Geo"));
@@ -113,6 +113,8 @@ void CreateTruTopsGeo(TfrmMaske &mask, const TruTopsHost &host)
     QHash<qint64, QString> folders;
     QString defaultFolder;
     {
+        // The dialog opens over the user's marks and record.
+        const MarksKeeper marks(mask);
         const bool preview = mask.hasPreview();
         mask.setPreview(false);
         const QString indexField = mask.recordFiles().IndexFeld;
@@ -142,9 +144,9 @@ void CreateTruTopsGeo(TfrmMaske &mask, const TruTopsHost &host)
             for (const QString &variant : zk::fs::entriesMatching(folder, base + QStringLiteral("_*.") + ext))
                 addRow(QFileInfo(variant).completeBaseName());
         }
-        defaultFolder = withSlash(zk::fs::localPath(mask.cadFolder()));
         mask.setPreview(preview);
     }
+    defaultFolder = withSlash(zk::fs::localPath(mask.cadFolder()));
     if ((host.exec ? host.exec(dialog) : dialog.exec()) != QDialog::Accepted)
         return;
 
@@ -252,6 +254,7 @@ void CreateTruTopsGeo(TfrmMaske &mask, const TruTopsHost &host)
     }
     if (!lines.isEmpty()) {
         BusyGuard busy(mask.host().busyState());
+        const MarksKeeper marks(mask);
         const bool sizes = s.truTops.lengthWidth && data->fieldIndex(QStringLiteral("Laenge")) >= 0
                         && data->fieldIndex(QStringLiteral("Breite")) >= 0;
         for (int row = 0; row < parts.rowCount(); ++row) {

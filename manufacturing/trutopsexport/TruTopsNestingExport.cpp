@@ -1,6 +1,7 @@
 #include "manufacturing/trutopsexport/TruTopsNestingExport.h"
 
 #include "core/data/OrderQuery.h"
+#include "core/mainwindow/MarksKeeper.h"
 #include "manufacturing/trumpfnames/TrumpfNames.h"
 #include "manufacturing/trutops/NestingJob.h"
 #include "manufacturing/trutopsexport/ExportSupport.h"
@@ -264,7 +265,6 @@ void CreateTruTopsNesting(TfrmMaske &mask, const TruTopsHost &host, zk::masks::O
         mask.selectAll();
         rows = mask.selectedRows();
     }
-    const KeepMarks marks(mask, rows);
     const Settings s = host.settings();
     std::optional<StatusNotice> notice;
     notice.emplace(mask.frame(), QStringLiteral("Erzeuge TruTops Nesting Jobdatei."));
@@ -314,6 +314,8 @@ void CreateTruTopsNesting(TfrmMaske &mask, const TruTopsHost &host, zk::masks::O
             dialog.FRotate = rotation->toInt() == 4;
     }
     {
+        // The dialog opens over the user's marks and record.
+        const MarksKeeper marks(mask);
         const bool preview = mask.hasPreview();
         mask.setPreview(false);
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -2,6 +2,7 @@
 
 #include "core/data/OrderQuery.h"
 #include "core/launch/Launch.h"
+#include "core/mainwindow/MarksKeeper.h"
 #include "core/placeholders/Placeholders.h"
 #include "manufacturing/camexport/ScratchModel.h"
 #include "manufacturing/wicam/WicamLoop.h"
@@ -23,7 +24,6 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QSqlField>
@@ -84,37 +84,6 @@ QString text(const QVariant &v)
         return zk::text::formatFloat(v.toDouble());
     return v.toString();
 }
-
-// The marked rows are walked by making each current, which the record grid
-// follows; afterwards the user's marking and current record are back.
-class SelectionKeeper
-{
-public:
-    explicit SelectionKeeper(TfrmMaske &mask)
-        : m_mask(mask)
-        , m_rows(mask.selectedRows())
-        , m_current(mask.MainDataSource() ? mask.MainDataSource()->currentRow() : -1)
-    {
-    }
-    ~SelectionKeeper()
-    {
-        if (m_current >= 0)
-            m_mask.focusRow(m_current);
-        m_mask.refreshRecordState();
-        QTableView *view = m_mask.recordGrid();
-        if (!view || !view->selectionModel() || !view->model())
-            return;
-        QItemSelection selection;
-        for (int row : m_rows)
-            selection.select(view->model()->index(row, 0), view->model()->index(row, 0));
-        view->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    }
-
-private:
-    TfrmMaske &m_mask;
-    QList<int> m_rows;
-    int m_current;
-};
 
 // The row of table "Werkstoff" for the current record's material, when the
 // mask shows that table ("Query_Werkstoff"); column names as the engine gives them.
@@ -259,7 +228,7 @@ void CreateWicamPartLoop(TfrmMaske &mask, WicamContext &c)
     }
 
     {
-        const SelectionKeeper keep(mask);
+        const MarksKeeper keep(mask);
         const bool preview = mask.hasPreview();
         mask.setPreview(false);
         const auto restore = qScopeGuard([&] { mask.setPreview(preview); });
@@ -439,7 +408,7 @@ void CreateWicamNestingLoop(TfrmMaske &mask, WicamContext &c)
             dialog.FRotate = *v;
     }
 
-    std::optional<SelectionKeeper> keep(std::in_place, mask);
+    std::optional<MarksKeeper> keep(std::in_place, mask);
     mask.setPreview(false);
     if (grid)
         grid->setUpdatesEnabled(false);

@@ -2,6 +2,7 @@
 
 #include "core/context/Busy.h"
 #include "core/data/OrderQuery.h"
+#include "core/mainwindow/MarksKeeper.h"
 #include "core/mainwindow/Morrin.h"
 #include "core/rights/Rights.h"
 #include "masks/controls/DataControl.h"
@@ -373,7 +374,7 @@ void LinkedMasks::openLinkedMask(TfrmMaske &mask, const TMaskBtn &button, Qt::Ke
     {
         BusyGuard busy(mask.host().busyState());
         ensureSelection(mask);
-        const int current = mask.MainDataSource()->currentRow();
+        const MarksKeeper marks(mask);
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
         bool ok = m_orders.CreateZKOrder(false);
         if (!ok)
@@ -383,8 +384,6 @@ void LinkedMasks::openLinkedMask(TfrmMaske &mask, const TMaskBtn &button, Qt::Ke
         m_orders.nxOrderQuery().close();
         m_orders.nxOrderQuery().tag = OrderQuery::kTagFilled;
         QGuiApplication::restoreOverrideCursor();
-        mask.focusRow(current);
-        mask.refreshRecordState();
         if (!ok)
             return;
     }

@@ -35,6 +35,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 class QAction;
 class QLabel;
@@ -416,6 +417,8 @@ public:
     QList<int> selectedRows() const override;
     bool focusRow(int row) override;
     void selectAll() override;
+    int currentRow() const override;
+    void markRows(const QList<int> &rows) override;
     void runSearch(const QString &table, const QString &condition) override;
     // A search another user shared, run in this window: its table opened here
     // when it shows another, then the condition remembered and run (checked
@@ -484,6 +487,10 @@ public:
     void setRecordGrid(QWidget *grid, QObject *level, QTableView *view);
     QWidget *recordGridWidget() const { return DBMainGrid; }
     QTableView *recordGrid() const { return DBMainTableView; }
+    // The record grid's marks as row ranges (first, last), and marking them
+    // again after the rows were read anew.
+    QList<std::pair<int, int>> markedRanges() const;
+    void markRanges(const QList<std::pair<int, int>> &ranges);
     // The record grid's first visible row; 0 without a grid.
     int gridTopRow() const;
     // Scrolls the record grid so that the row is the first one visible.

@@ -570,9 +570,17 @@ bool TfrmMaske::dxBarReloadClick()
     fRecZKID = -1;
     WaitCursor cursor;
     const int row = m_dataSet->currentRow();
+    const int count = m_dataSet->recordCount();
+    const QList<std::pair<int, int>> marks = markedRanges();
     const bool ok = m_dataSet->reload();
-    if (ok && DBMainTableView && m_dataSet->currentRow() >= 0 && m_dataSet->currentRow() != row)
+    if (!ok || !DBMainTableView)
+        return ok;
+    if (m_dataSet->currentRow() >= 0 && m_dataSet->currentRow() != row)
         DBMainTableView->selectRow(m_dataSet->currentRow());
+    else if (m_dataSet->recordCount() == count)
+        // The same records again (a post, the reload after it): the user's
+        // marks stay on them.
+        markRanges(marks);
     return ok;
 }
 

@@ -161,6 +161,53 @@ void TfrmMaske::selectAll()
         DBMainTableView->selectAll();
 }
 
+int TfrmMaske::currentRow() const
+{
+    return m_dataSource ? m_dataSource->currentRow() : -1;
+}
+
+void TfrmMaske::markRows(const QList<int> &rows)
+{
+    // In the order given, which the walks over the marks keep; a run of
+    // following rows (all of them marked) is one range.
+    QList<std::pair<int, int>> ranges;
+    for (int row : rows) {
+        if (!ranges.isEmpty() && row == ranges.last().second + 1)
+            ranges.last().second = row;
+        else
+            ranges.append({row, row});
+    }
+    markRanges(ranges);
+}
+
+QList<std::pair<int, int>> TfrmMaske::markedRanges() const
+{
+    QList<std::pair<int, int>> ranges;
+    if (DBMainTableView && DBMainTableView->selectionModel())
+        for (const QItemSelectionRange &r : DBMainTableView->selectionModel()->selection())
+            ranges.append({r.top(), r.bottom()});
+    return ranges;
+}
+
+void TfrmMaske::markRanges(const QList<std::pair<int, int>> &ranges)
+{
+    QItemSelectionModel *marks = DBMainTableView ? DBMainTableView->selectionModel() : nullptr;
+    if (!marks || !DBMainTableView->model())
+        return;
+    const QAbstractItemModel *model = DBMainTableView->model();
+    const int count = model->rowCount();
+    QItemSelection selection;
+    for (const auto &[top, bottom] : ranges)
+        if (top >= 0 && top <= bottom && bottom < count)
+            selection.select(model->index(top, 0), model->index(bottom, 0));
+    // The grid's current row is the record's, so the grid has no reason to
+    // move the record, or to mark it alone, later.
+    const int current = currentRow();
+    if (current >= 0 && current < count && marks->currentIndex().row() != current)
+        marks->setCurrentIndex(model->index(current, qMax(0, marks->currentIndex().column())), QItemSelectionModel::NoUpdate);
+    marks->select(selection, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
 void TfrmMaske::runSearch(const QString &table, const QString &condition)
 {
     m_host.runSharedSearch(*this, table, condition.trimmed());

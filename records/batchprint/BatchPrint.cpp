@@ -1,5 +1,6 @@
 #include "records/batchprint/BatchPrint.h"
 
+#include "core/mainwindow/MarksKeeper.h"
 #include "core/mainwindow/Morrin.h"
 #include "core/placeholders/Placeholders.h"
 #include "core/settings/ExtPrg.h"
@@ -139,6 +140,9 @@ void BatchPrint::printList(TfrmMaske &mask, const QStringList &names, bool util,
     if (!entry || !data || !data->isOpen() || names.isEmpty())
         return;
     const int field = data->fieldIndex(mask.recordFiles().IndexFeld);
+    // The run ends on the last record it printed; the marks stay the user's.
+    MarksKeeper marks(mask);
+    marks.stayOnRecord();
     StatusRun run(&m_masks.main(), int(names.size()) - 1);
     const auto aborted = [&run] { return run.aborted(); };
     for (int i = 0; i < names.size(); ++i) {

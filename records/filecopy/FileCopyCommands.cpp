@@ -1,5 +1,6 @@
 #include "records/filecopy/FileCopyCommands.h"
 
+#include "core/mainwindow/MarksKeeper.h"
 #include "core/mainwindow/Morrin.h"
 #include "core/rights/Rights.h"
 #include "core/settings/SettingsStore.h"
@@ -113,16 +114,11 @@ QList<FileOutcome> FileCopyCommands::copyMarked(TfrmMaske &mask, const CopyOptio
     zk::masks::DataSource *data = mask.MainDataSource();
     if (!set || !data)
         return out;
-    const QList<int> rows = mask.selectedRows();
-    const std::optional<qint64> key = set->currentKey();
+    // Back on the record and its files, with the user's marks.
+    const MarksKeeper marks(mask);
+    const QList<int> rows = marks.rows();
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    const auto restore = qScopeGuard([&] {
-        QGuiApplication::restoreOverrideCursor();
-        if (key)
-            set->locate(*key);
-        // The mask rebuilds its view of the record's files.
-        mask.refreshRecordState();
-    });
+    const auto restore = qScopeGuard([&] { QGuiApplication::restoreOverrideCursor(); });
     StatusRun run(&m_main, std::max(1, int(rows.size()) - 1), QStringLiteral("Datei Status"));
     for (int k = 0; k < rows.size(); ++k) {
         if (!run.step(k, QString()))

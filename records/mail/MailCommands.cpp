@@ -1,5 +1,6 @@
 #include "records/mail/MailCommands.h"
 
+#include "core/mainwindow/MarksKeeper.h"
 #include "core/mainwindow/Morrin.h"
 #include "core/rights/Rights.h"
 #include "masks/data/DataSource.h"
@@ -36,18 +37,15 @@ QList<MailFile> MailCommands::markedRecordFiles(TfrmMaske &mask)
     zk::masks::DataSource *data = mask.MainDataSource();
     if (!set || !set->isOpen() || !data)
         return files;
-    const std::optional<qint64> key = set->currentKey();
+    const MarksKeeper marks(mask);
     const bool preview = mask.hasPreview();
     mask.setPreview(false);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     const auto restore = qScopeGuard([&] {
         QGuiApplication::restoreOverrideCursor();
         mask.setPreview(preview);
-        if (key)
-            set->locate(*key);
-        mask.refreshRecordState();
     });
-    for (int row : mask.selectedRows()) {
+    for (int row : marks.rows()) {
         if (!mask.focusRow(row))
             continue;
         // Each record's own folder and label (MULTIPFAD, extended index).

@@ -35,6 +35,9 @@ public:
     std::unique_ptr<zk::ini::IniFile> settings;
     QList<QHash<QString, QString>> rows; // field name (lower case) -> value
     QList<int> selection;
+    // The record grid follows the current record, as the mask window's does:
+    // making a row current leaves it the only one marked.
+    bool gridFollows = false;
 
     // --- what the main window did ---
     QString caption;
@@ -65,9 +68,13 @@ public:
         if (row < 0 || row >= rows.size())
             return false;
         m_current = row;
+        if (gridFollows)
+            selection = {row};
         return true;
     }
     void selectAll() override { ++selectAllCalls; }
+    int currentRow() const override { return m_current; }
+    void markRows(const QList<int> &marked) override { selection = marked; }
     void refreshRecordState() override { ++refreshed; }
     void reopenQuery() override { ++reopened; }
     void datasetAction(DatasetAction a) override { datasetActions << a; }

@@ -79,6 +79,7 @@ void TestBatchRun::argumentsInSelectionOrder()
     const QString program = recorder(home.path());
     std::unique_ptr<FakeMask> mask(partsMask({"A-1", "B-2", "C-3", "D-4", "E-5"}));
     mask->selection = {3, 0, 4, 1, 2};
+    mask->gridFollows = true;
 
     const BatchOutcome outcome = RunBatch(nullptr, program + QStringLiteral(" <Name> --id=<ZKID>"), *mask);
     QCOMPARE(outcome.started, 5);
@@ -87,6 +88,9 @@ void TestBatchRun::argumentsInSelectionOrder()
              (QStringList{"2[D-4][--id=4]", "2[A-1][--id=1]", "2[E-5][--id=5]", "2[B-2][--id=2]", "2[C-3][--id=3]"}));
     QVERIFY(dialogs.calls().isEmpty());
     QCOMPARE(zk::test::progressWindow(), nullptr);
+    // The run ends on the last record, the user's marks as they were.
+    QCOMPARE(mask->currentRow(), 2);
+    QCOMPARE(mask->selection, (QList<int>{3, 0, 4, 1, 2}));
 }
 
 void TestBatchRun::valuesStayOneArgument_data()

@@ -14,6 +14,7 @@
 #include "manufacturing/boostexport/BoostExport.h"
 #include "manufacturing/boostexport/BoostPanel.h"
 #include "manufacturing/camexport/ScratchModel.h"
+#include "masks/data/DataSource.h"
 #include "platform/fs/PathMap.h"
 #include "platform/text/German.h"
 #include "tests/cad/support/testordertable.h"
@@ -339,20 +340,27 @@ void TestBoostExport::partsEachRecordsFolder()
     MaskScene &s = st.s;
     BoostCommands &commands = *st.commands;
     QStringList rows;
+    qint64 located = -1;
     commands.setDialogRunner([&](BoostReviewDialog &d) {
         for (int r = 0; r < d.model()->rowCount(); ++r)
             rows << cellText(d.model()->value(r, QStringLiteral("CADFilename")))
                     + cellText(d.model()->value(r, QStringLiteral("FileExt")));
+        // A double click shows the row's record in the mask.
+        located = d.model()->value(1, QStringLiteral("DBRecID")).toLongLong();
+        static_cast<TfrmBoostPart &>(d).cxDBGridPartCellDblClick(1);
         return int(QDialog::Rejected);
     });
     ScriptedDialogs dialogs;
     s.mark({2, 3, 0});
     s.trigger("dxBarBoostTeile");
+    QCOMPARE(s.mask->MainDataSource()->value(QStringLiteral("ZKID")).toLongLong(), located);
+    QCOMPARE(s.mask->recordGrid()->currentIndex().row(), 3);
     const QString cad = root + QStringLiteral("/cad/");
     QCOMPARE(rows, (QStringList{cad + QStringLiteral("drei/A-3.dxf"), cad + QStringLiteral("vier/A-4-EIN-SEHR-LANGER-NAME.ipt"),
                                 cad + QStringLiteral("A-1.ipt")}));
     QCOMPARE(files(root + QStringLiteral("/import/parts")), QStringList());
-    // Each record was focused in turn; the marks stay as the user set them.
+    // Each record was focused in turn, then the one of the double click; the
+    // marks stay as the user set them.
     QCOMPARE(s.mask->selectedRows(), (QList<int>{2, 3, 0}));
 }
 

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -138,6 +139,8 @@ class TstTruTopsGeo : public QObject
 private slots:
     void exportRuns_data() { addEngineRows(); }
     void exportRuns();
+    void marksAndRecordStay_data() { addEngineRows(); }
+    void marksAndRecordStay();
     void lockedRecordKeepsItsSize_data() { addEngineRows(); }
     void lockedRecordKeepsItsSize();
     void cancelRunsNothing_data() { addEngineRows(); }
@@ -201,6 +204,43 @@ void TstTruTopsGeo::exportRuns()
     // The records stay marked for the next export.
     QCOMPARE(s.mask->selectedRows().size(), 3);
     QVERIFY(!s.c->tableExists(s.table, zk::data::orderTableSchema(*s.c)));
+}
+
+// The export makes each marked record current, and the record grid follows;
+// the sizes it posts make the mask read its records again a moment later. The
+// user's marks and record outlast both.
+void TstTruTopsGeo::marksAndRecordStay()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.db.isValid(), qPrintable(s.db.error()));
+    QVERIFY(s.build());
+    s.trutops.reload = nullptr;
+    writeFile(s.k1 + QStringLiteral("A-1.DWG"), "123.4567 45.125");
+    writeFile(s.k1 + QStringLiteral("A-3.DWG"), "10 20");
+    writeFile(s.geo + QStringLiteral("ZKGeo.dat"), "2=<Datei>\r\n");
+    s.mask->focusRow(1);
+    s.mask->refreshRecordState();
+    QTableView *grid = s.mask->recordGrid();
+    QVERIFY(grid);
+    grid->clearSelection();
+    for (int row : {2, 0})
+        grid->selectionModel()->select(grid->model()->index(row, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    ScriptedDialogs dialogs;
+    s.run();
+    QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join(" / ")));
+    QCOMPARE(s.rows.size(), 2);
+    QCOMPARE(s.recordValue("A-3", "Laenge").toDouble(), 10.0);
+    auto *reload = qobject_cast<QTimer *>(s.mask->FindComponent(QStringLiteral("ReloadDataSetTimer")));
+    QVERIFY(reload);
+    QTRY_VERIFY(!reload->isActive());
+    QCoreApplication::processEvents();
+    QCOMPARE(s.mask->selectedRows(), (QList<int>{2, 0}));
+    QCOMPARE(s.mask->recordFiles().IndexDatei, QStringLiteral("A-2"));
+    QCOMPARE(grid->currentIndex().row(), 1);
+    // The grid shows the size read anew.
+    QVERIFY(grid->model()->index(2, s.mask->MainDataSource()->fieldIndex(QStringLiteral("Laenge"))).data().toString().startsWith(
+        QStringLiteral("10")));
 }
 
 void TstTruTopsGeo::lockedRecordKeepsItsSize()

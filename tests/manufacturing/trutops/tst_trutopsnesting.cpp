@@ -319,7 +319,9 @@ void TstTruTopsNesting::rowsFromMarkedRecords()
     bool marked = false;
     bool captionSpans = true;
     QString customer;
+    QList<int> marksInDialog;
     s.answer = [&](TfrmTCNest &d) {
+        marksInDialog = s.mask->selectedRows();
         ScratchTable &t = d.NestQuery();
         seen = Scene::rows(t);
         const int row = t.findRow("Datei", "N-1");
@@ -362,6 +364,10 @@ void TstTruTopsNesting::rowsFromMarkedRecords()
     QVERIFY(!s.orders->exists());
     QVERIFY(s.gone(s.table));
     QVERIFY(dialogs.texts().isEmpty());
+    // Collecting the rows made each record current in turn; the dialog
+    // opened over the user's marks, and they stay.
+    QCOMPARE(marksInDialog, (QList<int>{0, 1}));
+    QCOMPARE(s.mask->selectedRows(), (QList<int>{0, 1}));
 }
 
 void TstTruTopsNesting::jobFileFromMarkedRecords()
