@@ -15,6 +15,9 @@ MSG
   exit 1
 fi
 mkdir -p "$home"
+# The settings written below hold paths into the home; relative ones would
+# depend on the folder the program is started from.
+home=$(cd "$home" && pwd)
 if [[ -f demo/setup-demo.sh ]]; then
   bash demo/setup-demo.sh "$build" "$home"
 fi
