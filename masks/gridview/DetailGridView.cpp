@@ -2,8 +2,10 @@
 
 #include "masks/grid/DetailQuery.h"
 #include "masks/gridview/DetailGrid.h"
+#include "masks/gridview/FilterHeader.h"
 #include "masks/gridview/FooterBar.h"
 #include "platform/calc/Expression.h"
+#include "platform/db/Connection.h"
 #include "platform/db/RecordSet.h"
 #include "platform/rtf/Rtf.h"
 #include "platform/shell/Desktop.h"
@@ -398,6 +400,85 @@ DetailGridView::DetailGridView(QWidget *parent)
     : QTableView(parent)
 {
     setItemDelegate(new DetailCellDelegate(this));
+    // The header carries the filter row under its captions.
+    m_filterHeader = new FilterHeader(this);
+    m_filterHeader->setFont(horizontalHeader()->font());
+    m_filterHeader->setDefaultSectionSize(horizontalHeader()->defaultSectionSize());
+    setHorizontalHeader(m_filterHeader);
+    m_filterHeader->onChange = [this](const QList<zk::masks::grid::FilterItem> &items) { return setFilter(items); };
+    m_filterHeader->column = [this](int logical) {
+        if (!m_model || logical < 0 || logical >= m_model->query()->records().fieldCount())
+            return QPair<QString, zk::db::ColumnKind>();
+        const zk::db::RecordSet &rs = m_model->query()->records();
+        return QPair<QString, zk::db::ColumnKind>(rs.field(logical).name, rs.field(logical).type.kind);
+    };
+    m_filterHeader->caption = [this](int logical) {
+        const QString text = m_model ? m_model->headerData(logical, Qt::Horizontal).toString() : QString();
+        return text.isEmpty() && m_model ? m_model->fieldAt(logical) : text;
+    };
+    m_filterHeader->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_filterHeader, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &pos) { headerMenu()->popup(m_filterHeader->mapToGlobal(pos)); });
+}
+
+// --- filter -------------------------------------------------------------------------
+
+bool DetailGridView::setFilter(const QList<zk::masks::grid::FilterItem> &items)
+{
+    if (!m_model)
+        return false;
+    zk::masks::grid::DetailQuery *query = m_model->query();
+    const zk::masks::grid::SqlCondition c = zk::masks::grid::buildFilter(items, query->records().connection().dialect());
+    if (!query->setViewFilter(c.sql, c.values)) {
+        if (m_model->showError)
+            m_model->showError(QStringLiteral("Der Filter kann nicht angewendet werden:\n") + query->lastError());
+        return false;
+    }
+    m_filter = items;
+    m_filterHeader->showItems(m_filter);
+    m_model->reset();
+    return true;
+}
+
+void DetailGridView::setFilterRowVisible(bool on)
+{
+    if (on)
+        m_filterHeader->showItems(m_filter);
+    m_filterHeader->setRowVisible(on);
+    if (!on && !m_filter.isEmpty())
+        setFilter({});
+}
+
+bool DetailGridView::filterRowVisible() const { return m_filterHeader->rowVisible(); }
+
+int DetailGridView::columnOf(const QString &field) const
+{
+    return m_model ? m_model->query()->records().fieldIndex(field) : -1;
+}
+
+bool DetailGridView::typeFilter(const QString &field, const QString &text)
+{
+    QLineEdit *cell = m_filterHeader->cell(columnOf(field));
+    if (!cell)
+        return false;
+    cell->setText(text);
+    return m_filterHeader->commit();
+}
+
+QLineEdit *DetailGridView::filterCell(const QString &field) const { return m_filterHeader->cell(columnOf(field)); }
+
+QMenu *DetailGridView::headerMenu()
+{
+    if (!m_headerMenu) {
+        m_headerMenu = new QMenu(this);
+        m_headerMenu->setObjectName(QStringLiteral("DetailHeaderMenu"));
+        QAction *a = m_headerMenu->addAction(QStringLiteral("Filtern"));
+        a->setObjectName(QStringLiteral("Filtern"));
+        a->setCheckable(true);
+        connect(a, &QAction::triggered, this, [this](bool on) { setFilterRowVisible(on); });
+        connect(m_headerMenu, &QMenu::aboutToShow, this, [this, a] { a->setChecked(filterRowVisible()); });
+    }
+    return m_headerMenu;
 }
 
 void DetailGridView::setComboItems(int column, const QStringList &items)

@@ -6,6 +6,7 @@
 // edit, post, cancel and refresh, with the main window's hints, and the
 // record panel "[RecordIndex] von [RecordCount]".
 
+#include "masks/grid/GridFilter.h"
 #include "masks/grid/GridLayout.h"
 
 #include <QHash>
@@ -14,12 +15,14 @@
 #include <functional>
 
 class QLabel;
+class QLineEdit;
 class QMenu;
 class QToolButton;
 
 namespace zk::masks::gridview {
 
 class DetailGridModel;
+class FilterHeader;
 class FooterBar;
 
 class DetailGridView : public QTableView
@@ -40,6 +43,22 @@ public:
     // "Insert", "Delete", "Edit", "Post", "Cancel", "Refresh").
     QToolButton *navigatorButton(const QString &command) const;
     QString recordPanelText() const;
+
+    // The filter row under the captions, as the record grid has it: the
+    // typed filter narrows the rows of the master's record and stays on
+    // them when the master moves. setFilter is false when the database
+    // refused the filter (then it stays as it was, told by showError).
+    const QList<zk::masks::grid::FilterItem> &filter() const { return m_filter; }
+    bool setFilter(const QList<zk::masks::grid::FilterItem> &items);
+    // "Filtern" in the header's menu; hiding the row switches the filter off.
+    void setFilterRowVisible(bool on);
+    bool filterRowVisible() const;
+    // Types `text` into the cell of `field` and runs the filter; false when
+    // the text is no value of its column (the cell turns red) or refused.
+    bool typeFilter(const QString &field, const QString &text);
+    QLineEdit *filterCell(const QString &field) const;
+    // The header's menu ("Filtern").
+    QMenu *headerMenu();
 
     void setFooterVisible(bool on);
     bool footerVisible() const;
@@ -90,7 +109,12 @@ private:
     void placeBars();
     int barsHeight() const;
 
+    int columnOf(const QString &field) const;
+
     DetailGridModel *m_model = nullptr;
+    FilterHeader *m_filterHeader = nullptr;
+    QList<zk::masks::grid::FilterItem> m_filter;
+    QMenu *m_headerMenu = nullptr;
     QWidget *m_navigator = nullptr;
     QLabel *m_panel = nullptr;
     QHash<QString, QToolButton *> m_buttons;

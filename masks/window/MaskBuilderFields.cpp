@@ -780,6 +780,15 @@ void MaskBuilder::CreateMaskDBBrowser(const DBBrowserSection &s)
                 summaries.insert(c.field.toLower(), c.summary);
         }
         control->setSummaries(summaries);
+        // The filter the user left on the grid, on the fields it still has.
+        QList<zk::masks::grid::FilterItem> filter;
+        for (const zk::masks::grid::FilterItem &f : layout.filter) {
+            if (rows.hasField(f.field))
+                filter << f;
+        }
+        if (!filter.isEmpty())
+            control->setFilter(filter);
+        control->setFilterRowVisible(layout.filterRow);
     }
     control->setFooterVisible(db.footer);
     // A double click opens the memo window on a memo cell, else searches the

@@ -193,6 +193,8 @@ void TfrmMaske::saveGridLayouts()
         zk::masks::grid::GridLayout layout = zk::masks::gridview::captureColumns(view, fields, view->property("detailTable").toString());
         if (auto *detail = qobject_cast<zk::masks::gridview::DetailGridView *>(view)) {
             layout.footer = detail->footerVisible();
+            layout.filterRow = detail->filterRowVisible();
+            layout.filter = detail->filter();
             for (zk::masks::grid::ColumnLayout &c : layout.columns)
                 c.summary = detail->summaries().value(c.field.toLower(), zk::masks::grid::Summary::None);
         }

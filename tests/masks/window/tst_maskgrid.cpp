@@ -19,6 +19,7 @@
 #include "tests/support/scripteddialogs.h"
 #include "tests/support/testhome.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
@@ -135,6 +136,8 @@ private slots:
     void layoutAndRulesAcrossClose();
     void detailGridFollowsMaster_data() { addEngineRows(); }
     void detailGridFollowsMaster();
+    void detailGridFilter_data() { addEngineRows(); }
+    void detailGridFilter();
     void detailGridNavigatorRowsAndLook_data() { addEngineRows(); }
     void detailGridNavigatorRowsAndLook();
     void treeListMovesNodes_data() { addEngineRows(); }
@@ -543,6 +546,102 @@ void TestMaskGrid::detailGridFollowsMaster()
     QVERIFY(grid);
     QVERIFY(grid->isColumnHidden(menge));
     QCOMPARE(grid->columnWidth(pos), 77);
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+// The detail grid's filter row narrows the rows of the master's record, as
+// bound values, stays on them when the master moves, refuses a cell that is
+// no value of its column, and is kept in the table's layout across a close.
+void TestMaskGrid::detailGridFilter()
+{
+    QFETCH(QString, engine);
+    GridScene s(engine, QStringLiteral("[DBBrowser_1]\nDataBase=Positionen\nLeft=0\nTop=400\nWidth=500\nHeight=100\n"),
+                [](zk::db::Connection &c) {
+                    return c.createTable(QStringLiteral("Positionen"),
+                                         {col("ZKID", "AUTOINC"), col("Artikelnummer", "SHORTSTRING(30)"), col("Pos", "INTEGER"),
+                                          col("Menge", "INTEGER"), col("Bearbeiter", "SHORTSTRING(20)")})
+                        && insertRows(c, QStringLiteral("Positionen"), {"Artikelnummer", "Pos", "Menge", "Bearbeiter"},
+                                      {{"A-1", 10, 2, "Meier"}, {"A-1", 20, 3, "Müller"}, {"A-1", 30, 8, "Schulz"},
+                                       {"A-2", 10, 7, "Maier"}, {"A-2", 20, 1, "Meier"}});
+                });
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    writeText(s.folders.databaseFolder + QStringLiteral("Positionen.ini"), QStringLiteral("[DB]\nIndex=Artikelnummer\nSorted=Pos\n"));
+    closeMask(s.mask);
+    s.open();
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    ScriptedDialogs dialogs;
+    const auto gridOf = [&s] {
+        return qobject_cast<zk::masks::gridview::DetailGridView *>(s.mask->FindComponent(QStringLiteral("DBGrid_Positionen1")));
+    };
+    auto *grid = gridOf();
+    QVERIFY(grid);
+    const auto positions = [&grid] {
+        QList<int> out;
+        const int pos = grid->detailModel()->query()->records().fieldIndex(QStringLiteral("Pos"));
+        for (int r = 0; r < grid->model()->rowCount(); ++r)
+            out << grid->model()->index(r, pos).data().toInt();
+        return out;
+    };
+    s.mask->nxCachedDataSet()->locate(1);
+    QCOMPARE(positions(), (QList<int>{10, 20, 30}));
+    QVERIFY(!grid->filterRowVisible());
+    // "Filtern" in the header's menu shows the cells.
+    QAction *filtern = grid->headerMenu()->findChild<QAction *>(QStringLiteral("Filtern"));
+    QVERIFY(filtern);
+    filtern->trigger();
+    QVERIFY(grid->filterRowVisible());
+    QVERIFY(grid->filterCell(QStringLiteral("Menge")));
+    QVERIFY(grid->typeFilter(QStringLiteral("Menge"), QStringLiteral(">=3")));
+    QCOMPARE(positions(), (QList<int>{20, 30}));
+    // Text without an operator: begins with, whatever the case; two cells together.
+    QVERIFY(grid->typeFilter(QStringLiteral("Bearbeiter"), QStringLiteral("m")));
+    QCOMPARE(positions(), (QList<int>{20}));
+    // The filter stays when the master moves.
+    s.mask->nxCachedDataSet()->locate(2);
+    QCOMPARE(positions(), (QList<int>{10}));
+    // A text is a value, never part of the statement.
+    QVERIFY(grid->typeFilter(QStringLiteral("Bearbeiter"), QStringLiteral("x' OR '1'='1")));
+    QCOMPARE(positions(), QList<int>());
+    QVERIFY(grid->typeFilter(QStringLiteral("Bearbeiter"), QString()));
+    QCOMPARE(positions(), (QList<int>{10}));
+    // "<>" alone: not empty, "=" alone: empty.
+    QVERIFY(grid->typeFilter(QStringLiteral("Bearbeiter"), QStringLiteral("=")));
+    QCOMPARE(positions(), QList<int>());
+    QVERIFY(grid->typeFilter(QStringLiteral("Bearbeiter"), QStringLiteral("<>")));
+    QCOMPARE(positions(), (QList<int>{10}));
+    // A cell that is no value of its column turns red, names the field, and
+    // the filter stays as it was.
+    QVERIFY(!grid->typeFilter(QStringLiteral("Menge"), QStringLiteral("viele")));
+    QLineEdit *menge = grid->filterCell(QStringLiteral("Menge"));
+    QVERIFY(menge->toolTip().contains(QStringLiteral("Menge"), Qt::CaseInsensitive));
+    QVERIFY(menge->styleSheet().contains(QStringLiteral("#ffd0d0")));
+    QCOMPARE(grid->filter().size(), 2);
+    QCOMPARE(positions(), (QList<int>{10}));
+    s.mask->nxCachedDataSet()->locate(1);
+    QCOMPARE(positions(), (QList<int>{20, 30}));
+    QVERIFY(grid->typeFilter(QStringLiteral("Menge"), QStringLiteral(">=3")));
+    QVERIFY(!menge->styleSheet().contains(QStringLiteral("#ffd0d0")));
+
+    // The filter and its row are kept in the table's layout across a close.
+    closeMask(s.mask);
+    const GridLayout kept = loadLayout(s.folders.userFolder + QStringLiteral("Grid/DB_Positionen.ini"), QStringLiteral("Positionen"));
+    QVERIFY(kept.filterRow);
+    QCOMPARE(kept.filter.size(), 2);
+    s.open();
+    QVERIFY(s.ok());
+    grid = gridOf();
+    QVERIFY(grid);
+    QVERIFY(grid->filterRowVisible());
+    QCOMPARE(grid->filter().size(), 2);
+    QCOMPARE(grid->filterCell(QStringLiteral("Menge"))->text(), QStringLiteral(">=3"));
+    s.mask->nxCachedDataSet()->locate(1);
+    QCOMPARE(positions(), (QList<int>{20, 30}));
+    s.mask->nxCachedDataSet()->locate(2);
+    QCOMPARE(positions(), (QList<int>{10}));
+    // Hiding the row switches the filter off.
+    grid->setFilterRowVisible(false);
+    QVERIFY(grid->filter().isEmpty());
+    QCOMPARE(positions(), (QList<int>{10, 20}));
     QCOMPARE(dialogs.texts(), QStringList());
 }
 
