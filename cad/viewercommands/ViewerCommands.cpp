@@ -28,6 +28,7 @@ constexpr const char *kCommands[] = {"OpenPixelViewer", "OpenCadEditor"};
 
 ViewerCommands::ViewerCommands(MorrinMasks &masks)
     : m_masks(masks)
+    , m_main(&masks.main())
 {
     registerDrawingView(m_views);
     registerShapeView(m_views);
@@ -41,8 +42,10 @@ ViewerCommands::ViewerCommands(MorrinMasks &masks)
 
 ViewerCommands::~ViewerCommands()
 {
+    if (!m_main)
+        return;
     for (const char *name : kCommands)
-        (void)m_masks.main().setCommandHandler(QLatin1String(name), {});
+        (void)m_main->setCommandHandler(QLatin1String(name), {});
 }
 
 zk::viewers::ViewerContext ViewerCommands::context() const

@@ -7,8 +7,10 @@
 #include "platform/cadeditor/CadEditorControl.h"
 
 #include <QObject>
+#include <QPointer>
 
 class MorrinMasks;
+class TMorrin;
 class TfrmMaske;
 
 namespace zk::viewers {
@@ -51,6 +53,9 @@ private:
                            QWidget *parent);
 
     MorrinMasks &m_masks;
+    // The main window closes itself away when the program ends, before
+    // the objects of its commands are destroyed.
+    QPointer<TMorrin> m_main;
     zk::cadeditor::CadViewRegistry m_views;
 };
 

@@ -26,6 +26,7 @@ const QString kSqlFilter = QStringLiteral("SQL Suche (*.sql)");
 
 SearchCommands::SearchCommands(MorrinMasks &masks, std::function<SearchSettings()> settings)
     : m_masks(masks)
+    , m_main(&masks.main())
 {
     TMorrin &main = masks.main();
     if (!settings) {
@@ -74,7 +75,12 @@ SearchCommands::SearchCommands(MorrinMasks &masks, std::function<SearchSettings(
 
 SearchCommands::~SearchCommands()
 {
-    TMorrin &main = m_masks.main();
+    if (!m_main) {
+        // The search dialog was a child of the main window and went with it.
+        (void)m_search.release();
+        return;
+    }
+    TMorrin &main = *m_main;
     for (const char *name : {"Datensatzsuchen1", "DatensatzSuchenFeld1", "dxBarBtnSQL", "dxBarSQLClean",
                              "dxBarBtnSqlSave", "dxBarBtnSQLLoad", "dxBarBtnSQLEdit", "dxBarBtnPrev", "dxBarButton4",
                              "dxBarBtnFlipOrder", "Suchalle"})

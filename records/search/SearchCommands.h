@@ -10,11 +10,13 @@
 #include "records/search/SearchDlg.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
 
 class MorrinMasks;
+class TMorrin;
 class TfrmMaske;
 
 namespace zk::search {
@@ -67,6 +69,9 @@ private:
     void showFlipPicture();
 
     MorrinMasks &m_masks;
+    // The main window closes itself away when the program ends, before
+    // the objects of its commands are destroyed.
+    QPointer<TMorrin> m_main;
     std::unique_ptr<TfrmSearch> m_search;
     FileChooser m_chooseFile;
     std::function<int(TfrmSearchAll &)> m_runSearchAll;

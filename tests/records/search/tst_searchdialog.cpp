@@ -140,6 +140,8 @@ private slots:
     void searchAllOpensTheOneTable();
     void searchAllStopsBetweenTables_data() { addEngineRows(); }
     void searchAllStopsBetweenTables();
+    void commandsOutliveTheMainWindow_data() { addEngineRows(); }
+    void commandsOutliveTheMainWindow();
 };
 
 void TestSearchDialog::searchThenNarrow()
@@ -540,6 +542,20 @@ void TestSearchDialog::searchAllStopsBetweenTables()
     QVERIFY(!d.Running);
     QVERIFY(!d.AbbruchBtn->isVisibleTo(&d));
     QCOMPARE(d.lbStatus->text(), QStringLiteral("Insgesamt %1x gefunden").arg(d.total()));
+}
+
+// At the end of the program the main window closes and deletes itself before
+// the objects of its commands go: their end must not reach into it.
+void TestSearchDialog::commandsOutliveTheMainWindow()
+{
+    QFETCH(QString, engine);
+    Scene s(engine);
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    s.main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(!s.main);
+    s.search.reset(); // under the sanitizers a touch of the deleted window aborts here
+    QVERIFY(!s.search);
 }
 
 QTEST_MAIN(TestSearchDialog)
