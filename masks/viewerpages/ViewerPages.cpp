@@ -16,6 +16,7 @@
 #include "platform/shell/FileIcon.h"
 #include "platform/text/Encoding.h"
 #include "platform/ui/Dialogs.h"
+#include "platform/video/VideoView.h"
 
 #include <QApplication>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QIcon>
 #include <QMouseEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPdfDocument>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -69,8 +71,18 @@ ViewerPages::ViewerPages(TfrmMaske &mask)
     mask.setProperty(kPagesProperty, QVariant::fromValue<QObject *>(this));
     if (QPushButton *open = mask.viewerActionButton())
         connect(open, &QPushButton::clicked, this, &ViewerPages::openCurrent);
-    // a new record loads its files again, the same names included
-    connect(&mask, &TfrmMaske::recordChanged, this, &ViewerPages::forget);
+    // a new record loads its files again, the same names included, and
+    // stops a video of the record before
+    connect(&mask, &TfrmMaske::recordChanged, this, [this] {
+        stopVideo();
+        forget();
+    });
+    // a video plays only while its page is on view
+    if (QStackedWidget *view = mask.viewerPages())
+        connect(view, &QStackedWidget::currentChanged, this, [this](int page) {
+            if (page != VideoPage)
+                stopVideo();
+        });
     if (QWidget *panel = mask.inventorPanel())
         panel->installEventFilter(this);
 }
@@ -87,6 +99,7 @@ zk::pictureview::PictureView *ViewerPages::pictureView() const { return m_pictur
 QTextEdit *ViewerPages::textView() const { return m_text; }
 zk::drawing::DWGinfo *ViewerPages::drawingView() const { return m_drawing; }
 zk::cadeditor::CadEditorControl *ViewerPages::cadEditor() const { return m_cad; }
+zk::video::VideoView *ViewerPages::videoView() const { return m_video; }
 
 int ViewerPages::currentPage() const
 {
@@ -110,11 +123,13 @@ void ViewerPages::show(const QString &ext, const QString &file)
     if (!view)
         return;
     m_hint = file;
-    // the same file again is not loaded again, only its page shown
+    // the same file again is not loaded again, only its page shown; a video
+    // on view goes on as it was
     if (file == m_lastFile) {
         showPage(m_lastPage);
         return;
     }
+    stopVideo();
     if (m_drawing && m_drawing->DBMOD() != -1)
         m_drawing->Close();
     const MaskSettings settings = m_mask.host().settings();
@@ -135,8 +150,7 @@ void ViewerPages::show(const QString &ext, const QString &file)
         return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_buttonFile.clear();
-    if (choice.openButton || choice.viewer == Viewer::AutoVue || choice.viewer == Viewer::CadEditor
-        || choice.viewer == Viewer::Video)
+    if (choice.openButton || choice.viewer == Viewer::AutoVue || choice.viewer == Viewer::CadEditor)
         m_buttonFile = file;
     if (choice.officePage)
         fillOfficePage(ext, file, entry);
@@ -265,9 +279,11 @@ void ViewerPages::show(const QString &ext, const QString &file)
             break;
         fillOfficePage(ext, file, entry);
         break;
-    case Viewer::AutoVue:
     case Viewer::Video:
-        // No viewer of these formats here: the office page with the open button.
+        showVideo(file);
+        break;
+    case Viewer::AutoVue:
+        // No AutoVue here: the office page with the open button.
         fillOfficePage(ext, file, entry);
         break;
     }
@@ -370,6 +386,41 @@ bool ViewerPages::showInCadEditor(const QString &file)
     send(commandListBody(QStringLiteral("RechteckZoom")));
     send(commandListBody(QStringLiteral("Explorer, off")));
     return true;
+}
+
+void ViewerPages::showVideo(const QString &file)
+{
+    if (!m_video) {
+        m_video = fill(m_mask.viewerPages()->widget(VideoPage), new zk::video::VideoView);
+        auto *menu = new QMenu(m_video);
+        menu->setObjectName(QStringLiteral("PopUpVideo"));
+        menu->addAction(QStringLiteral("Play"), m_video, &zk::video::VideoView::play)
+            ->setObjectName(QStringLiteral("dxBarPlay"));
+        menu->addAction(QStringLiteral("Pause"), m_video, &zk::video::VideoView::pause)
+            ->setObjectName(QStringLiteral("dxBarPause"));
+        menu->addAction(QStringLiteral("Stop"), m_video, &zk::video::VideoView::stop)
+            ->setObjectName(QStringLiteral("dxBarStop"));
+        m_video->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(m_video, &QWidget::customContextMenuRequested, menu,
+                [menu, view = m_video](const QPoint &at) { menu->popup(view->mapToGlobal(at)); });
+        connect(m_video, &zk::video::VideoView::failed, this, [this](const QString &text) {
+            // the next click on the tab tries the file again
+            m_lastFile.clear();
+            zk::ui::error(&m_mask, text);
+        });
+    }
+    showPage(VideoPage);
+    m_video->load(file);
+}
+
+void ViewerPages::stopVideo()
+{
+    if (!m_video || !m_video->isConnected())
+        return;
+    m_video->disconnectVideo();
+    // shown again, the file loads again
+    if (m_lastPage == VideoPage)
+        m_lastFile.clear();
 }
 
 QString ViewerPages::exportDrawing(const QString &format)

@@ -2,8 +2,8 @@
 // The viewer pages of a mask window: the file chosen by its tabs or tree is
 // shown on the page its extension calls for (PDF, pictures, metafiles, text
 // and rich text, drawings, TRUMPF files as text, part previews, the desktop's
-// icon); formats with no viewer here get the office page with the file's
-// program, folder and state and the open button.
+// icon, videos); formats with no viewer here get the office page with the
+// file's program, folder and state and the open button.
 
 #include "masks/viewerpages/PageChoice.h"
 
@@ -35,6 +35,9 @@ class PdfPageView;
 }
 namespace zk::pictureview {
 class PictureView;
+}
+namespace zk::video {
+class VideoView;
 }
 
 namespace zk::masks::viewerpages {
@@ -92,6 +95,7 @@ public:
     QTextEdit *textView() const;
     zk::drawing::DWGinfo *drawingView() const;
     zk::cadeditor::CadEditorControl *cadEditor() const;
+    zk::video::VideoView *videoView() const;
     QString officeFileText() const;
 
 private:
@@ -113,10 +117,13 @@ private:
     QPointer<zk::metafile::TImageAspect> m_vector;
     QPointer<QTextEdit> m_geo;
     QPointer<zk::cadeditor::CadEditorControl> m_cad;
+    QPointer<zk::video::VideoView> m_video;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
     void openPictureWindow();
     bool showInCadEditor(const QString &file);
+    void showVideo(const QString &file);
+    void stopVideo();
 
     void showPage(int page);
     void fillOfficePage(const QString &ext, const QString &file, const PExtList *entry);

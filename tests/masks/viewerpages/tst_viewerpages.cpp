@@ -1,6 +1,7 @@
 // The viewer pages: the page chooser as a table over extension and entry
 // flags, and a mask window whose pages show a PDF, a picture, a DXF drawing,
-// text and the office page of a format without a viewer, loading a file once.
+// text, a video and the office page of a format without a viewer, loading a
+// file once.
 
 #include "masks/data/MaskDataSet.h"
 #include "masks/viewerpages/PageChoice.h"
@@ -12,8 +13,10 @@
 #include "platform/db/Connection.h"
 #include "platform/pdf/PdfPageView.h"
 #include "platform/pictureview/PictureView.h"
+#include "platform/video/VideoView.h"
 #include "tests/masks/window/maskfixture.h"
 #include "tests/masks/window/maskwindowhost.h"
+#include "tests/support/scripteddialogs.h"
 #include "tests/support/testfiles.h"
 #include "tests/support/testhome.h"
 
@@ -21,11 +24,13 @@
 #include <QHash>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfWriter>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -88,10 +93,10 @@ struct PagesWindow
     QPointer<TfrmMaske> mask;
     QString dir;
 
-    bool open(const QStringList &extensions, const QHash<QString, PExtList> &entries)
+    bool open(const QStringList &extensions, const QHash<QString, PExtList> &entries, int records = 1)
     {
         connection = db.connect();
-        if (!connection || !createParts(*connection, 1))
+        if (!connection || !createParts(*connection, records))
             return false;
         writeText(folders.databaseFolder + QStringLiteral("Teile.ini"), QStringLiteral("[DatenBank]\nIndex=Artikelnummer\n"));
         host = std::make_unique<MaskWindowHost>(connection.get(), folders.databaseFolder, folders.userFolder);
@@ -134,7 +139,12 @@ private slots:
         QTest::newRow("txt") << ".TXT" << "" << int(TextPage) << false;
         QTest::newRow("ascii entry") << ".NC" << "ascii" << int(TextPage) << false;
         QTest::newRow("geo any case") << ".geo" << "" << int(GeoPage) << false;
-        QTest::newRow("video") << ".AVI" << "" << int(VideoPage) << false;
+        QTest::newRow("video avi") << ".AVI" << "" << int(VideoPage) << false;
+        QTest::newRow("video asf") << ".ASF" << "" << int(VideoPage) << false;
+        QTest::newRow("video mpg lower case") << ".mpg" << "" << int(VideoPage) << false;
+        QTest::newRow("video mpeg mixed case") << ".Mpeg" << "" << int(VideoPage) << false;
+        QTest::newRow("video wmv without entry") << ".WMV" << "none" << int(VideoPage) << false;
+        QTest::newRow("video other program") << ".wmv" << "extern" << int(VideoPage) << true;
         QTest::newRow("solidworks") << ".SLDPRT" << "" << int(PixelPage) << false;
         QTest::newRow("no viewer wins") << ".PDF" << "noviewer" << int(DefaultPage) << false;
         QTest::newRow("shell view") << ".PDF" << "shell" << int(VectorPage) << false;
@@ -492,6 +502,152 @@ private slots:
                 lit += shown.pixel(x, y) != qRgb(0, 0, 0);
         QVERIFY2(lit > 100, qPrintable(QString::number(lit)));
         closeMask(mask);
+    }
+
+    // Each video extension, in any case, shows the video page with the file
+    // loaded at its start, paused on its first picture.
+    void videoLoadsPaused_data()
+    {
+        QTest::addColumn<QString>("ext");
+        for (const char *ext : {".ASF", ".mpg", ".MPEG", ".Avi", ".wmv"})
+            QTest::newRow(ext) << QString::fromLatin1(ext);
+    }
+    void videoLoadsPaused()
+    {
+        QFETCH(QString, ext);
+        PagesWindow window;
+        QVERIFY(window.open({ext.toUpper()}, {}));
+        auto *pages = new ViewerPages(*window.mask);
+        // the contents decide how the file is read, not its name
+        const QString file = window.dir + QStringLiteral("4711") + ext;
+        QVERIFY(QFile::copy(QStringLiteral(ZALKOR_TEST_DATA "/clip.avi"), file));
+        pages->show(ext, file);
+        QCOMPARE(pages->currentPage(), int(VideoPage));
+        zk::video::VideoView *video = pages->videoView();
+        QVERIFY(video);
+        QCOMPARE(video->file(), file);
+        QCOMPARE(video->state(), zk::video::VideoView::State::Paused);
+        QTRY_VERIFY(!video->picture().isNull());
+        QCOMPARE(video->picture().size(), QSize(32, 24));
+        QCOMPARE(video->position(), 0);
+        QTest::qWait(300);
+        QCOMPARE(video->state(), zk::video::VideoView::State::Paused);
+        QCOMPARE(video->position(), 0);
+    }
+
+    // The video menu plays, pauses and stops (back to the start, paused); the
+    // end of the file does what "Stop" does; a record change and another page
+    // stop the video and let go of the file.
+    void videoMenu()
+    {
+        PagesWindow window;
+        QVERIFY(window.open({".AVI", ".TXT"}, {}, 2));
+        QPointer<TfrmMaske> &mask = window.mask;
+        QVERIFY(mask->Datenbankoeffnen(QStringLiteral("Teile"), QString(), QString()));
+        QVERIFY(mask->nxCachedDataSet()->first());
+        auto *pages = new ViewerPages(*mask);
+        const QString file = window.dir + QStringLiteral("4711.AVI");
+        QVERIFY(QFile::copy(QStringLiteral(ZALKOR_TEST_DATA "/clip.avi"), file));
+        pages->show(QStringLiteral(".AVI"), file);
+        zk::video::VideoView *video = pages->videoView();
+        QVERIFY(video);
+        using State = zk::video::VideoView::State;
+        QSignalSpy ended(video, &zk::video::VideoView::endOfStream);
+
+        auto *menu = mask->findChild<QMenu *>(QStringLiteral("PopUpVideo"));
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction *a : menu->actions())
+            texts << a->objectName() + u' ' + a->text();
+        QCOMPARE(texts, (QStringList{"dxBarPlay Play", "dxBarPause Pause", "dxBarStop Stop"}));
+        auto trigger = [&](const char *name) { mask->findChild<QAction *>(QLatin1String(name))->trigger(); };
+
+        trigger("dxBarPlay");
+        QCOMPARE(video->state(), State::Playing);
+        QTRY_VERIFY(video->position() > 0);
+        trigger("dxBarPause");
+        QCOMPARE(video->state(), State::Paused);
+        const qint64 pausedAt = video->position();
+        QVERIFY(pausedAt > 0);
+        QTest::qWait(700);
+        QCOMPARE(video->position(), pausedAt);
+
+        trigger("dxBarStop");
+        QCOMPARE(video->state(), State::Paused);
+        QTRY_COMPARE(video->position(), 0);
+        QTest::qWait(300);
+        QCOMPARE(video->position(), 0);
+
+        // the clip lasts four seconds; at its end it stands at the start, paused
+        trigger("dxBarPlay");
+        QTRY_VERIFY(video->position() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 20000);
+        QCOMPARE(video->state(), State::Paused);
+        QTRY_COMPARE(video->position(), 0);
+        QCOMPARE(video->file(), file);
+        // and plays again from there
+        trigger("dxBarPlay");
+        QCOMPARE(video->state(), State::Playing);
+        QTRY_VERIFY(video->position() > 0);
+
+        // a record change stops it
+        QVERIFY(mask->nxCachedDataSet()->next());
+        QCOMPARE(video->state(), State::Disconnected);
+        QVERIFY(video->file().isEmpty());
+        QVERIFY(video->picture().isNull());
+
+        // shown again it loads again, paused; another page stops it
+        pages->show(QStringLiteral(".AVI"), file);
+        QCOMPARE(video->state(), State::Paused);
+        trigger("dxBarPlay");
+        QCOMPARE(video->state(), State::Playing);
+        const QString txt = window.dir + QStringLiteral("4711.TXT");
+        writeText(txt, QStringLiteral("Stückliste"));
+        pages->show(QStringLiteral(".TXT"), txt);
+        QCOMPARE(pages->currentPage(), int(TextPage));
+        QCOMPARE(video->state(), State::Disconnected);
+        pages->show(QStringLiteral(".AVI"), file);
+        QCOMPARE(pages->currentPage(), int(VideoPage));
+        QCOMPARE(video->state(), State::Paused);
+        QTRY_VERIFY(!video->picture().isNull());
+        // a page shown by the file tabs (the record message's) stops it as well
+        trigger("dxBarPlay");
+        mask->viewerPages()->setCurrentIndex(MessagePage);
+        QCOMPARE(video->state(), State::Disconnected);
+        // and the same file's tab loads it again
+        pages->show(QStringLiteral(".AVI"), file);
+        QCOMPARE(video->state(), State::Paused);
+        QCOMPARE(video->file(), file);
+    }
+
+    // A file that is no video gives a German message naming it; the page
+    // stays usable for the next file.
+    void brokenVideo()
+    {
+        ScriptedDialogs dialogs;
+        PagesWindow window;
+        QVERIFY(window.open({".AVI"}, {}));
+        auto *pages = new ViewerPages(*window.mask);
+        const QString broken = window.dir + QStringLiteral("4711.AVI");
+        QFile f(broken);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("RIFF") + QByteArray(200, '\x7f'));
+        f.close();
+        pages->show(QStringLiteral(".AVI"), broken);
+        QCOMPARE(pages->currentPage(), int(VideoPage));
+        QTRY_COMPARE_WITH_TIMEOUT(dialogs.calls().size(), 1, 10000);
+        QCOMPARE(dialogs.calls().at(0).icon, zk::ui::Icon::Error);
+        QVERIFY2(dialogs.texts().at(0).startsWith(QStringLiteral("Die Videodatei %1 kann nicht abgespielt werden.").arg(broken)),
+                 qPrintable(dialogs.texts().at(0)));
+        QCOMPARE(pages->videoView()->state(), zk::video::VideoView::State::Disconnected);
+        QTest::qWait(300);
+        QCOMPARE(dialogs.calls().size(), 1);
+
+        const QString good = window.dir + QStringLiteral("4712.AVI");
+        QVERIFY(QFile::copy(QStringLiteral(ZALKOR_TEST_DATA "/clip.avi"), good));
+        pages->show(QStringLiteral(".AVI"), good);
+        QTRY_VERIFY(!pages->videoView()->picture().isNull());
+        QCOMPARE(dialogs.calls().size(), 1);
     }
 };
 
