@@ -1,12 +1,17 @@
 #include "platform/video/VideoView.h"
 
+#include <QApplication>
 #include <QAudioOutput>
 #include <QDir>
 #include <QMediaPlayer>
 #include <QPainter>
+#include <QPointer>
+#include <QThreadPool>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
+
+#include <utility>
 
 namespace zk::video {
 
@@ -15,6 +20,7 @@ VideoView::VideoView(QWidget *parent)
     , m_player(new QMediaPlayer(this))
     , m_audio(new QAudioOutput(this))
     , m_sink(new QVideoSink(this))
+    , m_pending(std::make_unique<QVideoFrame>())
 {
     setAutoFillBackground(false);
     m_player->setAudioOutput(m_audio);
@@ -96,6 +102,8 @@ void VideoView::disconnectVideo()
     m_player->setSource(QUrl());
     m_file.clear();
     m_picture = QImage();
+    *m_pending = QVideoFrame();
+    ++m_generation;
     update();
 }
 
@@ -115,8 +123,38 @@ void VideoView::frameArrived(const QVideoFrame &frame)
 {
     if (!isConnected() || !frame.isValid())
         return;
-    m_picture = frame.toImage();
-    update();
+    *m_pending = frame;
+    if (!m_converting)
+        convertNext();
+}
+
+void VideoView::convertNext()
+{
+    if (!m_pending->isValid())
+        return;
+    // Turning a picture into an image may first set up a graphics context,
+    // which takes longer than the player waits for the main thread to take
+    // the next picture: it happens on a worker, one picture at a time, and
+    // pictures that came meanwhile give way to the newest.
+    m_converting = true;
+    QPointer<VideoView> self(this);
+    QThreadPool::globalInstance()->start([self, frame = std::exchange(*m_pending, QVideoFrame()),
+                                          generation = m_generation]() {
+        const QImage image = frame.toImage();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, image, generation] {
+                if (!self)
+                    return;
+                self->m_converting = false;
+                if (generation == self->m_generation && self->isConnected()) {
+                    self->m_picture = image;
+                    self->update();
+                }
+                self->convertNext();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void VideoView::reportFailure(const QString &reason)

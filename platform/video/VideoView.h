@@ -8,6 +8,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <memory>
+
 class QAudioOutput;
 class QMediaPlayer;
 class QVideoFrame;
@@ -61,8 +63,14 @@ private:
     QString m_file;
     QImage m_picture;
     bool m_reported = false;
+    // the newest picture not yet converted, one conversion at a time
+    std::unique_ptr<QVideoFrame> m_pending;
+    bool m_converting = false;
+    // pictures converted for a file let go since are dropped
+    quint64 m_generation = 0;
 
     void frameArrived(const QVideoFrame &frame);
+    void convertNext();
     void reportFailure(const QString &reason);
 };
 
