@@ -125,6 +125,12 @@ void PickListPopup::setGroupFields(const QStringList &fields)
     for (const QString &f : present)
         m_groupView->setColumnHidden(GroupModel::columnOfField(query->records().fieldIndex(f)), true);
     mirrorColumns();
+    // Widths the user gives the grouped view are the plain grid's too, which
+    // is what the mask stores at close.
+    connect(m_groupView->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+        if (section > 0)
+            m_view->setColumnWidth(section - 1, size);
+    });
     // A click on a row chooses it; group rows open by their arrow or a double click.
     connect(m_groupView, &QAbstractItemView::clicked, this, [this](const QModelIndex &i) {
         if (!m_groups->isGroupRow(i))

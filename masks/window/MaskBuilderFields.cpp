@@ -484,6 +484,9 @@ void MaskBuilder::buildPickList(LookupListField *field, const LFieldSection &s, 
     if (!m_settings.userFolder.isEmpty()) {
         const QString layoutFile = QDir(m_settings.userFolder).filePath(QStringLiteral("Grid/DB_") + table + QStringLiteral(".ini"));
         popup->arrangeColumns(zk::masks::grid::loadLayout(layoutFile, table), rows.fieldNames());
+        // Stored again into the same file when the mask closes.
+        popup->view()->setProperty("detailLayoutFile", layoutFile);
+        popup->view()->setProperty("detailTable", table);
     }
     for (const QString &hidden : settings.notShow) {
         const int i = rows.fieldIndex(hidden);
@@ -575,6 +578,8 @@ void MaskBuilder::buildLookupPopup(LookupListField *field, const LFieldSection &
         // grid to this field.
         m_mask->registerComponent(grid, QStringLiteral("DBGrid_") + table);
         grid->horizontalHeader()->setSectionsMovable(true);
+        // Vertical grid lines only; the cells draw them.
+        grid->setShowGrid(false);
         if (!m_settings.skinChosen) {
             applyDropDownLook(grid, grid->horizontalHeader(), lookupFont(detailDb.rowFont, m_gridFonts.headerFont.color),
                               lookupFont(detailDb.headerFont, m_gridFonts.headerFont.color), true);

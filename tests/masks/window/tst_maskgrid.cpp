@@ -150,6 +150,8 @@ private slots:
     void popupSortLineSharedGrid();
     void pickListGroupsEditingLook_data() { addEngineRows(); }
     void pickListGroupsEditingLook();
+    void pickListLayoutKept_data() { addEngineRows(); }
+    void pickListLayoutKept();
     void detailColumnKinds_data() { addEngineRows(); }
     void detailColumnKinds();
     void detailFooterSummaries_data() { addEngineRows(); }
@@ -1008,6 +1010,8 @@ void TestMaskGrid::popupSortLineSharedGrid()
     QVERIFY(text && menge);
     auto *grid = qobject_cast<zk::masks::gridview::DetailGridView *>(s.mask->FindComponent(QStringLiteral("DBGrid_Positionen")));
     QVERIFY(grid);
+    // Vertical grid lines only, as in the detail grids.
+    QVERIFY(!grid->showGrid());
     auto *model = grid->detailModel();
     QCOMPARE(text->model(), model);
     QCOMPARE(menge->model(), model);
@@ -1133,6 +1137,8 @@ void TestMaskGrid::pickListGroupsEditingLook()
                              "FName=Courier New\nFontSize=12\nFColor=clRed\nHFSize=9\n"));
     writeText(s.folders.databaseFolder + QStringLiteral("Positionen.ini"),
               QStringLiteral("[DB]\nIndex=Artikelnummer\nReadOnly=1\n[DB_Menge]\nIndex=Artikelnummer\nKeyField=Menge\n"));
+    // The mask built before these settings stores its own arrangement at close.
+    closeMask(s.mask);
     // The user's arrangement of the table's grids: Titel first and wide, ZKID hidden.
     GridLayout arranged;
     arranged.viewName = QStringLiteral("Zeichnungen");
@@ -1146,7 +1152,6 @@ void TestMaskGrid::pickListGroupsEditingLook()
     QDir().mkpath(s.folders.userFolder + QStringLiteral("Grid"));
     QVERIFY(saveLayout(arranged, s.folders.userFolder + QStringLiteral("Grid/DB_Zeichnungen.ini")));
     ScriptedDialogs dialogs;
-    closeMask(s.mask);
     // Built over the open table: the field shows the record's value, not the
     // list's first row.
     s.mask = buildMask(*s.host, s.maskFile);
@@ -1233,6 +1238,69 @@ void TestMaskGrid::pickListGroupsEditingLook()
     QCOMPARE(groups->header()->font().pointSize(), 9);
     QVERIFY(groups->header()->font().bold());
     QCOMPARE(popup->findPanel()->font().pointSize(), 12);
+    QCOMPARE(dialogs.texts(), QStringList());
+}
+
+// A pick list's column widths and order, changed while the mask is open,
+// are stored at close in the file they were read from and come back with
+// the next mask, in the plain grid and in the grouped one.
+void TestMaskGrid::pickListLayoutKept()
+{
+    QFETCH(QString, engine);
+    GridScene s(engine, QStringLiteral("[LField_1]\nName=Zeichnungsnummer\nDataBase=Zeichnungen\nPickList=1\nLeft=0\nTop=400\nWidth=200\nHeight=22\n"),
+                [](zk::db::Connection &c) {
+                    return c.createTable(QStringLiteral("Zeichnungen"), {col("ZKID", "AUTOINC"), col("Zeichnungsnummer", "SHORTSTRING(30)"),
+                                                                         col("Titel", "SHORTSTRING(60)"), col("Format", "SHORTSTRING(5)")})
+                        && insertRows(c, QStringLiteral("Zeichnungen"), {"Zeichnungsnummer", "Titel", "Format"},
+                                      {{"Z-1", "Deckel", "A4"}, {"Z-2", "Boden", "A3"}});
+                });
+    QVERIFY2(s.ok(), qPrintable(s.db.error()));
+    const QString file = s.folders.userFolder + QStringLiteral("Grid/DB_Zeichnungen.ini");
+    QDir().mkpath(s.folders.userFolder + QStringLiteral("Grid"));
+    ScriptedDialogs dialogs;
+    for (const bool grouped : {false, true}) {
+        closeMask(s.mask);
+        QFile::remove(file);
+        writeText(s.folders.databaseFolder + QStringLiteral("Zeichnungen.ini"),
+                  QStringLiteral("[DB]\nIndex=Zeichnungsnummer\nKeyField=Zeichnungsnummer\n") + (grouped ? QStringLiteral("GroupField=Format\n") : QString()));
+        s.open();
+        QVERIFY2(s.ok(), qPrintable(s.db.error()));
+        auto popupOf = [&s] { return lookupField(s.mask, 1)->findChild<zk::masks::gridview::PickListPopup *>(); };
+        QVERIFY(popupOf());
+        const zk::db::RecordSet &rows = qobject_cast<zk::masks::gridview::DetailGridModel *>(popupOf()->view()->model())->query()->records();
+        const int titel = rows.fieldIndex(QStringLiteral("Titel"));
+        const int nummer = rows.fieldIndex(QStringLiteral("Zeichnungsnummer"));
+        QCOMPARE(bool(popupOf()->groupView()), grouped);
+        lookupField(s.mask, 1)->showPopup();
+        QVERIFY(popupOf()->isVisible());
+        // Titel wide and before Zeichnungsnummer; in the grouped list the
+        // user widens the grouped view's column.
+        QHeaderView *plain = popupOf()->view()->horizontalHeader();
+        plain->moveSection(plain->visualIndex(titel), plain->visualIndex(nummer));
+        if (grouped)
+            popupOf()->groupView()->setColumnWidth(zk::masks::gridview::GroupModel::columnOfField(titel), 211);
+        else
+            popupOf()->view()->setColumnWidth(titel, 211);
+        popupOf()->hide();
+        QVERIFY(!QFileInfo::exists(file));
+        closeMask(s.mask);
+        const GridLayout stored = loadLayout(file, QStringLiteral("Zeichnungen"));
+        QVERIFY2(stored.column(QStringLiteral("Titel")), qPrintable(QString::number(grouped)));
+        QCOMPARE(stored.column(QStringLiteral("Titel"))->width, 211);
+
+        s.open();
+        QVERIFY2(s.ok(), qPrintable(s.db.error()));
+        QVERIFY(popupOf());
+        plain = popupOf()->view()->horizontalHeader();
+        QCOMPARE(popupOf()->view()->columnWidth(titel), 211);
+        QVERIFY(plain->visualIndex(titel) < plain->visualIndex(nummer));
+        if (grouped) {
+            QHeaderView *g = popupOf()->groupView()->header();
+            QCOMPARE(g->sectionSize(zk::masks::gridview::GroupModel::columnOfField(titel)), 211);
+            QVERIFY(g->visualIndex(zk::masks::gridview::GroupModel::columnOfField(titel))
+                    < g->visualIndex(zk::masks::gridview::GroupModel::columnOfField(nummer)));
+        }
+    }
     QCOMPARE(dialogs.texts(), QStringList());
 }
 
