@@ -358,12 +358,7 @@ void MaskCommands::openDrawing(TfrmMaske &mask, bool newWindow, const QString &s
 
     bool carried = false;
     auto send = [&](const QString &templ) {
-        // What the file puts into a command never ends it or starts another.
-        QString command = Parameter(templ, file, &mask);
-        command.remove(u'\r');
-        command.remove(u'\n');
-        command.remove(QChar(kEscape));
-        carried = mask.CallDDE(command, entry.PrgDDEItem, entry.PrgDDEReturn);
+        carried = mask.CallDDE(ddeCommand(templ, file, mask), entry.PrgDDEItem, entry.PrgDDEReturn);
     };
     switch (code) {
     case zk::fs::AccessOk:
@@ -503,6 +498,15 @@ void MaskCommands::fillPresets(TfrmMaske &mask, const QString &progExt)
         if (data->hasField(key))
             data->setText(key, value);
     }
+}
+
+QString ddeCommand(const QString &templ, const QString &file, TfrmMaske &mask)
+{
+    QString command = Parameter(templ, file, &mask);
+    command.remove(u'\r');
+    command.remove(u'\n');
+    command.remove(QChar(kEscape));
+    return command;
 }
 
 } // namespace zk::masks

@@ -24,6 +24,10 @@ class CadLink;
 class MaskLinks;
 class NcLink;
 
+// A DDE command from a template with the file and the record put in: what
+// the file or the record puts in never ends the command or starts another.
+QString ddeCommand(const QString &templ, const QString &file, TfrmMaske &mask);
+
 class MaskCommands
 {
 public:

@@ -46,16 +46,6 @@ QString withSlash(QString folder)
     return folder;
 }
 
-// A command for the NC system: what the file puts in never ends it or adds another.
-QString ddeCommand(const QString &templ, const QString &file, TfrmMaske &mask)
-{
-    QString command = Parameter(templ, file, &mask);
-    command.remove(u'\r');
-    command.remove(u'\n');
-    command.remove(QChar(kEscape));
-    return command;
-}
-
 // The machine's presets of the table settings: each key a field, each value
 // a preset text; a value the field does not take is passed over.
 void applyMachinePresets(TfrmMaske &mask, const QString &machine)

@@ -8,6 +8,21 @@
 
 namespace zk::masks::gridview {
 
+void GroupModel::mirrorColumns(const QHeaderView *from, QTreeView *to, const std::function<bool(int field)> &grouped)
+{
+    QHeaderView *header = to->header();
+    for (int visual = 0; visual < from->count(); ++visual) {
+        const int logical = from->logicalIndex(visual);
+        const int section = columnOfField(logical);
+        if (section >= header->count())
+            continue;
+        if (header->visualIndex(section) != visual + 1)
+            header->moveSection(header->visualIndex(section), visual + 1);
+        to->setColumnHidden(section, from->isSectionHidden(logical) || grouped(logical));
+        to->setColumnWidth(section, from->sectionSize(logical));
+    }
+}
+
 struct GroupModel::Node
 {
     Node *parent = nullptr;

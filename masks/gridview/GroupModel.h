@@ -10,6 +10,8 @@
 // record set's field i is column i + 1.
 
 #include <QAbstractItemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QStringList>
 #include <QVariant>
 
@@ -50,6 +52,9 @@ public:
     // The record set's field shown in a column (-1: the group column).
     static int fieldColumn(int column) { return column - 1; }
     static int columnOfField(int field) { return field + 1; }
+    // Gives the grouped view the plain grid's columns behind its group
+    // column: order, widths and visibility; `grouped` hides a field's column.
+    static void mirrorColumns(const QHeaderView *from, QTreeView *to, const std::function<bool(int field)> &grouped);
 
     QModelIndex index(int row, int column, const QModelIndex &parent = QModelIndex()) const override;
     QModelIndex parent(const QModelIndex &child) const override;

@@ -157,20 +157,11 @@ void PickListPopup::mirrorColumns()
 {
     if (!m_groupView)
         return;
-    QHeaderView *from = m_view->horizontalHeader();
-    QHeaderView *to = m_groupView->header();
     const QStringList grouped = m_groups->groupFields();
     const zk::db::RecordSet &rs = m_model->query()->records();
-    for (int visual = 0; visual < from->count(); ++visual) {
-        const int logical = from->logicalIndex(visual);
-        const int section = GroupModel::columnOfField(logical);
-        if (section >= to->count())
-            continue;
-        if (to->visualIndex(section) != visual + 1)
-            to->moveSection(to->visualIndex(section), visual + 1);
-        m_groupView->setColumnHidden(section, from->isSectionHidden(logical) || grouped.contains(rs.field(logical).name, Qt::CaseInsensitive));
-        m_groupView->setColumnWidth(section, from->sectionSize(logical));
-    }
+    GroupModel::mirrorColumns(m_view->horizontalHeader(), m_groupView, [&](int field) {
+        return grouped.contains(rs.field(field).name, Qt::CaseInsensitive);
+    });
 }
 
 void PickListPopup::hideField(int field)

@@ -976,21 +976,12 @@ void RecordGrid::selectionChanged()
         // The group column first, as wide as the indentation of every level
         // and the branch mark; then the grid's columns in the grid's order,
         // widths and visibility. A grouped column shows in its group rows.
-        QHeaderView *from = m_view->horizontalHeader();
         QHeaderView *to = m_groupView->header();
         if (to->visualIndex(0) != 0)
             to->moveSection(to->visualIndex(0), 0);
         m_groupView->setColumnWidth(0, m_groupView->indentation() * int(m_groups.size()) + 24);
-        for (int visual = 0; visual < from->count(); ++visual) {
-            const int logical = from->logicalIndex(visual);
-            const int section = GroupModel::columnOfField(logical);
-            if (section >= to->count())
-                continue;
-            if (to->visualIndex(section) != visual + 1)
-                to->moveSection(to->visualIndex(section), visual + 1);
-            m_groupView->setColumnHidden(section, from->isSectionHidden(logical) || m_groups.contains(fieldOf(logical), Qt::CaseInsensitive));
-            m_groupView->setColumnWidth(section, from->sectionSize(logical));
-        }
+        GroupModel::mirrorColumns(m_view->horizontalHeader(), m_groupView,
+                                  [this](int field) { return m_groups.contains(fieldOf(field), Qt::CaseInsensitive); });
     } else {
         m_groupModel->setGroupFields({});
         m_groupView->hide();
